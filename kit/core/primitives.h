@@ -179,8 +179,6 @@ int32_t primSetChildOwner(VlRenderer* renderer, VlPrim* prim);
 // Surface procedure resolution.
 int32_t getProcOrErrorShader(VlRenderer* renderer, ProcList* list, int32_t index, ProcInstance** instance,
                              uint32_t* mask);
-int32_t getEntryMask(ProcList* list, int32_t index, uint32_t* mask, int32_t* known);
-int32_t setEntryMask(ProcList* list, int32_t index, uint32_t mask);
 int32_t primSurfaceProc(VlRenderer* renderer, VlPrim* prim, int32_t attrIndex, uint32_t* mask);
 int32_t primSurfaceMask(VlRenderer* renderer, VlPrim* prim, int32_t attrIndex, uint32_t* mask);
 int32_t primCheckSurfaceProc(VlRenderer* renderer, VlPrim* prim, uint32_t* mask, uint32_t* allowed,

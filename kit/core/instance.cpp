@@ -1,0 +1,165 @@
+// Instance objects and their primitive lists.
+#include "kit/core/instance.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+
+#include "kit/core/primitives.h"
+#include "kit/core/render.h"
+#include "kit/core/status.h"
+
+namespace {
+
+constexpr int32_t kNodesFirst = 20;
+constexpr int32_t kNodesGrowth = 20;
+
+inline void releaseHeld(void* object) {
+    if (object != nullptr) vlRelease(static_cast<VlObject*>(object));
+}
+
+}  // namespace
+
+VlInstMarker* newInstMarker(intptr_t creator) {
+    auto* s = static_cast<VlInstMarker*>(newObject(sizeof(VlInstMarker)));
+    if (s == nullptr) return nullptr;
+    std::memset(static_cast<void*>(s), 0, sizeof(VlInstMarker));
+    s->destroy = instDestroy;
+    identityMatrix(&s->point);
+    identityMatrix(&s->normal);
+    identityMatrix(&s->third);
+    identityMatrix(&s->local);
+    s->bound.kind = kBoundBox;
+    s->nodeFirst = kNodesFirst;
+    s->nodeGrowth = kNodesGrowth;
+    s->creator = creator;
+    return s;
+}
+
+int32_t instDestroy(void* object) {
+    auto* s = static_cast<VlInstMarker*>(object);
+    VlInstMarker* child = s->firstChild;
+    s->firstChild = nullptr;
+    while (child != nullptr) {
+        VlInstMarker* next = child->nextSibling;
+        child->parent = nullptr;
+        child->nextSibling = nullptr;
+        releaseHeld(child);
+        child = next;
+    }
+    releaseHeld(s->attrProcs);
+    releaseHeld(s->lightProcs);
+    releaseHeld(s->rtLights);
+    // Primitives in the list may still name this state as their owner; keep
+    // the count high while they are released so that no release reaches it.
+    s->refCount = INT32_MAX / 2;
+    VlPrimNode* node = s->prims;
+    s->prims = nullptr;
+    while (node != nullptr) {
+        VlPrimNode* next = node->next;
+        releaseHeld(node->prim);
+        freePrimListNode(s, node);
+        node = next;
+    }
+    VlSSNode* ss = s->ssList;
+    s->ssList = nullptr;
+    VlBlockMgr* small = s->smallNodes;
+    while (ss != nullptr) {
+        VlSSNode* next = ss->next;
+        if (small != nullptr) returnBlockItem(small, ss);
+        ss = next;
+    }
+    destroyPrimListPools(s);
+    freeBytes(s);
+    return 0;
+}
+
+int32_t initPrimListPools(VlInstMarker* s, int32_t first, int32_t growth) {
+    s->nodeFirst = first;
+    s->nodeGrowth = growth;
+    return 0;
+}
+
+int32_t allocPrimListNode(VlInstMarker* s, const VlBound* bound, VlPrimNode** out) {
+    *out = nullptr;
+    VlBlockMgr** pool = bound != nullptr ? &s->boundNodes : &s->smallNodes;
+    if (*pool == nullptr) {
+        int32_t size = bound != nullptr ? static_cast<int32_t>(sizeof(VlPrimBoundNode))
+                                        : static_cast<int32_t>(std::max(sizeof(VlPrimNode), sizeof(VlSSNode)));
+        *pool = newBlockMgr(size, s->nodeFirst, s->nodeGrowth);
+        if (*pool == nullptr) return kVlNoMemory;
+    }
+    void* item = allocBlockItem(*pool);
+    if (item == nullptr) return kVlNoMemory;
+    if (bound != nullptr) {
+        auto* n = static_cast<VlPrimBoundNode*>(item);
+        n->storage = *bound;
+        n->bound = &n->storage;
+        *out = n;
+    } else {
+        auto* n = static_cast<VlPrimNode*>(item);
+        n->bound = nullptr;
+        *out = n;
+    }
+    (*out)->prim = nullptr;
+    (*out)->next = nullptr;
+    return 0;
+}
+
+int32_t freePrimListNode(VlInstMarker* s, VlPrimNode* node) {
+    VlBlockMgr* pool = node->bound != nullptr ? s->boundNodes : s->smallNodes;
+    returnBlockItem(pool, node);
+    return 0;
+}
+
+int32_t destroyPrimListPools(VlInstMarker* s) {
+    destroyBlockMgr(s->smallNodes);
+    destroyBlockMgr(s->boundNodes);
+    s->smallNodes = nullptr;
+    s->boundNodes = nullptr;
+    return 0;
+}
+
+void instUpdateBound(VlInstMarker* s, const VlBound* box) {
+    if (box == nullptr) {
+        s->flags |= kInstNoBound;
+        s->flags &= ~kInstBoundValid;
+        return;
+    }
+    if (s->flags & kInstNoBound) return;
+    if (s->flags & kInstBoundValid) {
+        for (int i = 0; i < 3; ++i) {
+            s->bound.v[i] = std::min(s->bound.v[i], box->v[i]);
+            s->bound.v[3 + i] = std::max(s->bound.v[3 + i], box->v[3 + i]);
+        }
+        s->bound.kind = kBoundBox;
+        return;
+    }
+    s->bound = *box;
+    s->flags |= kInstBoundValid;
+}
+
+int32_t instAddPrim(VlRenderer* renderer, VlInstMarker* s, VlPrim* prim, const VlBound* box) {
+    VlPrimNode* node;
+    int32_t status = allocPrimListNode(s, box, &node);
+    if (status != 0) return status | kVlModUserClasses;
+    if (prim->cls->forEachChild != nullptr) {
+        renderer->childOwner = s;
+        status = primSetChildOwner(renderer, prim);
+        renderer->childOwner = nullptr;
+        if (status != 0) {
+            freePrimListNode(s, node);
+            return status | kVlModUserClasses;
+        }
+    }
+    s->flags &= ~kInstUnbound;
+    vlRef(s);
+    releaseHeld(prim->owner);
+    prim->owner = s;
+    vlRef(prim);
+    node->prim = prim;
+    node->next = s->prims;
+    s->prims = node;
+    instUpdateBound(s, box);
+    return 0;
+}

@@ -1,0 +1,37 @@
+// The layout of a prepared vertex: which per-sample variables a surface
+// procedure's mask asks for, which of them the input vertex can supply, where
+// each one sits, and the conversion of an input vertex into a prepared one.
+#pragma once
+
+#include <cstdint>
+
+struct ProcInstance;
+
+// Input vertex format flags: what follows the position, in this order.
+enum : uint16_t {
+    kVtxNormal = 1,     // 3 floats
+    kVtxTexture = 2,    // 2 floats
+    kVtxSolid = 4,      // 3 floats
+    kVtxBump = 8,       // 6 floats
+    kVtxColour = 32,    // 4 floats, RGBA
+};
+
+// The floats of an input vertex that its format announces, position included.
+int32_t inputVertexFloats(uint16_t format);
+// 0 when an input vertex of that many floats holds everything its format
+// announces, else 97.
+int32_t checkVertexFormat(uint16_t format, int32_t inputFloats);
+
+// Clears from the mask what the input cannot supply and answers the floats of
+// a prepared vertex.
+int32_t getVarMask(uint16_t format, int32_t inputFloats, uint32_t* mask);
+// The offset in floats of a variable inside a prepared vertex of the mask;
+// any bit that is no vertex variable gives the offset of the extra values.
+int32_t getVarOffset(uint32_t mask, uint32_t variable);
+// Converts one camera-space input vertex; the mask must already be reduced
+// by getVarMask, and the vertex must hold what its format announces.
+void preshadeVertex(const float* in, float* out, uint32_t mask, int32_t inputFloats, uint16_t format,
+                    uint16_t cameraKind);
+// 124 when the instance's output type differs from the expected one, 3 when
+// the mask leaves the allowed mask, else 0.
+int32_t vfyShadeTree(const ProcInstance* instance, uint32_t mask, uint32_t allowed, uint16_t expectedType);
