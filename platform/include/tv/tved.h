@@ -1,0 +1,142 @@
+// Tavrel host interface: the function-call interface. Host-callable
+// functions, their arguments and values, system variables, host commands,
+// selection sets, file search, environment settings, alerts.
+#pragma once
+
+#include "tv/tvcore.h"
+
+TV_BEGIN_C
+
+// ---- host-callable functions ------------------------------------------
+// Functions are defined for the current document and forgotten when its
+// drawing unloads. The host calls the defining module's tvrxEntryPoint with
+// the invoke message; the function then reads its code and arguments.
+
+// Defines a function name with its code. TV_NORMAL, or TV_ERROR for an
+// empty name or a call from outside a module's entry.
+TV_EXPORT int tvedDefun(const char* name, short code);
+// Defines a function under its global and its local name at once. Answers
+// 1, or 0 when it could not be defined. The host program exports it by
+// this name; a module finds it with GetProcAddress on the host program.
+TV_EXPORT int tvedDefunEx(const char* globalName, const char* localName, int code);
+// Removes a function name; TV_NORMAL, or TV_ERROR when it was not defined.
+TV_EXPORT int tvedUndef(const char* name, short code);
+// Code of the function being invoked; -1 when no function is being invoked.
+TV_EXPORT int tvedGetFunCode(void);
+// The argument list of the function being invoked, null for none. The list
+// belongs to the host.
+TV_EXPORT tvResbuf* tvedGetArgs(void);
+
+// The value the invoked function gives back. The host copies what it is
+// handed. Each answers TV_NORMAL, or TV_ERROR outside an invoke.
+TV_EXPORT int tvedRetInt(int value);
+TV_EXPORT int tvedRetReal(double value);
+TV_EXPORT int tvedRetPoint(const double* point);
+TV_EXPORT int tvedRetStr(const char* text);
+TV_EXPORT int tvedRetName(const tvdsName* name, int type);
+TV_EXPORT int tvedRetNil(void);
+TV_EXPORT int tvedRetT(void);
+TV_EXPORT int tvedRetVoid(void);
+// A list value: several items travel as a list, one item as that value.
+TV_EXPORT int tvedRetList(const tvResbuf* list);
+TV_EXPORT int tvedRetVal(const tvResbuf* item);
+
+// Calls a host-callable function by name: the first item is the name
+// (text), the rest its arguments. The value it gives back lands in
+// *result (the caller releases it with tvutRelRb); TV_ERROR when the
+// function is not defined or failed.
+TV_EXPORT int tvedInvoke(const tvResbuf* args, tvResbuf** result);
+
+// Symbols of the host's programming language. tvedPutSym copies the value
+// (null or a nil item makes the symbol nil); tvedGetSym answers a copy
+// (null for nil) that the caller releases.
+TV_EXPORT int tvedPutSym(const char* name, const tvResbuf* value);
+TV_EXPORT int tvedGetSym(const char* name, tvResbuf** value);
+
+// ---- system variables ---------------------------------------------------
+// Names are compared without regard to case. A text value is allocated
+// with tvrl_malloc and freed by the caller with tvrl_free. Setting a value
+// of the wrong type or a read-only variable answers TV_ERROR and sets ERRNO.
+TV_EXPORT int tvedGetVar(const char* name, tvResbuf* result);
+TV_EXPORT int tvedSetVar(const char* name, const tvResbuf* value);
+
+// Values of ERRNO set by the host's calls. 86 to 91 are conditions that a
+// caller expects in its normal course and reports itself.
+enum {
+    TV_ERRNO_BAD_TABLE_NAME = 1,     // invalid symbol-table entry name
+    TV_ERRNO_BAD_NAME = 2,           // invalid entity or selection-set name
+    TV_ERRNO_TOO_MANY_SETS = 3,      // no selection set left
+    TV_ERRNO_BAD_SET = 4,            // invalid selection set
+    TV_ERRNO_NO_PICK = 7,            // nothing selected
+    TV_ERRNO_BAD_HANDLE = 13,        // invalid handle
+    TV_ERRNO_BAD_TABLE = 18,         // invalid table name
+    TV_ERRNO_READ_ONLY = 20,         // the variable cannot be set
+    TV_ERRNO_OUT_OF_RANGE = 22,      // value out of range
+    TV_ERRNO_WRONG_TYPE = 30,        // value of the wrong type
+    TV_ERRNO_UNKNOWN_VARIABLE = 35,  // no such system variable
+    TV_ERRNO_UNKNOWN_COMMAND = 52,   // no such host command
+    TV_ERRNO_BAD_ARGUMENT = 60,      // a call's argument is refused
+    TV_ERRNO_NO_INVOKE = 88,         // no function is being invoked
+    TV_ERRNO_NOT_FOUND = 89,         // file, setting or function not found
+};
+
+// Bits of CMDACTIVE.
+enum {
+    TV_CMDACTIVE_COMMAND = 1,
+    TV_CMDACTIVE_TRANSPARENT = 2,
+    TV_CMDACTIVE_SCRIPT = 4,
+    TV_CMDACTIVE_DIALOG = 8,
+};
+
+// ---- environment settings -------------------------------------------------
+// Settings of the host kept in the profile (for example "TempDirectory",
+// "LMVMAPS", "Support"). TV_NORMAL with the value copied into the buffer
+// (cut to fit, always terminated), TV_ERROR when the setting is unset.
+TV_EXPORT int tvedGetEnv(const char* name, char* value, size_t size);
+TV_EXPORT int tvedSetEnv(const char* name, const char* value);
+
+// ---- files -------------------------------------------------------------------
+// Finds a file on the host's search path: a name with a folder is taken as
+// it stands; a bare name is looked for in the program's folder, the
+// drawing's folder, the folders of the search path in their order, and the
+// profile folder. TV_NORMAL with the full path (cut to fit is refused:
+// TV_ERROR when it does not fit), TV_ERROR when not found.
+TV_EXPORT int tvedFindFile(const char* name, char* path, size_t size);
+
+// ---- messages and identity ---------------------------------------------------
+// The host's alert box. This host has no screen: the text goes to the
+// transcript as "** alert: <text>" and is kept for tests. TV_NORMAL.
+TV_EXPORT int tvedAlert(const char* text);
+// The application name of the module that is being called (its file name,
+// without the folder); null outside a module's call.
+TV_EXPORT const char* tvedGetAppName(void);
+
+// ---- host commands -------------------------------------------------------------
+// Runs a host command from (type, value) pairs ended by 0, the same value
+// forms as tvutBuildList: (TVT_STR, "_.UNDO", TVT_STR, "_GROUP", 0). An
+// empty text is Enter. TV_NORMAL when it ran, TV_ERROR when the command is
+// not known or refused an answer, TV_CANCEL when it was cancelled.
+TV_EXPORT int tvedCommand(int code, ...);
+// The same from a list.
+TV_EXPORT int tvedCmd(const tvResbuf* list);
+// Switches a menu ("S=04_VIEW2": the screen menu's page). TV_NORMAL.
+TV_EXPORT int tvedMenuCmd(const char* text);
+
+// ---- selection sets ------------------------------------------------------------------
+// Modes: "_X" all entities, "_P" the previous selection, "_I" the implied
+// (pick-first) selection, "_L" the last entity; a filter list keeps the
+// entities it matches. TV_NORMAL with a new set, TV_ERROR when no entity is
+// selected (the set is then not made).
+TV_EXPORT int tvedSSGet(const char* mode, const void* point1, const void* point2,
+                        const tvResbuf* filter, tvdsName* set);
+TV_EXPORT int tvedSSFree(const tvdsName* set);
+TV_EXPORT int tvedSSLength(const tvdsName* set, int32_t* length);
+TV_EXPORT int tvedSSName(const tvdsName* set, int32_t index, tvdsName* entity);
+TV_EXPORT int tvedSSAdd(const tvdsName* entity, const tvdsName* set, tvdsName* result);
+TV_EXPORT int tvedSSDel(const tvdsName* entity, const tvdsName* set);
+TV_EXPORT int tvedSSMemb(const tvdsName* entity, const tvdsName* set);
+// Sets the pick-first selection (first) and the grip set (second); null or
+// empty sets clear them.
+TV_EXPORT int tvedSSSetFirst(const tvdsName* first, const tvdsName* grips);
+
+TV_END_C

@@ -1,0 +1,130 @@
+// The host's own side: how the host program (and tests of the host) start
+// the host, open documents, load modules, call functions and run commands.
+// Modules never include this file.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tv/tvap.h"
+#include "tv/tvcore.h"
+
+namespace tvhost {
+
+struct Options {
+    // Folder of the host program ("" : the folder of the running program).
+    std::string programFolder;
+    // The profile folder: registry file, environment settings, temporary
+    // files. Made when missing.
+    std::string profileFolder;
+    // Further folders of the file search, searched after the drawing's.
+    std::vector<std::string> searchPath;
+};
+
+// Starts the host: system variables with their defaults, the registry read
+// from the profile, the dictionaries. No document is open yet. False with
+// a reason when the profile folder cannot be made.
+bool start(const Options& options, std::string* error);
+// Ends the host "in order": each open document's drawing is unloaded
+// (TVRX_UNLOAD_DWG to every module), the modules are unloaded in the
+// reverse order of their start-up, the documents are destroyed and the
+// registry is written.
+void stop();
+bool running();
+// The default profile folder: $HOME/.tavrel (or ./.tavrel without HOME).
+std::string defaultProfileFolder();
+std::string programFolder();
+std::string profileFolder();
+
+// ---- transcript ----------------------------------------------------------------
+// Everything printed (tvutPrintf, alerts, the host's own lines) goes to the
+// sink in order; the default sink is standard output.
+using Sink = std::function<void(std::string_view)>;
+void setTranscriptSink(Sink sink);
+void print(std::string_view text);
+void printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// A trace of the host calls modules make, printed to the transcript as
+// lines "[host] ...": "setvar" (system variables set), "command" (host
+// commands run), "return" (the values functions give back), "bracket"
+// (document brackets), "defun" (functions defined), "document" (reactor
+// notifications sent), "module" (modules loaded and unloaded), "service"
+// (services registered and removed). "all" turns on every kind.
+bool setTrace(const std::string& kind, bool on);
+
+// ---- documents -------------------------------------------------------------------
+// Opens a document for a drawing (a path, or "" for a new unnamed drawing)
+// and makes it current; every loaded module gets TVRX_LOAD_DWG. With SDI
+// set the current document's drawing is replaced instead (its drawing is
+// unloaded first). Answers the document's number, 0 on failure.
+int newDocument(const std::string& drawingPath, std::string* error);
+bool switchDocument(int number);
+// Unloads the document's drawing in every module and destroys it; the
+// first other document becomes current.
+bool closeDocument(int number);
+int currentDocument();
+std::vector<int> documentNumbers();
+
+// ---- modules ---------------------------------------------------------------------
+// Loads a module by path (a bare name is looked for as tvrxLoadModule
+// says). False with the reason when it is not loaded.
+bool loadModule(const std::string& path, std::string* error);
+bool unloadModule(const std::string& nameOrPath, std::string* error);
+// File names of the loaded modules in the order they started.
+std::vector<std::string> loadedModules();
+// An exported symbol of a loaded module (by file name; "" : the first
+// loaded module that has it).
+void* moduleSymbol(const std::string& moduleName, const char* symbol);
+// Calls an exported function of a module as another module would: the
+// calling module (for tvedGetAppName and registrations) is the module
+// that exports it.
+template <class R, class... A>
+R callModule(const std::string& moduleName, void* function, A... args);
+void enterModule(const std::string& moduleName);
+void leaveModule();
+// Hides an export of the host program from GetProcAddress (a host that
+// lacks "tvedDefunEx", for instance).
+void hideHostSymbol(const std::string& name, bool hide);
+
+// ---- functions ------------------------------------------------------------------------
+// How an invoked function ended.
+enum class Outcome {
+    Value,      // it gave back a value (result)
+    NoValue,    // it gave back no value (tvedRetVoid, or nothing at all)
+    Failed,     // the module's entry answered an error
+    Undefined,  // no function of that name in the current document
+};
+// Invokes a host-callable function of the current document by global or
+// local name (without regard to case) with an argument list (null: none).
+// result receives a copy of the value that the caller releases.
+Outcome invoke(const std::string& name, const tvResbuf* args, tvResbuf** result);
+bool functionDefined(const std::string& name);
+
+// ---- the command line --------------------------------------------------------------------
+// Runs a command typed at the command line with its answers: a host
+// command, a module's command, or a host-callable function "c:NAME".
+// TV_NORMAL when it ran, TV_ERROR (with the reason printed) otherwise.
+int runCommand(const std::string& name, const std::vector<std::string>& answers);
+
+// ---- state that tests and scripts may force ----------------------------------------------
+// Sets a system variable without the read-only check (CMDACTIVE, ENTMODS).
+int forceVar(const char* name, const tvResbuf* value);
+// Makes the host allocator fail after n more successful allocations
+// (-1: never).
+void failAllocationsAfter(long n);
+// The alerts shown since the host started.
+const std::vector<std::string>& alerts();
+
+}  // namespace tvhost
+
+template <class R, class... A>
+R tvhost::callModule(const std::string& moduleName, void* function, A... args)
+{
+    enterModule(moduleName);
+    struct Leave {
+        ~Leave() { leaveModule(); }
+    } leave;
+    return reinterpret_cast<R (*)(A...)>(function)(args...);
+}

@@ -1,0 +1,121 @@
+// The few system calls of the module's original platform that the module
+// makes, served by the Tavrel host on this machine: module handles and
+// exported symbols, the message box, and the registry (a key tree that the
+// host keeps as a text file in its profile folder).
+#pragma once
+
+#include "tv/tvcore.h"
+
+typedef int BOOL;
+typedef uint32_t DWORD;
+typedef int32_t LONG;
+typedef uint32_t UINT;
+typedef unsigned char BYTE;
+typedef void* HANDLE;
+typedef struct TvW32Module* HMODULE;
+typedef HMODULE HINSTANCE;
+typedef struct TvW32Window* HWND;
+typedef struct TvW32Key* HKEY;
+typedef void (*FARPROC)(void);
+typedef DWORD REGSAM;
+
+#ifndef TRUE
+#define TRUE 1
+#define FALSE 0
+#endif
+
+TV_BEGIN_C
+
+// ---- modules ----------------------------------------------------------------
+// Null: the host program. A file name (with or without the folder): the
+// loaded module of that name. Null when no such module is loaded.
+TV_EXPORT HMODULE GetModuleHandleA(const char* moduleName);
+// The full path of the module (null: the host program), cut to size - 1
+// characters and terminated; answers the length copied, 0 on failure.
+TV_EXPORT DWORD GetModuleFileNameA(HMODULE module, char* path, DWORD size);
+// An exported symbol of the module; for the host program, its exported
+// host calls ("tvedDefunEx"). Null when none.
+TV_EXPORT FARPROC GetProcAddress(HMODULE module, const char* name);
+// Threads do not reach modules in this host; answers TRUE.
+TV_EXPORT BOOL DisableThreadLibraryCalls(HMODULE module);
+
+// ---- message box ----------------------------------------------------------------
+enum {
+    MB_OK = 0x0,
+    MB_OKCANCEL = 0x1,
+    MB_YESNO = 0x4,
+    MB_ICONSTOP = 0x10,
+    MB_ICONEXCLAMATION = 0x30,
+    MB_SYSTEMMODAL = 0x1000,
+    MB_TASKMODAL = 0x2000,
+};
+enum {
+    IDOK = 1,
+    IDCANCEL = 2,
+    IDYES = 6,
+    IDNO = 7,
+};
+// Prints "** <caption>: <text>" to the transcript and answers the box's
+// default button (IDOK, or IDYES).
+TV_EXPORT int MessageBoxA(HWND owner, const char* text, const char* caption, UINT type);
+
+// ---- registry -----------------------------------------------------------------
+#define HKEY_CLASSES_ROOT ((HKEY)(uintptr_t)0x80000000u)
+#define HKEY_CURRENT_USER ((HKEY)(uintptr_t)0x80000001u)
+#define HKEY_LOCAL_MACHINE ((HKEY)(uintptr_t)0x80000002u)
+enum {
+    ERROR_SUCCESS = 0,
+    ERROR_FILE_NOT_FOUND = 2,
+    ERROR_ACCESS_DENIED = 5,
+    ERROR_INVALID_HANDLE = 6,
+    ERROR_INVALID_PARAMETER = 87,
+    ERROR_MORE_DATA = 234,
+    ERROR_NO_MORE_ITEMS = 259,
+};
+enum {
+    KEY_QUERY_VALUE = 0x0001,
+    KEY_SET_VALUE = 0x0002,
+    KEY_CREATE_SUB_KEY = 0x0004,
+    KEY_ENUMERATE_SUB_KEYS = 0x0008,
+    KEY_READ = 0x20019,
+    KEY_WRITE = 0x20006,
+    KEY_ALL_ACCESS = 0xF003F,
+};
+enum {
+    REG_NONE = 0,
+    REG_SZ = 1,
+    REG_BINARY = 3,
+    REG_DWORD = 4,
+};
+enum {
+    REG_OPTION_NON_VOLATILE = 0,
+};
+enum {
+    REG_CREATED_NEW_KEY = 1,
+    REG_OPENED_EXISTING_KEY = 2,
+};
+
+// Key paths use "\" between their parts. A key opened with KEY_WRITE (no
+// query right) refuses reads, and one opened with KEY_READ refuses writes.
+TV_EXPORT LONG RegCreateKeyExA(HKEY parent, const char* subKey, DWORD reserved, char* keyClass,
+                               DWORD options, REGSAM access, void* security, HKEY* result,
+                               DWORD* disposition);
+TV_EXPORT LONG RegOpenKeyExA(HKEY parent, const char* subKey, DWORD options, REGSAM access,
+                             HKEY* result);
+// REG_SZ data includes its terminator in its size.
+TV_EXPORT LONG RegSetValueExA(HKEY key, const char* valueName, DWORD reserved, DWORD type,
+                              const BYTE* data, DWORD size);
+// With data null only the type and size are answered; a buffer too small
+// answers ERROR_MORE_DATA with the size needed.
+TV_EXPORT LONG RegQueryValueExA(HKEY key, const char* valueName, DWORD* reserved, DWORD* type,
+                                BYTE* data, DWORD* size);
+// The index-th value of the key, in the order the values were first set.
+TV_EXPORT LONG RegEnumValueA(HKEY key, DWORD index, char* valueName, DWORD* valueNameSize,
+                             DWORD* reserved, DWORD* type, BYTE* data, DWORD* dataSize);
+TV_EXPORT LONG RegDeleteValueA(HKEY key, const char* valueName);
+// Deletes a key that has no subkeys.
+TV_EXPORT LONG RegDeleteKeyA(HKEY parent, const char* subKey);
+// Closing a key writes the registry file when it changed.
+TV_EXPORT LONG RegCloseKey(HKEY key);
+
+TV_END_C
