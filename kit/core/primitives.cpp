@@ -106,6 +106,9 @@ int32_t ownOne(VlRenderer* renderer, VlPrim* p) {
 
 }  // namespace
 
+int32_t primLineDraw(VlRenderer*, VlPrim*) { return kVlNotAvailable; }
+int32_t primOGL(VlRenderer*, VlPrim*) { return kVlNotAvailable; }
+
 extern const VlPrimClass kDefaultPrimClass = defaults(0);
 
 extern const VlPrimClass kBuiltinPrimClasses[kBuiltinClasses] = {

@@ -60,6 +60,9 @@ struct VlXformPair {
 };
 constexpr uint32_t kXformIdentity = 0x10000000;
 
+// Room of one prepared-polygon record in a renderer's pool of them.
+constexpr int32_t kPolyRenderBytes = 256;
+
 // Slot signatures, in slot order.
 typedef int32_t (*PrimIntersect)(RenderContext* rc, VlPrim* prim, intptr_t value, VlRay* ray, float scale,
                                  float limit, int32_t rayKind, VlHit** hit, int32_t* found);
@@ -150,8 +153,8 @@ extern const VlPrimClass kBuiltinPrimClasses[kBuiltinClasses];
 // The default slots that a new user class starts from.
 extern const VlPrimClass kDefaultPrimClass;
 
-// The line-draw and OpenGL slots of the polygon class: stubs that answer 6,
-// defined with the kit's other stubbed modules (kit/tables/kit_stubs.cpp).
+// The line-draw and OpenGL slots of the polygon class: this build carries
+// neither back end, so both answer 6.
 int32_t primLineDraw(VlRenderer* renderer, VlPrim* prim);
 int32_t primOGL(VlRenderer* renderer, VlPrim* prim);
 
