@@ -1,0 +1,17 @@
+// The module's life with the host: start-up, drawings loaded and unloaded,
+// and unload. A start-up that aborts undoes the steps it completed, in
+// reverse order, so a host that drops the module keeps nothing of it.
+#pragma once
+
+#include <string>
+
+void moduleInitialise(void* application);
+void moduleUnload();
+void onLoadDrawing();
+void onUnloadDrawing();
+
+// The directory part of the module file's path, with its last separator.
+const std::string& moduleDirectory();
+void getModuleDirectory();
+
+bool moduleStarted();

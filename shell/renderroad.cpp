@@ -1,0 +1,69 @@
+// The render road of function 1004: arguments or the interactive form, the
+// statistics timer, the scene step, file output, and the renderer of the
+// preferences' type.
+#include "output/output.h"
+#include "pipeline/pipeline.h"
+#include "shell/callcontext.h"
+#include "shell/dispatch.h"
+#include "shell/memory.h"
+#include "shell/msgprint.h"
+#include "shell/scopeguard.h"
+#include "tv/tvcore.h"
+
+int renderRoad(tvResbuf* args)
+{
+    if (isPaperSpace(true))
+        return callContext.argsGiven ? TV_NIL : TV_NORMAL;
+    callContext.renderFromArgs = callContext.argsGiven;
+    ScopeGuard fromArgsOff([] { callContext.renderFromArgs = false; });
+
+    if (callContext.argsGiven) {
+        double crop[4] = {0, 0, 0, 0};
+        int status = renderParseArgs(args, crop);
+        if (status != TV_NORMAL)
+            return status;
+        renderViewSetup();
+    } else {
+        int status = renderInteractive();
+        if (status != TV_NORMAL)
+            return status;
+    }
+
+    statListFree(&pipelineData.statList);
+    StatEntry* timing = statStart(&pipelineData.statList, msgGet(83, 92), 2);
+    pipelineData.currentTiming = timing;
+    // The timer stops and the statistics are formatted on every way out.
+    ScopeGuard statsClose([timing] {
+        statElapsed(timing);
+        statSetSeconds();
+        statsFormat();
+    });
+
+    int rendererType = 0;
+    char* sceneName = nullptr;
+    prefReadField(5, &rendererType);
+    prefReadField(9, &sceneName);
+    int status = renderMain(sceneName);
+    rendFreeNull(sceneName);
+
+    if (outputData.fileOutputPending != 0 && fileOutputSetup() == 0) {
+        msgPrint(83, 93);
+        return TV_ERROR;
+    }
+    statStamp();
+    renderUpdateStep();
+    switch (rendererType) {
+    case 30: renderBasic(); break;
+    case 50: renderWithKit(0); break;
+    case 60: renderWithKit(1); break;
+    case 80: renderHostFrame(); break;
+    case 40: break;
+    default:
+        msgPrint(83, 11);
+        status = TV_ERROR;
+        break;
+    }
+    statsClose.run();
+    fromArgsOff.run();
+    return status;
+}

@@ -1,0 +1,19 @@
+// What the module shell uses of the materials and mapping commands: the
+// handlers and the per-document dialog state. The commands are not in the
+// module yet.
+#pragma once
+
+#include <cstdint>
+
+#include "tv/tvcore.h"
+
+struct MaterialsUiGlobals {
+    std::int32_t dialogWords[2];
+};
+
+extern MaterialsUiGlobals materialsUiData;
+MaterialsUiGlobals materialsUiDefaults();
+
+int setuvCommand(tvResbuf* args);
+int rmatCommand(tvResbuf* args);
+int matlibCommand(tvResbuf* args);

@@ -1,0 +1,34 @@
+#include "ui/scene/scene.h"
+
+#include <cstdio>
+
+#include "shell/unavailable.h"
+
+SceneUiGlobals sceneUiData = sceneUiDefaults();
+
+SceneUiGlobals sceneUiDefaults()
+{
+    return SceneUiGlobals{};
+}
+
+int lliParse(const char* path)
+{
+    // The plants themselves are read with the landscape commands; here the
+    // library is only opened.
+    std::FILE* f = path != nullptr ? std::fopen(path, "r") : nullptr;
+    if (f == nullptr)
+        return 0;
+    std::fclose(f);
+    return 1;
+}
+
+int rprefCommand() { return functionNotAvailable(124); }
+int rfileoptCommand(tvResbuf*) { return functionNotAvailable(144); }
+int fogCommand(tvResbuf*) { return functionNotAvailable(147); }
+int backgroundCommand(tvResbuf*) { return functionNotAvailable(149); }
+int lsnewCommand(tvResbuf*) { return functionNotAvailable(150); }
+int lseditCommand(tvResbuf*) { return functionNotAvailable(151); }
+int lslibCommand(tvResbuf*) { return functionNotAvailable(152); }
+
+// The landscape texts have no function number of their own.
+int lsApiMessage(tvResbuf*) { return functionNotAvailable(101); }
