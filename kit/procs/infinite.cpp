@@ -1,0 +1,149 @@
+// "infinite": the distant light, parallel light from one direction,
+// shadowed by an orthographic shadow map or by shadow rays. Its lighting,
+// directions, transform and shadow-map view are pending; its filter, flag,
+// saved-colour and view-protocol slots are its own.
+#include <cfloat>
+#include <cstddef>
+#include <iterator>
+
+#include "kit/procs/light_slots.h"
+#include "kit/procs/proc_template.h"
+#include "kit/procs/shading_pending.h"
+
+namespace {
+
+struct InfiniteData {
+    float direction[3];
+    float color[4];
+    float intensity;  // kept; not used by the light's output
+    int16_t flags;
+    float minBias;
+    float maxBias;
+    char* sMapName;
+    int32_t xRes;
+    int32_t yRes;
+    float resFactor;
+    int32_t numSamples;
+    float hither;
+    float yon;
+    float noise;
+    float camOrigin[3];  // the largest float: fitted
+    float projPlaneSize;
+    float effectiveColor[4];
+    float savedColor[4];
+    int32_t viewDone;
+};
+
+constexpr ParamSpec kParams[] = {
+    {"direction", kPtFloat3, kPkValue, offsetof(InfiniteData, direction)},
+    {"color", kPtFloat4, kPkValue, offsetof(InfiniteData, color)},
+    {"intensity", kPtFloat, kPkValue, offsetof(InfiniteData, intensity)},
+    {"flags", kPtShort, kPkValue, offsetof(InfiniteData, flags)},
+    {"minBias", kPtFloat, kPkValue, offsetof(InfiniteData, minBias)},
+    {"maxBias", kPtFloat, kPkValue, offsetof(InfiniteData, maxBias)},
+    {"sMapName", kPtStringNew, kPkValue, offsetof(InfiniteData, sMapName)},
+    {"xRes", kPtInt, kPkValue, offsetof(InfiniteData, xRes)},
+    {"yRes", kPtInt, kPkValue, offsetof(InfiniteData, yRes)},
+    {"resFactor", kPtFloat, kPkValue, offsetof(InfiniteData, resFactor)},
+    {"numSamples", kPtInt, kPkValue, offsetof(InfiniteData, numSamples)},
+    {"hither", kPtFloat, kPkValue, offsetof(InfiniteData, hither)},
+    {"yon", kPtFloat, kPkValue, offsetof(InfiniteData, yon)},
+    {"noise", kPtFloat, kPkValue, offsetof(InfiniteData, noise)},
+    {"camOrigin", kPtFloat3, kPkValue, offsetof(InfiniteData, camOrigin)},
+    {"projPlaneSize", kPtFloat, kPkValue, offsetof(InfiniteData, projPlaneSize)},
+};
+
+void defaults(void* priv)
+{
+    auto* d = static_cast<InfiniteData*>(priv);
+    d->direction[0] = d->direction[1] = d->direction[2] = -1.0f;
+    d->color[0] = d->color[1] = d->color[2] = d->color[3] = 1.0f;
+    d->intensity = 1.0f;
+    d->minBias = 2.0f;
+    d->maxBias = 4.0f;
+    d->xRes = d->yRes = 256;
+    d->resFactor = 3.0f;
+    d->numSamples = 10;
+    d->hither = d->yon = -1.0f;
+    d->noise = 0.2f;
+    d->camOrigin[0] = d->camOrigin[1] = d->camOrigin[2] = FLT_MAX;
+    d->projPlaneSize = -1.0f;
+}
+
+constexpr ProcTemplate kTemplate = {kParams, static_cast<int32_t>(std::size(kParams)), sizeof(InfiniteData),
+                                    defaults};
+
+InfiniteData* data(ProcInstance* p) { return static_cast<InfiniteData*>(p->priv); }
+
+int32_t create(ProcInstance* p) { return templateCreate(p, kTemplate); }
+int32_t destroy(ProcInstance* p) { return templateDestroy(p, kTemplate); }
+
+int32_t postParse(ProcInstance* p, uint32_t* mask, uint16_t* outputType)
+{
+    const int16_t flags = data(p)->flags;
+    if (flags & kLightRayShadows)
+        *mask |= kMaskPositions | kMaskNormals | kMaskVaries | kMaskHits;
+    else if (flags & kLightShadowMap)
+        *mask |= kMaskPositions | kMaskNormals | kMaskVaries;
+    *outputType = kOutNone;
+    return 0;
+}
+
+int32_t resetFilter(ProcInstance* p)
+{
+    std::memcpy(data(p)->effectiveColor, data(p)->color, sizeof data(p)->effectiveColor);
+    return 0;
+}
+
+// A distant light keeps its alpha through the filters.
+int32_t applyFilter(ProcInstance* p, const LightFilterRecord* filter)
+{
+    applyLightFilter(data(p)->effectiveColor, filter, true);
+    return 0;
+}
+
+int32_t lightFlags(ProcInstance* p, uint16_t* flags)
+{
+    *flags = static_cast<uint16_t>(data(p)->flags);
+    return 0;
+}
+
+int32_t saveLightState(ProcInstance* p, VlShdrContext*, const float* rgba)
+{
+    std::memcpy(data(p)->savedColor, rgba, sizeof data(p)->savedColor);
+    return 0;
+}
+
+int32_t restoreLightState(ProcInstance* p, VlShdrContext*, float* rgba)
+{
+    std::memcpy(rgba, data(p)->savedColor, sizeof data(p)->savedColor);
+    return 0;
+}
+
+int32_t beginShadowViews(ProcInstance* p)
+{
+    data(p)->viewDone = 0;
+    return 0;
+}
+
+int32_t endShadowViews(ProcInstance*) { return 0; }
+
+}  // namespace
+
+extern const ProcSlots kInfiniteSlots = {
+    .create = create,
+    .postParse = postParse,
+    .prepare = pendingPrepare,
+    .destroy = destroy,
+    .execute = pendingExecute,
+    .lightDirection = pendingLightDirection,
+    .transform = pendingTransform,
+    .resetFilter = resetFilter,
+    .applyFilter = applyFilter,
+    .lightFlags = lightFlags,
+    .saveLightState = saveLightState,
+    .restoreLightState = restoreLightState,
+    .beginShadowViews = beginShadowViews,
+    .nextShadowView = pendingNextShadowView,
+    .endShadowViews = endShadowViews,
+};

@@ -1,0 +1,30 @@
+#include "kit/procs/proc_tables.h"
+
+#include "kit/core/render.h"
+#include "kit/procs/proc.h"
+#include "kit/tables/context.h"
+#include "kit/tables/registry.h"
+#include "kit/tables/table.h"
+#include "kit/tables/table_cache.h"
+#include "kit/tables/table_load.h"
+
+int32_t procTableFacts(const ProcInstance* p, const char* name, const char* secondName, const char* options,
+                       ProcTableFacts* facts)
+{
+    facts->flags = 0;
+    facts->bump = false;
+    const RenderContext* rc = p->renderContext;
+    if (Table* t = lookupTableCache(rc ? rc->tableCache : nullptr, name, secondName)) {
+        facts->flags = t->flags;
+        facts->bump = t->type == kTblTypeBump;
+        return 0;
+    }
+    VlContext* kit = rc ? rc->kit : nullptr;
+    TableStats stats{};
+    int32_t status = statsTable(kit ? kit->searchPath : nullptr, name, kit, &stats, nullptr, 0, options);
+    if (status)
+        return status;
+    facts->flags = stats.flags;
+    facts->bump = stats.kind == kFmtKitMipBump;
+    return 0;
+}

@@ -1,0 +1,72 @@
+// "select": chooses per sample between two linked shaders by the alpha of a
+// third input, mixing them between 0 and 1. Its execute is pending.
+#include <cstddef>
+#include <iterator>
+
+#include "kit/procs/proc_template.h"
+#include "kit/procs/shading_pending.h"
+
+namespace {
+
+struct SelectData {
+    float shader0[kBlockSamples * 8];
+    float shader1[kBlockSamples * 8];
+    float select[kBlockSamples * 8];
+    float shadowColor[8];
+    float lineColor[8];
+};
+
+constexpr ParamSpec kParams[] = {
+    {"before", kPtNone, kPkBefore, kNoStorage},
+    {"shader0", kPtSurface, kPkLinked, offsetof(SelectData, shader0)},
+    {"shader1", kPtSurface, kPkLinked, offsetof(SelectData, shader1)},
+    {"select", kPtSurface, kPkBefore, offsetof(SelectData, select)},
+    {"shadowColor", kPtColor8, kPkValue, offsetof(SelectData, shadowColor)},
+    {"lineColor", kPtColor8, kPkValue, offsetof(SelectData, lineColor)},
+    {"after", kPtNone, kPkAfter, kNoStorage},
+};
+
+// shader0 and the first values of select start at 0, never read unset.
+void defaults(void* priv)
+{
+    auto* d = static_cast<SelectData*>(priv);
+    setColor8(d->shader1, 1.0f);
+    for (int i = 1; i < kBlockSamples; ++i)
+        std::memcpy(d->shader1 + 8 * i, d->shader1, 8 * sizeof(float));
+    for (int i = 0; i < kBlockSamples; ++i)
+        d->select[8 * i + 3] = 1.0f;
+    setColor8(d->shadowColor, -1);
+    setColor8(d->lineColor, -1);
+}
+
+constexpr ProcTemplate kTemplate = {kParams, static_cast<int32_t>(std::size(kParams)), sizeof(SelectData),
+                                    defaults};
+
+SelectData* data(ProcInstance* p) { return static_cast<SelectData*>(p->priv); }
+
+int32_t create(ProcInstance* p) { return templateCreate(p, kTemplate); }
+int32_t destroy(ProcInstance* p) { return templateDestroy(p, kTemplate); }
+
+int32_t postParse(ProcInstance*, uint32_t*, uint16_t* outputType)
+{
+    *outputType = kOutSurface;
+    return 0;
+}
+
+int32_t prepare(ProcInstance*, uint32_t) { return 0; }
+
+int32_t colorQuery(ProcInstance* p, float* out, int32_t which)
+{
+    return queryShadowOrLine(data(p)->shadowColor, data(p)->lineColor, out, which);
+}
+
+}  // namespace
+
+extern const ProcSlots kSelectSlots = {
+    .create = create,
+    .postParse = postParse,
+    .prepare = prepare,
+    .destroy = destroy,
+    .execute = pendingExecute,
+    .colorQuery = colorQuery,
+};
