@@ -184,6 +184,8 @@ TEST_F(CatalogTest, BadLookupsGiveTheirCodes)
 
 TEST_F(CatalogTest, ClosedCatalogIsError16)
 {
+    ASSERT_EQ(openBytes(dir, compile(sourceOf(sample), XmxOptions{})), 0);
+    msgCatalogClose();  // the error routine stays
     EXPECT_EQ(lookup(2, 1), 16);
     EXPECT_EQ(lastError, "XMFLIB :16 Not able to retrieve message 2:1. Initialization failure.\n");
     EXPECT_EQ(lookup(2, 0), 16);

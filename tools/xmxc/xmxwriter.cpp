@@ -198,7 +198,8 @@ bool writeXmx(const XmxSource& source, const XmxOptions& options, std::vector<st
         b[p + 1] = entries[i].resident ? xmx::entryResident : 0;
         put16(b, p + 2, static_cast<std::uint32_t>(entries[i].records.size()));
         put32(b, p + 4, static_cast<std::uint32_t>(offset));
-        std::memcpy(b.data() + offset, entries[i].records.data(), entries[i].records.size());
+        if (!entries[i].records.empty())
+            std::memcpy(b.data() + offset, entries[i].records.data(), entries[i].records.size());
         offset += entries[i].records.size();
     }
 

@@ -1,0 +1,193 @@
+// The dispatcher's bracket, its handlers, RENDERUPDATE and the numbered
+// programmatic entry, run against the host in this process.
+#include "hostfixture.h"
+#include "output/output.h"
+#include "shell/apientry.h"
+#include "shell/callcontext.h"
+#include "shell/dispatch.h"
+#include "shell/functiontable.h"
+#include "shell/renderupdate.h"
+
+namespace {
+
+class Dispatch : public HostFixture {
+protected:
+    void SetUp() override
+    {
+        HostFixture::SetUp();
+        for (const char* kind : {"setvar", "command", "bracket"})
+            tvhost::setTrace(kind, true);
+        transcript.clear();
+    }
+    int dispatch(int code, tvResbuf* args)
+    {
+        int status = 0;
+        bool finished = runProtected([&] { status = dispatchFunction(code, args); });
+        return finished ? status : -1;
+    }
+    static tvResbuf* text(const char* word) { return tvutBuildList(TVT_STR, word, 0); }
+    static tvResbuf* number(int n) { return tvutBuildList(TVT_SHORT, n, 0); }
+    bool has(const std::string& piece) const { return transcript.find(piece) != std::string::npos; }
+    std::size_t at(const std::string& piece) const { return transcript.find(piece); }
+};
+
+TEST_F(Dispatch, RenderUpdateArguments)
+{
+    struct Case {
+        const char* word;  // null: no argument; "#5": the integer 5
+        int status;
+        int mode;
+    };
+    const Case cases[] = {
+        {nullptr, TV_T, 0}, {"always", TV_T, 1}, {"notnext", TV_T, 2}, {"OFF", TV_T, 2},
+        {"sometimes", TV_NIL, -1}, {"#5", TV_NIL, -1},
+    };
+    for (const Case& c : cases) {
+        renderUpdateMode = -1;
+        tvResbuf* args = c.word == nullptr ? nullptr : c.word[0] == '#' ? number(5) : text(c.word);
+        transcript.clear();
+        EXPECT_EQ(dispatch(153, args), c.status) << (c.word ? c.word : "none");
+        EXPECT_EQ(renderUpdateMode, c.mode) << (c.word ? c.word : "none");
+        EXPECT_EQ(has("RENDERUPDATE takes one of the words"), c.status == TV_NIL);
+        tvutRelRb(args);
+    }
+}
+
+TEST_F(Dispatch, BracketSetsAndRestoresVariables)
+{
+    setShort("CMDECHO", 1);
+    setShort("CMDDIA", 1);
+    setShort("DRAGMODE", 2);
+    setShort("REGENMODE", 0);
+    setShort("BLIPMODE", 1);
+    setShort("UNDOCTL", 1);
+    tvResbuf* args = text("always");
+    EXPECT_EQ(dispatch(153, args), TV_T);
+    tvutRelRb(args);
+    EXPECT_EQ(getShort("CMDECHO"), 1);
+    EXPECT_EQ(getShort("CMDDIA"), 1);
+    EXPECT_EQ(getShort("DRAGMODE"), 2);
+    EXPECT_EQ(getShort("REGENMODE"), 0);
+    EXPECT_EQ(getShort("BLIPMODE"), 1);
+    ASSERT_TRUE(has("_GROUP")) << transcript;
+    EXPECT_LT(at("_GROUP"), at("_END"));
+    EXPECT_FALSE(has("_CONTROL")) << "undo was on in full";
+}
+
+TEST_F(Dispatch, OneStepUndoIsWidenedFirst)
+{
+    setShort("UNDOCTL", 3);
+    EXPECT_EQ(dispatch(153, nullptr), TV_T);
+    ASSERT_TRUE(has("_CONTROL"));
+    EXPECT_LT(at("_CONTROL"), at("_GROUP"));
+}
+
+TEST_F(Dispatch, ApiCallOpensNoUndoGroup)
+{
+    tvResbuf* args = text("notnext");
+    EXPECT_EQ(apiEntryPoint(19, args, nullptr), 0);
+    tvutRelRb(args);
+    EXPECT_FALSE(has("UNDO")) << transcript;
+    EXPECT_EQ(renderUpdateMode, 2);
+}
+
+TEST_F(Dispatch, BracketClosesAfterAnAbort)
+{
+    setShort("CMDECHO", 1);
+    setShort("REGENMODE", 0);
+    // A catalogue without message 83/85: RENDERUPDATE's complaint ends the call.
+    msgCatalogClose();
+    std::string source = "set 2\n1 \"e\"\nset 83\n3 \"\\nPreparing %s.\\n\"\n15 \"%s: %d not here\\n\"\n";
+    std::string path = dir.write("short.msg", source);
+    std::string xmx = dir.file("short.xmx");
+    ASSERT_EQ(std::system((std::string(XMXC_PATH) + " -o " + xmx + " " + path).c_str()), 0);
+    ASSERT_EQ(xmfOpenCatalog(xmx.c_str(), catalogErrorAbort), 0);
+    transcript.clear();
+    tvResbuf* args = number(5);
+    EXPECT_EQ(dispatch(153, args), -1);  // aborted
+    tvutRelRb(args);
+    EXPECT_EQ(getShort("CMDECHO"), 1);
+    EXPECT_EQ(getShort("REGENMODE"), 0);
+    EXPECT_TRUE(has("_END")) << transcript;
+}
+
+TEST_F(Dispatch, UnknownCodeAndNotAvailableHandlers)
+{
+    EXPECT_EQ(dispatch(999, nullptr), TV_ERROR);
+    EXPECT_TRUE(has("RX4_RENDER: function 999 is not available.")) << transcript;
+    transcript.clear();
+    EXPECT_EQ(dispatch(121, nullptr), TV_ERROR);
+    EXPECT_TRUE(has("function 121 is not available"));
+}
+
+TEST_F(Dispatch, ReplayFileOutputFailureIsAFailure)
+{
+    outputData.fileOutputPending = 1;
+    EXPECT_EQ(dispatch(104, nullptr), TV_ERROR);
+    EXPECT_TRUE(has("The file output cannot be set up."));
+    EXPECT_EQ(apiEntryPoint(15, nullptr, nullptr), 16);
+    outputData.fileOutputPending = 0;
+}
+
+TEST_F(Dispatch, PaperSpace)
+{
+    setShort("TILEMODE", 0);
+    setShort("CVPORT", 1);
+    tvResbuf* args = text("x");
+    EXPECT_EQ(apiEntryPoint(1, nullptr, nullptr), 15);  // LIGHT
+    EXPECT_EQ(apiEntryPoint(4, args, nullptr), 16);     // RENDER with arguments: nil
+    EXPECT_EQ(apiEntryPoint(4, nullptr, nullptr), 0);   // without: normal
+    EXPECT_TRUE(has("This command does not work in paper space."));
+    EXPECT_EQ(dispatch(137, args), TV_NIL);              // KLTIN with arguments
+    EXPECT_EQ(dispatch(137, nullptr), TV_NORMAL);
+    tvutRelRb(args);
+}
+
+TEST_F(Dispatch, ApiCodes)
+{
+    EXPECT_EQ(apiEntryPoint(5, nullptr, nullptr), 16);
+    EXPECT_TRUE(has("RX4_RENDER: function 101 is not available."));
+    transcript.clear();
+    EXPECT_EQ(apiEntryPoint(22, nullptr, nullptr), 16);
+    EXPECT_TRUE(has("Unknown API call code: 22\n"));
+    EXPECT_EQ(apiEntryPoint(-1, nullptr, nullptr), 16);
+    EXPECT_EQ(apiEntryPoint(18, nullptr, nullptr), 0);
+    // A display without a palette: reserve and release never clash.
+    EXPECT_EQ(apiEntryPoint(21, nullptr, nullptr), 0);
+    EXPECT_EQ(apiEntryPoint(21, nullptr, nullptr), 0);
+    tvResbuf* args = number(1);
+    EXPECT_EQ(apiEntryPoint(21, args, nullptr), 0);
+    EXPECT_EQ(apiEntryPoint(21, args, nullptr), 0);
+    tvutRelRb(args);
+    EXPECT_FALSE(callContext.inApiCall);
+    EXPECT_EQ(callContext.apiResult, nullptr);
+}
+
+TEST_F(Dispatch, NormalisedNames)
+{
+    struct Case {
+        const char* in;
+        const char* out;
+    };
+    const Case cases[] = {
+        {"c:renderupdate", "Renderupdate"},
+        {"C:RMAT", "Rmat"},
+        {"render", "Render"},
+        {"c:abcdefghijklmnopqrstuvwxyz0123", "Abcdefghijklmnopqrstuvwxyz"},
+        {"abcdefghijklmnopqrstuvwxyz01234", "Abcdefghijklmnopqrstuvwxyz0123"},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        char buf[nameBufferSize] = {};
+        std::strncpy(buf, c.in, sizeof buf - 1);
+        normaliseCommandName(buf);
+        EXPECT_STREQ(buf, c.out) << c.in;
+    }
+    char global[nameBufferSize], local[nameBufferSize];
+    functionNamesAt(21, global, local);
+    EXPECT_STREQ(global, "Renderupdate");
+    EXPECT_STREQ(local, "Renderupdate");
+    EXPECT_EQ(functionTableCount(), 22);
+}
+
+} // namespace
