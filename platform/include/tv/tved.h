@@ -103,6 +103,14 @@ TV_EXPORT int tvedSetEnv(const char* name, const char* value);
 // TV_ERROR when it does not fit), TV_ERROR when not found.
 TV_EXPORT int tvedFindFile(const char* name, char* path, size_t size);
 
+// ---- input from the command line ----------------------------------------------
+// Reads one line the user types at the command line (in a script, its next
+// input line): with spacesAllowed non-zero the whole line, otherwise up to
+// the first blank. The prompt, when not null, is printed first. TV_NORMAL
+// with the text copied into the buffer (cut to fit, always terminated),
+// TV_CANCEL when the input has ended.
+TV_EXPORT int tvedGetString(int spacesAllowed, const char* prompt, char* result, size_t size);
+
 // ---- messages and identity ---------------------------------------------------
 // The host's alert box. This host has no screen: the text goes to the
 // transcript as "** alert: <text>" and is kept for tests. TV_NORMAL.
