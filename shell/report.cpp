@@ -87,3 +87,12 @@ void printLine(const char* text)
 {
     tvutPrintf("%s\n", text != nullptr ? text : "");
 }
+
+int getStringInput(short* first)
+{
+    char line[512] = "";
+    tvedGetString(1, nullptr, line, sizeof line);
+    if (first != nullptr)
+        *first = static_cast<short>(static_cast<signed char>(line[0]));
+    return 1;
+}

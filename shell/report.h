@@ -36,3 +36,6 @@ template <class... A>
 // alert box.
 void printAlert(const char* text);
 void printLine(const char* text);
+// Reads one line from the command line and stores its first character,
+// sign-extended, as a 16-bit value; answers 1.
+int getStringInput(short* first);
