@@ -6,14 +6,19 @@ namespace {
 HINSTANCE instance = nullptr;
 }
 
-void createRenderWindow()
+HINSTANCE findModuleInstance()
 {
     // The module's own file, whatever it was renamed to.
     Dl_info info{};
-    if (dladdr(reinterpret_cast<void*>(&createRenderWindow), &info) != 0 && info.dli_fname != nullptr)
-        instance = GetModuleHandleA(info.dli_fname);
-    if (instance == nullptr)
-        instance = GetModuleHandleA("tvRender.tvx");
+    HINSTANCE found = nullptr;
+    if (dladdr(reinterpret_cast<void*>(&findModuleInstance), &info) != 0 && info.dli_fname != nullptr)
+        found = GetModuleHandleA(info.dli_fname);
+    return found != nullptr ? found : GetModuleHandleA("tvRender.tvx");
+}
+
+void createRenderWindow()
+{
+    instance = findModuleInstance();
 }
 
 void destroyRenderWindow() {}

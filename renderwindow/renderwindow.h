@@ -10,3 +10,6 @@
 void createRenderWindow();
 void destroyRenderWindow();
 HINSTANCE moduleInstance();
+// The module's own instance, looked up by the file the module was loaded
+// from (null while the host has not registered it).
+HINSTANCE findModuleInstance();

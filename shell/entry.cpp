@@ -19,7 +19,7 @@ void libraryEntry()
     if (attached)
         return;
     attached = true;
-    DisableThreadLibraryCalls(moduleInstance());
+    DisableThreadLibraryCalls(findModuleInstance());
 }
 
 void runMessage(int message, void* packet)

@@ -1,9 +1,9 @@
 // Commands, functions and demand-load entries, all from the function table.
 #include "shell/registration.h"
 
-#include <dlfcn.h>
 #include <string>
 
+#include "renderwindow/renderwindow.h"
 #include "shell/functiontable.h"
 #include "shell/msgprint.h"
 #include "tv/tved.h"
@@ -122,11 +122,8 @@ void registerDemandLoad()
     }
     if (RegCreateKeyExA(app, "Loader", 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &sub,
                         &disposition) == ERROR_SUCCESS) {
-        Dl_info info{};
         char modulePath[513] = "";
-        HMODULE self = nullptr;
-        if (dladdr(reinterpret_cast<void*>(&registerDemandLoad), &info) != 0 && info.dli_fname != nullptr)
-            self = GetModuleHandleA(info.dli_fname);
+        HMODULE self = findModuleInstance();
         if (self != nullptr && GetModuleFileNameA(self, modulePath, sizeof modulePath) > 0)
             setText(sub, "MODULE", modulePath);
         RegCloseKey(sub);
