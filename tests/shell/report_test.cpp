@@ -25,7 +25,7 @@ TEST_F(Report, HostErrnoTable)
         {91, 1, ""},
         {105, 0, ""},                             // outside the host's numbers
         {0, 0, ""},
-        {35, 1, "The entity is on a locked layer.\n"},
+        {35, 1, "There is no such system variable.\n"},
         {104, 1, "The host could not complete the request.\n"},
     };
     for (const ErrnoCase& c : cases) {
@@ -44,7 +44,7 @@ TEST_F(Report, RcCheckIsSilentInApiCalls)
     int answer = -1;
     ASSERT_TRUE(runProtected([&] { answer = rcCheck(TV_ERROR); }));
     EXPECT_EQ(answer, 0);
-    EXPECT_EQ(transcript, "The entity is on a locked layer.\n");
+    EXPECT_EQ(transcript, "There is no such system variable.\n");
     transcript.clear();
     callContext.inApiCall = true;
     ASSERT_TRUE(runProtected([&] { answer = rcCheck(TV_ERROR); }));
