@@ -5,6 +5,7 @@
 #include "tv/tvrx.h"
 
 class TvDbObject;
+class TvDbDatabase;
 
 // Notifications of changes to a database's objects.
 class TV_EXPORT TvDbDatabaseReactor : public TvRxObject {

@@ -11,7 +11,7 @@
 #include "tv/tvap.h"
 #include "tv/tvcore.h"
 
-namespace tvhost {
+namespace __attribute__((visibility("default"))) tvhost {
 
 struct Options {
     // Folder of the host program ("" : the folder of the running program).
@@ -84,6 +84,9 @@ template <class R, class... A>
 R callModule(const std::string& moduleName, void* function, A... args);
 void enterModule(const std::string& moduleName);
 void leaveModule();
+// Keeps a module (by file name) from loading in this session, wherever it
+// is found: the host started without its landscape module, for instance.
+void blockModule(const std::string& fileName, bool block);
 // Hides an export of the host program from GetProcAddress (a host that
 // lacks "tvedDefunEx", for instance).
 void hideHostSymbol(const std::string& name, bool hide);

@@ -84,6 +84,10 @@ public:
     // Takes the entry out and answers its object (null when there was none).
     TvRxObject* remove(const char* key);
     uint32_t numEntries() const;
+    // The entries in the order they were first put (index below
+    // numEntries()).
+    const char* keyAt(uint32_t index) const;
+    TvRxObject* objectAt(uint32_t index) const;
 
 private:
     struct Entries;

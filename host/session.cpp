@@ -1,0 +1,311 @@
+// The host program's run: options, the order of start-up and end, and the
+// command line that takes the input.
+#include "session.h"
+
+#include <unistd.h>
+
+#include <cstring>
+#include <fstream>
+#include <iostream>
+
+#include "builtins.h"
+#include "lisp/reader.h"
+#include "tv/tved.h"
+#include "tv/tvhost.h"
+
+namespace tvrl {
+
+namespace {
+
+bool takesValue(const std::string& option)
+{
+    return option == "-s" || option == "--script" || option == "-e" || option == "--eval" ||
+           option == "--search-path" || option == "--profile" || option == "--module" || option == "--trace" ||
+           option == "--hide-host-symbol";
+}
+
+std::vector<std::string> splitList(const std::string& text, const char* separators)
+{
+    std::vector<std::string> parts;
+    std::string part;
+    for (char c : text) {
+        if (std::strchr(separators, c)) {
+            if (!part.empty())
+                parts.push_back(part);
+            part.clear();
+        } else {
+            part += c;
+        }
+    }
+    if (!part.empty())
+        parts.push_back(part);
+    return parts;
+}
+
+std::string trim(const std::string& text)
+{
+    size_t a = text.find_first_not_of(" \t\r\n");
+    if (a == std::string::npos)
+        return std::string();
+    size_t b = text.find_last_not_of(" \t\r\n");
+    return text.substr(a, b - a + 1);
+}
+
+void setCmdactive(int value)
+{
+    tvResbuf rb{};
+    rb.code = TVT_SHORT;
+    rb.value.i16 = static_cast<int16_t>(value);
+    tvhost::forceVar("CMDACTIVE", &rb);
+}
+
+}  // namespace
+
+std::string usage()
+{
+    return "usage: tvrl [options] [drawing]\n"
+           "  -s, --script FILE       run the lines of FILE as command-line input (- : standard input)\n"
+           "  -e, --eval LINE         run LINE as command-line input (repeatable, in order)\n"
+           "      --search-path DIRS  folders of the file search, separated by ':' or ';'\n"
+           "      --profile DIR       the profile folder (default: ~/.tavrel)\n"
+           "      --module PATH       the render module to load (default: tvRender.tvx beside tvrl)\n"
+           "      --no-landscape      start without the landscape-object module\n"
+           "      --trace KINDS       print the host calls of modules: setvar, command, return,\n"
+           "                          bracket, defun, document, module, service, all\n"
+           "      --hide-host-symbol NAME  a host without the export NAME\n"
+           "  -h, --help              this text\n"
+           "Without -s or -e the lines come from standard input.\n"
+           "Exit status: 0 every line ran, 1 a line failed, 2 usage, 3 the module did not load.\n";
+}
+
+bool parseOptions(int argc, char** argv, Options* options, bool* help, std::string* error)
+{
+    *help = false;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        std::string value;
+        size_t equals = arg.find('=');
+        if (arg.rfind("--", 0) == 0 && equals != std::string::npos) {
+            value = arg.substr(equals + 1);
+            arg = arg.substr(0, equals);
+            if (!takesValue(arg)) {
+                *error = "the option " + arg + " takes no value";
+                return false;
+            }
+        } else if (takesValue(arg)) {
+            if (i + 1 >= argc) {
+                *error = "the option " + arg + " needs a value";
+                return false;
+            }
+            value = argv[++i];
+        }
+        if (arg == "-h" || arg == "--help") {
+            *help = true;
+        } else if (arg == "-s" || arg == "--script") {
+            options->inputs.push_back({Input::Script, value});
+        } else if (arg == "-e" || arg == "--eval") {
+            options->inputs.push_back({Input::Eval, value});
+        } else if (arg == "--search-path") {
+            for (const std::string& folder : splitList(value, ":;"))
+                options->searchPath.push_back(folder);
+        } else if (arg == "--profile") {
+            options->profile = value;
+        } else if (arg == "--module") {
+            options->module = value;
+        } else if (arg == "--no-landscape") {
+            options->noLandscape = true;
+        } else if (arg == "--trace") {
+            for (const std::string& kind : splitList(value, ","))
+                options->traces.push_back(kind);
+        } else if (arg == "--hide-host-symbol") {
+            options->hiddenSymbols.push_back(value);
+        } else if (arg.size() > 1 && arg[0] == '-') {
+            *error = "unknown option " + arg;
+            return false;
+        } else if (options->drawing.empty()) {
+            options->drawing = arg;
+        } else {
+            *error = "one drawing at a time: " + arg;
+            return false;
+        }
+    }
+    return true;
+}
+
+std::vector<std::string> splitWords(const std::string& line)
+{
+    std::vector<std::string> words;
+    std::string word;
+    bool inWord = false, quoted = false;
+    for (size_t i = 0; i < line.size(); ++i) {
+        char c = line[i];
+        if (quoted) {
+            if (c == '"')
+                quoted = false;
+            else
+                word += c;
+        } else if (c == '"') {
+            quoted = true;
+            inWord = true;
+        } else if (c == ' ' || c == '\t') {
+            if (inWord)
+                words.push_back(word);
+            word.clear();
+            inWord = false;
+        } else {
+            word += c;
+            inWord = true;
+        }
+    }
+    if (inWord)
+        words.push_back(word);
+    return words;
+}
+
+CommandLine::CommandLine()
+{
+    defineBuiltins(evaluator_);
+}
+
+bool CommandLine::run(const std::string& line)
+{
+    std::string text = pending_.empty() ? trim(line) : pending_ + "\n" + line;
+    pending_.clear();
+    if (text.empty() || text[0] == ';')
+        return true;
+    if (text[0] == '(' || text[0] == '\'' || text[0] == '!')
+        return runComplete(text);
+    return runCommandLine(text);
+}
+
+bool CommandLine::runComplete(const std::string& text)
+{
+    // "!name" shows a symbol's value.
+    std::string source = text[0] == '!' ? text.substr(1) : text;
+    tvlisp::ReadResult read = tvlisp::read(source);
+    if (read.status == tvlisp::ReadResult::Incomplete) {
+        pending_ = text;
+        return true;
+    }
+    if (read.status == tvlisp::ReadResult::Bad) {
+        tvhost::print("; error: " + read.error + "\n");
+        return false;
+    }
+    for (const tvlisp::Value& expression : read.values) {
+        try {
+            tvlisp::Value value = evaluator_.eval(expression);
+            if (value.kind != tvlisp::Value::Kind::Void)
+                tvhost::print(tvlisp::print(value) + "\n");
+        } catch (const tvlisp::EvalError& e) {
+            tvhost::print("; error: " + e.message + "\n");
+            return false;
+        }
+    }
+    return true;
+}
+
+bool CommandLine::runCommandLine(const std::string& line)
+{
+    std::vector<std::string> words = splitWords(line);
+    if (words.empty())
+        return true;
+    std::string name = words[0];
+    words.erase(words.begin());
+    return tvhost::runCommand(name, words) == TV_NORMAL;
+}
+
+bool CommandLine::finish()
+{
+    if (pending_.empty())
+        return true;
+    tvhost::print("; error: the input ends inside an expression\n");
+    pending_.clear();
+    return false;
+}
+
+bool CommandLine::runStream(std::istream& in, bool echo)
+{
+    bool ok = true;
+    std::string line;
+    bool prompt = !echo && &in == &std::cin && ::isatty(0);
+    for (;;) {
+        if (prompt)
+            tvhost::print("Command: ");
+        if (!std::getline(in, line))
+            break;
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (echo)
+            tvhost::print("Command: " + line + "\n");
+        ok = run(line) && ok;
+    }
+    return finish() && ok;
+}
+
+int runProgram(const Options& options)
+{
+    tvhost::Options hostOptions;
+    hostOptions.profileFolder = options.profile;
+    hostOptions.searchPath = options.searchPath;
+    std::string error;
+    if (!tvhost::start(hostOptions, &error)) {
+        std::cerr << "tvrl: " << error << "\n";
+        return ExitUsage;
+    }
+    for (const std::string& kind : options.traces) {
+        if (!tvhost::setTrace(kind, true)) {
+            std::cerr << "tvrl: no trace is called " << kind << "\n";
+            tvhost::stop();
+            return ExitUsage;
+        }
+    }
+    for (const std::string& name : options.hiddenSymbols)
+        tvhost::hideHostSymbol(name, true);
+    tvhost::blockModule("tvLsObj.tvx", options.noLandscape);
+
+    // The host opens its drawing first; the modules it loads then find a
+    // current document.
+    if (!tvhost::newDocument(options.drawing, &error)) {
+        std::cerr << "tvrl: " << error << "\n";
+        tvhost::stop();
+        return ExitUsage;
+    }
+    std::string module = options.module.empty() ? "tvRender.tvx" : options.module;
+    if (!tvhost::loadModule(module, &error)) {
+        tvhost::print("; error: " + error + "\n");
+        tvhost::stop();
+        return ExitModuleFailed;
+    }
+
+    CommandLine commandLine;
+    bool ok = true;
+    if (options.inputs.empty()) {
+        ok = commandLine.runStream(std::cin, !::isatty(0));
+    }
+    for (const Input& input : options.inputs) {
+        if (input.kind == Input::Eval) {
+            tvhost::print("Command: " + input.text + "\n");
+            ok = commandLine.run(input.text) && ok;
+            ok = commandLine.finish() && ok;
+            continue;
+        }
+        // A script runs with CMDACTIVE telling so.
+        setCmdactive(TV_CMDACTIVE_SCRIPT);
+        if (input.text == "-") {
+            ok = commandLine.runStream(std::cin, true) && ok;
+        } else {
+            std::ifstream file(input.text);
+            if (!file) {
+                tvhost::print("; error: can't read the script " + input.text + "\n");
+                ok = false;
+            } else {
+                ok = commandLine.runStream(file, true) && ok;
+            }
+        }
+        setCmdactive(0);
+    }
+    tvhost::stop();
+    return ok ? ExitOk : ExitLineFailed;
+}
+
+}  // namespace tvrl

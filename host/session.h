@@ -1,0 +1,74 @@
+// A run of the host program: its options, and the input lines it runs
+// the way a user types them at the command line.
+#pragma once
+
+#include <istream>
+#include <string>
+#include <vector>
+
+#include "lisp/eval.h"
+
+namespace tvrl {
+
+struct Input {
+    enum Kind { Script, Eval } kind = Eval;
+    std::string text;  // a script's file name ("-": standard input), or the line
+};
+
+struct Options {
+    std::vector<Input> inputs;
+    std::vector<std::string> searchPath;
+    std::string profile;
+    std::string module;  // "" : tvRender.tvx from the program's folder
+    std::string drawing;
+    bool noLandscape = false;
+    std::vector<std::string> traces;
+    std::vector<std::string> hiddenSymbols;
+};
+
+// Exit statuses of tvrl.
+enum {
+    ExitOk = 0,
+    ExitLineFailed = 1,
+    ExitUsage = 2,
+    ExitModuleFailed = 3,
+};
+
+// Reads the arguments; false with the reason on a usage error. help is
+// set for -h/--help.
+bool parseOptions(int argc, char** argv, Options* options, bool* help, std::string* error);
+std::string usage();
+
+// Runs input lines: one line is a command with its answers, or expressions
+// of the host's language (a line that leaves a list open takes the next
+// lines too).
+class CommandLine {
+public:
+    CommandLine();
+
+    // Runs one input line (or the lines it takes); false when it failed.
+    bool run(const std::string& line);
+    // Runs every line of a stream; echo prints each line after "Command: "
+    // as a transcript shows it. False when any line failed.
+    bool runStream(std::istream& in, bool echo);
+    // Lines still open at the end of the input fail.
+    bool finish();
+    tvlisp::Evaluator& evaluator() { return evaluator_; }
+
+private:
+    bool runComplete(const std::string& text);
+    bool runCommandLine(const std::string& line);
+
+    tvlisp::Evaluator evaluator_;
+    std::string pending_;
+};
+
+// Splits a command line into its words; a word in double quotes may hold
+// blanks.
+std::vector<std::string> splitWords(const std::string& line);
+
+// The whole program: starts the host, opens the document, loads the
+// module, runs the inputs, ends the host. Answers the exit status.
+int runProgram(const Options& options);
+
+}  // namespace tvrl

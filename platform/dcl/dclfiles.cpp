@@ -1,0 +1,211 @@
+// Loading and unloading dialog files. Each loaded file is kept parsed and
+// checked, with the files it includes, for the dialogs that are started
+// from it.
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
+
+#include "app/hostapp.h"
+#include "core/hostcore.h"
+#include "dcl/dcl.h"
+#include "tv/kex.h"
+#include "tv/tved.h"
+
+namespace tvplat {
+
+namespace {
+
+// A dialog file larger than this is not a dialog file.
+constexpr std::streamoff largestFile = 4 << 20;
+constexpr int deepestInclude = 8;
+
+struct Loaded {
+    std::unique_ptr<dcl::File> file;
+    std::vector<std::unique_ptr<dcl::File>> included;
+};
+
+std::map<int, Loaded> loaded;
+std::unique_ptr<dcl::File> base;
+int nextHandle = 1;
+
+bool readText(const std::string& path, std::string* text, std::string* why)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        *why = "can't be read";
+        return false;
+    }
+    in.seekg(0, std::ios::end);
+    std::streamoff size = in.tellg();
+    if (size < 0 || size > largestFile) {
+        *why = "is too large for a dialog file";
+        return false;
+    }
+    in.seekg(0);
+    text->assign(static_cast<size_t>(size), '\0');
+    in.read(text->data(), size);
+    if (!in) {
+        *why = "can't be read";
+        return false;
+    }
+    if (text->find('\0') != std::string::npos) {
+        *why = "is not a text file";
+        return false;
+    }
+    return true;
+}
+
+void report(const std::string& path, int line, const std::string& message)
+{
+    if (line > 0)
+        transcriptf("; error: dialog file %s, line %d: %s\n", path.c_str(), line, message.c_str());
+    else
+        transcriptf("; error: dialog file %s %s\n", path.c_str(), message.c_str());
+}
+
+// Parses a file and, depth first, the files it includes (found beside it
+// or on the search path).
+bool parseWithIncludes(const std::string& path, int depth, std::vector<std::string>& chain,
+                       std::unique_ptr<dcl::File>* out, std::vector<std::unique_ptr<dcl::File>>* included)
+{
+    std::string text, why;
+    if (!readText(path, &text, &why)) {
+        report(path, 0, why);
+        return false;
+    }
+    auto file = std::make_unique<dcl::File>();
+    dcl::Error error;
+    if (!dcl::parse(text, path, file.get(), &error)) {
+        report(path, error.line, error.message);
+        return false;
+    }
+    chain.push_back(path);
+    for (const std::string& name : file->includes) {
+        std::string wanted = normalisePath(name);
+        std::string found;
+        if (!hasFolder(wanted) && isFile(joinPath(folderOf(path), wanted))) {
+            found = joinPath(folderOf(path), wanted);
+        } else {
+            char buffer[4096];
+            if (tvedFindFile(wanted.c_str(), buffer, sizeof buffer) == TV_NORMAL)
+                found = buffer;
+        }
+        if (found.empty()) {
+            report(path, 0, "includes " + name + ", which can't be found");
+            return false;
+        }
+        bool again = false;
+        for (const std::string& p : chain)
+            again = again || p == found;
+        if (again || depth >= deepestInclude) {
+            report(path, 0, "includes " + name + " within itself");
+            return false;
+        }
+        std::unique_ptr<dcl::File> sub;
+        if (!parseWithIncludes(found, depth + 1, chain, &sub, included))
+            return false;
+        included->push_back(std::move(sub));
+    }
+    chain.pop_back();
+    *out = std::move(file);
+    return true;
+}
+
+// The host's base definitions, read once from the program's folder.
+const dcl::File* baseDefinitions()
+{
+    if (base)
+        return base.get();
+    std::string path = joinPath(config().programFolder, "base.dcl");
+    std::string text, why;
+    if (!readText(path, &text, &why)) {
+        report(path, 0, why);
+        return nullptr;
+    }
+    auto file = std::make_unique<dcl::File>();
+    dcl::Error error;
+    if (!dcl::parse(text, path, file.get(), &error) || !dcl::check(*file, {}, &error)) {
+        report(path, error.line, error.message);
+        return nullptr;
+    }
+    base = std::move(file);
+    return base.get();
+}
+
+}  // namespace
+
+void dialogsReset()
+{
+    loaded.clear();
+    base.reset();
+    nextHandle = 1;
+}
+
+// The parsed file of a handle and the files it draws on, for the dialog
+// runtime.
+const dcl::File* dialogFile(int handle, std::vector<const dcl::File*>* others)
+{
+    auto it = loaded.find(handle);
+    if (it == loaded.end())
+        return nullptr;
+    if (others) {
+        others->clear();
+        if (base)
+            others->push_back(base.get());
+        for (const auto& f : it->second.included)
+            others->push_back(f.get());
+    }
+    return it->second.file.get();
+}
+
+}  // namespace tvplat
+
+using namespace tvplat;
+
+int kex_load_dialog(const char* file, int* handle)
+{
+    if (!file || !*file || !handle) {
+        setErrno(TV_ERRNO_BAD_ARGUMENT);
+        return TV_ERROR;
+    }
+    *handle = -1;
+    char found[4096];
+    if (tvedFindFile(file, found, sizeof found) != TV_NORMAL) {
+        transcriptf("; error: can't find the dialog file %s\n", file);
+        return TV_ERROR;
+    }
+    const dcl::File* baseFile = baseDefinitions();
+    if (!baseFile)
+        return TV_ERROR;
+    Loaded entry;
+    std::vector<std::string> chain;
+    if (!parseWithIncludes(found, 0, chain, &entry.file, &entry.included))
+        return TV_ERROR;
+    std::vector<const dcl::File*> others{baseFile};
+    for (const auto& f : entry.included)
+        others.push_back(f.get());
+    dcl::Error error;
+    for (const auto& f : entry.included) {
+        if (!dcl::check(*f, others, &error)) {
+            report(f->path, error.line, error.message);
+            return TV_ERROR;
+        }
+    }
+    if (!dcl::check(*entry.file, others, &error)) {
+        report(found, error.line, error.message);
+        return TV_ERROR;
+    }
+    *handle = nextHandle++;
+    loaded[*handle] = std::move(entry);
+    return TV_NORMAL;
+}
+
+int kex_unload_dialog(int handle)
+{
+    if (loaded.erase(handle) == 0) {
+        setErrno(TV_ERRNO_BAD_ARGUMENT);
+        return TV_ERROR;
+    }
+    return TV_NORMAL;
+}
