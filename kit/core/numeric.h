@@ -4,6 +4,8 @@
 // random generator.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 
 // Truncates toward zero, saturating at the ends of the 32-bit range; NaN
@@ -42,6 +44,14 @@ int32_t nameCmp(const char* a, const char* b);
 void swapBytes2(void* value);
 void swapBytes4(void* value);
 void swapFloat4(void* value);
+
+// Entry i holds the float i: the samplers turn texel bytes into floats on
+// the 0..255 scale through it.
+inline constexpr std::array<float, 256> byteToFloat = [] {
+    std::array<float, 256> t{};
+    for (size_t i = 0; i < t.size(); ++i) t[i] = static_cast<float>(i);
+    return t;
+}();
 
 // The kit's 16-bit random generator: each user keeps its own state word.
 inline void seedRand(uint16_t* state, uint16_t value) { *state = value; }

@@ -71,6 +71,10 @@ TEST(KitNumeric, ByteSwapping) {
     EXPECT_EQ(bits, 0x0000803fu);
 }
 
+TEST(KitNumeric, ByteToFloatTable) {
+    for (int i = 0; i < 256; ++i) ASSERT_EQ(byteToFloat[static_cast<size_t>(i)], static_cast<float>(i));
+}
+
 TEST(KitNumeric, RandomGenerator) {
     uint16_t state;
     seedRand(&state, 0);
