@@ -15,6 +15,7 @@
 #include "kit/procs/proc.h"
 #include "kit/procs/proc_list.h"
 #include "kit/tables/context.h"
+#include "kit/tables/table.h"
 #include "kit/tables/table_cache.h"
 
 namespace {
@@ -184,6 +185,10 @@ int32_t recordingRender(VlRenderer*, void* argument) {
 TEST_F(KitRender, EachRenderRemakesTheTableCache) {
     TableCache* app = nullptr;
     ASSERT_EQ(createTableCache(&app), 0);
+    Table* map = nullptr;
+    ASSERT_EQ(newTable(&map, ctx, 0), 0);
+    ASSERT_EQ(insertTableCache(app, "smap0.map", nullptr, map), 0);
+    releaseTable(map);  // the cache holds it now
     ASSERT_EQ(renderStart(ctx, kRenderScanLine, &renderer, nullptr, &view, nullptr, app, nullptr), 0);
     renderer->render = recordingRender;
     gRenderCalls = 0;
@@ -193,8 +198,10 @@ TEST_F(KitRender, EachRenderRemakesTheTableCache) {
     EXPECT_EQ(gRenderArgument, &marker);
     ASSERT_NE(renderer->tableCache, nullptr);
     EXPECT_EQ(renderer->rc.tableCache, renderer->tableCache);
+    EXPECT_EQ(lookupTableCache(renderer->tableCache, "smap0.map", nullptr), map);  // the application's tables join it
     gRenderAnswer = 5;
     EXPECT_EQ(beginRenderCommon(renderer, nullptr), 5 | kVlModRenderer);
+    EXPECT_NE(renderer->tableCache, nullptr);
     gRenderAnswer = 0;
     release(renderer);
     destroyTableCache(app);

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -11,6 +12,8 @@
 
 #include "kit/core/memory.h"
 #include "kit/core/stats.h"
+#include "kit/core/version.h"
+#include "kit/tables/table.h"
 
 namespace {
 
@@ -65,6 +68,17 @@ TEST(KitStats, TimeStampStartsAtTheMonth) {
     EXPECT_TRUE(std::regex_match(s, std::regex("[A-Z][a-z]{2} [ 1-3][0-9] [0-2][0-9]:[0-5][0-9]:[0-6][0-9] [0-9]{4}\n")))
         << s;
     EXPECT_EQ(s.size(), 21u);  // the 24-character text less the weekday and its blank, with the newline
+}
+
+TEST(KitVersion, SystemModuleIsTwoEightOne) {
+    ModuleVersionRecord v;
+    std::memset(&v, 'x', sizeof v);
+    EXPECT_EQ(vlSystemVer(&v), 0);
+    EXPECT_EQ(v.major, 2);
+    EXPECT_EQ(v.minor, 8);
+    EXPECT_EQ(v.patch, 1);
+    EXPECT_EQ(v.date[0], 0);
+    EXPECT_EQ(v.text[0], 0);
 }
 
 }  // namespace
