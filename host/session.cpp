@@ -228,6 +228,14 @@ bool CommandLine::runStream(std::istream& in, bool echo)
     bool ok = true;
     std::string line;
     bool prompt = !echo && &in == &std::cin && ::isatty(0);
+    // An input call of a running line reads the stream's next line.
+    tvhost::setLineSource([&in](std::string* next) {
+        if (!std::getline(in, *next))
+            return false;
+        if (!next->empty() && next->back() == '\r')
+            next->pop_back();
+        return true;
+    });
     for (;;) {
         if (prompt)
             tvhost::print("Command: ");
@@ -239,6 +247,7 @@ bool CommandLine::runStream(std::istream& in, bool echo)
             tvhost::print("Command: " + line + "\n");
         ok = run(line) && ok;
     }
+    tvhost::setLineSource(nullptr);
     return finish() && ok;
 }
 

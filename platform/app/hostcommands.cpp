@@ -285,32 +285,38 @@ int tvedMenuCmd(const char* text)
 
 int tvhost::runCommand(const std::string& name, const std::vector<std::string>& answers)
 {
+    std::string plain = commandName(name.c_str());
+    // A host command takes its answers from the line itself.
     tvResbuf* head = tvutBuildList(TVT_STR, name.c_str(), 0);
     tvResbuf* tail = head;
     for (const std::string& answer : answers) {
         tail->next = tvutBuildList(TVT_STR, answer.c_str(), 0);
         tail = tail->next;
     }
-    std::string plain = commandName(name.c_str());
-    int status;
-    // A host command, then a module's command, then a function "c:NAME".
-    status = runHostCommand(head);
-    if (status == TV_ERROR && varShort("ERRNO") == TV_ERRNO_UNKNOWN_COMMAND) {
-        if (runStackCommand(name.c_str())) {
-            status = TV_NORMAL;
-        } else if (findFunction("C:" + plain)) {
-            tvResbuf* value = nullptr;
-            Outcome outcome = invoke("C:" + plain, nullptr, &value);
-            tvutRelRb(value);
-            status = outcome == Outcome::Failed ? TV_ERROR : TV_NORMAL;
-        } else {
-            transcriptf("Unknown command \"%s\".\n", plain.c_str());
-        }
-        if (status == TV_NORMAL && !answers.empty()) {
-            transcriptf("; error: %s took no answer \"%s\"\n", plain.c_str(), answers.front().c_str());
-            status = TV_ERROR;
-        }
-    }
+    int status = runHostCommand(head);
     tvutRelRb(head);
+    if (status != TV_ERROR || varShort("ERRNO") != TV_ERRNO_UNKNOWN_COMMAND)
+        return status;
+    // A module's command, then a function "c:NAME": their input calls take
+    // the answers of the line, and an answer none took fails the line.
+    takeUnusedAnswers();
+    queueAnswers(answers);
+    if (runStackCommand(name.c_str())) {
+        status = TV_NORMAL;
+    } else if (findFunction("C:" + plain)) {
+        tvResbuf* value = nullptr;
+        Outcome outcome = invoke("C:" + plain, nullptr, &value);
+        tvutRelRb(value);
+        status = outcome == Outcome::Failed ? TV_ERROR : TV_NORMAL;
+    } else {
+        transcriptf("Unknown command \"%s\".\n", plain.c_str());
+        takeUnusedAnswers();
+        return TV_ERROR;
+    }
+    std::vector<std::string> unused = takeUnusedAnswers();
+    if (status == TV_NORMAL && !unused.empty()) {
+        transcriptf("; error: %s took no answer \"%s\"\n", plain.c_str(), unused.front().c_str());
+        status = TV_ERROR;
+    }
     return status;
 }

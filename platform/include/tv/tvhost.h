@@ -111,6 +111,17 @@ bool functionDefined(const std::string& name);
 // TV_NORMAL when it ran, TV_ERROR (with the reason printed) otherwise.
 int runCommand(const std::string& name, const std::vector<std::string>& answers);
 
+// ---- the user's input ------------------------------------------------------------
+// Input calls (tvedGetString) take the answers of the running command line
+// first, then further input lines from the source: the next line of the
+// script, or false when the input has ended (the call is then cancelled).
+using LineSource = std::function<bool(std::string* line)>;
+void setLineSource(LineSource source);
+// Answers for the input calls that follow, taken before the source.
+void queueAnswers(const std::vector<std::string>& answers);
+// The queued answers no input call took; they are dropped.
+std::vector<std::string> takeUnusedAnswers();
+
 // ---- state that tests and scripts may force ----------------------------------------------
 // Sets a system variable without the read-only check (CMDACTIVE, ENTMODS).
 int forceVar(const char* name, const tvResbuf* value);
