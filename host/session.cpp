@@ -243,7 +243,9 @@ bool CommandLine::runStream(std::istream& in, bool echo)
             break;
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
-        if (echo)
+        // Comments and empty lines are not input a user types.
+        std::string typed = trim(line);
+        if (echo && !typed.empty() && typed[0] != ';')
             tvhost::print("Command: " + line + "\n");
         ok = run(line) && ok;
     }
