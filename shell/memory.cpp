@@ -25,13 +25,10 @@ void rendFree(void* block)
     tvrl_free(block);
 }
 
-void rendFreeNull(void** block)
+void rendFreeBlock(void* block)
 {
-    if (block != nullptr && *block != nullptr) {
-        void* b = *block;
-        *block = nullptr;
-        tvrl_free(b);
-    }
+    if (block != nullptr)
+        tvrl_free(block);
 }
 
 char* rendStrDup(const char* text)

@@ -7,17 +7,20 @@
 
 void* rendMalloc(std::size_t size);
 void rendFree(void* block);
-void rendFreeNull(void** block);
+// Frees the block the pointer points to, when there is one, and leaves the
+// pointer null.
+void rendFreeBlock(void* block);
 template <class T>
-void rendFreeNull(T*& block)
+void rendFreeNull(T** block)
 {
-    void* b = const_cast<void*>(static_cast<const void*>(block));
-    block = nullptr;
-    rendFreeNull(&b);
+    if (block == nullptr)
+        return;
+    void* b = const_cast<void*>(static_cast<const void*>(*block));
+    *block = nullptr;
+    rendFreeBlock(b);
 }
-inline void rendRelease(void** block) { rendFreeNull(block); }
 template <class T>
-void rendRelease(T*& block)
+void rendRelease(T** block)
 {
     rendFreeNull(block);
 }

@@ -49,11 +49,11 @@ void initProgramNames()
 
 void freeProgramNames()
 {
-    rendFreeNull(program);
-    rendFreeNull(product);
-    rendFreeNull(helpFile);
-    rendFreeNull(base);
-    rendFreeNull(display);
+    rendFreeNull(&program);
+    rendFreeNull(&product);
+    rendFreeNull(&helpFile);
+    rendFreeNull(&base);
+    rendFreeNull(&display);
 }
 
 const char* programName() { return program != nullptr ? program : defaultProgram; }

@@ -44,7 +44,7 @@ int renderRoad(tvResbuf* args)
     prefReadField(5, &rendererType);
     prefReadField(9, &sceneName);
     int status = renderMain(sceneName);
-    rendFreeNull(sceneName);
+    rendFreeNull(&sceneName);
 
     if (outputData.fileOutputPending != 0 && fileOutputSetup() == 0) {
         msgPrint(83, 93);

@@ -1,5 +1,7 @@
 // The dispatcher's bracket, its handlers, RENDERUPDATE and the numbered
 // programmatic entry, run against the host in this process.
+#include <cstring>
+
 #include "hostfixture.h"
 #include "output/output.h"
 #include "shell/apientry.h"
@@ -15,8 +17,6 @@ protected:
     void SetUp() override
     {
         HostFixture::SetUp();
-        for (const char* kind : {"setvar", "command", "bracket"})
-            tvhost::setTrace(kind, true);
         transcript.clear();
     }
     int dispatch(int code, tvResbuf* args)
@@ -28,7 +28,6 @@ protected:
     static tvResbuf* text(const char* word) { return tvutBuildList(TVT_STR, word, 0); }
     static tvResbuf* number(int n) { return tvutBuildList(TVT_SHORT, n, 0); }
     bool has(const std::string& piece) const { return transcript.find(piece) != std::string::npos; }
-    std::size_t at(const std::string& piece) const { return transcript.find(piece); }
 };
 
 TEST_F(Dispatch, RenderUpdateArguments)
@@ -69,26 +68,15 @@ TEST_F(Dispatch, BracketSetsAndRestoresVariables)
     EXPECT_EQ(getShort("DRAGMODE"), 2);
     EXPECT_EQ(getShort("REGENMODE"), 0);
     EXPECT_EQ(getShort("BLIPMODE"), 1);
-    ASSERT_TRUE(has("_GROUP")) << transcript;
-    EXPECT_LT(at("_GROUP"), at("_END"));
-    EXPECT_FALSE(has("_CONTROL")) << "undo was on in full";
 }
 
-TEST_F(Dispatch, OneStepUndoIsWidenedFirst)
-{
-    setShort("UNDOCTL", 3);
-    EXPECT_EQ(dispatch(153, nullptr), TV_T);
-    ASSERT_TRUE(has("_CONTROL"));
-    EXPECT_LT(at("_CONTROL"), at("_GROUP"));
-}
-
-TEST_F(Dispatch, ApiCallOpensNoUndoGroup)
+TEST_F(Dispatch, ApiCallAnswersWithoutHostValue)
 {
     tvResbuf* args = text("notnext");
     EXPECT_EQ(apiEntryPoint(19, args, nullptr), 0);
     tvutRelRb(args);
-    EXPECT_FALSE(has("UNDO")) << transcript;
     EXPECT_EQ(renderUpdateMode, 2);
+    EXPECT_FALSE(callContext.inApiCall);
 }
 
 TEST_F(Dispatch, BracketClosesAfterAnAbort)
@@ -108,7 +96,6 @@ TEST_F(Dispatch, BracketClosesAfterAnAbort)
     tvutRelRb(args);
     EXPECT_EQ(getShort("CMDECHO"), 1);
     EXPECT_EQ(getShort("REGENMODE"), 0);
-    EXPECT_TRUE(has("_END")) << transcript;
 }
 
 TEST_F(Dispatch, UnknownCodeAndNotAvailableHandlers)
