@@ -80,12 +80,9 @@ void defaults(void* priv)
     setColor8(d->lineColor, -1);
 }
 
-constexpr ProcTemplate kTemplate = {kParams, static_cast<int32_t>(std::size(kParams)), sizeof(AdsData), defaults};
+constexpr ProcTemplate kTemplate = makeTemplate(kParams, sizeof(AdsData), defaults);
 
 AdsData* data(ProcInstance* p) { return static_cast<AdsData*>(p->priv); }
-
-int32_t create(ProcInstance* p) { return templateCreate(p, kTemplate); }
-int32_t destroy(ProcInstance* p) { return templateDestroy(p, kTemplate); }
 
 int32_t postParse(ProcInstance* p, uint32_t* mask, uint16_t* outputType)
 {
@@ -139,10 +136,10 @@ int32_t colorQuery(ProcInstance* p, float* v, int32_t which)
 }  // namespace
 
 extern const ProcSlots kAdsSlots = {
-    .create = create,
+    .create = templateCreateSlot<kTemplate>,
     .postParse = postParse,
     .prepare = pendingPrepare,
-    .destroy = destroy,
+    .destroy = templateDestroySlot<kTemplate>,
     .execute = pendingExecute,
     .colorQuery = colorQuery,
 };

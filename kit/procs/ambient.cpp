@@ -28,13 +28,9 @@ void defaults(void* priv)
     d->intensity = 1.0f;
 }
 
-constexpr ProcTemplate kTemplate = {kParams, static_cast<int32_t>(std::size(kParams)), sizeof(AmbientData),
-                                    defaults};
+constexpr ProcTemplate kTemplate = makeTemplate(kParams, sizeof(AmbientData), defaults);
 
 AmbientData* data(ProcInstance* p) { return static_cast<AmbientData*>(p->priv); }
-
-int32_t create(ProcInstance* p) { return templateCreate(p, kTemplate); }
-int32_t destroy(ProcInstance* p) { return templateDestroy(p, kTemplate); }
 
 int32_t postParse(ProcInstance*, uint32_t* mask, uint16_t* outputType)
 {
@@ -70,10 +66,10 @@ int32_t lightFlags(ProcInstance* p, uint16_t* flags)
 }  // namespace
 
 extern const ProcSlots kAmbientSlots = {
-    .create = create,
+    .create = templateCreateSlot<kTemplate>,
     .postParse = postParse,
     .prepare = prepare,
-    .destroy = destroy,
+    .destroy = templateDestroySlot<kTemplate>,
     .execute = execute,
     .lightDirection = lightDirection,
     .transform = transform,

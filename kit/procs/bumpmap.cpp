@@ -50,13 +50,9 @@ void defaults(void* priv)
     d->mappingMode = 255;
 }
 
-constexpr ProcTemplate kTemplate = {kParams, static_cast<int32_t>(std::size(kParams)), sizeof(BumpmapData),
-                                    defaults};
+constexpr ProcTemplate kTemplate = makeTemplate(kParams, sizeof(BumpmapData), defaults);
 
 BumpmapData* data(ProcInstance* p) { return static_cast<BumpmapData*>(p->priv); }
-
-int32_t create(ProcInstance* p) { return templateCreate(p, kTemplate); }
-int32_t destroy(ProcInstance* p) { return templateDestroy(p, kTemplate); }
 
 int32_t postParse(ProcInstance* p, uint32_t* mask, uint16_t* outputType)
 {
@@ -84,9 +80,9 @@ int32_t postParse(ProcInstance* p, uint32_t* mask, uint16_t* outputType)
 }  // namespace
 
 extern const ProcSlots kBumpmapSlots = {
-    .create = create,
+    .create = templateCreateSlot<kTemplate>,
     .postParse = postParse,
     .prepare = pendingPrepare,
-    .destroy = destroy,
+    .destroy = templateDestroySlot<kTemplate>,
     .execute = pendingExecute,
 };

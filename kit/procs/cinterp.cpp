@@ -27,11 +27,7 @@ void defaults(void* priv)
     setColor8(d->lineColor, -1);
 }
 
-constexpr ProcTemplate kTemplate = {kParams, static_cast<int32_t>(std::size(kParams)), sizeof(CinterpData),
-                                    defaults};
-
-int32_t create(ProcInstance* p) { return templateCreate(p, kTemplate); }
-int32_t destroy(ProcInstance* p) { return templateDestroy(p, kTemplate); }
+constexpr ProcTemplate kTemplate = makeTemplate(kParams, sizeof(CinterpData), defaults);
 
 int32_t postParse(ProcInstance*, uint32_t* mask, uint16_t* outputType)
 {
@@ -42,19 +38,13 @@ int32_t postParse(ProcInstance*, uint32_t* mask, uint16_t* outputType)
 
 int32_t prepare(ProcInstance*, uint32_t) { return 0; }
 
-int32_t colorQuery(ProcInstance* p, float* out, int32_t which)
-{
-    auto* d = static_cast<CinterpData*>(p->priv);
-    return queryShadowOrLine(d->shadowColor, d->lineColor, out, which);
-}
-
 }  // namespace
 
 extern const ProcSlots kCinterpSlots = {
-    .create = create,
+    .create = templateCreateSlot<kTemplate>,
     .postParse = postParse,
     .prepare = prepare,
-    .destroy = destroy,
+    .destroy = templateDestroySlot<kTemplate>,
     .execute = pendingExecute,
-    .colorQuery = colorQuery,
+    .colorQuery = shadowLineQuery<CinterpData>,
 };

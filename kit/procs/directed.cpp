@@ -12,41 +12,33 @@
 namespace {
 
 struct DirectedData {
+    LightCommon light;  // its colour and flags parameters among it
     float position[3];
     float direction[3];
-    float color[4];
     float intensity;  // kept; the colour is not scaled by it
     char* tableName;
-    int16_t flags;
     float falloff[3];
-    float filtered[4];
 };
 
 constexpr ParamSpec kParams[] = {
     {"position", kPtFloat3, kPkValue, offsetof(DirectedData, position)},
     {"direction", kPtFloat3, kPkValue, offsetof(DirectedData, direction)},
-    {"color", kPtFloat4, kPkValue, offsetof(DirectedData, color)},
+    {"color", kPtFloat4, kPkValue, offsetof(DirectedData, light.color)},
     {"intensity", kPtFloat, kPkValue, offsetof(DirectedData, intensity)},
     {"tableName", kPtStringNew, kPkValue, offsetof(DirectedData, tableName)},
-    {"flags", kPtShort, kPkValue, offsetof(DirectedData, flags)},
+    {"flags", kPtShort, kPkValue, offsetof(DirectedData, light.flags)},
     {"falloff", kPtFloat3, kPkValue, offsetof(DirectedData, falloff)},
 };
 
 void defaults(void* priv)
 {
     auto* d = static_cast<DirectedData*>(priv);
-    d->color[0] = d->color[1] = d->color[2] = d->color[3] = 1.0f;
+    d->light.color[0] = d->light.color[1] = d->light.color[2] = d->light.color[3] = 1.0f;
     d->intensity = 1.0f;
     d->falloff[0] = 1.0f;
 }
 
-constexpr ProcTemplate kTemplate = {kParams, static_cast<int32_t>(std::size(kParams)), sizeof(DirectedData),
-                                    defaults};
-
-DirectedData* data(ProcInstance* p) { return static_cast<DirectedData*>(p->priv); }
-
-int32_t create(ProcInstance* p) { return templateCreate(p, kTemplate); }
-int32_t destroy(ProcInstance* p) { return templateDestroy(p, kTemplate); }
+constexpr ProcTemplate kTemplate = makeTemplate(kParams, sizeof(DirectedData), defaults);
 
 int32_t postParse(ProcInstance*, uint32_t* mask, uint16_t* outputType)
 {
@@ -55,35 +47,17 @@ int32_t postParse(ProcInstance*, uint32_t* mask, uint16_t* outputType)
     return 0;
 }
 
-int32_t resetFilter(ProcInstance* p)
-{
-    std::memcpy(data(p)->filtered, data(p)->color, sizeof data(p)->filtered);
-    return 0;
-}
-
-int32_t applyFilter(ProcInstance* p, const LightFilterRecord* filter)
-{
-    applyLightFilter(data(p)->filtered, filter, false);
-    return 0;
-}
-
-int32_t lightFlags(ProcInstance* p, uint16_t* flags)
-{
-    *flags = static_cast<uint16_t>(data(p)->flags);
-    return 0;
-}
-
 }  // namespace
 
 extern const ProcSlots kDirectedSlots = {
-    .create = create,
+    .create = templateCreateSlot<kTemplate>,
     .postParse = postParse,
     .prepare = pendingPrepare,
-    .destroy = destroy,
+    .destroy = templateDestroySlot<kTemplate>,
     .execute = pendingExecute,
     .lightDirection = pendingLightDirection,
     .transform = pendingTransform,
-    .resetFilter = resetFilter,
-    .applyFilter = applyFilter,
-    .lightFlags = lightFlags,
+    .resetFilter = lightResetFilter,
+    .applyFilter = lightApplyFilter,
+    .lightFlags = lightFlagsSlot,
 };

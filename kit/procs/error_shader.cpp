@@ -27,9 +27,6 @@ constexpr ProcTemplate kTemplate = {kNoParams, 0, sizeof(ErrorShaderData), defau
 
 const float* colorOf(ProcInstance* p) { return static_cast<ErrorShaderData*>(p->priv)->color; }
 
-int32_t create(ProcInstance* p) { return templateCreate(p, kTemplate); }
-int32_t destroy(ProcInstance* p) { return templateDestroy(p, kTemplate); }
-
 int32_t postParse(ProcInstance*, uint32_t*, uint16_t* outputType)
 {
     *outputType = kOutSurface;
@@ -55,10 +52,10 @@ int32_t colorQuery(ProcInstance* p, float* out, int32_t)
 }  // namespace
 
 extern const ProcSlots kErrorShaderSlots = {
-    .create = create,
+    .create = templateCreateSlot<kTemplate>,
     .postParse = postParse,
     .prepare = prepare,
-    .destroy = destroy,
+    .destroy = templateDestroySlot<kTemplate>,
     .execute = execute,
     .colorQuery = colorQuery,
 };

@@ -38,12 +38,9 @@ void defaults(void* priv)
     d->color[0] = d->color[1] = d->color[2] = 0.7f;
 }
 
-constexpr ProcTemplate kTemplate = {kParams, static_cast<int32_t>(std::size(kParams)), sizeof(FogData), defaults};
+constexpr ProcTemplate kTemplate = makeTemplate(kParams, sizeof(FogData), defaults);
 
 FogData* data(ProcInstance* p) { return static_cast<FogData*>(p->priv); }
-
-int32_t create(ProcInstance* p) { return templateCreate(p, kTemplate); }
-int32_t destroy(ProcInstance* p) { return templateDestroy(p, kTemplate); }
 
 int32_t postParse(ProcInstance*, uint32_t* mask, uint16_t* outputType)
 {
@@ -86,9 +83,9 @@ int32_t execute(ProcInstance* p, VlShdrContext* sc, void*, int32_t count)
 }  // namespace
 
 extern const ProcSlots kFogSlots = {
-    .create = create,
+    .create = templateCreateSlot<kTemplate>,
     .postParse = postParse,
     .prepare = prepare,
-    .destroy = destroy,
+    .destroy = templateDestroySlot<kTemplate>,
     .execute = execute,
 };

@@ -36,11 +36,7 @@ void defaults(void* priv)
     d->width = 0.25f;
 }
 
-constexpr ProcTemplate kTemplate = {kParams, static_cast<int32_t>(std::size(kParams)), sizeof(GroovesData),
-                                    defaults};
-
-int32_t create(ProcInstance* p) { return templateCreate(p, kTemplate); }
-int32_t destroy(ProcInstance* p) { return templateDestroy(p, kTemplate); }
+constexpr ProcTemplate kTemplate = makeTemplate(kParams, sizeof(GroovesData), defaults);
 
 int32_t postParse(ProcInstance*, uint32_t* mask, uint16_t* outputType)
 {
@@ -52,9 +48,9 @@ int32_t postParse(ProcInstance*, uint32_t* mask, uint16_t* outputType)
 }  // namespace
 
 extern const ProcSlots kGroovesSlots = {
-    .create = create,
+    .create = templateCreateSlot<kTemplate>,
     .postParse = postParse,
     .prepare = pendingPrepare,
-    .destroy = destroy,
+    .destroy = templateDestroySlot<kTemplate>,
     .execute = pendingExecute,
 };

@@ -13,10 +13,9 @@
 namespace {
 
 struct InfiniteData {
+    LightCommon light;  // its colour and flags parameters among it
     float direction[3];
-    float color[4];
     float intensity;  // kept; not used by the light's output
-    int16_t flags;
     float minBias;
     float maxBias;
     char* sMapName;
@@ -29,16 +28,13 @@ struct InfiniteData {
     float noise;
     float camOrigin[3];  // the largest float: fitted
     float projPlaneSize;
-    float effectiveColor[4];
-    float savedColor[4];
-    int32_t viewDone;
 };
 
 constexpr ParamSpec kParams[] = {
     {"direction", kPtFloat3, kPkValue, offsetof(InfiniteData, direction)},
-    {"color", kPtFloat4, kPkValue, offsetof(InfiniteData, color)},
+    {"color", kPtFloat4, kPkValue, offsetof(InfiniteData, light.color)},
     {"intensity", kPtFloat, kPkValue, offsetof(InfiniteData, intensity)},
-    {"flags", kPtShort, kPkValue, offsetof(InfiniteData, flags)},
+    {"flags", kPtShort, kPkValue, offsetof(InfiniteData, light.flags)},
     {"minBias", kPtFloat, kPkValue, offsetof(InfiniteData, minBias)},
     {"maxBias", kPtFloat, kPkValue, offsetof(InfiniteData, maxBias)},
     {"sMapName", kPtStringNew, kPkValue, offsetof(InfiniteData, sMapName)},
@@ -57,7 +53,7 @@ void defaults(void* priv)
 {
     auto* d = static_cast<InfiniteData*>(priv);
     d->direction[0] = d->direction[1] = d->direction[2] = -1.0f;
-    d->color[0] = d->color[1] = d->color[2] = d->color[3] = 1.0f;
+    d->light.color[0] = d->light.color[1] = d->light.color[2] = d->light.color[3] = 1.0f;
     d->intensity = 1.0f;
     d->minBias = 2.0f;
     d->maxBias = 4.0f;
@@ -70,17 +66,13 @@ void defaults(void* priv)
     d->projPlaneSize = -1.0f;
 }
 
-constexpr ProcTemplate kTemplate = {kParams, static_cast<int32_t>(std::size(kParams)), sizeof(InfiniteData),
-                                    defaults};
+constexpr ProcTemplate kTemplate = makeTemplate(kParams, sizeof(InfiniteData), defaults);
 
 InfiniteData* data(ProcInstance* p) { return static_cast<InfiniteData*>(p->priv); }
 
-int32_t create(ProcInstance* p) { return templateCreate(p, kTemplate); }
-int32_t destroy(ProcInstance* p) { return templateDestroy(p, kTemplate); }
-
 int32_t postParse(ProcInstance* p, uint32_t* mask, uint16_t* outputType)
 {
-    const int16_t flags = data(p)->flags;
+    const int16_t flags = data(p)->light.flags;
     if (flags & kLightRayShadows)
         *mask |= kMaskPositions | kMaskNormals | kMaskVaries | kMaskHits;
     else if (flags & kLightShadowMap)
@@ -89,61 +81,22 @@ int32_t postParse(ProcInstance* p, uint32_t* mask, uint16_t* outputType)
     return 0;
 }
 
-int32_t resetFilter(ProcInstance* p)
-{
-    std::memcpy(data(p)->effectiveColor, data(p)->color, sizeof data(p)->effectiveColor);
-    return 0;
-}
-
-// A distant light keeps its alpha through the filters.
-int32_t applyFilter(ProcInstance* p, const LightFilterRecord* filter)
-{
-    applyLightFilter(data(p)->effectiveColor, filter, true);
-    return 0;
-}
-
-int32_t lightFlags(ProcInstance* p, uint16_t* flags)
-{
-    *flags = static_cast<uint16_t>(data(p)->flags);
-    return 0;
-}
-
-int32_t saveLightState(ProcInstance* p, VlShdrContext*, const float* rgba)
-{
-    std::memcpy(data(p)->savedColor, rgba, sizeof data(p)->savedColor);
-    return 0;
-}
-
-int32_t restoreLightState(ProcInstance* p, VlShdrContext*, float* rgba)
-{
-    std::memcpy(rgba, data(p)->savedColor, sizeof data(p)->savedColor);
-    return 0;
-}
-
-int32_t beginShadowViews(ProcInstance* p)
-{
-    data(p)->viewDone = 0;
-    return 0;
-}
-
-int32_t endShadowViews(ProcInstance*) { return 0; }
-
 }  // namespace
 
 extern const ProcSlots kInfiniteSlots = {
-    .create = create,
+    .create = templateCreateSlot<kTemplate>,
     .postParse = postParse,
     .prepare = pendingPrepare,
-    .destroy = destroy,
+    .destroy = templateDestroySlot<kTemplate>,
     .execute = pendingExecute,
     .lightDirection = pendingLightDirection,
     .transform = pendingTransform,
-    .resetFilter = resetFilter,
-    .applyFilter = applyFilter,
-    .lightFlags = lightFlags,
-    .saveLightState = saveLightState,
-    .restoreLightState = restoreLightState,
-    .beginShadowViews = beginShadowViews,
+    .resetFilter = lightResetFilter,
+    .applyFilter = lightApplyFilterRgb,
+    .lightFlags = lightFlagsSlot,
+    .saveLightState = lightSaveState,
+    .restoreLightState = lightRestoreState,
+    .beginShadowViews = lightBeginViews,
     .nextShadowView = pendingNextShadowView,
-    .endShadowViews = endShadowViews,
+    .endShadowViews = lightEndViews,
 };

@@ -45,13 +45,7 @@ void defaults(void* priv)
     setColor8(d->lineColor, -1);
 }
 
-constexpr ProcTemplate kTemplate = {kParams, static_cast<int32_t>(std::size(kParams)), sizeof(InsetData),
-                                    defaults};
-
-InsetData* data(ProcInstance* p) { return static_cast<InsetData*>(p->priv); }
-
-int32_t create(ProcInstance* p) { return templateCreate(p, kTemplate); }
-int32_t destroy(ProcInstance* p) { return templateDestroy(p, kTemplate); }
+constexpr ProcTemplate kTemplate = makeTemplate(kParams, sizeof(InsetData), defaults);
 
 int32_t postParse(ProcInstance*, uint32_t* mask, uint16_t* outputType)
 {
@@ -60,18 +54,13 @@ int32_t postParse(ProcInstance*, uint32_t* mask, uint16_t* outputType)
     return 0;
 }
 
-int32_t colorQuery(ProcInstance* p, float* out, int32_t which)
-{
-    return queryShadowOrLine(data(p)->shadowColor, data(p)->lineColor, out, which);
-}
-
 }  // namespace
 
 extern const ProcSlots kInsetSlots = {
-    .create = create,
+    .create = templateCreateSlot<kTemplate>,
     .postParse = postParse,
     .prepare = pendingPrepare,
-    .destroy = destroy,
+    .destroy = templateDestroySlot<kTemplate>,
     .execute = pendingExecute,
-    .colorQuery = colorQuery,
+    .colorQuery = shadowLineQuery<InsetData>,
 };

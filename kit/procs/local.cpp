@@ -15,10 +15,9 @@ namespace {
 constexpr int kFaces = 6;
 
 struct LocalData {
+    LightCommon light;  // its colour and flags parameters among it
     float position[3];
-    float color[4];
     float intensity;  // kept; not used by the light's output
-    int16_t flags;
     float falloff[3];
     float minBias;
     float maxBias;
@@ -30,18 +29,14 @@ struct LocalData {
     float hither;
     float yon;
     float noise;
-    float effectiveColor[4];
-    const float* lightDirs;
-    float savedColor[4];
-    float savedDir[3];
     int32_t nextFace;  // the face the next shadow-map view is of
 };
 
 constexpr ParamSpec kParams[] = {
     {"position", kPtFloat3, kPkValue, offsetof(LocalData, position)},
-    {"color", kPtFloat4, kPkValue, offsetof(LocalData, color)},
+    {"color", kPtFloat4, kPkValue, offsetof(LocalData, light.color)},
     {"intensity", kPtFloat, kPkValue, offsetof(LocalData, intensity)},
-    {"flags", kPtShort, kPkValue, offsetof(LocalData, flags)},
+    {"flags", kPtShort, kPkValue, offsetof(LocalData, light.flags)},
     {"falloff", kPtFloat3, kPkValue, offsetof(LocalData, falloff)},
     {"minBias", kPtFloat, kPkValue, offsetof(LocalData, minBias)},
     {"maxBias", kPtFloat, kPkValue, offsetof(LocalData, maxBias)},
@@ -63,7 +58,7 @@ constexpr ParamSpec kParams[] = {
 void defaults(void* priv)
 {
     auto* d = static_cast<LocalData*>(priv);
-    d->color[0] = d->color[1] = d->color[2] = d->color[3] = 1.0f;
+    d->light.color[0] = d->light.color[1] = d->light.color[2] = d->light.color[3] = 1.0f;
     d->intensity = 1.0f;
     d->falloff[0] = 1.0f;
     d->minBias = 2.0f;
@@ -75,81 +70,24 @@ void defaults(void* priv)
     d->noise = 0.2f;
 }
 
-constexpr ProcTemplate kTemplate = {kParams, static_cast<int32_t>(std::size(kParams)), sizeof(LocalData), defaults};
-
-LocalData* data(ProcInstance* p) { return static_cast<LocalData*>(p->priv); }
-
-int32_t create(ProcInstance* p) { return templateCreate(p, kTemplate); }
-int32_t destroy(ProcInstance* p) { return templateDestroy(p, kTemplate); }
-
-// As the spot light's.
-int32_t postParse(ProcInstance* p, uint32_t* mask, uint16_t* outputType)
-{
-    const int16_t flags = data(p)->flags;
-    *mask |= kMaskPositions | kMaskVaries;
-    if (flags & kLightShadowMap)
-        *mask |= kMaskNormals;
-    if (flags & kLightRayShadows)
-        *mask |= kMaskNormals | kMaskHits | kMaskRays;
-    *outputType = kOutNone;
-    return 0;
-}
-
-int32_t resetFilter(ProcInstance* p)
-{
-    std::memcpy(data(p)->effectiveColor, data(p)->color, sizeof data(p)->effectiveColor);
-    return 0;
-}
-
-// A point light keeps its alpha through the filters.
-int32_t applyFilter(ProcInstance* p, const LightFilterRecord* filter)
-{
-    applyLightFilter(data(p)->effectiveColor, filter, true);
-    return 0;
-}
-
-int32_t lightFlags(ProcInstance* p, uint16_t* flags)
-{
-    *flags = static_cast<uint16_t>(data(p)->flags);
-    return 0;
-}
-
-int32_t saveLightState(ProcInstance* p, VlShdrContext*, const float* rgba)
-{
-    LocalData* d = data(p);
-    std::memcpy(d->savedColor, rgba, sizeof d->savedColor);
-    if (d->lightDirs)
-        std::memcpy(d->savedDir, d->lightDirs, sizeof d->savedDir);
-    return 0;
-}
-
-int32_t restoreLightState(ProcInstance* p, VlShdrContext*, float* rgba)
-{
-    LocalData* d = data(p);
-    std::memcpy(rgba, d->savedColor, sizeof d->savedColor);
-    if (d->lightDirs)
-        std::memcpy(const_cast<float*>(d->lightDirs), d->savedDir, sizeof d->savedDir);
-    return 0;
-}
-
-int32_t endShadowViews(ProcInstance*) { return 0; }
+constexpr ProcTemplate kTemplate = makeTemplate(kParams, sizeof(LocalData), defaults);
 
 }  // namespace
 
 extern const ProcSlots kLocalSlots = {
-    .create = create,
-    .postParse = postParse,
+    .create = templateCreateSlot<kTemplate>,
+    .postParse = lightPostParse,
     .prepare = pendingPrepare,
-    .destroy = destroy,
+    .destroy = templateDestroySlot<kTemplate>,
     .execute = pendingExecute,
     .lightDirection = pendingLightDirection,
     .transform = pendingTransform,
-    .resetFilter = resetFilter,
-    .applyFilter = applyFilter,
-    .lightFlags = lightFlags,
-    .saveLightState = saveLightState,
-    .restoreLightState = restoreLightState,
+    .resetFilter = lightResetFilter,
+    .applyFilter = lightApplyFilterRgb,
+    .lightFlags = lightFlagsSlot,
+    .saveLightState = lightSaveState,
+    .restoreLightState = lightRestoreState,
     .beginShadowViews = pendingStep,
     .nextShadowView = pendingNextShadowView,
-    .endShadowViews = endShadowViews,
+    .endShadowViews = lightEndViews,
 };

@@ -54,13 +54,9 @@ void defaults(void* priv)
     setColor8(d->lineColor, -1);
 }
 
-constexpr ProcTemplate kTemplate = {kParams, static_cast<int32_t>(std::size(kParams)), sizeof(MarbleData),
-                                    defaults};
+constexpr ProcTemplate kTemplate = makeTemplate(kParams, sizeof(MarbleData), defaults);
 
 MarbleData* data(ProcInstance* p) { return static_cast<MarbleData*>(p->priv); }
-
-int32_t create(ProcInstance* p) { return templateCreate(p, kTemplate); }
-int32_t destroy(ProcInstance* p) { return templateDestroy(p, kTemplate); }
 
 int32_t postParse(ProcInstance* p, uint32_t* mask, uint16_t* outputType)
 {
@@ -69,18 +65,13 @@ int32_t postParse(ProcInstance* p, uint32_t* mask, uint16_t* outputType)
     return solidPostParse(d->useXYZ, colors, 2, mask, outputType);
 }
 
-int32_t colorQuery(ProcInstance* p, float* out, int32_t which)
-{
-    return queryShadowOrLine(data(p)->shadowColor, data(p)->lineColor, out, which);
-}
-
 }  // namespace
 
 extern const ProcSlots kMarbleSlots = {
-    .create = create,
+    .create = templateCreateSlot<kTemplate>,
     .postParse = postParse,
     .prepare = pendingPrepare,
-    .destroy = destroy,
+    .destroy = templateDestroySlot<kTemplate>,
     .execute = pendingExecute,
-    .colorQuery = colorQuery,
+    .colorQuery = shadowLineQuery<MarbleData>,
 };

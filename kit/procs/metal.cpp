@@ -60,12 +60,9 @@ void defaults(void* priv)
     setColor8(d->lineColor, -1);
 }
 
-constexpr ProcTemplate kTemplate = {kParams, static_cast<int32_t>(std::size(kParams)), sizeof(MetalData), defaults};
+constexpr ProcTemplate kTemplate = makeTemplate(kParams, sizeof(MetalData), defaults);
 
 MetalData* data(ProcInstance* p) { return static_cast<MetalData*>(p->priv); }
-
-int32_t create(ProcInstance* p) { return templateCreate(p, kTemplate); }
-int32_t destroy(ProcInstance* p) { return templateDestroy(p, kTemplate); }
 
 int32_t postParse(ProcInstance* p, uint32_t* mask, uint16_t* outputType)
 {
@@ -93,10 +90,10 @@ int32_t colorQuery(ProcInstance* p, float* out, int32_t which)
 }  // namespace
 
 extern const ProcSlots kMetalSlots = {
-    .create = create,
+    .create = templateCreateSlot<kTemplate>,
     .postParse = postParse,
     .prepare = pendingPrepare,
-    .destroy = destroy,
+    .destroy = templateDestroySlot<kTemplate>,
     .execute = pendingExecute,
     .colorQuery = colorQuery,
 };

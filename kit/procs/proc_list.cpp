@@ -124,12 +124,10 @@ int32_t getProcByIdx(ProcList* list, RenderContext* rc, uint16_t group, int32_t 
     if (p) {
         e->instance = p;
         p->owner = e;
+        *out = p;
+        *mask = p->mask;
     }
-    if (status)
-        return status;
-    *out = p;
-    *mask = p->mask;
-    return 0;
+    return status;
 }
 
 int32_t getDescByIdx(ProcList* list, uint16_t group, int32_t index, const char** out)

@@ -29,11 +29,29 @@ struct ProcTemplate {
     void (*setDefaults)(void* priv);
 };
 
+template <size_t N>
+constexpr ProcTemplate makeTemplate(const ParamSpec (&params)[N], size_t privateBytes, void (*setDefaults)(void*))
+{
+    return ProcTemplate{params, static_cast<int32_t>(N), privateBytes, setDefaults};
+}
+
 // Answers 0, or 4 with nothing left allocated.
 int32_t templateCreate(ProcInstance* p, const ProcTemplate& t);
 // Frees the allocated strings (type 42) of the private block, the private
 // block, the holders and the array. Safe on a half-made instance.
 int32_t templateDestroy(ProcInstance* p, const ProcTemplate& t);
+
+// The create and destroy slots of a template-built procedure.
+template <const ProcTemplate& T>
+int32_t templateCreateSlot(ProcInstance* p)
+{
+    return templateCreate(p, T);
+}
+template <const ProcTemplate& T>
+int32_t templateDestroySlot(ProcInstance* p)
+{
+    return templateDestroy(p, T);
+}
 
 // The index of the named parameter in a template, or -1.
 int32_t templateIndex(const ProcTemplate& t, const char* name);
@@ -50,6 +68,15 @@ inline bool colorIsSet(const float* c) { return c[0] != -1.0f; }
 // colour, each eight 1.0 when not set; which 3 answers 119 (the colour
 // varies); any other which writes nothing.
 int32_t queryShadowOrLine(const float* shadowColor, const float* lineColor, float* out, int32_t which);
+
+// The colour-query slot of a procedure whose private block has shadowColor
+// and lineColor.
+template <typename Data>
+int32_t shadowLineQuery(ProcInstance* p, float* out, int32_t which)
+{
+    const auto* d = static_cast<const Data*>(p->priv);
+    return queryShadowOrLine(d->shadowColor, d->lineColor, out, which);
+}
 
 // The query of procedures with a base colour input: an unset colour falls
 // back to the first colour sample when the input is not linked, else to

@@ -26,11 +26,7 @@ void defaults(void* priv)
     d->color[0] = d->color[1] = d->color[2] = d->color[3] = 1.0f;
 }
 
-constexpr ProcTemplate kTemplate = {kParams, static_cast<int32_t>(std::size(kParams)), sizeof(ShadowData),
-                                    defaults};
-
-int32_t create(ProcInstance* p) { return templateCreate(p, kTemplate); }
-int32_t destroy(ProcInstance* p) { return templateDestroy(p, kTemplate); }
+constexpr ProcTemplate kTemplate = makeTemplate(kParams, sizeof(ShadowData), defaults);
 
 int32_t postParse(ProcInstance*, uint32_t*, uint16_t* outputType)
 {
@@ -48,10 +44,10 @@ int32_t colorQuery(ProcInstance* p, float* out, int32_t)
 }  // namespace
 
 extern const ProcSlots kShadowSlots = {
-    .create = create,
+    .create = templateCreateSlot<kTemplate>,
     .postParse = postParse,
     .prepare = nullptr,
-    .destroy = destroy,
+    .destroy = templateDestroySlot<kTemplate>,
     .execute = nullptr,
     .colorQuery = colorQuery,
 };

@@ -13,6 +13,7 @@
 namespace {
 
 struct SpotData {
+    LightCommon light;  // its colour and flags parameters among it
     float position[3];
     float direction[3];
     float up[3];
@@ -20,7 +21,6 @@ struct SpotData {
     float outer;
     int16_t shape;      // 1 round, 2 rectangular
     float aspect;
-    float color[4];
     float falloff[3];
     float intensity;    // kept; not used by the light's output
     char* name;         // projected table
@@ -35,12 +35,6 @@ struct SpotData {
     float hither;
     float yon;
     float noise;
-    int16_t flags;
-    float effectiveColor[4];
-    const float* lightDirs;  // the directions of the last lightDirection call
-    float savedColor[4];
-    float savedDir[3];
-    int32_t viewDone;
 };
 
 constexpr ParamSpec kParams[] = {
@@ -51,7 +45,7 @@ constexpr ParamSpec kParams[] = {
     {"outer", kPtFloat, kPkValue, offsetof(SpotData, outer)},
     {"shape", kPtShort, kPkValue, offsetof(SpotData, shape)},
     {"aspect", kPtFloat, kPkValue, offsetof(SpotData, aspect)},
-    {"color", kPtFloat4, kPkValue, offsetof(SpotData, color)},
+    {"color", kPtFloat4, kPkValue, offsetof(SpotData, light.color)},
     {"falloff", kPtFloat3, kPkValue, offsetof(SpotData, falloff)},
     {"intensity", kPtFloat, kPkValue, offsetof(SpotData, intensity)},
     {"name", kPtStringNew, kPkValue, offsetof(SpotData, name)},
@@ -66,7 +60,7 @@ constexpr ParamSpec kParams[] = {
     {"hither", kPtFloat, kPkValue, offsetof(SpotData, hither)},
     {"yon", kPtFloat, kPkValue, offsetof(SpotData, yon)},
     {"noise", kPtFloat, kPkValue, offsetof(SpotData, noise)},
-    {"flags", kPtShort, kPkValue, offsetof(SpotData, flags)},
+    {"flags", kPtShort, kPkValue, offsetof(SpotData, light.flags)},
 };
 
 void defaults(void* priv)
@@ -75,7 +69,7 @@ void defaults(void* priv)
     d->inner = d->outer = 45.0f;
     d->shape = 1;
     d->aspect = -1.0f;
-    d->color[0] = d->color[1] = d->color[2] = d->color[3] = 1.0f;
+    d->light.color[0] = d->light.color[1] = d->light.color[2] = d->light.color[3] = 1.0f;
     d->falloff[0] = 1.0f;
     d->intensity = 1.0f;
     d->minBias = 2.0f;
@@ -87,85 +81,24 @@ void defaults(void* priv)
     d->noise = 0.2f;
 }
 
-constexpr ProcTemplate kTemplate = {kParams, static_cast<int32_t>(std::size(kParams)), sizeof(SpotData), defaults};
-
-SpotData* data(ProcInstance* p) { return static_cast<SpotData*>(p->priv); }
-
-int32_t create(ProcInstance* p) { return templateCreate(p, kTemplate); }
-int32_t destroy(ProcInstance* p) { return templateDestroy(p, kTemplate); }
-
-int32_t postParse(ProcInstance* p, uint32_t* mask, uint16_t* outputType)
-{
-    const int16_t flags = data(p)->flags;
-    *mask |= kMaskPositions | kMaskVaries;
-    if (flags & kLightShadowMap)
-        *mask |= kMaskNormals;
-    if (flags & kLightRayShadows)
-        *mask |= kMaskNormals | kMaskHits | kMaskRays;
-    *outputType = kOutNone;
-    return 0;
-}
-
-int32_t resetFilter(ProcInstance* p)
-{
-    std::memcpy(data(p)->effectiveColor, data(p)->color, sizeof data(p)->effectiveColor);
-    return 0;
-}
-
-int32_t applyFilter(ProcInstance* p, const LightFilterRecord* filter)
-{
-    applyLightFilter(data(p)->effectiveColor, filter, false);
-    return 0;
-}
-
-int32_t lightFlags(ProcInstance* p, uint16_t* flags)
-{
-    *flags = static_cast<uint16_t>(data(p)->flags);
-    return 0;
-}
-
-int32_t saveLightState(ProcInstance* p, VlShdrContext*, const float* rgba)
-{
-    SpotData* d = data(p);
-    std::memcpy(d->savedColor, rgba, sizeof d->savedColor);
-    if (d->lightDirs)
-        std::memcpy(d->savedDir, d->lightDirs, sizeof d->savedDir);
-    return 0;
-}
-
-int32_t restoreLightState(ProcInstance* p, VlShdrContext*, float* rgba)
-{
-    SpotData* d = data(p);
-    std::memcpy(rgba, d->savedColor, sizeof d->savedColor);
-    if (d->lightDirs)
-        std::memcpy(const_cast<float*>(d->lightDirs), d->savedDir, sizeof d->savedDir);
-    return 0;
-}
-
-int32_t beginShadowViews(ProcInstance* p)
-{
-    data(p)->viewDone = 0;
-    return 0;
-}
-
-int32_t endShadowViews(ProcInstance*) { return 0; }
+constexpr ProcTemplate kTemplate = makeTemplate(kParams, sizeof(SpotData), defaults);
 
 }  // namespace
 
 extern const ProcSlots kSpotSlots = {
-    .create = create,
-    .postParse = postParse,
+    .create = templateCreateSlot<kTemplate>,
+    .postParse = lightPostParse,
     .prepare = pendingPrepare,
-    .destroy = destroy,
+    .destroy = templateDestroySlot<kTemplate>,
     .execute = pendingExecute,
     .lightDirection = pendingLightDirection,
     .transform = pendingTransform,
-    .resetFilter = resetFilter,
-    .applyFilter = applyFilter,
-    .lightFlags = lightFlags,
-    .saveLightState = saveLightState,
-    .restoreLightState = restoreLightState,
-    .beginShadowViews = beginShadowViews,
+    .resetFilter = lightResetFilter,
+    .applyFilter = lightApplyFilter,
+    .lightFlags = lightFlagsSlot,
+    .saveLightState = lightSaveState,
+    .restoreLightState = lightRestoreState,
+    .beginShadowViews = lightBeginViews,
     .nextShadowView = pendingNextShadowView,
-    .endShadowViews = endShadowViews,
+    .endShadowViews = lightEndViews,
 };

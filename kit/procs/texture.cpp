@@ -67,15 +67,9 @@ void defaults(void* priv)
     d->matrix[0] = d->matrix[4] = d->matrix[8] = 1.0f;
 }
 
-constexpr ProcTemplate kTemplate = {kParams, static_cast<int32_t>(std::size(kParams)), sizeof(TextureData),
-                                    defaults};
+constexpr ProcTemplate kTemplate = makeTemplate(kParams, sizeof(TextureData), defaults);
 
 TextureData* data(ProcInstance* p) { return static_cast<TextureData*>(p->priv); }
-
-int32_t colorQuery(ProcInstance* p, float* out, int32_t which)
-{
-    return queryShadowOrLine(data(p)->shadowColor, data(p)->lineColor, out, which);
-}
 
 }  // namespace
 
@@ -117,5 +111,5 @@ extern const ProcSlots kTextureSlots = {
     .prepare = pendingPrepare,
     .destroy = textureDestroy,
     .execute = pendingExecute,
-    .colorQuery = colorQuery,
+    .colorQuery = shadowLineQuery<TextureData>,
 };

@@ -10,9 +10,6 @@ namespace {
 constexpr ParamSpec kNoParams[] = {{nullptr, 0, 0, kNoStorage}};
 constexpr ProcTemplate kTemplate = {kNoParams, 0, 1, nullptr};
 
-int32_t create(ProcInstance* p) { return templateCreate(p, kTemplate); }
-int32_t destroy(ProcInstance* p) { return templateDestroy(p, kTemplate); }
-
 int32_t postParse(ProcInstance*, uint32_t* mask, uint16_t* outputType)
 {
     *mask |= kMaskVaries;
@@ -25,10 +22,10 @@ int32_t prepare(ProcInstance*, uint32_t) { return 0; }
 }  // namespace
 
 extern const ProcSlots kTrueFlatSlots = {
-    .create = create,
+    .create = templateCreateSlot<kTemplate>,
     .postParse = postParse,
     .prepare = prepare,
-    .destroy = destroy,
+    .destroy = templateDestroySlot<kTemplate>,
     .execute = pendingExecute,
 };
 

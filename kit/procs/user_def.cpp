@@ -40,11 +40,9 @@ constexpr ParamSpec kParams[] = {
     {"name", kPtString, kPkValue, offsetof(UserDefData, name)},
 };
 
-constexpr ProcTemplate kTemplate = {kParams, static_cast<int32_t>(std::size(kParams)), sizeof(UserDefData), nullptr};
+constexpr ProcTemplate kTemplate = makeTemplate(kParams, sizeof(UserDefData), nullptr);
 
 UserDefData* data(ProcInstance* p) { return static_cast<UserDefData*>(p->priv); }
-
-int32_t create(ProcInstance* p) { return templateCreate(p, kTemplate); }
 
 // The user's release comes first; its failure is the answer, but nothing of
 // the instance stays behind for it.
@@ -106,7 +104,7 @@ int32_t prepare(ProcInstance* p, uint32_t)
 }  // namespace
 
 extern const ProcSlots kUserDefSlots = {
-    .create = create,
+    .create = templateCreateSlot<kTemplate>,
     .postParse = postParse,
     .prepare = prepare,
     .destroy = destroy,

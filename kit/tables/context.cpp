@@ -9,6 +9,7 @@
 #include "kit/core/primitives.h"
 #include "kit/core/status.h"
 #include "kit/core/stream.h"
+#include "kit/procs/proc.h"
 #include "kit/tables/registry.h"
 #include "kit/tables/table_status.h"
 
@@ -63,6 +64,8 @@ int32_t destroyKitContext(VlContext* ctx)
     registryFree(ctx);
     primClassTableFree(ctx);
     primUserClassesFree(ctx);
+    // Registered user procedures are the context's too.
+    freeUserProcs(ctx);
     destroyBlockMgr(ctx->items40);
     destroyBlockMgr(ctx->items48);
     freeBytes(ctx);
