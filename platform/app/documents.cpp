@@ -135,10 +135,13 @@ void unloadDrawing(Document* document)
     // Modules hear in the reverse order of their start-up.
     std::vector<ModuleRecord*> list = modules();
     std::reverse(list.begin(), list.end());
+    bool told = false;
     for (ModuleRecord* module : list) {
         if (!document->drawingLoadedIn.count(module) || module->state != ModuleRecord::Running)
             continue;
-        notifyDocument(DocEvent::EnsureCurrent, document);
+        if (!told)
+            notifyDocument(DocEvent::EnsureCurrent, document);
+        told = true;
         callEntry(module, TVRX_UNLOAD_DWG, nullptr);
         document->drawingLoadedIn.erase(module);
     }
@@ -226,11 +229,14 @@ void notifyDocument(DocEvent event, Document* document)
 
 void loadDrawingInModules(Document* document)
 {
+    bool told = false;
     for (ModuleRecord* module : modules()) {
         if (module->state != ModuleRecord::Running || document->drawingLoadedIn.count(module))
             continue;
         document->drawingLoadedIn.insert(module);
-        notifyDocument(DocEvent::EnsureCurrent, document);
+        if (!told)
+            notifyDocument(DocEvent::EnsureCurrent, document);
+        told = true;
         if (callEntry(module, TVRX_LOAD_DWG, nullptr) != TVRX_RET_OK)
             transcriptf("; error: %s failed to take the drawing %s\n", module->fileName.c_str(),
                         document->fileName()[0] ? document->fileName() : "(new)");

@@ -120,6 +120,8 @@ bool tvhost::start(const Options& options, std::string* error)
         makeFolders(folder);
         tvedSetEnv("TempDirectory", folder.c_str());
     }
+    // The host's own look-ups leave no error behind.
+    setErrno(0);
     started = true;
     return true;
 }

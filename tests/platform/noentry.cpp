@@ -1,0 +1,1 @@
+extern "C" int notAModule() { return 0; }
