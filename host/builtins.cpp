@@ -45,60 +45,44 @@ bool allIntegers(const Args& args)
     return true;
 }
 
+template <class N>
+N combine(N a, N b, char op)
+{
+    switch (op) {
+    case '+':
+        return a + b;
+    case '-':
+        return a - b;
+    case '*':
+        return a * b;
+    default:
+        if (b == N(0))
+            throw EvalError{"divide by zero"};
+        return a / b;
+    }
+}
+
+// Integers stay integers (division truncates); one real makes a real.
+template <class N>
+N fold(const Args& args, char op, N (*number)(const Value&))
+{
+    N acc = number(args[0]);
+    if (args.size() == 1 && op == '-')
+        return -acc;
+    for (size_t i = 1; i < args.size(); ++i)
+        acc = combine(acc, number(args[i]), op);
+    return acc;
+}
+
 Value arithmetic(const char* name, const Args& args, char op)
 {
     for (const Value& a : args)
         expectNumber(name, a);
     if (args.empty())
         return Value::number(0);
-    if (allIntegers(args)) {
-        int64_t acc = args[0].integer;
-        if (args.size() == 1 && op == '-')
-            return Value::number(-acc);
-        for (size_t i = 1; i < args.size(); ++i) {
-            int64_t b = args[i].integer;
-            switch (op) {
-            case '+':
-                acc += b;
-                break;
-            case '-':
-                acc -= b;
-                break;
-            case '*':
-                acc *= b;
-                break;
-            case '/':
-                if (b == 0)
-                    throw EvalError{"divide by zero"};
-                acc /= b;
-                break;
-            }
-        }
-        return Value::number(acc);
-    }
-    double acc = args[0].asReal();
-    if (args.size() == 1 && op == '-')
-        return Value::realNumber(-acc);
-    for (size_t i = 1; i < args.size(); ++i) {
-        double b = args[i].asReal();
-        switch (op) {
-        case '+':
-            acc += b;
-            break;
-        case '-':
-            acc -= b;
-            break;
-        case '*':
-            acc *= b;
-            break;
-        case '/':
-            if (b == 0.0)
-                throw EvalError{"divide by zero"};
-            acc /= b;
-            break;
-        }
-    }
-    return Value::realNumber(acc);
+    if (allIntegers(args))
+        return Value::number(fold<int64_t>(args, op, [](const Value& v) { return v.integer; }));
+    return Value::realNumber(fold<double>(args, op, [](const Value& v) { return v.asReal(); }));
 }
 
 Value compare(const char* name, const Args& args, int (*test)(int))

@@ -21,15 +21,6 @@ bool truthy(const Value& v)
 
 }  // namespace
 
-std::string upperName(const std::string& name)
-{
-    std::string out = name;
-    for (char& c : out)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    return out;
-}
-
 void expectCount(const char* function, const std::vector<Value>& args, size_t least, size_t most)
 {
     if (args.size() < least)

@@ -49,6 +49,5 @@ const std::string& expectText(const char* function, const Value& value);
 int64_t expectInteger(const char* function, const Value& value);
 double expectNumber(const char* function, const Value& value);
 
-std::string upperName(const std::string& name);
 
 }  // namespace tvlisp

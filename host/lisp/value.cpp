@@ -162,6 +162,8 @@ std::string quoted(const std::string& text)
     return out + "\"";
 }
 
+}  // namespace
+
 std::string upperName(const std::string& text)
 {
     std::string out = text;
@@ -170,6 +172,8 @@ std::string upperName(const std::string& text)
             c = static_cast<char>(c - 'a' + 'A');
     return out;
 }
+
+namespace {
 
 std::string show(const Value& value, bool forPrinc)
 {

@@ -54,4 +54,7 @@ std::string display(const Value& value);
 
 bool equal(const Value& a, const Value& b);
 
+// A symbol's name as the host compares and prints it.
+std::string upperName(const std::string& name);
+
 }  // namespace tvlisp

@@ -228,52 +228,16 @@ int tvedCmd(const tvResbuf* list)
 
 int tvedCommand(int code, ...)
 {
-    // The same value forms as tvutBuildList.
     va_list args;
     va_start(args, code);
-    tvResbuf* head = nullptr;
-    tvResbuf** tail = &head;
-    bool failed = false;
-    for (; code != 0 && !failed; code = va_arg(args, int)) {
-        tvResbuf* item = tvutNewRb(code);
-        if (!item) {
-            failed = true;
-            break;
-        }
-        *tail = item;
-        tail = &item->next;
-        switch (rbKind(code)) {
-        case RbKind::Real:
-            item->value.real = va_arg(args, double);
-            break;
-        case RbKind::Point: {
-            const double* p = va_arg(args, const double*);
-            std::memcpy(item->value.point, p, sizeof item->value.point);
-            if (code == TVT_POINT2D)
-                item->value.point[2] = 0.0;
-            break;
-        }
-        case RbKind::Short:
-            item->value.i16 = static_cast<int16_t>(va_arg(args, int));
-            break;
-        case RbKind::Long:
-            item->value.i64 = va_arg(args, long);
-            break;
-        case RbKind::Text: {
-            const char* text = va_arg(args, const char*);
-            item->value.text = hostStrDup(text ? text : "");
-            break;
-        }
-        case RbKind::Name:
-            item->value.name = *va_arg(args, const tvdsName*);
-            break;
-        default:
-            break;
-        }
-    }
+    tvResbuf* list = buildListV(code, args);
     va_end(args);
-    int status = failed ? TV_ERROR : tvedCmd(head);
-    tvutRelRb(head);
+    if (!list) {
+        setErrno(TV_ERRNO_BAD_ARGUMENT);
+        return TV_ERROR;
+    }
+    int status = tvedCmd(list);
+    tvutRelRb(list);
     return status;
 }
 

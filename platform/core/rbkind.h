@@ -1,6 +1,10 @@
 // Which member of a result buffer's value a type or group code uses.
 #pragma once
 
+#include <cstdarg>
+
+#include "tv/tvcore.h"
+
 namespace tvplat {
 
 enum class RbKind {
@@ -15,5 +19,9 @@ enum class RbKind {
 };
 
 RbKind rbKind(int code);
+
+// A list from (type, value) pairs ended by 0, as tvutBuildList takes them;
+// null when memory is short or a type has no value form.
+tvResbuf* buildListV(int code, va_list args);
 
 }  // namespace tvplat

@@ -154,10 +154,10 @@ tvResbuf* tvutCopyList(const tvResbuf* list)
     return head;
 }
 
-tvResbuf* tvutBuildList(int code, ...)
+namespace tvplat {
+
+tvResbuf* buildListV(int code, va_list args)
 {
-    va_list args;
-    va_start(args, code);
     tvResbuf* head = nullptr;
     tvResbuf** tail = &head;
     bool failed = false;
@@ -207,10 +207,20 @@ tvResbuf* tvutBuildList(int code, ...)
         if (failed)
             break;
     }
-    va_end(args);
     if (failed) {
         tvutRelRb(head);
         return nullptr;
     }
     return head;
+}
+
+}  // namespace tvplat
+
+tvResbuf* tvutBuildList(int code, ...)
+{
+    va_list args;
+    va_start(args, code);
+    tvResbuf* list = tvplat::buildListV(code, args);
+    va_end(args);
+    return list;
 }

@@ -154,6 +154,26 @@ bool canWrite(REGSAM access)
     return (access & KEY_SET_VALUE) != 0;
 }
 
+// A value's type and data into the caller's buffer; a buffer too small
+// answers ERROR_MORE_DATA with the size needed.
+LONG copyData(const Value& v, DWORD* type, BYTE* data, DWORD* size)
+{
+    if (type)
+        *type = v.type;
+    DWORD needed = static_cast<DWORD>(v.data.size());
+    if (data) {
+        if (!size || *size < needed) {
+            if (size)
+                *size = needed;
+            return ERROR_MORE_DATA;
+        }
+        std::memcpy(data, v.data.data(), needed);
+    }
+    if (size)
+        *size = needed;
+    return ERROR_SUCCESS;
+}
+
 // ---- the file ------------------------------------------------------------
 
 std::string quote(const std::string& text)
@@ -451,20 +471,7 @@ LONG RegQueryValueExA(HKEY handle, const char* valueName, DWORD*, DWORD* type, B
     Value* v = key->value(valueName ? valueName : "");
     if (!v)
         return ERROR_FILE_NOT_FOUND;
-    if (type)
-        *type = v->type;
-    DWORD needed = static_cast<DWORD>(v->data.size());
-    if (data) {
-        if (!size || *size < needed) {
-            if (size)
-                *size = needed;
-            return ERROR_MORE_DATA;
-        }
-        std::memcpy(data, v->data.data(), needed);
-    }
-    if (size)
-        *size = needed;
-    return ERROR_SUCCESS;
+    return copyData(*v, type, data, size);
 }
 
 LONG RegEnumValueA(HKEY handle, DWORD index, char* valueName, DWORD* valueNameSize, DWORD*, DWORD* type, BYTE* data,
@@ -486,20 +493,7 @@ LONG RegEnumValueA(HKEY handle, DWORD index, char* valueName, DWORD* valueNameSi
     }
     std::memcpy(valueName, v.name.c_str(), v.name.size() + 1);
     *valueNameSize = static_cast<DWORD>(v.name.size());
-    if (type)
-        *type = v.type;
-    DWORD needed = static_cast<DWORD>(v.data.size());
-    if (data) {
-        if (!dataSize || *dataSize < needed) {
-            if (dataSize)
-                *dataSize = needed;
-            return ERROR_MORE_DATA;
-        }
-        std::memcpy(data, v.data.data(), needed);
-    }
-    if (dataSize)
-        *dataSize = needed;
-    return ERROR_SUCCESS;
+    return copyData(v, type, data, dataSize);
 }
 
 LONG RegDeleteValueA(HKEY handle, const char* valueName)
