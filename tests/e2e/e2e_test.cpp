@@ -159,6 +159,22 @@ TEST(Registry, DemandLoadEntriesStayWith22Commands)
     EXPECT_EQ(again, registry);
 }
 
+// The command group holds all 22 names; each command does nothing itself.
+TEST(Commands, GroupKnowsEveryName)
+{
+    Install install;
+    std::vector<std::string> lines;
+    for (const char* name : {"replay", "render", "saveimg", "light", "scene", "rpref", "stats", "finish", "rendscr",
+                             "rmat", "kltin", "kltout", "matlib", "showmat", "rfileopt", "setuv", "fog",
+                             "background", "lsnew", "lsedit", "lslib", "renderupdate"})
+        lines.push_back(std::string("c:") + name);
+    lines.push_back("c:nosuchcommand");
+    RunResult r = install.run({}, lines);
+    for (int i = 0; i < 22; ++i)
+        EXPECT_EQ(r.line(i).find("Unknown command"), std::string::npos) << lines[static_cast<std::size_t>(i)];
+    EXPECT_NE(r.line(22).find("Unknown command"), std::string::npos) << r.out;
+}
+
 TEST(Functions, RenderUpdateArgumentCases)
 {
     Install install;
