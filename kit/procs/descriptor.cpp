@@ -120,6 +120,10 @@ int32_t storeLink(ProcInstance* p, ParamEntry* e, ProcList* list, RenderContext*
         return status;
     if (linked->outputType != e->type)
         return kVlTypeMismatch;
+    // An entry without a value is run on the shading context in place; a
+    // light writes colours to an output it would not have there.
+    if (e->type == kPtNone && linked->slots.lightFlags != procStubLightFlags)
+        return kVlTypeMismatch;
     *linkMask |= mask;
     return 0;
 }

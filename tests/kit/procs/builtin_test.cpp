@@ -278,6 +278,18 @@ TEST_F(ProcWorld, UserDefNeedsANameThatIsRegistered)
     // The registry goes with the kit context (leak check).
 }
 
+TEST_F(ProcWorld, UserProceduresAreAppendedInOrderAndFreed)
+{
+    ASSERT_EQ(addUserProc(kit, "first", nullptr, nullptr, nullptr, 0), 0);
+    ASSERT_EQ(addUserProc(kit, std::string(100, 'n').c_str(), nullptr, nullptr, nullptr, 0), 0);
+    ASSERT_NE(kit->userProcs, nullptr);
+    EXPECT_STREQ(kit->userProcs->name, "first");
+    ASSERT_NE(kit->userProcs->next, nullptr);
+    EXPECT_EQ(std::strlen(kit->userProcs->next->name), 63u);  // cut to the record's room
+    EXPECT_EQ(freeUserProcs(kit), 0);
+    EXPECT_EQ(kit->userProcs, nullptr);
+}
+
 TEST_F(ProcWorld, MasksFollowTheParameters)
 {
     struct Case {

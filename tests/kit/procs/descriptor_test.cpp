@@ -204,6 +204,8 @@ INSTANTIATE_TEST_SUITE_P(
         FailCase{"TypeMismatch", {"ADS txtColor@1", "bumpmap"}, {P | kVlTypeMismatch}},
         FailCase{"OpacityIntoColour", {"flat color@1", "opacity"}, {P | kVlTypeMismatch}},
         FailCase{"SurfaceIntoBefore", {"ADS before@1", "flat"}, {P | kVlTypeMismatch}},
+        FailCase{"LightIntoBefore", {"ADS before@1", "ambient"}, {P | kVlTypeMismatch}},
+        FailCase{"LightIntoAfter", {"flat after@1", "spot"}, {P | kVlTypeMismatch}},
         FailCase{"AtWithoutNumber", {"ADS txtColor@"}, {P | kVlBadListIndex}},
         FailCase{"AtWithText", {"ADS txtColor@one", "flat"}, {P | kVlBadListIndex}},
         FailCase{"IndexOutsideTheList", {"ADS txtColor@5", "flat"}, {P | kVlBadListIndex}},
