@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "kit/core/stream.h"
 #include "kit/tables/table_io.h"
 #include "kit/tables/table_status.h"
 #include "table_fixture.h"
@@ -55,6 +56,43 @@ TEST(KitOpenFlags, MapToTheRuntimeFlags)
     EXPECT_EQ(kitOpenFlags(kKitOpenReadWrite), O_RDWR);
     EXPECT_EQ(kitOpenFlags(kKitOpenWrite | kKitOpenCreate | kKitOpenTruncate), O_WRONLY | O_CREAT | O_TRUNC);
     EXPECT_EQ(kitOpenFlags(kKitOpenReadWrite | kKitOpenExclusive | kKitOpenCreate), O_RDWR | O_EXCL | O_CREAT);
+}
+
+TEST(StreamSeek, PlacesAFileUnderItsRowStream)
+{
+    ScratchDir dir;
+    std::string path = dir.file("rows.bin", "AAAABBBBCCCCDDDD");
+    int fd = ::open(path.c_str(), O_RDWR);
+    ASSERT_GE(fd, 0);
+    VlFileStream* s = newFileStream(2, 4);
+    ASSERT_NE(s, nullptr);
+    attachFileStream(s, fd, 0);
+    const char* item = static_cast<const char*>(s->read(s));
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item[0], 'A');
+    ASSERT_EQ(streamSeekRead(fd, s, 12), 0);  // what was buffered is dropped
+    item = static_cast<const char*>(s->read(s));
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item[0], 'D');
+    EXPECT_EQ(streamSeekRead(-1, s, 0), kTblReadFailed);
+    destroyFileStream(s);
+    ::close(fd);
+
+    // A writing stream writes out what it holds before the file moves.
+    std::string out = dir.at("written.bin");
+    fd = ::open(out.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    s = newFileStream(2, 4);
+    attachFileStream(s, fd, 0);
+    std::memcpy(nextRowSlot(s), "WXYZ", 4);
+    ASSERT_EQ(streamSeekWrite(fd, s, 8), 0);
+    std::memcpy(nextRowSlot(s), "QRST", 4);
+    s->write(s, 1);
+    destroyFileStream(s);
+    ::close(fd);
+    std::ifstream in(out, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(bytes, std::string("WXYZ\0\0\0\0QRST", 12));
 }
 
 struct RowTest : ::testing::Test {
