@@ -7,6 +7,9 @@
 #include "kit/core/matrix.h"
 #include "kit/core/memory.h"
 
+struct VlRenderView;
+struct VlRenderer;
+
 enum : uint16_t {
     kCameraPerspective = 2,      // kind; any other kind is orthographic
 };
@@ -56,3 +59,21 @@ int32_t destroyCamera(void* camera);
 VlCamera* newDefaultCamera();
 // Gives a camera the defaults; its own matrix is left as it was. Null is allowed.
 void resetCamera(VlCamera* camera);
+
+// The camera's viewing matrix: its own matrix with kCameraOwnMatrix, else
+// built from eye, second vector and up (a target point unless
+// kCameraDirection), with the own matrix multiplied in front under
+// kCameraPremultiply. 203 for a zero view direction, 202 for an up vector
+// parallel to it.
+int32_t cameraViewMatrix(const VlCamera* camera, Matrix4f* out);
+
+// Fills the view box from the view record and the camera. A camera whose
+// numbers would divide by zero (a parallel view width of 0, near equal to
+// far, a far distance of 0 in perspective, a field of view of 0) and a view
+// with a zero pixel dimension answer 204 and leave the box untouched.
+int32_t viewBox(VlViewBox* box, const VlRenderView* view, const VlCamera* camera);
+
+// Makes the camera the renderer's: a copy of it, the viewing matrix and its
+// normal matrix (also given to the current attribute state) and the view
+// box. Nothing changes on a failure (202, 203, 204).
+int32_t setCamera(VlRenderer* renderer, const VlCamera* camera);

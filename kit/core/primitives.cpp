@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "kit/core/prim_helpers.h"
 #include "kit/core/render.h"
 #include "kit/core/status.h"
 #include "kit/tables/context.h"
@@ -47,8 +48,8 @@ constexpr VlPrimClass defaults(int32_t id) {
         nullptr,           // 15 line draw
         stepNone,          // 16 print
         prepareNone,       // 17
-        nullptr,           // 18 maximum screen y
-        nullptr,           // 19 view test
+        defaultMaxY,       // 18 maximum screen y
+        defaultViewTest,   // 19 view test
         firstSubNone,      // 20
         nextSubNone,       // 21
         nullptr,           // 22 context

@@ -30,8 +30,10 @@ enum : int32_t {
     kVlMaskOutside = 3,          // a procedure's variable mask leaves its allowed mask
     kVlNoMemory = 4,
     kVlNotAvailable = 6,         // stub back ends, stub methods, unknown procedures
+    kVlBadYRow = 90,             // a row outside the Y-sort list
     kVlPoolIndex = 96,           // shading-context pool number out of range
     kVlBadPolygon = 97,          // fewer than three vertices, or a bad vertex layout
+    kVlDegenerateTriangle = 98,  // a fan triangle with no area met by a ray
     kVlUnknownBuiltin = 94,      // no built-in procedure has that name
     kVlBadRowStream = 107,       // row-stream count or item size below 1
     kVlNoColour = 119,           // a procedure cannot answer a colour query
@@ -41,6 +43,7 @@ enum : int32_t {
     kVlNoDescriptor = 123,
     kVlTypeMismatch = 124,       // linked output type differs from the parameter type
     kVlNoDirection = 125,
+    kVlZeroVector = 126,         // a vector too short to be normalised
     kVlFogOutput = 129,          // a fog procedure with an output type
     kVlNullCallback = 132,
     kVlNoMapName = 155,
@@ -51,9 +54,11 @@ enum : int32_t {
     kVlUnknownClass = 170,
     kVlAlreadyPrepared = 171,
     kVlBadSelector = 173,
+    kVlUnknownRayKind = 190,     // a ray kind with none of the shadow, reflection, refraction bits
     kVlUnknownKind = 195,
     kVlUpParallel = 202,         // the up vector is parallel to the view direction
     kVlZeroDirection = 203,      // the view direction is zero
+    kVlBadCamera = 204,          // the camera's numbers would divide by zero in the view box
     kVlBadSubRegion = 230,
     kVlBadAAMode = 330,          // anti-aliasing mode outside 1..8
     kVlBadRTLevel = 331,         // ray-trace sample level outside 1..3

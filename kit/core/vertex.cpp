@@ -63,6 +63,12 @@ int32_t getVarOffset(uint32_t mask, uint32_t variable) {
     return offset;
 }
 
+VlTexRun textureRun(uint32_t mask) {
+    if (mask & kMaskTexture) return {getVarOffset(mask, kMaskTexture), (mask & kMaskSolid) ? 5 : 2};
+    if (mask & kMaskSolid) return {getVarOffset(mask, kMaskSolid), 3};
+    return {0, 0};
+}
+
 void preshadeVertex(const float* in, float* out, uint32_t mask, int32_t inputFloats, uint16_t format,
                     uint16_t cameraKind) {
     const float* p = in;

@@ -28,6 +28,15 @@ int32_t getVarMask(uint16_t format, int32_t inputFloats, uint32_t* mask);
 // The offset in floats of a variable inside a prepared vertex of the mask;
 // any bit that is no vertex variable gives the offset of the extra values.
 int32_t getVarOffset(uint32_t mask, uint32_t variable);
+// The block of texture and solid values inside a prepared vertex of the
+// mask: u, v and the solid coordinates together (5 floats), or either alone;
+// length 0 when the mask has neither. These are the values a perspective
+// divide pre-divides by depth.
+struct VlTexRun {
+    int32_t start, length;
+};
+VlTexRun textureRun(uint32_t mask);
+
 // Converts one camera-space input vertex; the mask must already be reduced
 // by getVarMask, and the vertex must hold what its format announces.
 void preshadeVertex(const float* in, float* out, uint32_t mask, int32_t inputFloats, uint16_t format,
