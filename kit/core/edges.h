@@ -1,0 +1,265 @@
+// Scan conversion into edges: the 16.16 viewport of the sample grid, the
+// passive edges of polygon outlines and the line edges of polylines with
+// their pools, the Y-sort list whose buckets hold everything that waits for
+// its first sample row, and the band lists of the edges that cross the
+// current row.
+//
+// Every position and per-row value here is 16.16 fixed point (a float v is
+// v x 65536 truncated toward zero, saturated at the ends of the 32-bit
+// range). Sample rows count from 0 at the bottom; an edge's value on row r is
+// its value at y = r x 65536.
+#pragma once
+
+#include <cstdint>
+
+struct VlBlockMgr;
+struct VlOutputDesc;
+struct VlPrim;
+struct VlRenderer;
+struct VlSkeleton;
+
+// ---- Viewport ---------------------------------------------------------------
+
+struct ViewPort {
+    int32_t originX, originY;   // 0
+    int32_t extentX, extentY;   // sample width and height x 65536
+    int32_t rowStep;            // 65536
+    int32_t unit[3];            // 65536 each
+};
+
+// The frame of a sample grid of width x height samples.
+void initViewPort(ViewPort* viewport, int32_t sampleWidth, int32_t sampleHeight);
+
+// ---- Edge records -------------------------------------------------------------
+
+// Flags of a passive edge.
+enum : uint32_t {
+    kPenFirstRow = 0x2,      // not advanced yet: the edge is on its first row
+    kPenEnded = 0x4,         // lies within one row, or has ended
+    kPenRightTaken = 0x10,   // closed a span on this row already
+    kPenBackFacing = 0x40,
+    kPenIdDone = 0x80,       // surface-id inheritance done
+    kPenUpward = 0x100,      // the second vertex given is the upper one
+    kPenNoDeltas = 0x200,    // start holds the upper vertex, delta the lower one
+    kPenShadow = 0x8000,     // edge of a shadow-volume polygon
+};
+
+// Value counts of a passive edge: x, y, z and the rest of the vertex.
+constexpr int32_t kPenMinValues = 3;
+constexpr int32_t kPenMaxValues = 32;
+constexpr int32_t kPenPools = kPenMaxValues - kPenMinValues + 1;
+
+// One polygon edge. The item carries its two arrays of n values behind the
+// header; start holds the values on the current row (after its first advance
+// the edge's current values).
+struct PassiveEdge {
+    int32_t topY, bottomY;
+    int32_t carryX;          // a dropped sliver's left x, handed to this edge
+    int16_t carry;           // 1 when carryX is set for this row
+    int16_t n;               // values per vertex
+    VlPrim* prim;            // held; also counted in the primitive's live edges
+    uint32_t flags;
+    uint32_t mask;           // variable mask of the prepared polygon
+    int32_t* start;
+    int32_t* delta;          // per-row changes, or the lower vertex (kPenNoDeltas)
+};
+
+// Bytes of a passive edge item of n values.
+constexpr int32_t passiveEdgeBytes(int32_t n) {
+    return static_cast<int32_t>(sizeof(PassiveEdge)) + 2 * n * static_cast<int32_t>(sizeof(int32_t));
+}
+
+// Flags of a line edge.
+enum : uint32_t {
+    kLenPoint = 0x4,         // a point (no deltas), or the segment has ended
+};
+
+// One segment of a polyline: x, y, z on the current row, on the row before
+// (the upper vertex before the first advance) and their per-row changes.
+struct LineEdge {
+    int32_t topY, bottomY;
+    VlPrim* prim;            // held and counted as for a passive edge
+    uint32_t flags;
+    int32_t cur[3];
+    int32_t prev[3];
+    int32_t delta[3];
+};
+
+// Both makers always succeed. a and b are 16.16 vertices (n values for a
+// passive edge, x, y, z for a line edge); the edge's header fields other
+// than the geometry are the caller's.
+void makePEN(const ViewPort* viewport, PassiveEdge* edge, const int32_t* a, const int32_t* b);
+void makeLEN(const ViewPort* viewport, LineEdge* edge, const int32_t* a, const int32_t* b);
+
+// The values of a passive edge without deltas at row y: the upper vertex when
+// both vertices lie on one row line, else each differing value interpolated.
+void edgeValuesAtRow(const int32_t* upper, const int32_t* lower, int32_t y, int32_t count, int32_t* out);
+// Only x of the above.
+int32_t edgeXAtRow(const int32_t* upper, const int32_t* lower, int32_t y);
+
+// ---- Y-sort list --------------------------------------------------------------
+
+// What waits for its row: an edge, a primitive marker or an instance's kill
+// marker. Entries of a bucket form a stack; previous is the link to the field
+// that points to the entry (the previous entry's next, or null for the first).
+typedef int32_t (*YSortEnter)(VlRenderer* renderer, void* payload);
+typedef int32_t (*YSortFree)(VlSkeleton* skeleton, void* payload);
+
+struct YSortEntry {
+    YSortEntry* next;
+    YSortEnter enter;
+    YSortFree free;
+    void* payload;
+    YSortEntry** previous;
+};
+
+struct YSortBucket {
+    YSortEntry* head;
+    int32_t count;
+};
+
+struct YSortList {
+    int32_t rows;
+    int32_t rowStep;
+    int32_t topRow;          // the highest row that may still receive entries
+    YSortBucket buckets[1];  // rows of them
+};
+
+// The row of a 16.16 y: (y - 1) >> 16, and 0 for y = 0.
+inline int32_t ySortRow(int32_t y) { return y == 0 ? 0 : (y - 1) >> 16; }
+
+// The y of the skeleton's ray-trace-only list (-100.5).
+constexpr int32_t kYSortRayOnly = static_cast<int32_t>(0xff9b8000u);
+
+// A list with one bucket per row, or null.
+YSortList* newYSortList(int32_t rows);
+void freeYSortList(YSortList* list);
+void resetYSortList(YSortList* list, int32_t rowStep);
+void pushYSortEntry(YSortBucket* bucket, YSortEntry* entry);
+YSortEntry* popYSortEntry(YSortBucket* bucket);
+// Takes an entry off the bucket that holds it.
+void yListUnlink(YSortBucket* bucket, YSortEntry* entry);
+// 90 when the entry's row (ySortRow (y)) is below 0 or above the top row.
+int32_t insertYSortList(YSortList* list, YSortEntry* entry, int32_t y);
+// Takes an entry off its bucket, or off the ray-trace-only list for
+// kYSortRayOnly; 90 for a row outside the list.
+int32_t yListRemove(VlSkeleton* skeleton, YSortEntry* entry, int32_t y);
+// Runs the free method of every waiting entry, row 0 upward, and returns the
+// entries to the skeleton's pool (a render that ended early).
+void flushYSortList(VlSkeleton* skeleton, YSortList* list);
+
+// ---- Band lists ---------------------------------------------------------------------
+
+// The methods of an edge kind, reached from its band entry.
+typedef void (*EdgeBump)(VlSkeleton* skeleton, void* edge, uint32_t* entryFlags, int32_t* key);
+typedef int32_t (*EdgeFree)(VlSkeleton* skeleton, void* edge);
+struct EdgeTableEntry;
+typedef int32_t (*EdgeRecons)(VlRenderer* renderer, VlOutputDesc* desc, EdgeTableEntry* entry);
+
+struct EdgeMethods {
+    int32_t kind;            // 0 passive edge, 1 line edge
+    EdgeBump bump;
+    EdgeFree free;
+    EdgeRecons recons;
+};
+extern const EdgeMethods kPenMethods;
+extern const EdgeMethods kLenMethods;
+
+enum : uint32_t {
+    kEtFinished = 0x1,       // the edge lives until the next row's advance
+};
+
+// One edge on a band list.
+struct EdgeTableEntry {
+    EdgeTableEntry* next;
+    EdgeTableEntry* prev;
+    const EdgeMethods* methods;
+    uint32_t flags;
+    int32_t key;             // x on the current row
+    void* payload;           // a PassiveEdge or a LineEdge
+};
+
+struct BandList {
+    EdgeTableEntry* head;
+    EdgeTableEntry* tail;
+};
+
+inline void clearBandList(BandList* list) { list->head = list->tail = nullptr; }
+void appendBand(BandList* list, EdgeTableEntry* entry);
+void removeBand(BandList* list, EdgeTableEntry* entry);
+// Merges a key-sorted list into a key-sorted one: a new edge goes in front of
+// the first edge whose key is not less than its own. fresh is left empty.
+void mergeBands(BandList* into, BandList* fresh);
+
+// ---- The skeleton's edge part ---------------------------------------------------
+
+// Everything of the scan conversion that one skeleton owns; the skeleton
+// embeds it as its member `edges`.
+struct VlScanEdges {
+    VlBlockMgr* etPool;                 // EdgeTableEntry items
+    VlBlockMgr* ysePool;                // YSortEntry items
+    VlBlockMgr* pePools[kPenPools];     // PassiveEdge items by value count, made on first use
+    VlBlockMgr* pePool;                 // the current one
+    int32_t peValues;                   // its value count
+    VlBlockMgr* lePool;                 // LineEdge items
+    VlBlockMgr* spanPool;               // VlSpan items
+    ViewPort viewport;
+    YSortList* ysort;
+    BandList active;                    // edges crossing the current row, by key
+    BandList fresh;                     // edges entered on the current row
+    EdgeTableEntry** sortArray;
+    int32_t sortCapacity;
+    int32_t freshCount;
+    int32_t row;                        // the current sample row
+    int32_t rowY;                       // its y (16.16)
+    YSortBucket rayOnly;                // ray-trace-only markers
+};
+
+// Pool sizes: first block, then each further block.
+constexpr int32_t kEtPoolFirst = 20, kEtPoolGrowth = 20;
+constexpr int32_t kYsePoolFirst = 20, kYsePoolGrowth = 80;
+constexpr int32_t kPePoolFirst = 20, kPePoolGrowth = 20;
+constexpr int32_t kLePoolFirst = 20, kLePoolGrowth = 20;
+constexpr int32_t kSpanPoolFirst = 20, kSpanPoolGrowth = 20;
+
+// The viewport, the Y-sort list (one bucket per sample row, reset with the
+// viewport's row step), empty band lists and the current row at the top;
+// 4 when memory runs out (nothing is left made).
+int32_t initScanEdges(VlScanEdges* edges, int32_t sampleWidth, int32_t sampleHeight);
+// The pools in the order "ET", "YSE", "PE", "LE", "Span", each label logged
+// after its pool; 4 when one cannot be made (the others stay for the caller's
+// free).
+int32_t initEdgePools(VlScanEdges* edges);
+// What the skeleton's destruction does for the edge part: the edges left on
+// both band lists, the sort array, every waiting Y-sort entry and every
+// ray-trace-only marker (their free methods run), the Y-sort list.
+void freeScanEdges(VlSkeleton* skeleton);
+// Destroys the pools, logging "PE", "LE", "ET", "YSE" and "Span" after each.
+void freeEdgePools(VlScanEdges* edges);
+
+// Makes the pool of value count n current; 96 outside 3..32, 4 when it cannot
+// be made.
+int32_t selectPassiveEdgePool(VlScanEdges* edges, int32_t n);
+
+// An edge from two projected vertices (floats, n values each for a passive
+// edge, x, y, z for a line edge), entered into the Y-sort list at its top.
+// The template gives the flags, the value count and the mask; the current
+// pool must be that of the count. Failures go to the error callback.
+int32_t addPassiveEdge(VlSkeleton* skeleton, const PassiveEdge* edgeTemplate, const float* a, const float* b);
+int32_t addLineEdge(VlSkeleton* skeleton, const LineEdge* lineTemplate, const float* a, const float* b);
+
+// The Y-sort enter and free methods of the edges.
+int32_t enterPEN(VlRenderer* renderer, void* edge);
+int32_t enterLEN(VlRenderer* renderer, void* edge);
+int32_t freePEN(VlSkeleton* skeleton, void* edge);
+int32_t freeLEN(VlSkeleton* skeleton, void* edge);
+
+// Once per sample row, after the row's y is set: every active edge moves to
+// the row (edges finished on the row before leave), then the row's bucket
+// enters its edges and markers. A nonzero answer of an enter method ends the
+// row's entering and is answered.
+void advanceBands(VlSkeleton* skeleton);
+int32_t enterYSortBucket(VlRenderer* renderer, YSortBucket* bucket, VlSkeleton* skeleton);
+
+// The scan-line draw slot of the polygon class.
+int32_t polySLRender(VlRenderer* renderer, VlPrim* prim);

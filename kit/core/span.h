@@ -1,0 +1,114 @@
+// Spans: the part of one polygon or line that one sample row crosses, with
+// every value the surface procedure needs known at its left end and as a
+// change per pixel; the layout of a pixel interval into partial and interior
+// pixels; and the set-up of the samples of a span piece in the 32-sample
+// shading context.
+//
+// x positions are 16.16 sample coordinates (a pixel is one sample column of
+// the output descriptor's grid); span values are single-precision floats.
+#pragma once
+
+#include <cstdint>
+
+struct VlPrim;
+struct VlRenderer;
+struct VlShdrContext;
+
+// Values a span carries: x, row, depth, then the variables of its mask in the
+// rendering layout and the extra values.
+constexpr int32_t kSpanValues = 32;
+
+// Flags of a span.
+enum : uint8_t {
+    kSpanDeltasPending = 0x1,  // D holds whole-span changes until setDeltas
+    kSpanSlopeUnset = 0x2,
+    kSpanRecross = 0x4,        // its crossing with the span in front is due again
+    kSpanBackFacing = 0x40,
+};
+// Flags of the second byte.
+enum : uint8_t {
+    kSpanShadow = 0x10,        // from a shadow-volume polygon
+};
+
+// An item of the skeleton's "Span" pool. The fields that the visibility sweep
+// reads on every event sit in the first cache line.
+struct VlSpan {
+    VlSpan* next;              // deeper span, or the next spent or free span
+    VlSpan* prev;              // the span in front
+    uint8_t flags;
+    uint8_t flags2;
+    int16_t n;                 // values (3..32)
+    uint32_t mask;             // the polygon's variable mask
+    int32_t xStart, xEnd;      // the span covers [xStart, xEnd)
+    int32_t endDepth;          // depth at xEnd (16.16)
+    int32_t leftStep, rightStep;  // x change per row of the left and right edge
+    int32_t eventX;            // where the sweep must look at the span again
+    int32_t curDepth;          // depth at the sweep's current x (16.16)
+    int32_t depthSlope;        // depth change per pixel (16.16)
+    int32_t leftDepth;         // the sweep's depth at xStart: trunc (S[2] x 65536)
+    float slopeRatio;          // depth change per 16.16 x unit
+    int32_t surfaceId;
+    int16_t texIndex;          // index of u among the values (v follows)
+    int32_t edgeX;             // the left edge's own x on this row
+    int32_t startDepth;        // depth at xStart (16.16)
+    VlPrim* prim;
+    float S[kSpanValues];      // values at xStart
+    float D[kSpanValues];      // change per pixel (whole span while pending)
+    float cur[kSpanValues];    // values at the x last evaluated
+    // The texture-footprint terms: u, v and depth one pixel right and one
+    // sample row up (the row scanned before) at the x last evaluated.
+    float upStart[2], upDelta[2];
+    float rightDepth, depthDelta;
+    float upCur[2];
+    float upDepth, upDepthStart, upDepthDelta;
+};
+
+// The layout of [x0, x1) of a row into a first partial pixel, interior pixels
+// and a last partial pixel.
+struct VlPixelInterval {
+    uint16_t startFraction;    // x0 & 0xFFFF
+    uint16_t endFraction;      // x1 & 0xFFFF; 0xFFFF when that is 0
+    uint16_t firstInterior;    // int (x0) + 1
+    uint16_t lastPixel;        // int (x1), or int (x1) - 1 when x1's fraction is 0
+    int32_t firstCoverage;     // 16.16
+    int32_t lastCoverage;
+    int16_t interiorCount;     // N; negative when the interval lies in one pixel
+    int16_t entryCount;        // N + 2, or 1
+    int32_t width;             // x1 - x0
+    int32_t firstSampleX;      // the covered point of each pixel nearest its centre
+    int32_t interiorSampleX;   // centre of the first interior pixel; 0 when N <= 0
+    int32_t lastSampleX;
+    uint16_t hasFirst;
+    uint16_t hasLast;          // 0 when the interval lies in one pixel
+};
+
+// One shaded piece of a sample row: a pixel, or a whole flat piece.
+struct VlBlockEntry {
+    float colour[4];           // RGBA
+    float filter[4];           // transmission of what lies behind, RGB and one more
+    int32_t width;             // covered width, 16.16 pixels
+};
+
+// Whole-span changes into per-pixel deltas (a span of a quarter pixel or less
+// gets none), with the footprint terms; once, on the first evaluation.
+void setDeltas(VlSpan* span);
+// The current values at x (never left of xStart).
+void adjustVars(VlSpan* span, int32_t x);
+void layoutPixelInterval(int32_t x0, int32_t x1, VlPixelInterval* out);
+// Copies the current values into sample i of the context.
+void setSpanSample(const VlSpan* span, VlShdrContext* sc, int32_t i);
+// Samples of n interior pixels from the current values (at the first pixel's
+// centre) on, starting at the context's sample count, which advances.
+void interpRun(VlSpan* span, VlShdrContext* sc, int32_t first, int32_t n);
+// The sub-samples of a first or last partial pixel, with their marker.
+void leftSubSamples(VlSpan* span, const VlPixelInterval* interval, VlShdrContext* sc);
+void rightSubSamples(VlSpan* span, const VlPixelInterval* interval, VlShdrContext* sc);
+// Writes the samples of one span piece from the context's sample count on and
+// the widths of its block entries; *count gets the entries written (1 for a
+// flat span, whose single sample and entry cover the whole piece).
+void interpSpan(VlShdrContext* sc, VlSpan* span, const VlPixelInterval* interval, VlBlockEntry* entries,
+                int32_t* count);
+// Makes sure the renderer's shading context holds the arrays of the mask and
+// n values; 4 when it cannot grow.
+int32_t prepareSampleArrays(VlRenderer* renderer, uint32_t mask, int32_t n);
+
