@@ -29,6 +29,9 @@ struct ViewPort {
 
 // The frame of a sample grid of width x height samples.
 void initViewPort(ViewPort* viewport, int32_t sampleWidth, int32_t sampleHeight);
+// A viewport from the kit allocator, or null; freeViewPort takes null.
+ViewPort* newViewPort(int32_t sampleWidth, int32_t sampleHeight);
+void freeViewPort(ViewPort* viewport);
 
 // ---- Edge records -------------------------------------------------------------
 
@@ -147,6 +150,8 @@ int32_t yListRemove(VlSkeleton* skeleton, YSortEntry* entry, int32_t y);
 // Runs the free method of every waiting entry, row 0 upward, and returns the
 // entries to the skeleton's pool (a render that ended early).
 void flushYSortList(VlSkeleton* skeleton, YSortList* list);
+// The same for the skeleton's ray-trace-only markers.
+void flushRayOnlyList(VlSkeleton* skeleton);
 
 // ---- Band lists ---------------------------------------------------------------------
 
@@ -184,6 +189,12 @@ struct BandList {
     EdgeTableEntry* tail;
 };
 
+// An empty band list from the kit allocator, or null.
+BandList* newBandList();
+// Runs the free method of every edge left on the list, returns the entries
+// to the skeleton's "ET" pool and frees the list; null is allowed.
+void freeBandList(VlSkeleton* skeleton, BandList* list);
+
 inline void clearBandList(BandList* list) { list->head = list->tail = nullptr; }
 void appendBand(BandList* list, EdgeTableEntry* entry);
 void removeBand(BandList* list, EdgeTableEntry* entry);
@@ -191,29 +202,7 @@ void removeBand(BandList* list, EdgeTableEntry* entry);
 // the first edge whose key is not less than its own. fresh is left empty.
 void mergeBands(BandList* into, BandList* fresh);
 
-// ---- The skeleton's edge part ---------------------------------------------------
-
-// Everything of the scan conversion that one skeleton owns; the skeleton
-// embeds it as its member `edges`.
-struct VlScanEdges {
-    VlBlockMgr* etPool;                 // EdgeTableEntry items
-    VlBlockMgr* ysePool;                // YSortEntry items
-    VlBlockMgr* pePools[kPenPools];     // PassiveEdge items by value count, made on first use
-    VlBlockMgr* pePool;                 // the current one
-    int32_t peValues;                   // its value count
-    VlBlockMgr* lePool;                 // LineEdge items
-    VlBlockMgr* spanPool;               // VlSpan items
-    ViewPort viewport;
-    YSortList* ysort;
-    BandList active;                    // edges crossing the current row, by key
-    BandList fresh;                     // edges entered on the current row
-    EdgeTableEntry** sortArray;
-    int32_t sortCapacity;
-    int32_t freshCount;
-    int32_t row;                        // the current sample row
-    int32_t rowY;                       // its y (16.16)
-    YSortBucket rayOnly;                // ray-trace-only markers
-};
+// ---- Edges of a skeleton -------------------------------------------------------
 
 // Pool sizes: first block, then each further block.
 constexpr int32_t kEtPoolFirst = 20, kEtPoolGrowth = 20;
@@ -222,24 +211,9 @@ constexpr int32_t kPePoolFirst = 20, kPePoolGrowth = 20;
 constexpr int32_t kLePoolFirst = 20, kLePoolGrowth = 20;
 constexpr int32_t kSpanPoolFirst = 20, kSpanPoolGrowth = 20;
 
-// The viewport, the Y-sort list (one bucket per sample row, reset with the
-// viewport's row step), empty band lists and the current row at the top;
-// 4 when memory runs out (nothing is left made).
-int32_t initScanEdges(VlScanEdges* edges, int32_t sampleWidth, int32_t sampleHeight);
-// The pools in the order "ET", "YSE", "PE", "LE", "Span", each label logged
-// after its pool; 4 when one cannot be made (the others stay for the caller's
-// free).
-int32_t initEdgePools(VlScanEdges* edges);
-// What the skeleton's destruction does for the edge part: the edges left on
-// both band lists, the sort array, every waiting Y-sort entry and every
-// ray-trace-only marker (their free methods run), the Y-sort list.
-void freeScanEdges(VlSkeleton* skeleton);
-// Destroys the pools, logging "PE", "LE", "ET", "YSE" and "Span" after each.
-void freeEdgePools(VlScanEdges* edges);
-
 // Makes the pool of value count n current; 96 outside 3..32, 4 when it cannot
 // be made.
-int32_t selectPassiveEdgePool(VlScanEdges* edges, int32_t n);
+int32_t selectPassiveEdgePool(VlSkeleton* skeleton, int32_t n);
 
 // An edge from two projected vertices (floats, n values each for a passive
 // edge, x, y, z for a line edge), entered into the Y-sort list at its top.
@@ -258,7 +232,7 @@ int32_t freeLEN(VlSkeleton* skeleton, void* edge);
 // the row (edges finished on the row before leave), then the row's bucket
 // enters its edges and markers. A nonzero answer of an enter method ends the
 // row's entering and is answered.
-void advanceBands(VlSkeleton* skeleton);
+void advanceBands(BandList* active, VlSkeleton* skeleton);
 int32_t enterYSortBucket(VlRenderer* renderer, YSortBucket* bucket, VlSkeleton* skeleton);
 
 // The scan-line draw slot of the polygon class.

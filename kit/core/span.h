@@ -13,6 +13,7 @@
 struct VlPrim;
 struct VlRenderer;
 struct VlShdrContext;
+struct VlBlockEntry;
 
 // Values a span carries: x, row, depth, then the variables of its mask in the
 // rendering layout and the extra values.
@@ -80,13 +81,6 @@ struct VlPixelInterval {
     int32_t lastSampleX;
     uint16_t hasFirst;
     uint16_t hasLast;          // 0 when the interval lies in one pixel
-};
-
-// One shaded piece of a sample row: a pixel, or a whole flat piece.
-struct VlBlockEntry {
-    float colour[4];           // RGBA
-    float filter[4];           // transmission of what lies behind, RGB and one more
-    int32_t width;             // covered width, 16.16 pixels
 };
 
 // Whole-span changes into per-pixel deltas (a span of a quarter pixel or less
