@@ -32,3 +32,4 @@ void bldRun4(VlOutputDesc* od, VlSkeleton* sk, const float* colour, int32_t row,
 // Allocates the vertical buffers of the mode (none for modes 1, 2, 6..8) for
 // width columns; 0 or 4 (nothing left allocated).
 int32_t allocRowBuffers(VlRowBuffers* rows, int32_t aaMode, int32_t width);
+void freeRowBuffers(VlRowBuffers* rows);

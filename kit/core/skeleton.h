@@ -173,6 +173,7 @@ struct VlSkeleton : VlObject {
     float contrastTolerance;
     uint8_t depthMode;                    // set by the depth renderer: no runs are emitted
     uint8_t keepInMemory;
+    uint8_t quietRow;                     // the row is drawn for the vertical filter only: nothing is output
     char* mapName;
     void* mapTable;
 };

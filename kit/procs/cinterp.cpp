@@ -1,10 +1,10 @@
-// "cinterp": the interpolated vertex colour as the surface colour. Its
-// execute is pending.
+// "cinterp": the interpolated vertex colour as the surface colour, unlit;
+// the colour is its own filter.
 #include <cstddef>
 #include <iterator>
 
 #include "kit/procs/proc_template.h"
-#include "kit/procs/shading_pending.h"
+#include "kit/procs/shading_context.h"
 
 namespace {
 
@@ -38,6 +38,16 @@ int32_t postParse(ProcInstance*, uint32_t* mask, uint16_t* outputType)
 
 int32_t prepare(ProcInstance*, uint32_t) { return 0; }
 
+int32_t execute(ProcInstance*, VlShdrContext* sc, void* out, int32_t count)
+{
+    const float* vc = sc->vertexColors;
+    auto* o = static_cast<float*>(out);
+    for (int32_t i = 0; i < count; ++i, vc += 4, o += 8)
+        for (int c = 0; c < 4; ++c)
+            o[c] = o[4 + c] = vc[c];
+    return 0;
+}
+
 }  // namespace
 
 extern const ProcSlots kCinterpSlots = {
@@ -45,6 +55,6 @@ extern const ProcSlots kCinterpSlots = {
     .postParse = postParse,
     .prepare = prepare,
     .destroy = templateDestroySlot<kTemplate>,
-    .execute = pendingExecute,
+    .execute = execute,
     .colorQuery = shadowLineQuery<CinterpData>,
 };
