@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "kit/core/polygon.h"
 #include "kit/core/prim_helpers.h"
 #include "kit/core/render.h"
 #include "kit/core/status.h"
@@ -61,7 +62,7 @@ constexpr VlPrimClass defaults(int32_t id) {
 }
 
 constexpr VlPrimClass polygonClass() {
-    VlPrimClass c = defaults(kClassPolygon);
+    VlPrimClass c = withPolygonSlots(defaults(kClassPolygon));
     c.expand = nullptr;  // a polygon is drawn, never expanded
     c.oglDraw = primOGL;
     c.lineDraw = primLineDraw;
