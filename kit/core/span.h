@@ -24,6 +24,7 @@ enum : uint8_t {
     kSpanDeltasPending = 0x1,  // D holds whole-span changes until setDeltas
     kSpanSlopeUnset = 0x2,
     kSpanRecross = 0x4,        // its crossing with the span in front is due again
+    kSpanOpaque = 0x8,         // set by the visibility sweep: nothing behind it shows
     kSpanBackFacing = 0x40,
 };
 // Flags of the second byte.
