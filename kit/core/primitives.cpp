@@ -7,6 +7,7 @@
 
 #include "kit/core/polygon.h"
 #include "kit/core/prim_helpers.h"
+#include "kit/core/sphere.h"
 #include "kit/core/render.h"
 #include "kit/core/status.h"
 #include "kit/tables/context.h"
@@ -114,7 +115,7 @@ int32_t primOGL(VlRenderer*, VlPrim*) { return kVlNotAvailable; }
 extern const VlPrimClass kDefaultPrimClass = defaults(0);
 
 extern const VlPrimClass kBuiltinPrimClasses[kBuiltinClasses] = {
-    polygonClass(),           defaults(kClassSphere), defaults(kClassLazy),
+    polygonClass(),           withSphereSlots(defaults(kClassSphere)), defaults(kClassLazy),
     defaults(kClassTriMesh),  defaults(kClassSSObject), defaults(kClassBBox),
     defaults(kClassOldIntf),  defaults(kClassGeomMarker), defaults(kClassList),
 };

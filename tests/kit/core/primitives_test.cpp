@@ -76,13 +76,19 @@ TEST_F(KitPrimitives, EachContextCopiesTheNineBuiltInClasses) {
     EXPECT_EQ(poly.lineDraw(nullptr, nullptr), kVlNotAvailable);
     EXPECT_EQ(poly.expand, nullptr);
     // Defaults: new class data answers 1, the sub-element walk has nothing.
-    VlPrimClass& sphere = ctx->primClasses[kClassSphere];
+    const VlPrimClass& plain = kDefaultPrimClass;
     void* data = reinterpret_cast<void*>(1);
-    EXPECT_EQ(sphere.newData(ctx, nullptr, &data), 1);
+    EXPECT_EQ(plain.newData(ctx, nullptr, &data), 1);
     int32_t index;
-    EXPECT_EQ(sphere.firstSub(nullptr, &index), 1);
-    EXPECT_EQ(sphere.intersect, nullptr);
+    EXPECT_EQ(plain.firstSub(nullptr, &index), 1);
+    EXPECT_EQ(plain.intersect, nullptr);
+    EXPECT_EQ(plain.scanDraw, nullptr);
+    // The sphere fills its own ray slots and leaves the drawing slots empty.
+    VlPrimClass& sphere = ctx->primClasses[kClassSphere];
+    EXPECT_NE(sphere.intersect, nullptr);
+    EXPECT_NE(sphere.expand, nullptr);
     EXPECT_EQ(sphere.scanDraw, nullptr);
+    EXPECT_EQ(sphere.lineDraw, nullptr);
     // The context owns its copy: changing it leaves the constant table alone.
     poly.print = nullptr;
     EXPECT_NE(kBuiltinPrimClasses[kClassPolygon].print, nullptr);
