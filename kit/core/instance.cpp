@@ -5,9 +5,12 @@
 #include <climits>
 #include <cstring>
 
+#include "kit/core/composites.h"
+#include "kit/core/poly_list.h"
 #include "kit/core/primitives.h"
 #include "kit/core/render.h"
 #include "kit/core/status.h"
+#include "kit/tables/context.h"
 
 namespace {
 
@@ -16,6 +19,57 @@ constexpr int32_t kNodesGrowth = 20;
 
 inline void releaseHeld(void* object) {
     if (object != nullptr) vlRelease(static_cast<VlObject*>(object));
+}
+
+// The state whose reference the members of a released SS object take again.
+VlInstMarker* gReowner = nullptr;
+
+int32_t takeOwnerAgain(VlRenderer*, VlPrim* member) {
+    vlRef(gReowner);
+    releaseHeld(member->owner);
+    member->owner = gReowner;
+    return 0;
+}
+
+// The common steps of the wrapped adds: a node, the primitive of the class
+// with the data, owned by the state and at the front of its list. The data
+// is freed on failure.
+int32_t addWrapped(VlRenderer* renderer, VlInstMarker* s, int32_t classId, void* data, const VlBound* box) {
+    VlContext* ctx = renderer->rc.kit;
+    VlPrimNode* node;
+    int32_t status = allocPrimListNode(s, box, &node);
+    if (status != 0) {
+        classFreeData(ctx, classId, data);
+        return status;
+    }
+    VlPrim* prim;
+    status = primCreate(ctx, &prim, data, classId);
+    if (status != 0) {
+        classFreeData(ctx, classId, data);
+        freePrimListNode(s, node);
+        return status;
+    }
+    vlRef(s);
+    prim->owner = s;
+    prim->flags |= kPrimKitMade;
+    s->flags &= ~kInstUnbound;
+    vlRef(prim);
+    node->prim = prim;
+    node->next = s->prims;
+    s->prims = node;
+    instUpdateBound(s, box);
+    return 0;
+}
+
+int32_t addOldIntf(VlRenderer* renderer, VlInstMarker* s, int32_t kind, void* value, const VlBound* box) {
+    void* data;
+    int32_t status = primNewData(renderer->rc.kit, kClassOldIntf, nullptr, &data);
+    if (status != 0) return status;
+    auto* d = static_cast<VlOldIntfData*>(data);
+    d->kind = kind;
+    d->value = value;
+    if (kind == kOldIntfPolyList) vlRef(static_cast<VlObject*>(value));
+    return addWrapped(renderer, s, kClassOldIntf, data, box);
 }
 
 }  // namespace
@@ -61,9 +115,25 @@ int32_t instDestroy(void* object) {
         freePrimListNode(s, node);
         node = next;
     }
+    // An SS object kept alive for this state is released for good: its
+    // members take their owner references again, which its release gives
+    // back with everything else.
     VlSSNode* ss = s->ssList;
-    s->ssList = nullptr;
     VlBlockMgr* small = s->smallNodes;
+    while (ss != nullptr) {
+        if (ss->released) {
+            VlPrim* p = ss->ss;
+            VlInstMarker* outer = gReowner;
+            gReowner = s;
+            p->cls->forEachChild(p->cls->renderer, p, takeOwnerAgain);
+            gReowner = outer;
+            ss->released = 0;
+            vlRelease(p);
+        }
+        ss = ss->next;
+    }
+    ss = s->ssList;
+    s->ssList = nullptr;
     while (ss != nullptr) {
         VlSSNode* next = ss->next;
         if (small != nullptr) returnBlockItem(small, ss);
@@ -162,4 +232,63 @@ int32_t instAddPrim(VlRenderer* renderer, VlInstMarker* s, VlPrim* prim, const V
     s->prims = node;
     instUpdateBound(s, box);
     return 0;
+}
+
+int32_t instAddNodeObject(VlRenderer* renderer, VlInstMarker* s, void* node, const VlBound* box) {
+    return addOldIntf(renderer, s, kOldIntfNode, node, box);
+}
+
+int32_t instAddKitObject(VlRenderer* renderer, VlInstMarker* s, VlObject* object, const VlBound* box) {
+    if (polyListCheck(static_cast<const VlPolyList*>(object)) != 0) return kVlBadPolygon;
+    return addOldIntf(renderer, s, kOldIntfPolyList, object, box);
+}
+
+int32_t instAddMarker(VlRenderer* renderer, VlInstMarker* s, void* node, const VlBound* box) {
+    void* data;
+    int32_t status = primNewData(renderer->rc.kit, kClassGeomMarker, nullptr, &data);
+    if (status != 0) return status;
+    auto* d = static_cast<VlMarkerData*>(data);
+    d->node = node;
+    if (box != nullptr) {
+        d->bound = *box;
+        d->bound.kind = kBoundBox;
+        d->flags = 0;
+    } else {
+        d->bound.kind = kBoundEverything;
+        for (float& v : d->bound.v) v = 0.0f;
+        d->flags = kMarkerNoBound;
+    }
+    return addWrapped(renderer, s, kClassGeomMarker, data, box);
+}
+
+int32_t instAddSSObject(VlRenderer* renderer, VlPrim* prim) {
+    if (renderer->kind != kRenderScanLine && renderer->kind != kRenderDepth) return 0;
+    VlInstMarker* s = prim->owner;
+    if (s == nullptr || instFindSSObject(s, prim) != nullptr) return 0;
+    VlPrimNode* node;
+    if (allocPrimListNode(s, nullptr, &node) != 0) return kVlNoMemory;
+    auto* n = reinterpret_cast<VlSSNode*>(node);
+    n->ss = prim;
+    n->released = 0;
+    n->next = s->ssList;
+    s->ssList = n;
+    return 0;
+}
+
+VlSSNode* instFindSSObject(VlInstMarker* s, const VlPrim* prim) {
+    for (VlSSNode* n = s->ssList; n != nullptr; n = n->next)
+        if (n->ss == prim) return n;
+    return nullptr;
+}
+
+void instXformPair(const VlPrim* prim, VlXformPair* out) {
+    if ((prim->flags & kPrimFlag8) || prim->owner == nullptr) {
+        out->flags = kXformIdentity;
+        identityMatrix(&out->point);
+        identityMatrix(&out->normal);
+        return;
+    }
+    out->flags = 0;
+    out->point = prim->owner->point;
+    out->normal = prim->owner->normal;
 }

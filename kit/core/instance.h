@@ -11,8 +11,10 @@
 
 struct LightList;
 struct ProcList;
+struct VlObject;
 struct VlPrim;
 struct VlRenderer;
+struct VlXformPair;
 
 // A primitive held by a state. Nodes with a bound of their own come from the
 // state's bound-node pool, the others from its small-node pool.
@@ -80,3 +82,23 @@ int32_t destroyPrimListPools(VlInstMarker* state);
 void instUpdateBound(VlInstMarker* state, const VlBound* box);
 // Adds an application primitive with an optional box; failures carry 0x800000.
 int32_t instAddPrim(VlRenderer* renderer, VlInstMarker* state, VlPrim* prim, const VlBound* box);
+// Adds an application scene node as an old-interface object whose polygons
+// the old-interface callbacks deliver.
+int32_t instAddNodeObject(VlRenderer* renderer, VlInstMarker* state, void* node, const VlBound* box);
+// Adds a kit object (a polygon list) as an old-interface object holding it;
+// 97 for a list whose polygons leave its arrays.
+int32_t instAddKitObject(VlRenderer* renderer, VlInstMarker* state, VlObject* object, const VlBound* box);
+// Adds a geometry marker for an application scene node; without a box its
+// bound is everything.
+int32_t instAddMarker(VlRenderer* renderer, VlInstMarker* state, void* node, const VlBound* box);
+// Lists an SS object being prepared with its owner state (scan-line and
+// depth renderers only), so that the state can keep it alive for its
+// members; 4 when no node can be had.
+int32_t instAddSSObject(VlRenderer* renderer, VlPrim* prim);
+// The owner's node for an SS object, or null.
+VlSSNode* instFindSSObject(VlInstMarker* state, const VlPrim* prim);
+
+// The transform a primitive is prepared with: its owner's point and normal
+// matrices, or identities (flagged so) when its coordinates are already in
+// camera space or it has no owner.
+void instXformPair(const VlPrim* prim, VlXformPair* out);

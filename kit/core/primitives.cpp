@@ -5,11 +5,14 @@
 
 #include <cstring>
 
+#include "kit/core/composites.h"
 #include "kit/core/polygon.h"
 #include "kit/core/prim_helpers.h"
 #include "kit/core/sphere.h"
 #include "kit/core/render.h"
+#include "kit/core/ss_object.h"
 #include "kit/core/status.h"
+#include "kit/core/tri_mesh.h"
 #include "kit/tables/context.h"
 
 namespace {
@@ -115,9 +118,15 @@ int32_t primOGL(VlRenderer*, VlPrim*) { return kVlNotAvailable; }
 extern const VlPrimClass kDefaultPrimClass = defaults(0);
 
 extern const VlPrimClass kBuiltinPrimClasses[kBuiltinClasses] = {
-    polygonClass(),           withSphereSlots(defaults(kClassSphere)), defaults(kClassLazy),
-    defaults(kClassTriMesh),  defaults(kClassSSObject), defaults(kClassBBox),
-    defaults(kClassOldIntf),  defaults(kClassGeomMarker), defaults(kClassList),
+    polygonClass(),
+    withSphereSlots(defaults(kClassSphere)),
+    withLazySlots(defaults(kClassLazy)),
+    withTriMeshSlots(defaults(kClassTriMesh)),
+    withSSObjectSlots(defaults(kClassSSObject)),
+    withBBoxSlots(defaults(kClassBBox)),
+    withOldIntfSlots(defaults(kClassOldIntf)),
+    withMarkerSlots(defaults(kClassGeomMarker)),
+    withListSlots(defaults(kClassList)),
 };
 
 int32_t primClassTableInit(VlContext* ctx) {
@@ -239,6 +248,11 @@ int32_t primGetClassId(const VlPrim* prim, uint16_t* classId) {
 int32_t primRelease(void* object) {
     VlPrim* p = static_cast<VlPrim*>(object);
     VlRenderer* renderer = p->cls->renderer;
+    if (p->cls->id == kClassSSObject) {
+        int32_t kept = 0;
+        int32_t status = ssKeepAlive(p, &kept);
+        if (status != 0 || kept) return status;
+    }
     if (p->cls->dropRenderData != nullptr) p->cls->dropRenderData(renderer, p);
     releaseHeld(p->owner);
     p->owner = nullptr;
