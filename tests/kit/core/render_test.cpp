@@ -139,6 +139,7 @@ TEST_F(KitRender, ScanLineOptions) {
 
     VlCamera* ortho = newDefaultCamera();
     ortho->kind = 1;
+    ortho->viewWidth = 100.0f;
     ASSERT_EQ(start(kRenderScanLine, "flags=48", ortho), 0);
     EXPECT_FLOAT_EQ(renderer->coneFactor, 23166.976f / 480.0f);
     release(renderer);
