@@ -1,0 +1,273 @@
+// Bound records: conversion, union, transformation, size, a ray's entry,
+// containment, screen extents and the view tests.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "geometry_support.h"
+#include "kit/core/bound.h"
+#include "kit/core/prim_helpers.h"
+#include "kit/core/sphere.h"
+
+namespace {
+
+using namespace geomtest;
+
+VlBound box(float x0, float y0, float z0, float x1, float y1, float z1) { return {kBoundBox, {x0, y0, z0, x1, y1, z1}}; }
+VlBound ball(float x, float y, float z, float r) { return {kBoundSphere, {x, y, z, r, r * r, 0}}; }
+const VlBound kEverything = {kBoundEverything, {0, 0, 0, 0, 0, 0}};
+
+void expectBox(const VlBound& b, std::initializer_list<float> v) {
+    EXPECT_EQ(b.kind, kBoundBox);
+    int k = 0;
+    for (float f : v) EXPECT_FLOAT_EQ(b.v[k++], f) << k;
+}
+
+TEST(KitBound, Convert) {
+    VlBound out = box(9, 9, 9, 9, 9, 9);
+    ASSERT_EQ(boundConvert(&kEverything, &out, kBoundEverything), 0);
+    EXPECT_EQ(out.kind, kBoundEverything);
+    const VlBound b = box(0, 1, 2, 3, 4, 5);
+    ASSERT_EQ(boundConvert(&b, &out, kBoundEverything), 0);
+    EXPECT_EQ(out.kind, kBoundEverything);
+    EXPECT_EQ(boundConvert(&kEverything, &out, kBoundBox), kBoundNeedsBounded);
+    ASSERT_EQ(boundConvert(&b, &out, kBoundBox), 0);
+    expectBox(out, {0, 1, 2, 3, 4, 5});
+    const VlBound s = ball(1, 2, 3, 2);
+    ASSERT_EQ(boundConvert(&s, &out, kBoundBox), 0);
+    expectBox(out, {-1, 0, 1, 3, 4, 5});
+    // A box does not become a sphere, though the destination takes the kind.
+    out = box(7, 7, 7, 7, 7, 7);
+    EXPECT_EQ(boundConvert(&b, &out, kBoundSphere), kBoundNotAvailable);
+    EXPECT_EQ(out.kind, kBoundSphere);
+    EXPECT_EQ(boundConvert(&b, &out, 7), kVlBadSelector);
+}
+
+TEST(KitBound, UnionTransformSize) {
+    const VlBound a = box(0, 0, 0, 1, 1, 1), b = box(-1, 0.5f, 0, 0.5f, 3, 0.5f);
+    VlBound out;
+    ASSERT_EQ(boundUnion(&a, &b, &out, kBoundBox), 0);
+    expectBox(out, {-1, 0, 0, 1, 3, 1});
+    ASSERT_EQ(boundUnion(&a, &kEverything, &out, kBoundBox), 0);
+    EXPECT_EQ(out.kind, kBoundEverything);
+    ASSERT_EQ(boundUnion(&a, &b, &out, kBoundEverything), 0);
+    EXPECT_EQ(out.kind, kBoundEverything);
+    const VlBound s = ball(0, 0, 0, 1);
+    EXPECT_EQ(boundUnion(&s, &s, &out, kBoundBox), kBoundNotAvailable);
+    EXPECT_EQ(boundUnion(&a, &b, &out, kBoundSphere), kBoundNotAvailable);
+
+    // A rotation of 90 degrees about z and a move: the box of the corners.
+    Matrix4f m = {{0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1, 0, 10, 0, 0, 1}};
+    VlBound t = box(1, 2, 3, 4, 6, 8);
+    ASSERT_EQ(transformBound(&m, &t), 0);
+    expectBox(t, {4, 1, 3, 8, 4, 8});
+    VlBound e = kEverything;
+    EXPECT_EQ(transformBound(&m, &e), 0);
+    EXPECT_EQ(e.kind, kBoundEverything);
+    VlBound sphere = s;
+    EXPECT_EQ(transformBound(&m, &sphere), kBoundNotAvailable);
+
+    float size = 0;
+    ASSERT_EQ(boundSize(&t, &size), 0);
+    EXPECT_EQ(size, 5.0f);
+    ASSERT_EQ(boundSize(&kEverything, &size), 0);
+    EXPECT_EQ(size, 1.0f);
+    EXPECT_EQ(boundSize(&s, &size), kBoundNotAvailable);
+}
+
+TEST(KitBound, RayEntry) {
+    const VlBound b = box(0, 0, 0, 10, 10, 10);
+    struct Case {
+        float o[3], d[3];
+        float entry;  // 0: a miss
+    };
+    const float s = 1 / std::sqrt(2.0f);
+    const Case cases[] = {
+        {{5, 5, 5}, {0, 0, 1}, 1.0f},        // starting inside
+        {{10, 10, 10}, {1, 0, 0}, 1.0f},     // on the corner: inside, limits included
+        {{-5, 5, 5}, {1, 0, 0}, 5.0f},
+        {{5, 5, 20}, {0, 0, -1}, 10.0f},
+        {{5, 20, 5}, {0, -1, 0}, 10.0f},
+        {{-5, 5, 5}, {-1, 0, 0}, 0.0f},      // pointing away
+        {{-5, 20, 5}, {1, 0, 0}, 0.0f},      // parallel to y's slabs, outside them
+        {{-5, 10, 5}, {1, 0, 0}, 5.0f},      // parallel, on a slab's plane: inside it
+        {{-5, -5, 5}, {s, s, 0}, 5 / s},     // through the edge
+        {{-5, 6, 5}, {s, s, 0}, 0.0f},       // passing above the corner
+        {{-1, -1, -30}, {0, 0, 1}, 0.0f},    // beside it along z
+    };
+    for (const Case& c : cases) {
+        float entry = -1;
+        ASSERT_EQ(boundRayEntry(&b, c.o, c.d, &entry), 0);
+        EXPECT_NEAR(entry, c.entry, 1e-5) << c.o[0] << " " << c.o[1] << " " << c.o[2];
+    }
+    float entry = 0;
+    ASSERT_EQ(boundRayEntry(&kEverything, cases[2].o, cases[2].d, &entry), 0);
+    EXPECT_EQ(entry, 1.0f);
+    const VlBound sp = ball(0, 0, 0, 1);
+    EXPECT_EQ(boundRayEntry(&sp, cases[2].o, cases[2].d, &entry), kBoundNotAvailable);
+}
+
+TEST(KitBound, ContainsAndToBox) {
+    const VlBound outer = box(0, 0, 0, 10, 10, 10);
+    struct Case {
+        VlBound inner;
+        int32_t status, inside;
+    };
+    const Case cases[] = {
+        {box(0, 0, 0, 10, 10, 10), 0, 1},   // limits included
+        {box(1, 1, 1, 11, 2, 2), 0, 0},
+        {ball(5, 5, 5, 5), 0, 1},
+        {ball(5, 5, 5, 6), 0, 0},
+        {kEverything, kBoundNeedsBounded, -1},
+    };
+    for (const Case& c : cases) {
+        int32_t inside = -1;
+        EXPECT_EQ(boundContains(&outer, &c.inner, &inside), c.status);
+        EXPECT_EQ(inside, c.inside);
+    }
+    int32_t inside = 0;
+    EXPECT_EQ(boundContains(&kEverything, &outer, &inside), 0);
+    EXPECT_EQ(inside, 1);
+    const VlBound sp = ball(0, 0, 0, 1);
+    EXPECT_EQ(boundContains(&sp, &outer, &inside), kBoundNotAvailable);
+    float b[6];
+    EXPECT_EQ(boundToBox(&kEverything, b), kBoundNeedsBounded);
+}
+
+// ---- View tests on the default camera at 640 x 480 --------------------------
+
+class KitBoxView : public KitGeometry {
+protected:
+    void SetUp() override {
+        KitGeometry::SetUp();
+        start();
+        vb = r->rc.viewBox;
+    }
+    // The sample-grid y of a camera-space point: 240 + 480 y / z (t = 2).
+    static float gridY(float y, float z) { return 240 + 480.0015f * y / z; }
+    const VlViewBox* vb = nullptr;
+};
+
+TEST_F(KitBoxView, Classes) {
+    struct Case {
+        VlBound b;
+        int32_t viewClass;
+        float maxY, minY;
+    };
+    const Case cases[] = {
+        {box(-10, -20, 1000, 10, 30, 2000), 1, gridY(30, 1000), gridY(-20, 1000)},
+        {box(-10, -20, 100, 10, 30, 200), -1, gridY(30, 100), gridY(-20, 100)},         // nearer than near
+        {box(-10, -20, 50000, 10, 30, 60000), -1, gridY(30, 50000), gridY(-20, 50000)}, // beyond far
+        {box(5000, -20, 1000, 6000, 30, 2000), -1, gridY(30, 1000), gridY(-20, 1000)},  // right of the window
+        {box(-1000, -20, 1000, 10, 30, 2000), 0, gridY(30, 1000), gridY(-20, 1000)},    // across its left edge
+        {box(-10, -20, 40000, 10, 30, 50000), 0, gridY(30, 40000), gridY(-20, 40000)},  // across far
+        // Across the near plane: its y from the faces clipped at z = 384.
+        {box(-10, -20, 100, 10, 30, 2000), 0, gridY(30, 384), gridY(-20, 384)},
+        // Across near, but wholly below the window once clipped.
+        {box(-10, -3000, 100, 10, -2000, 2000), -1, gridY(-2000, 2000), gridY(-3000, 384)},
+    };
+    for (const Case& c : cases) {
+        float maxY = 0, minY = 0, y = 0;
+        int32_t cls = 9, cls2 = 9, cls3 = 9;
+        ASSERT_EQ(boxViewTestRange(vb, nullptr, &c.b, &maxY, &minY, &cls), 0);
+        EXPECT_EQ(cls, c.viewClass) << c.b.v[0] << " " << c.b.v[2];
+        EXPECT_NEAR(maxY, c.maxY, 0.01) << c.b.v[0] << " " << c.b.v[2];
+        EXPECT_NEAR(minY, c.minY, 0.01) << c.b.v[0] << " " << c.b.v[2];
+        ASSERT_EQ(boxViewTest(vb, nullptr, &c.b, &y, &cls2), 0);
+        EXPECT_EQ(cls2, c.viewClass);
+        EXPECT_EQ(y, maxY);
+        ASSERT_EQ(boxViewClass(vb, nullptr, &c.b, &cls3), 0);
+        EXPECT_EQ(cls3, c.viewClass);
+    }
+}
+
+TEST_F(KitBoxView, EverythingSpheresAndMatrices) {
+    float maxY = 0, minY = 0;
+    int32_t cls = 9;
+    ASSERT_EQ(boxViewTestRange(vb, nullptr, &kEverything, &maxY, &minY, &cls), 0);
+    EXPECT_EQ(cls, 0);
+    EXPECT_EQ(maxY, 480.0f);  // the sample height
+    EXPECT_EQ(minY, -1.0f);
+    const VlBound s = ball(0, 0, 1000, 1);
+    cls = 9;
+    EXPECT_EQ(boxViewTest(vb, nullptr, &s, &maxY, &cls), kBoundNotAvailable);
+    EXPECT_EQ(cls, 9);
+    EXPECT_EQ(boxMaxY(vb, nullptr, &s, &maxY), kBoundNotAvailable);
+    EXPECT_EQ(boxMaxY(vb, nullptr, &kEverything, &maxY), kBoundNotAvailable);
+    // A matrix carries the box in front of the camera first.
+    Matrix4f m;
+    identityMatrix(&m);
+    translateMatrix(&m, 0, 0, 1000);
+    const VlBound b = box(-10, -20, 0, 10, 30, 1000);
+    ASSERT_EQ(boxViewClass(vb, &m, &b, &cls), 0);
+    EXPECT_EQ(cls, 1);
+    ASSERT_EQ(boxYRange(vb, &m, &b, &maxY, &minY), 0);
+    EXPECT_NEAR(maxY, gridY(30, 1000), 0.01);
+    EXPECT_NEAR(minY, gridY(-20, 1000), 0.01);
+    float y = 0;
+    ASSERT_EQ(boxMaxY(vb, &m, &b, &y), 0);
+    EXPECT_EQ(y, maxY);
+}
+
+TEST_F(KitBoxView, SubRegionWindowAndScreenRect) {
+    // The sample-grid rectangle of a box.
+    const VlBound b = box(-10, -20, 1000, 10, 30, 1000);
+    float rect[4];
+    VlXformPair id = identityPair();
+    ASSERT_EQ(boxScreenRect(r, &id, &b, rect), 0);
+    EXPECT_NEAR(rect[0], 320 - 640.002f * 10 / 1000, 0.01);
+    EXPECT_NEAR(rect[1], gridY(-20, 1000), 0.01);
+    EXPECT_NEAR(rect[2], 320 + 640.002f * 10 / 1000, 0.01);
+    EXPECT_NEAR(rect[3], gridY(30, 1000), 0.01);
+    const VlBound s = ball(0, 0, 1000, 1);
+    EXPECT_EQ(boxScreenRect(r, &id, &s, rect), kBoundNotAvailable);
+    // Only the sub-region counts when the view box has one.
+    VlViewBox sub = *vb;
+    sub.subRegion = 1;
+    sub.subFirstCol = 0, sub.subEndCol = 100, sub.subFirstRow = 0, sub.subEndRow = 100;
+    int32_t cls = 9;
+    ASSERT_EQ(boxViewClass(&sub, nullptr, &b, &cls), 0);
+    EXPECT_EQ(cls, -1);  // in the window's middle, outside its corner region
+}
+
+// ---- The default slots of classes known by their bound ----------------------
+
+TEST_F(KitBoxView, DefaultViewTestAndMaxY) {
+    // A sphere has no view test of its own: its box bound is classified.
+    void* data;
+    ASSERT_EQ(primNewData(ctx, kClassSphere, nullptr, &data), 0);
+    auto* sd = static_cast<VlSphereData*>(data);
+    sd->centre[2] = 1000;
+    sd->radius = 10;
+    VlPrim* s;
+    ASSERT_EQ(primCreate(ctx, &s, data, kClassSphere), 0);
+    s->flags |= kPrimKitMade;
+    prims.push_back(s);
+    EXPECT_EQ(s->cls->viewTest, defaultViewTest);
+    VlXformPair id = identityPair();
+    float y = 0;
+    int32_t cls = 9;
+    ASSERT_EQ(defaultViewTest(r, s, vb, &id, &y, &cls), 0);
+    EXPECT_EQ(cls, 1);
+    EXPECT_NEAR(y, gridY(10, 990), 0.01);
+    y = 0;
+    ASSERT_EQ(defaultMaxY(s, vb, &id, &y), 0);
+    EXPECT_NEAR(y, gridY(10, 990), 0.01);
+    // Without a bound the primitive straddles the whole view.
+    VlPrim* lone = polygon({1, 2, 3});
+    cls = 9;
+    ASSERT_EQ(defaultViewTest(r, lone, vb, &id, &y, &cls), 0);
+    EXPECT_EQ(cls, 0);
+    EXPECT_EQ(y, 480.0f);
+    y = 7;
+    ASSERT_EQ(defaultMaxY(lone, vb, &id, &y), 0);
+    EXPECT_EQ(y, 7.0f);
+    // Only the scan-line and depth renderers ask.
+    r->kind = kRenderLineDraw;
+    EXPECT_EQ(defaultViewTest(r, s, vb, &id, &y, &cls), 1);
+    r->kind = kRenderDepth;
+    EXPECT_EQ(defaultViewTest(r, s, vb, &id, &y, &cls), 0);
+    r->kind = kRenderScanLine;
+}
+
+}  // namespace
