@@ -49,8 +49,10 @@ struct SlopeStart {
     int32_t start;
     double slope;
 };
-inline SlopeStart slopeStart(int32_t top, int32_t bottom, double negK, double d) {
-    double s = (static_cast<double>(top) - static_cast<double>(bottom)) * negK;
+// dy is the edge's height and d the distance from its top to the first row
+// line (16.16); the slope is the value's change per unit of y going down.
+inline SlopeStart slopeStart(int32_t top, int32_t bottom, double dy, double d) {
+    double s = (static_cast<double>(bottom) - static_cast<double>(top)) / dy;
     return {saturateToInt32(d * s + static_cast<double>(top)), s};
 }
 // Per-row changes of values other than x are dropped beyond 32767 per 16.16
@@ -104,10 +106,10 @@ void makePEN(const ViewPort* vp, PassiveEdge* e, const int32_t* a, const int32_t
         return;
     }
 
-    const double negK = -1.0 / static_cast<double>(dy);
+    const double h = static_cast<double>(dy);
     const double d = static_cast<double>(top[1] - first);
     if (top[0] != bottom[0]) {
-        SlopeStart x = slopeStart(top[0], bottom[0], negK, d);
+        SlopeStart x = slopeStart(top[0], bottom[0], h, d);
         start[0] = x.start;
         delta[0] = floatToFix1616(x.slope);
     } else {
@@ -122,7 +124,7 @@ void makePEN(const ViewPort* vp, PassiveEdge* e, const int32_t* a, const int32_t
             delta[i] = 0;
             continue;
         }
-        SlopeStart v = slopeStart(top[i], bottom[i], negK, d);
+        SlopeStart v = slopeStart(top[i], bottom[i], h, d);
         start[i] = v.start;
         delta[i] = limitedDelta(v.slope);
     }
@@ -138,10 +140,10 @@ void makeLEN(const ViewPort* vp, LineEdge* e, const int32_t* a, const int32_t* b
     int64_t first = rowLine(top[1]);
     int64_t dy = static_cast<int64_t>(top[1]) - bottom[1];
     if (rowLine(bottom[1]) != first && dy > 16384) {
-        const double negK = -1.0 / static_cast<double>(dy);
+        const double h = static_cast<double>(dy);
         const double d = static_cast<double>(top[1] - first);
         if (top[0] != bottom[0]) {
-            SlopeStart x = slopeStart(top[0], bottom[0], negK, d);
+            SlopeStart x = slopeStart(top[0], bottom[0], h, d);
             e->cur[0] = x.start;
             e->delta[0] = floatToFix1616(x.slope);
         } else {
@@ -151,7 +153,7 @@ void makeLEN(const ViewPort* vp, LineEdge* e, const int32_t* a, const int32_t* b
         e->cur[1] = static_cast<int32_t>(first);
         e->delta[1] = -vp->rowStep;
         if (top[2] != bottom[2]) {
-            SlopeStart z = slopeStart(top[2], bottom[2], negK, d);
+            SlopeStart z = slopeStart(top[2], bottom[2], h, d);
             e->cur[2] = z.start;
             e->delta[2] = limitedDelta(z.slope);
         } else {

@@ -1,0 +1,279 @@
+// Scan conversion into edges: bucketing, the edge makers' start values and
+// deltas, saturation of out-of-range values, the Y-sort list and its
+// failures, the band lists' sorting and merging, and line edges.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "kit/core/numeric.h"
+#include "scan_support.h"
+
+namespace {
+
+using namespace scantest;
+
+class KitEdges : public KitScan {
+protected:
+    void SetUp() override {
+        KitScan::SetUp();
+        beginScan();
+        prim = owner();
+    }
+    // Adds a passive edge of n values between two float vertices.
+    int32_t edge(std::vector<float> a, std::vector<float> b, uint32_t flags = kPenFirstRow) {
+        PassiveEdge t = penTemplate(prim, static_cast<int32_t>(a.size()), flags);
+        return addPassiveEdge(sk, &t, a.data(), b.data());
+    }
+    int32_t rowsHolding() {
+        int32_t n = 0;
+        for (int32_t row = 0; row < sk->ysort->rows; ++row) n += sk->ysort->buckets[row].count;
+        return n;
+    }
+    VlPrim* prim = nullptr;
+};
+
+TEST_F(KitEdges, BucketingAndFirstRowValues) {
+    // 2.0 to 2.0 lies on a row line and adds nothing.
+    EXPECT_EQ(edge({3, 2.0f, 0}, {9, 2.0f, 0}), 0);
+    EXPECT_EQ(rowsHolding(), 0);
+    EXPECT_EQ(prim->classWord, 0);
+
+    // 2.25 to 2.5 lies within row 2: a one-row edge keeping both vertices.
+    EXPECT_EQ(edge({3, 2.25f, 1}, {9, 2.5f, 2}), 0);
+    ASSERT_EQ(bucketEdges(2).size(), 1u);
+    PassiveEdge* e = bucketEdges(2)[0];
+    EXPECT_EQ(e->flags & (kPenNoDeltas | kPenEnded | kPenUpward), kPenNoDeltas | kPenEnded | kPenUpward);
+    EXPECT_EQ(e->start[1], fx(2.5));  // the upper vertex
+    EXPECT_EQ(e->delta[1], fx(2.25));
+    EXPECT_EQ(e->topY, fx(2.5));
+    EXPECT_EQ(e->bottomY, fx(2.25));
+
+    // 5.5 down to 1.0, x from 10 to 1: first row line 5.0, half a row below
+    // the top x has moved by 2 x 0.5, and each row moves it by 2 more.
+    EXPECT_EQ(edge({10, 5.5f, 0}, {1, 1.0f, 0}), 0);
+    ASSERT_EQ(bucketEdges(5).size(), 1u);
+    e = bucketEdges(5)[0];
+    EXPECT_EQ(e->flags & (kPenNoDeltas | kPenEnded | kPenUpward), 0u);
+    EXPECT_EQ(e->start[0], fx(9.0));
+    EXPECT_EQ(e->delta[0], fx(-2.0));
+    EXPECT_EQ(e->start[1], fx(5.0));
+    EXPECT_EQ(e->delta[1], -kFix);
+
+    // A top exactly on row line 5 waits in bucket 4.
+    EXPECT_EQ(edge({4, 1.0f, 0}, {4, 5.0f, 0}), 0);
+    ASSERT_EQ(bucketEdges(4).size(), 1u);
+    e = bucketEdges(4)[0];
+    EXPECT_TRUE(e->flags & kPenUpward);
+    EXPECT_EQ(e->start[1], fx(4.0));
+
+    // Within a quarter row but across a row line: both vertices, no deltas,
+    // but not ended.
+    EXPECT_EQ(edge({1, 3.1f, 0}, {2, 2.95f, 0}), 0);
+    ASSERT_EQ(bucketEdges(3).size(), 1u);
+    EXPECT_EQ(bucketEdges(3)[0]->flags & (kPenNoDeltas | kPenEnded), kPenNoDeltas);
+
+    // Every kept edge holds its primitive.
+    EXPECT_EQ(prim->classWord, 4);
+}
+
+TEST_F(KitEdges, FurtherValuesAndTheirLimit) {
+    // Over four rows z falls by 4 and the fourth value by 20000: per row 1
+    // and 5000, the first row line half... one row below the top.
+    EXPECT_EQ(edge({0, 4.0f, 0, 0}, {0, 8.0f, 4, 20000}), 0);
+    PassiveEdge* e = bucketEdges(7)[0];
+    EXPECT_EQ(e->start[2], fx(3.0));
+    EXPECT_EQ(e->delta[2], -kFix);
+    EXPECT_EQ(e->start[3], fx(15000.0));
+    EXPECT_EQ(e->delta[3], -fx(5000.0));
+
+    // 60000 over one and a half rows is 40000 a row, beyond 32767: the value
+    // gets no delta and keeps its first-row value (half a row below the top).
+    EXPECT_EQ(edge({0, 5.0f, 0, -30000}, {0, 6.5f, 0, 30000}), 0);
+    e = bucketEdges(6)[0];
+    EXPECT_EQ(e->start[3], fx(10000.0));
+    EXPECT_EQ(e->delta[3], 0);
+}
+
+TEST_F(KitEdges, OutOfRangeValuesSaturate) {
+    // Texture values near the camera can leave the 16.16 range: they
+    // saturate instead of wrapping (and never reach an undefined conversion).
+    const float huge = 1.0e7f;
+    EXPECT_EQ(edge({0, 6.0f, 0, huge}, {0, 2.0f, 0, huge}), 0);
+    PassiveEdge* e = bucketEdges(5)[0];
+    EXPECT_EQ(e->start[3], INT32_MAX);
+    EXPECT_EQ(e->delta[3], 0);
+    EXPECT_EQ(edge({0, 6.0f, 0, -huge}, {0, 2.0f, 0, huge}), 0);
+    e = bucketEdges(5)[0];
+    EXPECT_LT(e->start[3], 0);  // still near the upper vertex's end of the range
+    EXPECT_EQ(edge({0, 6.0f, 0, std::nanf("")}, {0, 2.0f, 0, 1.0f}), 0);
+    e = bucketEdges(5)[0];
+    EXPECT_EQ(e->start[3], fx(0.25));  // NaN counts as 0
+}
+
+TEST_F(KitEdges, RowsAboveTheTopRowAreRefused) {
+    sk->ysort->topRow = 4;
+    ASSERT_EQ(selectPassiveEdgePool(sk, 3), 0);
+    const int32_t freeBefore = sk->peCurrent->freeCount;
+    const int32_t yseFree = sk->ysePool->freeCount;
+    gReports = 0;
+    EXPECT_EQ(edge({0, 7.5f, 0}, {0, 1.0f, 0}), 0);  // the callback lets the render go on
+    EXPECT_EQ(gReports, 1);
+    EXPECT_EQ(gLastReport, kVlModRenderer | kVlBadYRow);
+    EXPECT_EQ(rowsHolding(), 0);
+    EXPECT_EQ(prim->classWord, 0);
+    EXPECT_EQ(prim->refCount, 1);
+    EXPECT_EQ(sk->peCurrent->freeCount, freeBefore + 1);
+    EXPECT_EQ(sk->ysePool->freeCount, yseFree + 1);
+
+    YSortEntry entry{};
+    EXPECT_EQ(insertYSortList(sk->ysort, &entry, fx(5.5)), kVlBadYRow);
+    EXPECT_EQ(insertYSortList(sk->ysort, &entry, -1), kVlBadYRow);
+    EXPECT_EQ(insertYSortList(sk->ysort, &entry, 0), 0);  // y 0 is row 0
+    EXPECT_EQ(sk->ysort->buckets[0].head, &entry);
+    EXPECT_EQ(yListRemove(sk, &entry, 0), 0);
+    EXPECT_EQ(sk->ysort->buckets[0].count, 0);
+
+    gAnswer = 1;  // a callback that stops the render
+    EXPECT_EQ(edge({0, 7.5f, 0}, {0, 1.0f, 0}), kVlCallbackStop | kVlModRenderer | kVlBadYRow);
+}
+
+TEST_F(KitEdges, PoolsByValueCount) {
+    EXPECT_EQ(selectPassiveEdgePool(sk, 2), kVlPoolIndex);
+    EXPECT_EQ(selectPassiveEdgePool(sk, 33), kVlPoolIndex);
+    EXPECT_EQ(selectPassiveEdgePool(sk, 32), 0);
+    EXPECT_EQ(sk->peCurrentCount, 32);
+    EXPECT_EQ(sk->peCurrent->itemSize, passiveEdgeBytes(32));
+    EXPECT_EQ(selectPassiveEdgePool(sk, 3), 0);
+    EXPECT_EQ(sk->peCurrent, sk->pePools[0]);
+}
+
+TEST_F(KitEdges, BucketUnlinkKeepsBackLinks) {
+    YSortBucket b{nullptr, 0};
+    YSortEntry e[3]{};
+    for (auto& x : e) pushYSortEntry(&b, &x);  // stack: e2 e1 e0
+    yListUnlink(&b, &e[1]);
+    EXPECT_EQ(b.head, &e[2]);
+    EXPECT_EQ(e[2].next, &e[0]);
+    EXPECT_EQ(e[0].previous, &e[2].next);
+    yListUnlink(&b, &e[2]);
+    EXPECT_EQ(b.head, &e[0]);
+    EXPECT_EQ(e[0].previous, nullptr);
+    EXPECT_EQ(popYSortEntry(&b), &e[0]);
+    EXPECT_EQ(b.count, 0);
+    EXPECT_EQ(popYSortEntry(&b), nullptr);
+
+    // The ray-trace-only list is reached through y -100.5.
+    YSortBucket rt{nullptr, 0};
+    pushYSortEntry(&rt, &e[0]);
+    pushYSortEntry(&rt, &e[1]);
+    sk->rtOnly = rt.head;
+    EXPECT_EQ(yListRemove(sk, &e[0], kYSortRayOnly), 0);
+    EXPECT_EQ(sk->rtOnly, &e[1]);
+    EXPECT_EQ(yListRemove(sk, &e[1], kYSortRayOnly), 0);
+    EXPECT_EQ(sk->rtOnly, nullptr);
+    EXPECT_EQ(yListRemove(sk, &e[1], fx(100.0)), kVlBadYRow);
+}
+
+TEST_F(KitEdges, RowsEnterSortedAndEdgesStepToTheirBottom) {
+    startFrame();
+    // Three edges of one row entered in no order, and one that starts later
+    // between them.
+    ASSERT_EQ(edge({8, 5.5f, 0}, {8, 0.5f, 0}), 0);
+    ASSERT_EQ(edge({2, 5.5f, 0}, {2, 0.5f, 0}), 0);
+    ASSERT_EQ(edge({0, 5.5f, 0}, {8, 1.5f, 0}), 0);   // x 1, 3, 5, 7, then 8 at y 1.5
+    ASSERT_EQ(edge({4, 3.0f, 0}, {4, 0.25f, 0}), 0);
+    for (int32_t row = 15; row > 5; --row) ASSERT_EQ(stepRow(row), 0);
+    ASSERT_EQ(stepRow(5), 0);
+    auto keys = [&] {
+        std::vector<double> k;
+        for (EdgeTableEntry* e : active()) k.push_back(e->key / 65536.0);
+        return k;
+    };
+    EXPECT_EQ(keys(), (std::vector<double>{1, 2, 8}));
+    ASSERT_EQ(stepRow(4), 0);
+    EXPECT_EQ(keys(), (std::vector<double>{2, 3, 8}));
+    ASSERT_EQ(stepRow(3), 0);
+    EXPECT_EQ(keys(), (std::vector<double>{2, 5, 8}));
+    ASSERT_EQ(stepRow(2), 0);  // the edge from 3.0 enters in front of x 7
+    EXPECT_EQ(keys(), (std::vector<double>{2, 4, 7, 8}));
+    ASSERT_EQ(stepRow(1), 0);  // the slanted edge ends at 1.5: half a step, onto x 8
+    EXPECT_EQ(keys(), (std::vector<double>{2, 4, 8, 8}));
+    auto* slanted = static_cast<PassiveEdge*>(active()[2]->payload);
+    EXPECT_TRUE(slanted->flags & kPenEnded);
+    EXPECT_EQ(slanted->start[1], fx(1.5));
+    EXPECT_TRUE(active()[2]->flags & kEtFinished);
+    ASSERT_EQ(stepRow(0), 0);  // the finished edge has left
+    EXPECT_EQ(active().size(), 3u);
+    EXPECT_EQ(prim->classWord, 3);
+}
+
+TEST_F(KitEdges, StepsCrossingEdgesBackIntoOrder) {
+    startFrame();
+    ASSERT_EQ(edge({0, 6.0f, 0}, {10, 1.0f, 0}), 0);  // x 2, 4, 6, 8 on rows 5, 4, 3, 2
+    ASSERT_EQ(edge({5, 6.0f, 0}, {5, 1.0f, 0}), 0);
+    for (int32_t row = 15; row >= 4; --row) ASSERT_EQ(stepRow(row), 0);
+    EXPECT_EQ(active()[0]->key, fx(4.0));
+    ASSERT_EQ(stepRow(3), 0);
+    // The slanted edge has passed the upright one: one moved behind the other.
+    auto a = active();
+    ASSERT_EQ(a.size(), 2u);
+    EXPECT_EQ(a[0]->key, fx(5.0));
+    EXPECT_EQ(a[1]->key, fx(6.0));
+    EXPECT_EQ(a[0]->prev, nullptr);
+    EXPECT_EQ(sk->active->tail, a[1]);
+}
+
+TEST_F(KitEdges, EdgesHeldAtTheLeftOfTheGrid) {
+    startFrame();
+    ASSERT_EQ(edge({1, 6.0f, 0}, {-9, 1.0f, 0}), 0);
+    for (int32_t row = 15; row >= 3; --row) ASSERT_EQ(stepRow(row), 0);
+    EXPECT_EQ(active()[0]->key, 0);  // 1 - 2 x 3 would be -5
+}
+
+TEST_F(KitEdges, LineEdges) {
+    LineEdge t{};
+    t.prim = prim;
+    // A segment within a quarter row is a point at the middle of its two y.
+    const float a[3] = {4, 3.1f, 1}, b[3] = {7, 3.2f, 2};
+    ASSERT_EQ(addLineEdge(sk, &t, a, b), 0);
+    ASSERT_EQ(sk->ysort->buckets[3].count, 1);
+    auto* l = static_cast<LineEdge*>(sk->ysort->buckets[3].head->payload);
+    EXPECT_TRUE(l->flags & kLenPoint);
+    EXPECT_EQ(l->cur[0], fx(4.0f));  // the lower point
+    EXPECT_EQ(l->cur[1], saturateToInt32((floatToFix1616(3.1f) / 65536.0 + floatToFix1616(3.2f) / 65536.0) * 0.5 * 65536.0));
+    EXPECT_EQ(l->topY, l->cur[1]);
+    EXPECT_EQ(l->prev[0], fx(7.0));  // the upper point
+
+    // A long segment steps x and z; z is limited like a passive edge's values.
+    const float c[3] = {2, 9.5f, 0}, d[3] = {6, 1.5f, 8};
+    ASSERT_EQ(addLineEdge(sk, &t, c, d), 0);
+    l = static_cast<LineEdge*>(sk->ysort->buckets[9].head->payload);
+    EXPECT_EQ(l->flags & kLenPoint, 0u);
+    EXPECT_EQ(l->cur[0], fx(2.25));
+    EXPECT_EQ(l->delta[0], fx(0.5));
+    EXPECT_EQ(l->cur[2], fx(0.5));
+    EXPECT_EQ(l->delta[2], fx(1.0));
+    EXPECT_EQ(l->delta[1], -kFix);
+
+    startFrame();
+    for (int32_t row = 15; row >= 9; --row) ASSERT_EQ(stepRow(row), 0);
+    ASSERT_EQ(active().size(), 1u);
+    EXPECT_EQ(active()[0]->key, fx(2.0));  // the smaller of the upper x and the first row's x
+    ASSERT_EQ(stepRow(8), 0);
+    EXPECT_EQ(active()[0]->key, fx(2.25));
+    EXPECT_EQ(l->prev[0], fx(2.25));
+    EXPECT_EQ(l->cur[0], fx(2.75));
+    EXPECT_EQ(prim->classWord, 2);
+}
+
+TEST_F(KitEdges, FlushingTheListFreesWhatWaits) {
+    ASSERT_EQ(edge({0, 7.5f, 0}, {0, 1.0f, 0}), 0);
+    ASSERT_EQ(edge({0, 3.5f, 0}, {0, 1.0f, 0}), 0);
+    EXPECT_EQ(prim->refCount, 3);
+    flushYSortList(sk, sk->ysort);
+    EXPECT_EQ(rowsHolding(), 0);
+    EXPECT_EQ(prim->refCount, 1);
+    EXPECT_EQ(prim->classWord, 0);
+}
+
+}  // namespace
