@@ -457,6 +457,39 @@ void defineBuiltins(Evaluator& e)
         expectCount("atoi", a, 1, 1);
         return Value::number(std::atoi(expectText("atoi", a[0]).c_str()));
     });
+    e.define("assoc", [](Evaluator&, const Args& a) {
+        expectCount("assoc", a, 2, 2);
+        for (const Value& item : expectList("assoc", a[1]))
+            if (item.kind == Value::Kind::List && tvlisp::equal(item.elements()[0], a[0]))
+                return item;
+        return Value::nil();
+    });
+    e.define("cadr", [](Evaluator&, const Args& a) {
+        expectCount("cadr", a, 1, 1);
+        const List& l = expectList("cadr", a[0]);
+        return l.size() > 1 ? l[1] : Value::nil();
+    });
+    e.define("caddr", [](Evaluator&, const Args& a) {
+        expectCount("caddr", a, 1, 1);
+        const List& l = expectList("caddr", a[0]);
+        return l.size() > 2 ? l[2] : Value::nil();
+    });
+    e.define("append", [](Evaluator&, const Args& a) {
+        List out;
+        for (const Value& v : a)
+            for (const Value& item : expectList("append", v))
+                out.push_back(item);
+        return Value::list(out);
+    });
+    e.define("reverse", [](Evaluator&, const Args& a) {
+        expectCount("reverse", a, 1, 1);
+        List l = expectList("reverse", a[0]);
+        return Value::list(List(l.rbegin(), l.rend()));
+    });
+    e.define("strlen", [](Evaluator&, const Args& a) {
+        expectCount("strlen", a, 1, 1);
+        return Value::number(static_cast<int64_t>(expectText("strlen", a[0]).size()));
+    });
     e.define("princ", princ);
     e.define("prin1", prin1);
     e.define("print", printBuiltin);
@@ -483,6 +516,7 @@ void defineBuiltins(Evaluator& e)
     e.define("trace-host", traceHost);
     e.define("set-cmdactive", setCmdactive);
     e.define("hide-host-symbol", hideHostSymbol);
+    defineDrawingBuiltins(e);
 }
 
 }  // namespace tvrl

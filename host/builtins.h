@@ -9,5 +9,8 @@ namespace tvrl {
 // and the host's (system variables, settings, files, documents, modules,
 // commands, the numbered entry of other modules, traces).
 void defineBuiltins(tvlisp::Evaluator& evaluator);
+// The drawing's: entities, selection sets, tables, dictionaries, drawing
+// files, and the answers and dialog steps a script queues.
+void defineDrawingBuiltins(tvlisp::Evaluator& evaluator);
 
 }  // namespace tvrl

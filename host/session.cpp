@@ -21,7 +21,7 @@ bool takesValue(const std::string& option)
 {
     return option == "-s" || option == "--script" || option == "-e" || option == "--eval" ||
            option == "--search-path" || option == "--profile" || option == "--module" || option == "--trace" ||
-           option == "--hide-host-symbol";
+           option == "--hide-host-symbol" || option == "--save";
 }
 
 std::vector<std::string> splitList(const std::string& text, const char* separators)
@@ -73,6 +73,7 @@ std::string usage()
            "      --trace KINDS       print the host calls of modules: setvar, command, return,\n"
            "                          bracket, defun, document, module, service, all\n"
            "      --hide-host-symbol NAME  a host without the export NAME\n"
+           "      --save FILE         save the drawing to FILE when the input has run\n"
            "  -h, --help              this text\n"
            "Without -s or -e the lines come from standard input.\n"
            "Exit status: 0 every line ran, 1 a line failed, 2 usage, 3 the module did not load.\n";
@@ -117,6 +118,8 @@ bool parseOptions(int argc, char** argv, Options* options, bool* help, std::stri
         } else if (arg == "--trace") {
             for (const std::string& kind : splitList(value, ","))
                 options->traces.push_back(kind);
+        } else if (arg == "--save") {
+            options->save = value;
         } else if (arg == "--hide-host-symbol") {
             options->hiddenSymbols.push_back(value);
         } else if (arg.size() > 1 && arg[0] == '-') {
@@ -173,9 +176,16 @@ bool CommandLine::run(const std::string& line)
     pending_.clear();
     if (text.empty() || text[0] == ';')
         return true;
-    if (text[0] == '(' || text[0] == '\'' || text[0] == '!')
-        return runComplete(text);
-    return runCommandLine(text);
+    bool ok = text[0] == '(' || text[0] == '\'' || text[0] == '!' ? runComplete(text) : runCommandLine(text);
+    if (!pending_.empty())
+        return ok;
+    // Input asked for and not answered, and answers or dialog steps left
+    // over, fail the line.
+    for (const std::string& why : tvhost::endLine()) {
+        tvhost::print("; error: " + why + "\n");
+        ok = false;
+    }
+    return ok;
 }
 
 bool CommandLine::runComplete(const std::string& text)
@@ -228,14 +238,6 @@ bool CommandLine::runStream(std::istream& in, bool echo)
     bool ok = true;
     std::string line;
     bool prompt = !echo && &in == &std::cin && ::isatty(0);
-    // An input call of a running line reads the stream's next line.
-    tvhost::setLineSource([&in](std::string* next) {
-        if (!std::getline(in, *next))
-            return false;
-        if (!next->empty() && next->back() == '\r')
-            next->pop_back();
-        return true;
-    });
     for (;;) {
         if (prompt)
             tvhost::print("Command: ");
@@ -249,7 +251,6 @@ bool CommandLine::runStream(std::istream& in, bool echo)
             tvhost::print("Command: " + line + "\n");
         ok = run(line) && ok;
     }
-    tvhost::setLineSource(nullptr);
     return finish() && ok;
 }
 
@@ -314,6 +315,13 @@ int runProgram(const Options& options)
             }
         }
         setCmdactive(0);
+    }
+    if (!options.save.empty()) {
+        std::string why;
+        if (!tvhost::saveDrawing(options.save, &why)) {
+            tvhost::print("; error: " + why + "\n");
+            ok = false;
+        }
     }
     tvhost::stop();
     return ok ? ExitOk : ExitLineFailed;

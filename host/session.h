@@ -21,6 +21,7 @@ struct Options {
     std::string profile;
     std::string module;  // "" : tvRender.tvx from the program's folder
     std::string drawing;
+    std::string save;  // the file the drawing is saved to at the end
     bool noLandscape = false;
     std::vector<std::string> traces;
     std::vector<std::string> hiddenSymbols;

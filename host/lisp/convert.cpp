@@ -1,6 +1,7 @@
 // Converting between values and result-buffer lists.
 #include "lisp/convert.h"
 
+#include <cstdlib>
 #include <cstring>
 
 #include "tv/tvut.h"
@@ -176,6 +177,204 @@ Value fromResult(const tvResbuf* list)
     if (items.size() == 1)
         return items[0];
     return Value::list(std::move(items));
+}
+
+namespace {
+
+bool groupItem(int code, const Value& group, tvResbuf** out, std::string* error)
+{
+    const List& g = group.elements();
+    int type = tvutGroupType(code);
+    tvResbuf* rb = tvutNewRb(code);
+    if (!rb) {
+        *error = "out of memory";
+        return false;
+    }
+    *out = rb;
+    auto bad = [&](const char* what) {
+        *error = "group " + std::to_string(code) + " takes " + what + ": " + print(group);
+        return false;
+    };
+    const Value* single = group.dotted ? &g[1] : (g.size() == 2 ? &g[1] : nullptr);
+    switch (type) {
+    case TVT_STR:
+        if (!single || single->kind != Value::Kind::Str)
+            return bad("a text");
+        rb->value.text = static_cast<char*>(tvrl_malloc(single->text.size() + 1));
+        if (rb->value.text)
+            std::memcpy(rb->value.text, single->text.c_str(), single->text.size() + 1);
+        return rb->value.text != nullptr;
+    case 1004: {
+        if (!single || single->kind != Value::Kind::Str || single->text.size() % 2)
+            return bad("hexadecimal bytes");
+        size_t n = single->text.size() / 2;
+        rb->value.binary.bytes = static_cast<unsigned char*>(tvrl_malloc(n ? n : 1));
+        rb->value.binary.length = static_cast<int32_t>(n);
+        for (size_t i = 0; i < n; ++i) {
+            char* end = nullptr;
+            std::string pair = single->text.substr(2 * i, 2);
+            long byte = std::strtol(pair.c_str(), &end, 16);
+            if (*end)
+                return bad("hexadecimal bytes");
+            rb->value.binary.bytes[i] = static_cast<unsigned char>(byte);
+        }
+        return true;
+    }
+    case TVT_REAL:
+        if (!single || !single->isNumber())
+            return bad("a number");
+        rb->value.real = single->asReal();
+        return true;
+    case TVT_SHORT:
+        if (!single || single->kind != Value::Kind::Int || single->integer < -32768 || single->integer > 32767)
+            return bad("a 16-bit integer");
+        rb->value.i16 = static_cast<int16_t>(single->integer);
+        return true;
+    case TVT_LONG:
+        if (!single || single->kind != Value::Kind::Int)
+            return bad("an integer");
+        rb->value.i64 = single->integer;
+        return true;
+    case TVT_ENAME:
+        if (!single || single->kind != Value::Kind::Ename)
+            return bad("an entity name");
+        rb->value.name = single->name;
+        return true;
+    case TVT_POINT3D: {
+        List coords(g.begin() + 1, g.end());
+        if (group.dotted && g[1].kind == Value::Kind::List)
+            coords = g[1].elements();
+        if (coords.size() < 2 || coords.size() > 3)
+            return bad("a point");
+        for (size_t i = 0; i < coords.size(); ++i) {
+            if (!coords[i].isNumber())
+                return bad("a point");
+            rb->value.point[i] = coords[i].asReal();
+        }
+        return true;
+    }
+    default:
+        return bad("nothing a list can hold");
+    }
+}
+
+}  // namespace
+
+bool toEntityList(const Value& value, tvResbuf** list, std::string* error)
+{
+    *list = nullptr;
+    tvResbuf** tail = list;
+    auto fail = [&](const std::string& why) {
+        *error = why;
+        tvutRelRb(*list);
+        *list = nullptr;
+        return false;
+    };
+    if (value.kind != Value::Kind::List || value.dotted)
+        return fail("an entity list is a list of groups: " + print(value));
+    for (const Value& group : value.elements()) {
+        const List& g = group.elements();
+        if (group.kind != Value::Kind::List || g.empty() || g[0].kind != Value::Kind::Int)
+            return fail("a group is (code . value): " + print(group));
+        int code = static_cast<int>(g[0].integer);
+        if (code == -3) {
+            tvResbuf* marker = tvutNewRb(-3);
+            if (!marker)
+                return fail("out of memory");
+            *tail = marker;
+            tail = &marker->next;
+            for (size_t i = 1; i < g.size(); ++i) {
+                const List& app = g[i].elements();
+                if (g[i].kind != Value::Kind::List || g[i].dotted || app.empty() || app[0].kind != Value::Kind::Str)
+                    return fail("extended data is (\"APP\" group ...): " + print(g[i]));
+                tvResbuf* name = tvutBuildList(1001, app[0].text.c_str(), 0);
+                if (!name)
+                    return fail("out of memory");
+                *tail = name;
+                tail = &name->next;
+                for (size_t k = 1; k < app.size(); ++k) {
+                    const List& item = app[k].elements();
+                    if (app[k].kind != Value::Kind::List || item.empty() || item[0].kind != Value::Kind::Int)
+                        return fail("a group is (code . value): " + print(app[k]));
+                    tvResbuf* rb = nullptr;
+                    bool ok = groupItem(static_cast<int>(item[0].integer), app[k], &rb, error);
+                    if (rb) {
+                        *tail = rb;
+                        tail = &rb->next;
+                    }
+                    if (!ok)
+                        return fail(*error);
+                }
+            }
+            continue;
+        }
+        tvResbuf* rb = nullptr;
+        bool ok = groupItem(code, group, &rb, error);
+        if (rb) {
+            *tail = rb;
+            tail = &rb->next;
+        }
+        if (!ok)
+            return fail(*error);
+    }
+    return true;
+}
+
+namespace {
+
+Value groupValue(const tvResbuf* rb)
+{
+    Value code = Value::number(rb->code);
+    switch (tvutGroupType(rb->code)) {
+    case TVT_STR:
+        return Value::pair(code, Value::string(rb->value.text ? rb->value.text : ""));
+    case 1004: {
+        static const char digits[] = "0123456789ABCDEF";
+        std::string hex;
+        for (int32_t i = 0; i < rb->value.binary.length; ++i) {
+            hex += digits[rb->value.binary.bytes[i] >> 4];
+            hex += digits[rb->value.binary.bytes[i] & 15];
+        }
+        return Value::pair(code, Value::string(hex));
+    }
+    case TVT_REAL:
+        return Value::pair(code, Value::realNumber(rb->value.real));
+    case TVT_SHORT:
+        return Value::pair(code, Value::number(rb->value.i16));
+    case TVT_LONG:
+        return Value::pair(code, Value::number(rb->value.i64));
+    case TVT_ENAME:
+        return Value::pair(code, Value::entity(Value::Kind::Ename, rb->value.name));
+    case TVT_POINT3D:
+        return Value::list({code, Value::realNumber(rb->value.point[0]), Value::realNumber(rb->value.point[1]),
+                            Value::realNumber(rb->value.point[2])});
+    default:
+        return Value::list({code});
+    }
+}
+
+}  // namespace
+
+Value fromEntityList(const tvResbuf* list)
+{
+    List groups;
+    for (const tvResbuf* rb = list; rb;) {
+        if (rb->code != -3) {
+            groups.push_back(groupValue(rb));
+            rb = rb->next;
+            continue;
+        }
+        List xdata{Value::number(-3)};
+        rb = rb->next;
+        while (rb && rb->code == 1001) {
+            List app{Value::string(rb->value.text ? rb->value.text : "")};
+            for (rb = rb->next; rb && rb->code != 1001 && rb->code >= 1000; rb = rb->next)
+                app.push_back(groupValue(rb));
+            xdata.push_back(Value::list(app));
+        }
+        groups.push_back(Value::list(xdata));
+    }
+    return Value::list(groups);
 }
 
 }  // namespace tvlisp

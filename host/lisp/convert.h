@@ -19,4 +19,10 @@ bool toArguments(const std::vector<Value>& values, tvResbuf** list, std::string*
 // The value of a result list: one item is that value, several are a list.
 Value fromResult(const tvResbuf* list);
 
+// Entity lists: ((0 . "3DFACE") (8 . "0") (10 0.0 0.0 0.0) ... (-3 ("APP"
+// (1000 . "text") ...))) and the group-coded result buffers the database
+// takes and gives. Binary chunks (1004) are hexadecimal texts.
+bool toEntityList(const Value& value, tvResbuf** list, std::string* error);
+Value fromEntityList(const tvResbuf* list);
+
 }  // namespace tvlisp

@@ -4,6 +4,7 @@
 #include "lisp/eval.h"
 
 #include "lisp/convert.h"
+#include "tv/tved.h"
 #include "tv/tvhost.h"
 #include "tv/tvut.h"
 
@@ -65,7 +66,15 @@ bool Evaluator::isBuiltin(const std::string& name) const
 Value Evaluator::variable(const std::string& name) const
 {
     auto it = variables_.find(upperName(name));
-    return it == variables_.end() ? Value::nil() : it->second;
+    if (it != variables_.end())
+        return it->second;
+    // Symbols the document's modules set (tvedPutSym).
+    tvResbuf* value = nullptr;
+    if (tvedGetSym(name.c_str(), &value) != TV_NORMAL || !value)
+        return Value::nil();
+    Value v = fromResult(value);
+    tvutRelRb(value);
+    return v;
 }
 
 void Evaluator::setVariable(const std::string& name, Value value)

@@ -33,8 +33,37 @@ void Document::setDrawing(const std::string& path)
     path_ = path;
     fileName_ = path;
     std::string name = path.empty() ? "Drawing" + std::to_string(number_) + ".tvds" : fileNameOf(path);
+    std::string prefix = path.empty() ? std::string() : folderOf(path);
     setVarTextIn(*vars_, "DWGNAME", name);
-    setVarTextIn(*vars_, "DWGPREFIX", path.empty() ? std::string() : folderOf(path));
+    setVarTextIn(*vars_, "DWGPREFIX", prefix);
+    setVarTextIn(*vars_, "DRWNAME", name);
+    setVarTextIn(*vars_, "DRWPREFIX", prefix);
+}
+
+void Document::adopt(std::unique_ptr<Database> database, std::unique_ptr<DrawingVars> vars)
+{
+    bool current = currentDoc() == this;
+    database_ = std::move(database);
+    vars_ = std::move(vars);
+    if (current)
+        setCurrentDrawingVars(vars_.get());
+    setDrawing(path_);
+}
+
+bool readDrawing(const std::string& path, std::unique_ptr<Database>* database, std::unique_ptr<DrawingVars>* vars,
+                 std::string* error)
+{
+    auto db = std::make_unique<Database>(true);
+    auto v = newDrawingVars();
+    std::string why;
+    if (!loadDrawingFile(path, db.get(), v.get(), &why)) {
+        if (error)
+            *error = why;
+        return false;
+    }
+    *database = std::move(db);
+    *vars = std::move(v);
+    return true;
 }
 
 void Document::forgetFunctionsOf(ModuleRecord* module)
@@ -364,11 +393,19 @@ int tvhost::newDocument(const std::string& drawingPath, std::string* error)
             *error = why;
         return 0;
     }
+    std::unique_ptr<Database> database;
+    std::unique_ptr<DrawingVars> vars;
+    if (!path.empty() && !readDrawing(path, &database, &vars, error))
+        return 0;
     DocManager& m = manager();
     Document* current = m.current;
     if (current && varShort("SDI") != 0) {
         // One document at a time: its drawing is replaced.
         unloadDrawing(current);
+        if (database)
+            current->adopt(std::move(database), std::move(vars));
+        else
+            current->adopt(std::make_unique<Database>(), newDrawingVars());
         current->setDrawing(path);
         loadDrawingInModules(current);
         return current->number();
@@ -379,6 +416,8 @@ int tvhost::newDocument(const std::string& drawingPath, std::string* error)
         return 0;
     }
     auto document = std::make_unique<Document>(m.nextNumber++);
+    if (database)
+        document->adopt(std::move(database), std::move(vars));
     document->setDrawing(path);
     Document* created = document.get();
     m.docs.push_back(std::move(document));
@@ -450,4 +489,35 @@ std::vector<int> tvhost::documentNumbers()
     for (const auto& d : manager().docs)
         numbers.push_back(d->number());
     return numbers;
+}
+
+bool tvhost::saveDrawing(const std::string& path, std::string* error)
+{
+    Document* document = currentDoc();
+    std::string why = "no drawing is open";
+    if (document && saveDrawingFile(document->db(), document->vars(), normalisePath(path), &why))
+        return true;
+    if (error)
+        *error = why;
+    return false;
+}
+
+bool tvhost::loadDrawing(const std::string& path, std::string* error)
+{
+    Document* document = currentDoc();
+    if (!document) {
+        if (error)
+            *error = "no document is open";
+        return false;
+    }
+    std::string file = normalisePath(path);
+    std::unique_ptr<Database> database;
+    std::unique_ptr<DrawingVars> vars;
+    if (!readDrawing(file, &database, &vars, error))
+        return false;
+    unloadDrawing(document);
+    document->adopt(std::move(database), std::move(vars));
+    document->setDrawing(file);
+    loadDrawingInModules(document);
+    return true;
 }

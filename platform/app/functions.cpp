@@ -13,6 +13,8 @@
 
 namespace tvplat {
 
+tvResbuf* hostColorDialog(const tvResbuf* args);
+
 namespace {
 
 std::vector<InvokeFrame*> frames;
@@ -256,6 +258,15 @@ int tvedInvoke(const tvResbuf* args, tvResbuf** result)
         return TV_ERROR;
     }
     const FunctionEntry* entry = findFunction(args->value.text);
+    if (!entry && equalNoCase(args->value.text, "TVRL_COLORDLG")) {
+        // The host's own colour dialog.
+        tvResbuf* value = hostColorDialog(args->next);
+        if (result)
+            *result = value;
+        else
+            tvutRelRb(value);
+        return TV_NORMAL;
+    }
     if (!entry) {
         setErrno(TV_ERRNO_NOT_FOUND);
         return TV_ERROR;

@@ -19,6 +19,8 @@ void unloadAllModules();
 void closeAllDocuments();
 void destroyAllDocuments();
 void documentsStart();
+void inputReset();
+void dialogRuntimeReset();
 }  // namespace tvplat
 
 namespace {
@@ -109,6 +111,8 @@ bool tvhost::start(const Options& options, std::string* error)
     varsReset();
     documentsStart();
     selectionReset();
+    inputReset();
+    dialogRuntimeReset();
     dialogsReset();
     alertList.clear();
     registryLoad(c.profileFolder + "registry.txt");

@@ -57,6 +57,8 @@ public:
     int number() const override { return number_; }
 
     void setDrawing(const std::string& path);
+    // Takes a drawing read from a file in place of its own.
+    void adopt(std::unique_ptr<Database> database, std::unique_ptr<DrawingVars> vars);
     const std::string& path() const { return path_; }
     DrawingVars& vars() { return *vars_; }
     Database& db() { return *database_; }
@@ -84,6 +86,10 @@ private:
 };
 
 Document* currentDoc();
+// Reads a drawing file into a new database and variables. False with the
+// reason (which names the line).
+bool readDrawing(const std::string& path, std::unique_ptr<Database>* database, std::unique_ptr<DrawingVars>* vars,
+                 std::string* error);
 std::vector<Document*> documents();
 Document* documentByNumber(int number);
 // Tells every reactor of the document manager; the kind is one of the
@@ -129,6 +135,14 @@ int runHostCommand(const tvResbuf* tokens);
 
 // Selection sets.
 void selectionReset();
+
+// The text tvedGetInput answers: the last keyword taken, or the name of
+// the block an ENDBLK finished.
+void setLastInput(const std::string& text);
+// An input call found no answer: the line fails with the prompt.
+void noteUnanswered(const std::string& prompt);
+// A name the drawing's tables accept.
+bool validSymbolName(const std::string& name);
 
 // The registry file.
 void registryLoad(const std::string& path);

@@ -1,13 +1,19 @@
 // The host's command processor: commands run from a list of answers, as a
 // module's tvedCommand sends them or a user types them. Each command takes
 // its answers in order; running out of answers is Enter.
+#include <algorithm>
+#include <cmath>
 #include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 
 #include "app/hostapp.h"
 #include "core/hostcore.h"
 #include "core/rbkind.h"
+#include "db/database.h"
+#include "tv/tvdb.h"
 #include "tv/tved.h"
 #include "tv/tvhost.h"
 #include "tv/tvut.h"
@@ -146,6 +152,396 @@ int handlesCommand(Answers& answers)
     return refuse("HANDLES", option);
 }
 
+// ---- ERASE, LAYER, INSERT ----
+
+std::vector<tvdsName> entitiesOf(const tvResbuf* answer, bool* valid)
+{
+    *valid = true;
+    std::vector<tvdsName> names;
+    if (answer->code == TVT_PICKS)
+        return selectionMembers(answer->value.name, valid);
+    if (answer->code == TVT_ENAME) {
+        names.push_back(answer->value.name);
+        return names;
+    }
+    tvdsName n;
+    if (answer->code == TVT_STR && answer->value.text && tvdbHandEnt(answer->value.text, &n) == TV_NORMAL) {
+        names.push_back(n);
+        return names;
+    }
+    *valid = false;
+    return names;
+}
+
+bool isEnter(const tvResbuf* answer)
+{
+    return !answer || (answer->code == TVT_STR && answer->value.text && !*answer->value.text);
+}
+
+int eraseCommand(Answers& answers)
+{
+    Document* document = currentDoc();
+    if (!document)
+        return TV_ERROR;
+    Database& db = document->db();
+    std::vector<tvdsName> chosen;
+    while (const tvResbuf* answer = answers.take()) {
+        if (isEnter(answer))
+            break;
+        bool valid = false;
+        std::vector<tvdsName> names = entitiesOf(answer, &valid);
+        if (!valid)
+            return refuse("ERASE", describeValue(answer));
+        chosen.insert(chosen.end(), names.begin(), names.end());
+    }
+    int erased = 0;
+    for (const tvdsName& name : chosen) {
+        uint32_t id = db.idOf(name);
+        if (!id || db.isErased(id) || db.object(id).cls != ObjClass::Entity || (db.object(id).flags & ObjSub))
+            continue;
+        if (db.layerLocked(db.groupText(id, 8))) {
+            transcript("1 was on a locked layer.\n");
+            continue;
+        }
+        db.setErased(id, true);
+        ++erased;
+    }
+    // The erased objects are the previous selection now.
+    document->previousSelection = chosen;
+    return TV_NORMAL;
+}
+
+std::vector<std::string> nameList(const std::string& text)
+{
+    std::vector<std::string> names;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t comma = text.find(',', start);
+        std::string name = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        if (!name.empty())
+            names.push_back(name);
+        if (comma == std::string::npos)
+            break;
+        start = comma + 1;
+    }
+    return names;
+}
+
+std::string textOf(const tvResbuf* answer)
+{
+    return answer && answer->code == TVT_STR && answer->value.text ? answer->value.text : std::string();
+}
+
+// Changes a layer's flags or colour through its groups.
+void changeLayer(Database& db, uint32_t id, int setFlags, int clearFlags, int colour, int sign)
+{
+    std::vector<Item> groups = db.groupVector(id);
+    for (Item& item : groups) {
+        if (item.code == 70)
+            item.integer = (item.integer | setFlags) & ~int64_t(clearFlags);
+        if (item.code == 62) {
+            int64_t c = colour ? colour : (item.integer < 0 ? -item.integer : item.integer);
+            item.integer = sign < 0 ? -c : (sign > 0 ? c : (item.integer < 0 ? -c : c));
+        }
+    }
+    db.setGroups(id, groups);
+    db.modified(id);
+}
+
+int layerCommand(Answers& answers)
+{
+    Document* document = currentDoc();
+    if (!document)
+        return TV_ERROR;
+    Database& db = document->db();
+    for (;;) {
+        const tvResbuf* answer = answers.take();
+        if (isEnter(answer))
+            return TV_NORMAL;
+        std::string option = keywordOf(answer);
+        if (isKeyword(option, "SET", 1) || isKeyword(option, "MAKE", 1) || isKeyword(option, "NEW", 1)) {
+            std::string name = textOf(answers.take());
+            bool make = !isKeyword(option, "SET", 1);
+            if (make) {
+                for (const std::string& n : nameList(name))
+                    if (!validSymbolName(n) || !db.ensureLayer(n))
+                        return refuse("LAYER", n);
+                if (isKeyword(option, "NEW", 1))
+                    continue;
+            }
+            uint32_t id = db.tableRecord("LAYER", name);
+            if (!id)
+                return refuse("LAYER", name);
+            setVarText("CLAYER", db.groupText(id, 2));
+            continue;
+        }
+        int setFlags = 0, clearFlags = 0, colour = 0, sign = 0;
+        if (isKeyword(option, "LOCK", 2))
+            setFlags = 4;
+        else if (isKeyword(option, "UNLOCK", 1))
+            clearFlags = 4;
+        else if (isKeyword(option, "FREEZE", 1))
+            setFlags = 1;
+        else if (isKeyword(option, "THAW", 1))
+            clearFlags = 1;
+        else if (isKeyword(option, "OFF", 2))
+            sign = -1;
+        else if (isKeyword(option, "ON", 2))
+            sign = 1;
+        else if (isKeyword(option, "COLOR", 1)) {
+            const tvResbuf* c = answers.take();
+            long value = c && c->code == TVT_SHORT ? c->value.i16 : std::strtol(textOf(c).c_str(), nullptr, 10);
+            if (value < 1 || value > 255)
+                return refuse("LAYER", textOf(c));
+            colour = static_cast<int>(value);
+        } else {
+            return refuse("LAYER", option);
+        }
+        std::string names = textOf(answers.take());
+        for (const std::string& n : nameList(names)) {
+            bool any = false;
+            for (uint32_t id : db.table("LAYER")->records)
+                if (!db.isErased(id) && tvutWcMatch(db.groupText(id, 2).c_str(), n.c_str()) == TV_NORMAL) {
+                    changeLayer(db, id, setFlags, clearFlags, colour, sign);
+                    any = true;
+                }
+            if (!any)
+                return refuse("LAYER", n);
+        }
+    }
+}
+
+bool numberOf(const tvResbuf* answer, double* value)
+{
+    if (!answer)
+        return false;
+    switch (answer->code) {
+    case TVT_REAL:
+    case TVT_ANGLE:
+        *value = answer->value.real;
+        return true;
+    case TVT_SHORT:
+        *value = answer->value.i16;
+        return true;
+    case TVT_LONG:
+        *value = static_cast<double>(answer->value.i64);
+        return true;
+    case TVT_STR: {
+        char* end = nullptr;
+        *value = std::strtod(answer->value.text, &end);
+        return end != answer->value.text && *end == '\0' && std::isfinite(*value);
+    }
+    default:
+        return false;
+    }
+}
+
+bool pointOf(const tvResbuf* answer, double p[3])
+{
+    if (!answer)
+        return false;
+    if (answer->code == TVT_POINT3D || answer->code == TVT_POINT2D) {
+        p[0] = answer->value.point[0];
+        p[1] = answer->value.point[1];
+        p[2] = answer->code == TVT_POINT3D ? answer->value.point[2] : 0.0;
+        return true;
+    }
+    if (answer->code != TVT_STR || !answer->value.text)
+        return false;
+    double q[3] = {0, 0, 0};
+    int n = std::sscanf(answer->value.text, "%lf,%lf,%lf", &q[0], &q[1], &q[2]);
+    if (n < 2)
+        return false;
+    std::memcpy(p, q, sizeof q);
+    return true;
+}
+
+// Copies the entities of a block (or model space) of one database into a
+// block record of another; the blocks its inserts name come along first.
+bool copyBlock(Database& target, const Database& source, uint32_t sourceRecord, uint32_t targetRecord, int depth);
+
+bool importBlockNamed(Database& target, const Database& source, const std::string& name, int depth)
+{
+    if (target.blockRecord(name))
+        return true;
+    uint32_t from = source.blockRecord(name);
+    if (!from || depth > 16)
+        return false;
+    uint32_t record = target.addBlock(source.groupVector(from).empty() ? std::vector<Item>{} : std::vector<Item>{
+        textItem(target, 2, source.groupText(from, 2)), shortItem(70, static_cast<int>(source.groupInt(from, 70, 0)))}, {});
+    if (!record)
+        return false;
+    double base[3] = {0, 0, 0};
+    if (source.groupPoint(from, 10, base)) {
+        std::vector<Item> groups = target.groupVector(record);
+        groups.push_back(pointItem(10, base));
+        std::stable_sort(groups.begin(), groups.end(), [](const Item& a, const Item& b) { return a.code < b.code; });
+        target.setGroups(record, groups);
+    }
+    return copyBlock(target, source, from, record, depth + 1);
+}
+
+bool copyEntity(Database& target, const Database& source, uint32_t id, Draft* draft)
+{
+    tvResbuf* all = tvutBuildList(TVT_STR, "*", 0);
+    tvResbuf* list = entityList(source, id, all);
+    tvutRelRb(all);
+    ListCheck check;
+    bool ok = list && draftFromList(target, list, draft, &check);
+    tvutRelRb(list);
+    return ok;
+}
+
+bool copyBlock(Database& target, const Database& source, uint32_t sourceRecord, uint32_t targetRecord, int depth)
+{
+    for (uint32_t app : source.table("APPID")->records)
+        if (!source.isErased(app) && !target.tableRecord("APPID", source.groupText(app, 2)))
+            target.addRecord("APPID", {textItem(target, 2, source.groupText(app, 2)), shortItem(70, 0)}, {});
+    const Block* block = source.blockOf(sourceRecord);
+    for (uint32_t member : block->members) {
+        if (source.isErased(member))
+            continue;
+        if (source.typeOf(member) == "INSERT" && !importBlockNamed(target, source, source.groupText(member, 2), depth))
+            return false;
+        Draft main;
+        std::vector<Draft> subs;
+        if (!copyEntity(target, source, member, &main))
+            return false;
+        for (uint32_t s = member + 1; s <= member + source.object(member).aux; ++s) {
+            subs.emplace_back();
+            if (!copyEntity(target, source, s, &subs.back()))
+                return false;
+        }
+        for (const Item& item : main.groups)
+            if (item.code == 8)
+                target.ensureLayer(target.text(item.text));
+        target.addEntity(targetRecord, main, subs);
+    }
+    return true;
+}
+
+// The block of an INSERT: defined in the drawing, or read from a block
+// drawing file ("name.tvd" on the search path, or "name=file" which
+// redefines it).
+uint32_t blockForInsert(Database& db, const std::string& answer)
+{
+    std::string name = answer, file;
+    size_t equals = answer.find('=');
+    if (equals != std::string::npos) {
+        name = answer.substr(0, equals);
+        file = answer.substr(equals + 1);
+    }
+    if (!validSymbolName(name))
+        return 0;
+    uint32_t record = db.blockRecord(name);
+    if (record && file.empty())
+        return record;
+    if (file.empty())
+        file = name + ".tvd";
+    char found[4096];
+    if (tvedFindFile(file.c_str(), found, sizeof found) != TV_NORMAL &&
+        tvedFindFile((file + ".tvd").c_str(), found, sizeof found) != TV_NORMAL) {
+        transcriptf("; error: can't find the block drawing %s\n", file.c_str());
+        return 0;
+    }
+    Database source(true);
+    std::unique_ptr<DrawingVars> vars = newDrawingVars();
+    std::string why;
+    if (!loadDrawingFile(found, &source, vars.get(), &why)) {
+        transcriptf("; error: %s\n", why.c_str());
+        return 0;
+    }
+    if (record) {
+        db.clearBlock(record);
+    } else {
+        double origin[3] = {0, 0, 0};
+        record = db.addBlock({textItem(db, 2, name), pointItem(10, origin), shortItem(70, 0)}, {});
+        if (!record)
+            return 0;
+    }
+    if (!copyBlock(db, source, source.modelSpace(), record, 0)) {
+        transcriptf("; error: the block drawing %s can't be inserted\n", found);
+        return 0;
+    }
+    db.appended(record);
+    return record;
+}
+
+int insertCommand(Answers& answers)
+{
+    Database* db = currentDatabase();
+    if (!db)
+        return TV_ERROR;
+    std::string name = textOf(answers.take());
+    uint32_t record = blockForInsert(*db, name);
+    if (!record)
+        return refuse("INSERT", name);
+    double at[3];
+    if (!pointOf(answers.take(), at))
+        return refuse("INSERT", "<insertion point>");
+    double scale[3] = {1, 1, 1}, rotation = 0;
+    const tvResbuf* x = answers.take();
+    if (!isEnter(x) && !numberOf(x, &scale[0]))
+        return refuse("INSERT", describeValue(x));
+    const tvResbuf* y = answers.take();
+    scale[1] = scale[2] = scale[0];
+    if (!isEnter(y) && !numberOf(y, &scale[1]))
+        return refuse("INSERT", describeValue(y));
+    const tvResbuf* r = answers.take();
+    if (!isEnter(r) && !numberOf(r, &rotation))
+        return refuse("INSERT", describeValue(r));
+    Draft main;
+    main.type = db->typeIndex("INSERT");
+    tvResbuf rb{};
+    std::string layer = "0";
+    if (tvedGetVar("CLAYER", &rb) == TV_NORMAL) {
+        layer = rb.value.text;
+        tvrl_free(rb.value.text);
+    }
+    const double pi = 3.14159265358979323846;
+    main.groups = {textItem(*db, 2, db->groupText(record, 2)), textItem(*db, 8, layer), pointItem(10, at),
+                   realItem(41, scale[0]), realItem(42, scale[1]), realItem(43, scale[2]),
+                   realItem(50, rotation * pi / 180.0)};
+    // Attributes from the definition's ATTDEFs, in their order.
+    std::vector<Draft> subs;
+    bool ask = varShort("ATTREQ") != 0;
+    for (uint32_t member : db->blockOf(record)->members) {
+        if (db->isErased(member) || db->typeOf(member) != "ATTDEF")
+            continue;
+        int flags = static_cast<int>(db->groupInt(member, 70, 0));
+        if (flags & 2)
+            continue;  // a constant attribute stays in the block
+        std::string value = db->groupText(member, 1);
+        if (ask && !(flags & 8)) {
+            const tvResbuf* a = answers.take();
+            if (!isEnter(a))
+                value = a && a->code == TVT_STR ? a->value.text : describeValue(a);
+        }
+        double p[3] = {0, 0, 0};
+        db->groupPoint(member, 10, p);
+        for (int i = 0; i < 3; ++i)
+            p[i] = at[i] + p[i] * scale[i];
+        Draft attrib;
+        attrib.type = db->typeIndex("ATTRIB");
+        attrib.groups = {textItem(*db, 1, value), textItem(*db, 2, db->groupText(member, 2)),
+                         textItem(*db, 8, layer), pointItem(10, p),
+                         realItem(40, db->groupReal(member, 40, 0.2)), shortItem(70, flags & 1)};
+        subs.push_back(std::move(attrib));
+    }
+    if (!subs.empty()) {
+        Draft end;
+        end.type = db->typeIndex("SEQEND");
+        end.groups = {textItem(*db, 8, layer)};
+        subs.push_back(std::move(end));
+        main.groups.push_back(shortItem(66, 1));
+    }
+    std::stable_sort(main.groups.begin(), main.groups.end(), [](const Item& a, const Item& b) { return a.code < b.code; });
+    db->ensureLayer(layer);
+    uint32_t id = db->addEntity(db->modelSpace(), main, subs);
+    db->appended(id);
+    return TV_NORMAL;
+}
+
 struct HostCommand {
     const char* name;
     int (*run)(Answers&);
@@ -155,6 +551,9 @@ const HostCommand hostCommands[] = {
     {"UNDO", undoCommand},
     {"SELECT", selectCommand},
     {"HANDLES", handlesCommand},
+    {"ERASE", eraseCommand},
+    {"LAYER", layerCommand},
+    {"INSERT", insertCommand},
 };
 
 // A typed name without its "_" (global) and "." (built-in) prefixes.

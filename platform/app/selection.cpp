@@ -5,7 +5,14 @@
 
 #include "app/hostapp.h"
 #include "core/hostcore.h"
+#include "db/database.h"
 #include "tv/tved.h"
+
+namespace tvplat {
+std::vector<tvdsName> filterEntities(Database& db, const std::vector<tvdsName>& names, const tvResbuf* filter,
+                                     bool* badFilter);
+int userSelection(const tvResbuf* filter, tvdsName* set);
+}  // namespace tvplat
 
 namespace {
 
@@ -62,6 +69,11 @@ void selectionReset()
     nextSet = 1;
 }
 
+int makeSelection(const std::vector<tvdsName>& members, tvdsName* set)
+{
+    return makeSet(members, set);
+}
+
 std::vector<tvdsName> selectionMembers(const tvdsName& set, bool* valid)
 {
     std::vector<tvdsName>* members = lookup(&set);
@@ -78,22 +90,36 @@ int tvedSSGet(const char* mode, const void*, const void*, const tvResbuf* filter
         tvplat::setErrno(TV_ERRNO_BAD_ARGUMENT);
         return TV_ERROR;
     }
+    tvplat::Database& db = document->db();
     std::string how = tvplat::upper(mode ? mode : "");
     if (!how.empty() && how[0] == '_')
         how.erase(0, 1);
     std::vector<tvdsName> members;
-    if (how == "P")
+    if (how.empty())
+        return tvplat::userSelection(filter, set);
+    if (how == "P") {
         members = document->previousSelection;
-    else if (how == "I")
+    } else if (how == "I") {
         members = document->pickFirst;
-    else if (how == "X" || how == "L")
-        members.clear();  // the drawing holds no entities to select
-    else {
-        // Interactive selection takes answers this host does not have.
-        tvplat::setErrno(TV_ERRNO_NO_PICK);
+    } else if (how == "X") {
+        // Every main entity of model and paper space, in database order.
+        for (uint32_t id = 1; id < db.objectCount(); ++id) {
+            const tvplat::Object& o = db.object(id);
+            if (o.cls == tvplat::ObjClass::Entity && !(o.flags & (tvplat::ObjSub | tvplat::ObjErased)) &&
+                (o.owner == db.modelSpace() || o.owner == db.paperSpace()))
+                members.push_back(db.nameOf(id));
+        }
+    } else if (how == "L") {
+        if (uint32_t last = db.lastEntity())
+            members.push_back(db.nameOf(last));
+    } else {
+        tvplat::setErrno(TV_ERRNO_BAD_ARGUMENT);
         return TV_ERROR;
     }
-    (void)filter;
+    bool bad = false;
+    members = tvplat::filterEntities(db, members, filter, &bad);
+    if (bad)
+        return TV_ERROR;
     if (members.empty()) {
         tvplat::setErrno(TV_ERRNO_NO_PICK);
         return TV_ERROR;

@@ -23,6 +23,7 @@ RbKind rbKind(int code)
     case TVT_LONG:
         return RbKind::Long;
     case TVT_STR:
+    case TVT_DXF0:  // group 0 in lists built with tvutBuildList, where 0 ends the list
         return RbKind::Text;
     case TVT_ENAME:
     case TVT_PICKS:
@@ -33,7 +34,6 @@ RbKind rbKind(int code)
     case TVT_LE:
     case TVT_DOTE:
     case TVT_NIL:
-    case TVT_DXF0:
     case TVT_T:
         return RbKind::None;
     default:
@@ -223,4 +223,26 @@ tvResbuf* tvutBuildList(int code, ...)
     tvResbuf* list = tvplat::buildListV(code, args);
     va_end(args);
     return list;
+}
+
+int tvutGroupType(int code)
+{
+    switch (rbKind(code)) {
+    case RbKind::Text:
+        return TVT_STR;
+    case RbKind::Real:
+        return TVT_REAL;
+    case RbKind::Point:
+        return TVT_POINT3D;
+    case RbKind::Short:
+        return TVT_SHORT;
+    case RbKind::Long:
+        return TVT_LONG;
+    case RbKind::Name:
+        return TVT_ENAME;
+    case RbKind::Binary:
+        return 1004;
+    default:
+        return TVT_NONE;
+    }
 }

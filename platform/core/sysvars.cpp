@@ -13,6 +13,8 @@
 
 namespace tvplat {
 const char* callingModuleName();
+// Brings EXTMIN and EXTMAX up to the current drawing's extents.
+void refreshExtents(DrawingVars& vars);
 }
 
 namespace {
@@ -60,6 +62,8 @@ VarDef table[] = {
     // The drawing's own.
     {"DWGNAME", VarType::Text, Drawing, true, 0, "Drawing1.tvds", {}, 1, 0, nullptr},
     {"DWGPREFIX", VarType::Text, Drawing, true, 0, "", {}, 1, 0, nullptr},
+    {"DRWNAME", VarType::Text, Drawing, true, 0, "Drawing1.tvds", {}, 1, 0, nullptr},
+    {"DRWPREFIX", VarType::Text, Drawing, true, 0, "", {}, 1, 0, nullptr},
     {"DBMOD", VarType::Short, Drawing, true, 0, nullptr, {}, 1, 0, nullptr},
     {"ENTMODS", VarType::Long, Drawing, true, 0, nullptr, {}, 1, 0, nullptr},
     {"UNDOCTL", VarType::Short, Drawing, true, 5, nullptr, {}, 1, 0, nullptr},
@@ -240,6 +244,8 @@ int getVar(const char* name, tvResbuf* result)
         setErrno(TV_ERRNO_UNKNOWN_VARIABLE);
         return TV_ERROR;
     }
+    if (currentDrawing && (slot.def->name == std::string("EXTMIN") || slot.def->name == std::string("EXTMAX")))
+        refreshExtents(*currentDrawing);
     const VarValue& v = *valueOf(slot);
     std::memset(&result->value, 0, sizeof result->value);
     switch (v.type) {
@@ -333,6 +339,32 @@ void setVarTextIn(DrawingVars& vars, const char* name, const std::string& value)
     Slot slot = find(name);
     if (slot.def && slot.def->scope == Drawing)
         vars.values[slot.index].text = value;
+}
+
+bool getVarIn(const DrawingVars& vars, const char* name, VarValue* value)
+{
+    Slot slot = find(name);
+    if (!slot.def || slot.def->scope != Drawing)
+        return false;
+    *value = vars.values[slot.index];
+    return true;
+}
+
+bool setVarIn(DrawingVars& vars, const char* name, const VarValue& value)
+{
+    Slot slot = find(name);
+    if (!slot.def || slot.def->scope != Drawing || value.type != slot.def->type)
+        return false;
+    if ((value.type == VarType::Short || value.type == VarType::Long) && slot.def->low <= slot.def->high &&
+        (value.integer < slot.def->low || value.integer > slot.def->high))
+        return false;
+    if (value.type == VarType::Short && (value.integer < -32768 || value.integer > 32767))
+        return false;
+    if (value.type == VarType::Real && slot.def->low <= slot.def->high &&
+        (value.real < slot.def->low || value.real > slot.def->high))
+        return false;
+    vars.values[slot.index] = value;
+    return true;
 }
 
 void countDrawingChange(DrawingVars& vars)

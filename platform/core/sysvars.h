@@ -45,6 +45,10 @@ int varShort(const char* name);
 void setVarShort(const char* name, int value);
 void setVarText(const char* name, const std::string& value);
 void setVarTextIn(DrawingVars& vars, const char* name, const std::string& value);
+// A drawing variable of a drawing's own set, read and written by name
+// (false for a name that is not a drawing variable).
+bool getVarIn(const DrawingVars& vars, const char* name, VarValue* value);
+bool setVarIn(DrawingVars& vars, const char* name, const VarValue& value);
 // Adds to a drawing's ENTMODS (its count of changes).
 void countDrawingChange(DrawingVars& vars);
 

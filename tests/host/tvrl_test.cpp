@@ -123,7 +123,7 @@ TEST_F(Tvrl, ModuleAndUsageFailures)
 TEST_F(Tvrl, DocumentsOpenSwitchAndTheDrawingFolderIsSearched)
 {
     std::filesystem::create_directories(root / "site");
-    std::ofstream(root / "site" / "house.tvds") << "";
+    std::ofstream(root / "site" / "house.tvds") << "(tvdrawing 1)\n";
     std::ofstream(root / "site" / "notes.txt") << "x";
     RunResult run = tvrl(module() + " -e '(getvar \"DWGNAME\")' -e '(findfile \"notes.txt\")' -e '(new-document)'"
                               " -e '(getvar \"DWGNAME\")' -e '(switch-document 1)' -e '(current-document)'"

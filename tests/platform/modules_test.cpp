@@ -102,7 +102,7 @@ TEST_F(ModuleTest, BareNameLoadsOnlyFromTrustedFolders)
     std::filesystem::path planted = root / "drawings" / "testmod_copy.tvx";
     std::filesystem::create_directories(planted.parent_path());
     std::filesystem::copy_file(testModule("testmod.tvx"), planted);
-    std::string drawing = write("drawings/house.tvds", "");
+    std::string drawing = write("drawings/house.tvds", "(tvdrawing 1)\n");
     tvhost::stop();
     startHost({(root / "drawings").string()});
     ASSERT_NE(tvhost::newDocument(drawing, nullptr), 0);

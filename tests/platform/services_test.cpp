@@ -1,9 +1,11 @@
 // File search order, host commands and the user's input, selection sets,
 // result-buffer lists and wild-card matching.
 #include <algorithm>
+#include <array>
 #include <filesystem>
 
 #include "hostfixture.h"
+#include "tv/tvdb.h"
 #include "tv/tved.h"
 #include "tv/tvut.h"
 
@@ -19,7 +21,7 @@ TEST_F(ServicesTest, FileSearchGoesProgramDrawingSearchPathProfile)
     std::string drawingFile = write("drawing/x.txt", "d");
     std::string pathFile = write("path/x.txt", "s");
     std::string profileFile = write("profile/x.txt", "f");
-    std::string drawing = write("drawing/house.tvds", "");
+    std::string drawing = write("drawing/house.tvds", "(tvdrawing 1)\n");
     tvhost::Options options;
     options.programFolder = (root / "program").string();
     options.profileFolder = (root / "profile").string();
@@ -78,7 +80,14 @@ TEST_F(ServicesTest, SelectMakesThePreviousSelection)
     ASSERT_NE(tvhost::newDocument("", nullptr), 0);
     tvdsName set{};
     EXPECT_EQ(tvedSSGet("_P", nullptr, nullptr, nullptr, &set), TV_ERROR);  // nothing selected yet
-    tvdsName a{{7, 0}}, b{{9, 0}};
+    tvResbuf* point = tvutBuildList(TVT_DXF0, "POINT", 10, std::array<double, 3>{0, 0, 0}.data(), 0);
+    ASSERT_EQ(tvdbEntMake(point), TV_NORMAL);
+    tvdsName a{};
+    ASSERT_EQ(tvdbEntLast(&a), TV_NORMAL);
+    ASSERT_EQ(tvdbEntMake(point), TV_NORMAL);
+    tvdsName b{};
+    ASSERT_EQ(tvdbEntLast(&b), TV_NORMAL);
+    tvutRelRb(point);
     ASSERT_EQ(tvedSSAdd(&a, nullptr, &set), TV_NORMAL);
     ASSERT_EQ(tvedSSAdd(&b, &set, &set), TV_NORMAL);
     ASSERT_EQ(tvedSSAdd(&b, &set, &set), TV_NORMAL);  // once only
@@ -92,7 +101,7 @@ TEST_F(ServicesTest, SelectMakesThePreviousSelection)
     ASSERT_EQ(tvedSSGet("_P", nullptr, nullptr, nullptr, &previous), TV_NORMAL);
     tvdsName second{};
     ASSERT_EQ(tvedSSName(&previous, 1, &second), TV_NORMAL);
-    EXPECT_EQ(second.w[0], 9);
+    EXPECT_EQ(second.w[0], b.w[0]);
     EXPECT_EQ(tvedSSName(&previous, 2, &second), TV_ERROR);
     EXPECT_EQ(tvedSSMemb(&a, &previous), TV_NORMAL);
     ASSERT_EQ(tvedSSDel(&a, &previous), TV_NORMAL);
@@ -106,17 +115,9 @@ TEST_F(ServicesTest, SelectMakesThePreviousSelection)
     EXPECT_EQ(tvedSSGet("_I", nullptr, nullptr, nullptr, &implied), TV_ERROR);
 }
 
-TEST_F(ServicesTest, StringInputTakesTheLineAnswersThenTheSource)
+TEST_F(ServicesTest, StringInputTakesTheQueuedAnswersAndFailsTheLineWithoutOne)
 {
-    std::vector<std::string> lines{"from the script"};
-    tvhost::setLineSource([&](std::string* line) {
-        if (lines.empty())
-            return false;
-        *line = lines.front();
-        lines.erase(lines.begin());
-        return true;
-    });
-    tvhost::queueAnswers({"two words"});
+    tvhost::queueAnswers({"two words", "from the script"});
     char buffer[64];
     ASSERT_EQ(tvedGetString(0, "Word: ", buffer, sizeof buffer), TV_NORMAL);
     EXPECT_STREQ(buffer, "two");
@@ -125,9 +126,12 @@ TEST_F(ServicesTest, StringInputTakesTheLineAnswersThenTheSource)
     char small[5];
     ASSERT_EQ(tvedGetString(1, nullptr, small, sizeof small), TV_NORMAL);
     EXPECT_STREQ(small, "from");
-    EXPECT_EQ(tvedGetString(1, nullptr, buffer, sizeof buffer), TV_CANCEL);
-    EXPECT_EQ(transcript, "Word: two\nwords\nfrom the script\n*Cancel*\n");
-    tvhost::setLineSource(nullptr);
+    EXPECT_TRUE(tvhost::endLine().empty());
+    EXPECT_EQ(tvedGetString(1, "Name: ", buffer, sizeof buffer), TV_CANCEL);
+    EXPECT_EQ(transcript, "Word: two\nwords\nfrom the script\nName: *Cancel*\n");
+    std::vector<std::string> reasons = tvhost::endLine();
+    ASSERT_EQ(reasons.size(), 1u);
+    EXPECT_EQ(reasons[0], "no answer was queued for the prompt \"Name\"");
 }
 
 TEST_F(ServicesTest, ResultBufferListsAreBuiltAndCopied)

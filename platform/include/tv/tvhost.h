@@ -112,15 +112,87 @@ bool functionDefined(const std::string& name);
 int runCommand(const std::string& name, const std::vector<std::string>& answers);
 
 // ---- the user's input ------------------------------------------------------------
-// Input calls (tvedGetString) take the answers of the running command line
-// first, then further input lines from the source: the next line of the
-// script, or false when the input has ended (the call is then cancelled).
-using LineSource = std::function<bool(std::string* line)>;
-void setLineSource(LineSource source);
-// Answers for the input calls that follow, taken before the source.
+// Input calls take the answers of the running command line first, then
+// the answers the script queued on the same line.
+// Answers (texts) for the input calls that follow.
 void queueAnswers(const std::vector<std::string>& answers);
-// The queued answers no input call took; they are dropped.
+// The queued answers no input call took, described; they are dropped.
 std::vector<std::string> takeUnusedAnswers();
+
+// ---- drawings ----------------------------------------------------------------------
+// newDocument opens a drawing file (".tvds", the host's text drawing
+// format). The current document's drawing saved to a file, and a drawing
+// file read into the current document in place of its drawing (the
+// modules hear the drawing unload and load). False with the reason; a
+// drawing file that cannot be read leaves the drawing as it was.
+bool saveDrawing(const std::string& path, std::string* error);
+bool loadDrawing(const std::string& path, std::string* error);
+
+// ---- answers for the input calls ---------------------------------------------------
+struct Answer {
+    enum Kind {
+        Text,     // typed text: a string, a number, "x,y,z", a keyword
+        Point,    // a picked point
+        Real,     // a number (distances, reals)
+        Enter,    // an empty answer
+        Cancel,   // the user pressed Escape
+        Miss,     // a pick that hit nothing
+        Pick,     // an entity picked (names[0]), at point when hasPoint
+        Select,   // a selection of entities (names)
+        Color,    // a colour of the system's colour dialog (rgb 0-255)
+        Tci,      // an indexed colour of the host's colour dialog (integer)
+        File,     // a file dialog's answer (text)
+        TypeIt,   // the file dialog's "type it" button
+        Drag,     // a pointing-device move (grread type 5, point)
+    };
+    Kind kind = Text;
+    std::string text;
+    double point[3] = {0.0, 0.0, 0.0};
+    bool hasPoint = false;
+    double real = 0.0;
+    long integer = 0;
+    int rgb[3] = {0, 0, 0};
+    std::vector<tvdsName> names;
+    std::vector<tvdsName> containers;  // a nested pick's inserts, innermost first
+};
+void queueAnswer(const Answer& answer);
+// How an answer reads in messages ("\"text\"", "(point 1 2 3)", "enter").
+std::string describeAnswer(const Answer& answer);
+// A user break at the n-th poll of tvedUsrBrk from now (0: none).
+void breakAtPoll(int n);
+
+// ---- steps of the dialogs ------------------------------------------------------------
+struct DialogStep {
+    enum Kind {
+        Set,         // set key's value as the user would, then its action
+        Click,       // click a button, toggle, radio button or image button
+        Pick,        // choose list or popup entries (value: positions)
+        DoubleClick, // double-click a list entry (value) or image button
+        Drag,        // drag a slider (reason 3) to value
+        ImageClick,  // click an image button at x, y
+        Expect,      // the tile's value must be value
+        ExpectMode,  // the tile must be enabled (value "0") or disabled ("1")
+        ExpectList,  // the list's entries must be list
+        Done,        // the user closes the dialog: ends it with x
+        Cancel,      // Escape: the cancel tile, else the end with 0
+        SaveImage,   // the image tile's raster as a PNG file (value: path)
+        Dump,        // prints every tile: key, type, value, mode, list
+    };
+    Kind kind = Click;
+    std::string key;
+    std::string value;
+    long x = 0, y = 0;
+    std::vector<std::string> list;
+};
+// Queues what the user does in the next dialog of that name.
+void queueDialog(const std::string& dialogName, const std::vector<DialogStep>& steps);
+std::string describeStep(const DialogStep& step);
+
+// ---- the end of an input line --------------------------------------------------------
+// Answers and dialog steps queued and not taken, and input asked for and
+// not answered, fail the line: the reasons since the last call, which
+// clears the queues.
+std::vector<std::string> endLine();
 
 // ---- state that tests and scripts may force ----------------------------------------------
 // Sets a system variable without the read-only check (CMDACTIVE, ENTMODS).

@@ -17,6 +17,10 @@ TV_EXPORT int tvutRelRb(tvResbuf* list);
 // tvdsName*; 5016, 5017, 5019, 5021, 5014 take no value. Null when a type
 // is not known.
 TV_EXPORT tvResbuf* tvutBuildList(int code, ...);
+// The value a group code carries in a result buffer: TVT_STR, TVT_REAL,
+// TVT_POINT3D, TVT_SHORT, TVT_LONG, TVT_ENAME, 1004 (a binary chunk), or
+// TVT_NONE for a code without a value (-3, list marks).
+TV_EXPORT int tvutGroupType(int code);
 // A deep copy of one item (not its successors); null when memory is short.
 TV_EXPORT tvResbuf* tvutCopyRb(const tvResbuf* item);
 // A deep copy of a whole list.

@@ -59,6 +59,37 @@ enum {
 // default button (IDOK, or IDYES).
 TV_EXPORT int MessageBoxA(HWND owner, const char* text, const char* caption, UINT type);
 
+// ---- windows and focus ----------------------------------------------------------
+// The window that has the keyboard focus (the host's main window unless a
+// module gave it to another); SetFocus answers the window that had it.
+TV_EXPORT HWND GetFocus(void);
+TV_EXPORT HWND SetFocus(HWND window);
+
+// ---- the system's colour dialog ----------------------------------------------------
+typedef DWORD COLORREF;
+#define RGB(r, g, b) ((COLORREF)(((BYTE)(r)) | ((DWORD)(BYTE)(g) << 8) | ((DWORD)(BYTE)(b) << 16)))
+#define GetRValue(c) ((BYTE)(c))
+#define GetGValue(c) ((BYTE)((c) >> 8))
+#define GetBValue(c) ((BYTE)((c) >> 16))
+enum {
+    CC_RGBINIT = 0x1,
+    CC_FULLOPEN = 0x2,
+};
+typedef struct tagCHOOSECOLORA {
+    DWORD lStructSize;
+    HWND hwndOwner;
+    HWND hInstance;
+    COLORREF rgbResult;
+    COLORREF* lpCustColors;
+    DWORD Flags;
+    intptr_t lCustData;
+    void* lpfnHook;
+    const char* lpTemplateName;
+} CHOOSECOLORA;
+// Answered from the script's queued answers: a colour (TRUE, rgbResult
+// set), or cancel (FALSE). The custom colours stay as they are.
+TV_EXPORT BOOL ChooseColorA(CHOOSECOLORA* choose);
+
 // ---- registry -----------------------------------------------------------------
 #define HKEY_CLASSES_ROOT ((HKEY)(uintptr_t)0x80000000u)
 #define HKEY_CURRENT_USER ((HKEY)(uintptr_t)0x80000001u)
