@@ -661,10 +661,12 @@ int tvedUsrBrk()
     return 0;
 }
 
-int tvedGetFileD(const char* title, const char* defaultName, const char*, int flags, tvResbuf* result)
+int tvedGetFileD(const char* title, const char* defaultName, const char* extensions, int flags, tvResbuf* result)
 {
     if (!result)
         return TV_ERROR;
+    transcriptf("[host] file dialog \"%s\" \"%s\" \"%s\" %d\n", title ? title : "", defaultName ? defaultName : "",
+                extensions ? extensions : "", flags);
     std::string prompt = std::string(title ? title : "File") + ": ";
     Answer a;
     if (!take(prompt.c_str(), &a) || a.kind == Answer::Cancel)
@@ -689,7 +691,8 @@ int tvedGetFileD(const char* title, const char* defaultName, const char*, int fl
 
 int tvedHelp(const char* file, const char* topic, int command)
 {
-    transcriptf("[help] %s %s %d\n", file && *file ? file : "(host)", topic && *topic ? topic : "(contents)", command);
+    transcriptf("[host] help %s %s %d\n", file && *file ? file : "(host)", topic && *topic ? topic : "(contents)",
+                command);
     return TV_NORMAL;
 }
 
@@ -732,6 +735,15 @@ BOOL ChooseColorA(CHOOSECOLORA* choose)
 {
     if (!choose)
         return FALSE;
+    std::string custom;
+    for (int i = 0; choose->lpCustColors && i < 16; ++i) {
+        char buffer[16];
+        std::snprintf(buffer, sizeof buffer, " %06X", choose->lpCustColors[i] & 0xFFFFFF);
+        custom += buffer;
+    }
+    transcriptf("[host] colour dialog owner %s initial %06X flags %u custom%s\n",
+                choose->hwndOwner == mainWindow ? "main" : choose->hwndOwner ? "other" : "none",
+                choose->rgbResult & 0xFFFFFF, choose->Flags, custom.empty() ? " none" : custom.c_str());
     Answer a;
     if (!take("Colour: ", &a))
         return FALSE;

@@ -11,6 +11,7 @@
 #include "db/database.h"
 #include "tv/tvdb.h"
 #include "tv/tved.h"
+#include "tv/tvhost.h"
 #include "tv/tvut.h"
 
 namespace tvplat {
@@ -523,6 +524,8 @@ bool blockNameOk(const Database& db, const std::string& name, std::string* why)
 
 }  // namespace
 
+std::string refusedType;
+
 int entityMake(Database& db, const tvResbuf* list, tvdsName* made)
 {
     Database::Making& m = db.making;
@@ -542,6 +545,11 @@ int entityMake(Database& db, const tvResbuf* list, tvdsName* made)
         return refused(check);
     }
     const std::string type = db.typeName(draft.type);
+    if (!refusedType.empty() && type == refusedType) {
+        refusedType.clear();
+        m = Database::Making();
+        return refusedWith(TV_ERRNO_BAD_LIST);
+    }
     if (type == "DICTIONARY") {
         uint32_t id = db.addDictionary(0, draft.xdata);
         *made = db.nameOf(id);
@@ -872,4 +880,9 @@ int tvdbHandEnt(const char* handle, tvdsName* result)
         return refusedWith(TV_ERRNO_BAD_HANDLE);
     *result = db->nameOf(id);
     return TV_NORMAL;
+}
+
+void tvhost::refuseNextMake(const std::string& type)
+{
+    tvplat::refusedType = tvplat::upper(type);
 }

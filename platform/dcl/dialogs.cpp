@@ -48,6 +48,7 @@ struct kexDialog {
     bool running = false;
     bool done = false;
     int status = 0;
+    std::string focus;
 
     kexTile* find(const std::string& key)
     {
@@ -64,6 +65,11 @@ using namespace tvplat;
 using tvhost::DialogStep;
 
 std::map<std::string, std::deque<std::vector<DialogStep>>> queued;
+struct Record {
+    int status = 0;
+    std::vector<tvhost::TileState> tiles;
+};
+std::map<std::string, Record> records;
 std::vector<kexDialog*> running;
 std::vector<std::unique_ptr<kexDialog>> made;
 
@@ -490,6 +496,11 @@ bool play(kexDialog* d, const DialogStep& s)
             return failStep("the value is \"" + t->value + "\"");
         return true;
     case DialogStep::ExpectMode:
+        if (s.value == "2") {
+            if (d->focus != t->key)
+                return failStep("the focus is on \"" + d->focus + "\"");
+            return true;
+        }
         if ((t->disabled ? "1" : "0") != s.value)
             return failStep(std::string("the tile is ") + (t->disabled ? "disabled" : "enabled"));
         return true;
@@ -530,6 +541,7 @@ namespace tvplat {
 void dialogRuntimeReset()
 {
     queued.clear();
+    records.clear();
     running.clear();
     made.clear();
     listTile = imageTile = nullptr;
@@ -546,6 +558,18 @@ std::vector<std::string> dialogLineEnd()
 }
 
 }  // namespace tvplat
+
+bool tvhost::lastDialog(const std::string& dialogName, int* status, std::vector<TileState>* tiles)
+{
+    auto it = records.find(dialogName);
+    if (it == records.end())
+        return false;
+    if (status)
+        *status = it->second.status;
+    if (tiles)
+        *tiles = it->second.tiles;
+    return true;
+}
 
 void tvhost::queueDialog(const std::string& dialogName, const std::vector<DialogStep>& steps)
 {
@@ -653,6 +677,22 @@ int kex_start_dialog(kex_hdlg dialog, int* status)
     }
     setVarShort("CMDACTIVE", active);
     running.erase(std::remove(running.begin(), running.end(), d), running.end());
+    Record& record = records[d->name];
+    record.status = d->status;
+    record.tiles.clear();
+    for (auto& tile : d->tiles) {
+        tvhost::TileState state;
+        state.key = tile->key;
+        state.type = tile->type;
+        state.value = tile->value;
+        state.disabled = tile->disabled;
+        state.focus = !tile->key.empty() && tile->key == d->focus;
+        state.list = tile->list;
+        state.width = tile->width;
+        state.height = tile->height;
+        state.raster = tile->raster;
+        record.tiles.push_back(std::move(state));
+    }
     if (status)
         *status = d->status;
     if (listTile && std::any_of(d->tiles.begin(), d->tiles.end(), [](auto& t) { return t.get() == listTile; }))
@@ -761,6 +801,8 @@ int kex_mode_tile(kex_hdlg dialog, const char* key, int mode)
         t->disabled = false;
     else if (mode == KEX_MODE_DISABLE)
         t->disabled = true;
+    else if (mode == KEX_MODE_SETFOCUS)
+        live(dialog)->focus = t->key;
     return TV_NORMAL;
 }
 

@@ -171,7 +171,7 @@ struct DialogStep {
         Drag,        // drag a slider (reason 3) to value
         ImageClick,  // click an image button at x, y
         Expect,      // the tile's value must be value
-        ExpectMode,  // the tile must be enabled (value "0") or disabled ("1")
+        ExpectMode,  // the tile must be enabled ("0"), disabled ("1") or have the focus ("2")
         ExpectList,  // the list's entries must be list
         Done,        // the user closes the dialog: ends it with x
         Cancel,      // Escape: the cancel tile, else the end with 0
@@ -184,6 +184,23 @@ struct DialogStep {
     long x = 0, y = 0;
     std::vector<std::string> list;
 };
+// What a dialog of that name held when its last run ended: its done
+// status and its tiles. False when none of that name has run.
+struct TileState {
+    std::string key;
+    std::string type;
+    std::string value;
+    bool disabled = false;
+    bool focus = false;  // the tile last given the focus (mode 2)
+    std::vector<std::string> list;
+    int width = 0, height = 0;  // image tiles: the raster of colour numbers
+    std::vector<int16_t> raster;
+};
+bool lastDialog(const std::string& dialogName, int* status, std::vector<TileState>* tiles);
+// The next entity make of that type ("ENDBLK", "INSERT", ...) is refused,
+// as a host refuses a write it cannot do.
+void refuseNextMake(const std::string& type);
+
 // Queues what the user does in the next dialog of that name.
 void queueDialog(const std::string& dialogName, const std::vector<DialogStep>& steps);
 std::string describeStep(const DialogStep& step);
