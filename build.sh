@@ -42,7 +42,7 @@ case "${1:-}" in
 run)
     ensure_packages
     configure_and_build build
-    exec build/bin/tvrl --profile build/profile --script examples/sample.scr
+    exec build/bin/tvrl --profile build/profile --script examples/sample.scr examples/sample.tvds
     ;;
 test)
     ensure_packages
