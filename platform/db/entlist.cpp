@@ -659,7 +659,26 @@ int entityModify(Database& db, uint32_t id, const tvResbuf* list)
         db.modified(id);
         return TV_NORMAL;
     }
-    if (!draftFromList(db, list, &draft, &check, !entity))
+    // Groups the list leaves out keep their values: each code the list
+    // gives replaces the entity's groups of that code.
+    tvResbuf* current = entityList(db, id, nullptr);
+    tvResbuf* merged = nullptr;
+    tvResbuf** tail = &merged;
+    for (const tvResbuf* rb = current; rb; rb = rb->next) {
+        bool given = false;
+        for (const tvResbuf* g = list; g && g->code != -3 && !given; g = g->next)
+            given = g->code == rb->code || (rb->code == 0 && g->code == TVT_DXF0);
+        if (given || rb->code == -1 || rb->code == 5)
+            continue;
+        *tail = tvutCopyRb(rb);
+        if (*tail)
+            tail = &(*tail)->next;
+    }
+    *tail = tvutCopyList(list);
+    tvutRelRb(current);
+    bool drafted = draftFromList(db, merged, &draft, &check, !entity);
+    tvutRelRb(merged);
+    if (!drafted)
         return refused(check);
     if (draft.type != o.type)
         return refusedWith(TV_ERRNO_BAD_LIST);

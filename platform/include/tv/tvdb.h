@@ -285,9 +285,11 @@ TV_EXPORT int tvdbEntMake(const tvResbuf* list);
 // The same for objects without an owner (0 . "DICTIONARY") as well; the
 // new object's name lands in result.
 TV_EXPORT int tvdbEntMakeX(const tvResbuf* list, tvdsName* result);
-// Rewrites the entity named by (-1) from the list; extended data of each
-// application named replaces that application's; (1001 app) alone removes
-// it. TV_NORMAL or TV_ERROR.
+// Rewrites the entity named by (-1) from the list: each group code the
+// list gives replaces the entity's groups of that code, the others keep
+// theirs; extended data of each application named replaces that
+// application's, (1001 app) alone removes it. TV_ERROR (ERRNO set) for an
+// entity on a locked layer, an erased one, or a list refused.
 TV_EXPORT int tvdbEntMod(const tvResbuf* list);
 // Erases an entity, or restores an erased one. TV_NORMAL or TV_ERROR.
 TV_EXPORT int tvdbEntDel(const tvdsName* entity);
