@@ -1,13 +1,17 @@
-// The renderer's attribute-state tree as the application drives it: the
-// set-transform method.
+// The renderer's attribute-state tree and the application's scene graph:
+// the set-transform method, the walks over the state tree, the walk over the
+// application's scene through its scene-access callbacks, and the ray-trace
+// light lists that the states share down the tree.
 #pragma once
 
 #include <cstdint>
 
+#include "kit/core/bound.h"
 #include "kit/core/matrix.h"
 #include "kit/core/memory.h"
 
 struct LightEntry;
+struct VlInstMarker;
 struct VlRenderer;
 
 // The lights that reach a part of the scene when rays are traced: shared
@@ -22,3 +26,26 @@ struct LightList : VlObject {
 // state's local matrix and is multiplied in front of its current matrix;
 // the normal matrix follows. Answers 0.
 int32_t setTransform(VlRenderer* renderer, const Matrix4f* matrix);
+
+// A function called on attribute states; a nonzero answer ends a walk.
+typedef int32_t (*VlStateFn)(VlRenderer* renderer, VlInstMarker* state, void* value);
+
+// Calls fn for the state and then, depth first, for its children in order
+// (first child, then each next sibling); the first nonzero answer ends the
+// walk and is answered. The post form visits the children first. A null fn
+// visits nothing.
+int32_t ourTraverse(VlRenderer* renderer, VlInstMarker* state, VlStateFn fn, void* value);
+int32_t ourTraversePost(VlRenderer* renderer, VlInstMarker* state, VlStateFn fn, void* value);
+
+// Walks the application's scene graph from node through the renderer's
+// scene-access callbacks, building the state tree: each node gets a state
+// (unless noPush: the node binds the current one) with its matrix, bound and
+// procedure lists, an old-interface object when it has such geometry, and a
+// geometry marker; fn (or null) runs on each bound state. With renderer
+// option flag 4 a node whose bound lies wholly outside the view is skipped.
+// Any callback answer of -1 stops the walk with 0x40000000.
+int32_t appTraverse(VlRenderer* renderer, void* node, const VlBound* bound, VlStateFn fn, int32_t noPush,
+                    void* value);
+
+// Destroys each primitive-node pool of the state whose items are all free again.
+int32_t destroyEmptyPrimListPools(VlInstMarker* state);

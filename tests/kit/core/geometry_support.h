@@ -11,10 +11,12 @@
 #include <vector>
 
 #include "kit/core/camera.h"
+#include "kit/core/instance.h"
 #include "kit/core/polygon.h"
 #include "kit/core/primitives.h"
 #include "kit/core/render.h"
 #include "kit/core/renderers.h"
+#include "kit/core/scene.h"
 #include "kit/core/status.h"
 #include "kit/procs/proc.h"
 #include "kit/tables/context.h"
@@ -48,6 +50,18 @@ inline VlXformPair pairOf(const Matrix4f& m) {
     return t;
 }
 
+// Releases the primitives a state holds, as a renderer's destroy does with
+// what no render consumed.
+inline int32_t dropStatePrims(VlRenderer*, VlInstMarker* s, void*) {
+    while (VlPrimNode* n = s->prims) {
+        s->prims = n->next;
+        VlPrim* p = n->prim;
+        freePrimListNode(s, n);
+        vlRelease(p);
+    }
+    return 0;
+}
+
 class KitGeometry : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -77,6 +91,7 @@ protected:
         }
         prims.clear();
         if (r != nullptr) {
+            ourTraverse(r, r->rootState, dropStatePrims, nullptr);
             vlRef(r);
             vlRelease(r);
         }

@@ -1,0 +1,277 @@
+// The walk over the application's scene graph and the walks over the
+// renderer's attribute-state tree.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "geometry_support.h"
+#include "kit/core/composites.h"
+#include "kit/core/instance.h"
+#include "kit/core/scene.h"
+
+namespace {
+
+using namespace geomtest;
+
+// A scene node of the test application.
+struct TNode {
+    std::string name;
+    std::vector<TNode*> kids;
+    bool hasMatrix = false;
+    Matrix4f matrix{};
+    bool hasBound = false;
+    float bound[6] = {};
+    bool old = false;
+};
+
+// Which callback answers -1 for which node.
+enum Which { kNone, kMatrix, kHasChildren, kChild, kBound, kOld };
+TNode* gStopNode = nullptr;
+Which gStopWhich = kNone;
+TNode* gRoot = nullptr;
+
+bool stops(void* node, Which w) { return node == gStopNode && w == gStopWhich; }
+
+int32_t sceneRoot(void*, VlNode* root) {
+    *root = gRoot;
+    return 0;
+}
+int32_t hasChildren(void*, VlNode node) {
+    if (stops(node, kHasChildren)) return -1;
+    return static_cast<TNode*>(node)->kids.empty() ? 1 : 0;
+}
+int32_t child(void*, VlNode node, VlNode previous, VlNode* out) {
+    if (stops(node, kChild)) return -1;
+    auto& kids = static_cast<TNode*>(node)->kids;
+    auto it = previous == nullptr ? kids.begin() : std::find(kids.begin(), kids.end(), previous) + 1;
+    if (it >= kids.end()) return 1;
+    *out = *it;
+    return 0;
+}
+int32_t nodeMatrix(void*, VlNode node, Matrix4f* m) {
+    if (stops(node, kMatrix)) return -1;
+    auto* n = static_cast<TNode*>(node);
+    if (!n->hasMatrix) return 1;
+    *m = n->matrix;
+    return 0;
+}
+int32_t nodeBound(void*, VlNode node, float b[6]) {
+    if (stops(node, kBound)) return -1;
+    auto* n = static_cast<TNode*>(node);
+    if (!n->hasBound) return 1;
+    std::memcpy(b, n->bound, sizeof n->bound);
+    return 0;
+}
+int32_t oldHas(void*, VlNode node) {
+    if (stops(node, kOld)) return -1;
+    return static_cast<TNode*>(node)->old ? 0 : 1;
+}
+int32_t oldNextPoly(void*, VlNode, void**, uint32_t*, int32_t*) { return 1; }
+int32_t oldPolyVerts(void*, VlNode, void*, uint16_t*, int32_t*) { return 1; }
+int32_t oldNextVertex(void*, VlNode, void*, float*) { return 1; }
+
+// The states the function saw, by their node's name, and an answer.
+std::vector<std::string> gSeen;
+int32_t gAnswerAt = -1;  // the call (from 0) that answers 5
+int32_t recordState(VlRenderer*, VlInstMarker* s, void*) {
+    gSeen.push_back(s->node != nullptr ? static_cast<TNode*>(s->node)->name : "-");
+    return static_cast<int32_t>(gSeen.size()) - 1 == gAnswerAt ? 5 : 0;
+}
+
+class KitTraverse : public KitGeometry {
+protected:
+    void SetUp() override {
+        KitGeometry::SetUp();
+        gStopNode = nullptr;
+        gStopWhich = kNone;
+        gSeen.clear();
+        gAnswerAt = -1;
+        start();
+        ASSERT_EQ(setSceneCallbacks(r, sceneRoot, hasChildren, child, nodeMatrix, nodeBound), 0);
+        ASSERT_EQ(setOldIntfCallbacks(r, oldHas, oldNextPoly, oldPolyVerts, oldNextVertex, nullptr), 0);
+        // R: A (moved to z = 1000, old-interface geometry) with C (scaled by 2); B (bounded).
+        root.name = "R";
+        a.name = "A";
+        b.name = "B";
+        c.name = "C";
+        root.kids = {&a, &b};
+        a.kids = {&c};
+        a.hasMatrix = true;
+        identityMatrix(&a.matrix);
+        translateMatrix(&a.matrix, 0, 0, 1000);
+        a.old = true;
+        c.hasMatrix = true;
+        identityMatrix(&c.matrix);
+        scaleMatrix(&c.matrix, 2, 2, 2);
+        b.hasBound = true;
+        const float bb[6] = {-10, -10, 1000, 10, 10, 1100};
+        std::memcpy(b.bound, bb, sizeof bb);
+        gRoot = &root;
+    }
+    int32_t walk(VlStateFn fn = recordState) { return appTraverse(r, &root, nullptr, fn, 1, nullptr); }
+    static VlInstMarker* stateOf(VlInstMarker* s, const TNode* n) {
+        if (s == nullptr) return nullptr;
+        if (s->node == n) return s;
+        for (VlInstMarker* k = s->firstChild; k != nullptr; k = k->nextSibling)
+            if (VlInstMarker* f = stateOf(k, n)) return f;
+        return nullptr;
+    }
+    // The classes of the primitives a state holds, newest first.
+    static std::vector<int32_t> classesOf(const VlInstMarker* s) {
+        std::vector<int32_t> ids;
+        for (VlPrimNode* n = s->prims; n != nullptr; n = n->next) ids.push_back(n->prim->cls->id);
+        return ids;
+    }
+    TNode root, a, b, c;
+};
+
+TEST_F(KitTraverse, BuildsAStateForEveryNode) {
+    ASSERT_EQ(walk(), 0);
+    EXPECT_EQ(gSeen, (std::vector<std::string>{"R", "A", "C", "B"}));
+    VlInstMarker* top = r->rootState;
+    EXPECT_EQ(r->currentState, top);  // every pushed state was popped
+    EXPECT_EQ(top->node, &root);
+    VlInstMarker* sa = stateOf(top, &a);
+    VlInstMarker* sb = stateOf(top, &b);
+    VlInstMarker* sc = stateOf(top, &c);
+    ASSERT_NE(sa, nullptr);
+    ASSERT_NE(sb, nullptr);
+    ASSERT_NE(sc, nullptr);
+    EXPECT_EQ(sa->parent, top);
+    EXPECT_EQ(sc->parent, sa);
+    // Matrices: node matrix times the parent's; the root keeps the viewing matrix.
+    EXPECT_EQ(std::memcmp(&top->point, &r->viewMatrix, sizeof(Matrix4f)), 0);
+    Matrix4f expectA, expectC;
+    multMatrix(&a.matrix, &r->viewMatrix, &expectA);
+    multMatrix(&c.matrix, &expectA, &expectC);
+    for (int k = 0; k < 16; ++k) {
+        EXPECT_FLOAT_EQ(sa->point.m[k], expectA.m[k]) << k;
+        EXPECT_FLOAT_EQ(sc->point.m[k], expectC.m[k]) << k;
+    }
+    Matrix4f adj;
+    adjunct(&expectC, &adj);
+    EXPECT_FLOAT_EQ(sc->normal.m[0], adj.m[0]);
+    EXPECT_EQ(std::memcmp(&sb->point, &r->viewMatrix, sizeof(Matrix4f)), 0);
+    // Every node has its geometry marker; A also an old-interface object.
+    EXPECT_EQ(classesOf(top), (std::vector<int32_t>{kClassGeomMarker}));
+    EXPECT_EQ(classesOf(sa), (std::vector<int32_t>{kClassGeomMarker, kClassOldIntf}));
+    EXPECT_EQ(classesOf(sc), (std::vector<int32_t>{kClassGeomMarker}));
+    auto* od = static_cast<VlOldIntfData*>(sa->prims->next->prim->data);
+    EXPECT_EQ(od->kind, kOldIntfNode);
+    EXPECT_EQ(od->value, &a);
+    // A node's bound reaches its state and its marker; without one the marker is unbounded.
+    auto* mb = static_cast<VlMarkerData*>(sb->prims->prim->data);
+    EXPECT_EQ(mb->node, &b);
+    EXPECT_EQ(mb->flags, 0u);
+    EXPECT_EQ(mb->bound.kind, kBoundBox);
+    EXPECT_EQ(mb->bound.v[5], 1100.0f);
+    EXPECT_EQ(sb->bound.v[5], 1100.0f);
+    EXPECT_NE(sb->prims->bound, nullptr);
+    auto* ma = static_cast<VlMarkerData*>(sa->prims->prim->data);
+    EXPECT_EQ(ma->flags, kMarkerNoBound);
+    EXPECT_EQ(ma->bound.kind, kBoundEverything);
+    EXPECT_NE(sa->flags & kInstNoBound, 0u);
+    EXPECT_NE(sa->prims->prim->flags & kPrimKitMade, 0u);
+}
+
+TEST_F(KitTraverse, StateTreeWalksBeforeAndAfterTheChildren) {
+    ASSERT_EQ(walk(nullptr), 0);
+    EXPECT_TRUE(gSeen.empty());
+    // A state's children are in the order they were pushed last first: B, then A.
+    ASSERT_EQ(ourTraverse(r, r->rootState, recordState, nullptr), 0);
+    EXPECT_EQ(gSeen, (std::vector<std::string>{"R", "B", "A", "C"}));
+    gSeen.clear();
+    ASSERT_EQ(ourTraversePost(r, r->rootState, recordState, nullptr), 0);
+    EXPECT_EQ(gSeen, (std::vector<std::string>{"B", "C", "A", "R"}));
+    // The first nonzero answer ends the walk and is answered.
+    for (int post = 0; post < 2; ++post) {
+        gSeen.clear();
+        gAnswerAt = 1;
+        EXPECT_EQ((post ? ourTraversePost : ourTraverse)(r, r->rootState, recordState, nullptr), 5);
+        EXPECT_EQ(gSeen.size(), 2u);
+    }
+    EXPECT_EQ(ourTraverse(r, r->rootState, nullptr, nullptr), 0);
+}
+
+TEST_F(KitTraverse, FunctionAnswerEndsTheWalk) {
+    gAnswerAt = 2;  // on C
+    EXPECT_EQ(walk(), 5);
+    EXPECT_EQ(gSeen, (std::vector<std::string>{"R", "A", "C"}));
+    EXPECT_EQ(r->currentState, r->rootState);
+}
+
+TEST_F(KitTraverse, MinusOneFromAnyCallbackStops) {
+    struct Case {
+        TNode* node;
+        Which which;
+        std::vector<std::string> seen;
+    };
+    const Case cases[] = {
+        {&c, kMatrix, {"R", "A"}},
+        {&a, kOld, {"R"}},
+        {&root, kHasChildren, {"R"}},
+        {&a, kChild, {"R", "A"}},
+        {&b, kBound, {"R", "A", "C"}},
+    };
+    for (const Case& k : cases) {
+        stop();
+        start();
+        ASSERT_EQ(setSceneCallbacks(r, sceneRoot, hasChildren, child, nodeMatrix, nodeBound), 0);
+        ASSERT_EQ(setOldIntfCallbacks(r, oldHas, oldNextPoly, oldPolyVerts, oldNextVertex, nullptr), 0);
+        gSeen.clear();
+        gStopNode = k.node;
+        gStopWhich = k.which;
+        EXPECT_EQ(walk(), kVlStop) << k.node->name << " " << k.which;
+        EXPECT_EQ(gSeen, k.seen) << k.node->name << " " << k.which;
+        EXPECT_EQ(r->currentState, r->rootState);
+    }
+}
+
+TEST_F(KitTraverse, NodesOutsideTheViewAreSkippedWhenAsked) {
+    // B lies far right of the view (on the default camera at 640 x 480).
+    const float away[6] = {1e6f, -10, 1000, 1.1e6f, 10, 1100};
+    std::memcpy(b.bound, away, sizeof away);
+    ASSERT_EQ(walk(), 0);
+    EXPECT_EQ(gSeen, (std::vector<std::string>{"R", "A", "C", "B"}));
+    stop();
+    start(kRenderScanLine, "flags=4");
+    ASSERT_EQ(setSceneCallbacks(r, sceneRoot, hasChildren, child, nodeMatrix, nodeBound), 0);
+    gSeen.clear();
+    ASSERT_EQ(walk(), 0);
+    EXPECT_EQ(gSeen, (std::vector<std::string>{"R", "A", "C"}));
+    EXPECT_EQ(stateOf(r->rootState, &b), nullptr);
+    // Within the view it is kept.
+    const float near[6] = {-10, -10, 1000, 10, 10, 1100};
+    std::memcpy(b.bound, near, sizeof near);
+    stop();
+    start(kRenderScanLine, "flags=4");
+    ASSERT_EQ(setSceneCallbacks(r, sceneRoot, hasChildren, child, nodeMatrix, nodeBound), 0);
+    gSeen.clear();
+    ASSERT_EQ(walk(), 0);
+    EXPECT_EQ(gSeen.size(), 4u);
+}
+
+TEST_F(KitTraverse, EmptyPrimitiveNodePoolsAreDestroyed) {
+    VlInstMarker* s = newInstMarker(0);
+    ASSERT_NE(s, nullptr);
+    vlRef(s);
+    VlBound box{kBoundBox, {0, 0, 0, 1, 1, 1}};
+    VlPrimNode *small1, *small2, *bounded;
+    ASSERT_EQ(allocPrimListNode(s, nullptr, &small1), 0);
+    ASSERT_EQ(allocPrimListNode(s, nullptr, &small2), 0);
+    ASSERT_EQ(allocPrimListNode(s, &box, &bounded), 0);
+    freePrimListNode(s, small1);
+    freePrimListNode(s, bounded);
+    EXPECT_EQ(destroyEmptyPrimListPools(s), 0);
+    EXPECT_NE(s->smallNodes, nullptr);  // one node still out
+    EXPECT_EQ(s->boundNodes, nullptr);
+    freePrimListNode(s, small2);
+    EXPECT_EQ(destroyEmptyPrimListPools(s), 0);
+    EXPECT_EQ(s->smallNodes, nullptr);
+    vlRelease(s);
+}
+
+}  // namespace
