@@ -118,7 +118,7 @@ protected:
         void* data;
         EXPECT_EQ(primNewData(ctx, kClassPolygon, const_cast<uint16_t*>(shape), &data), 0);
         auto* pd = static_cast<VlPolyData*>(data);
-        std::memcpy(pd->vertices, v.data(), v.size() * sizeof(float));
+        if (!v.empty()) std::memcpy(pd->vertices, v.data(), v.size() * sizeof(float));
         pd->format = static_cast<int16_t>(format);
         VlPrim* p;
         EXPECT_EQ(primCreate(ctx, &p, data, kClassPolygon), 0);
