@@ -17,13 +17,15 @@ constexpr float kRayPlaneTolerance = 0.00025f;
 // Fan triangles whose projected determinant is smaller than this have no area.
 constexpr float kFanDegenerate = 1e-10f;
 
-// vertex(i) answers the position of vertex i. Answers 0, 4 when the hit pool
-// is empty, or the stop that the error callback asked for on a degenerate
+// vertex(i) answers the position of vertex i; open() answers whether rays may
+// hit at all; it is asked only of rays that meet the plane in range, so that
+// most rays are turned away without it. Answers 0, 4 when the hit pool is
+// empty, or the stop that the error callback asked for on a degenerate
 // triangle; *found is 1 with *hit filled, else 0.
-template <class VertexAt>
+template <class VertexAt, class Open>
 inline int32_t fanIntersect(RenderContext* rc, VlPrim* prim, intptr_t value, const VlRay* ray, float scale,
                             float limit, const float* normal, float d, int32_t a, int32_t b, int32_t count,
-                            VertexAt vertex, VlHit** hit, int32_t* found) {
+                            VertexAt vertex, Open open, VlHit** hit, int32_t* found) {
     *found = 0;
     const float* o = ray->origin;
     const float* dir = ray->dir;
@@ -33,6 +35,7 @@ inline int32_t fanIntersect(RenderContext* rc, VlPrim* prim, intptr_t value, con
     if (limit != 0.0f && t >= limit) return 0;
     if (t < scale * kRayPlaneTolerance) return 0;
     if (ray->maxLength != 0.0f && ray->maxLength < t) return 0;
+    if (!open()) return 0;
     const float point[3] = {o[0] + t * dir[0], o[1] + t * dir[1], o[2] + t * dir[2]};
     const float* v0 = vertex(0);
     const float p = point[a] - v0[a], q = point[b] - v0[b];

@@ -415,11 +415,13 @@ int32_t polyIntersect(RenderContext* rc, VlPrim* prim, intptr_t value, VlRay* ra
     *found = 0;
     const VlPolyRender* rec = polyRecord(prim);
     if (rec == nullptr) return 1;
-    if (ray->launcher == prim || (polyData(prim)->flags & kPolyNoRays) || (rec->state & kPolyCulled)) return 0;
+    if (ray->launcher == prim || (rec->state & kPolyCulled)) return 0;
     const float* v = rec->vertices;
     const size_t stride = static_cast<size_t>(rec->floatsPerVertex);
-    return fanIntersect(rc, prim, value, ray, scale, limit, rec->normal, rec->d, rec->axisA, rec->axisB, rec->count,
-                        [v, stride](int32_t i) { return v + i * stride; }, hit, found);
+    return fanIntersect(
+        rc, prim, value, ray, scale, limit, rec->normal, rec->d, rec->axisA, rec->axisB, rec->count,
+        [v, stride](int32_t i) { return v + i * stride; },
+        [prim] { return !(polyData(prim)->flags & kPolyNoRays); }, hit, found);
 }
 
 void polyFootprintRatios(VlPolyRender* rec, int32_t uvOffset, int32_t stride, const float* normal) {

@@ -47,7 +47,8 @@ int32_t meshTriangleIntersect(VlPrim* prim, intptr_t value, int32_t vertexCount,
                               const VlFacePlane* plane, RenderContext* rc, const VlRay* ray, float scale,
                               float limit, int32_t, VlHit** hit, int32_t* found) {
     return fanIntersect(rc, prim, value, ray, scale, limit, plane->normal, plane->d, plane->axisA, plane->axisB,
-                        vertexCount, [vertices](int32_t i) { return vertices[i]; }, hit, found);
+                        vertexCount, [vertices](int32_t i) { return vertices[i]; }, [] { return true; }, hit,
+                        found);
 }
 
 void xformPairPoint(const VlXformPair* transform, const float* in, float* out) {
