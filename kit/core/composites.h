@@ -13,6 +13,13 @@
 #include "kit/core/primitives.h"
 #include "kit/core/render.h"
 
+// Class-specific primitive flags that the ray walks of bounding boxes and
+// SS objects look at.
+enum : uint32_t {
+    kPrimSkipOwnReflect = 0x200,  // reflection rays skip it when it belongs to their own object
+    kPrimNoShadowRays = 0x1000,   // shadow rays pass it
+};
+
 // ---- List -------------------------------------------------------------------
 
 enum : uint32_t {

@@ -31,6 +31,20 @@ int32_t takeOwnerAgain(VlRenderer*, VlPrim* member) {
     return 0;
 }
 
+// The common tail of every add: the state owns the primitive, holds it in a
+// node at the front of its list and widens its bound by the node's box.
+void linkPrim(VlInstMarker* s, VlPrimNode* node, VlPrim* prim, const VlBound* box) {
+    s->flags &= ~kInstUnbound;
+    vlRef(s);
+    releaseHeld(prim->owner);
+    prim->owner = s;
+    vlRef(prim);
+    node->prim = prim;
+    node->next = s->prims;
+    s->prims = node;
+    instUpdateBound(s, box);
+}
+
 // The common steps of the wrapped adds: a node, the primitive of the class
 // with the data, owned by the state and at the front of its list. The data
 // is freed on failure.
@@ -49,15 +63,8 @@ int32_t addWrapped(VlRenderer* renderer, VlInstMarker* s, int32_t classId, void*
         freePrimListNode(s, node);
         return status;
     }
-    vlRef(s);
-    prim->owner = s;
     prim->flags |= kPrimKitMade;
-    s->flags &= ~kInstUnbound;
-    vlRef(prim);
-    node->prim = prim;
-    node->next = s->prims;
-    s->prims = node;
-    instUpdateBound(s, box);
+    linkPrim(s, node, prim, box);
     return 0;
 }
 
@@ -222,15 +229,7 @@ int32_t instAddPrim(VlRenderer* renderer, VlInstMarker* s, VlPrim* prim, const V
             return status | kVlModUserClasses;
         }
     }
-    s->flags &= ~kInstUnbound;
-    vlRef(s);
-    releaseHeld(prim->owner);
-    prim->owner = s;
-    vlRef(prim);
-    node->prim = prim;
-    node->next = s->prims;
-    s->prims = node;
-    instUpdateBound(s, box);
+    linkPrim(s, node, prim, box);
     return 0;
 }
 

@@ -210,6 +210,13 @@ int32_t ssForEachChild(VlRenderer* renderer, VlPrim* prim, PrimMemberFn fn) {
         int32_t status = fn(renderer, el->prim);
         if (status != 0) return status;
     }
+    // The nested objects that the grid made for its crowded cells are
+    // members too: they hold the object's owner like its elements.
+    for (VlGridEntry* e = d->grid->entries; e != nullptr; e = e->next) {
+        if (!(e->flags & kEntryNested)) continue;
+        int32_t status = fn(renderer, e->prim);
+        if (status != 0) return status;
+    }
     return 0;
 }
 
@@ -231,6 +238,20 @@ int32_t ssPrepare(VlRenderer* renderer, VlPrim* prim, const VlXformPair* transfo
     VlContext* ctx = renderer->rc.kit;
     d->prim = prim;
     d->grid->owner = prim;
+    // The transform first: the nested grids that the build makes take it.
+    d->xform = *transform;
+    if (transform->flags & kXformIdentity) {
+        identityMatrix(&d->inverse);
+    } else if (invertMatrix(&transform->point, &d->inverse) != 0) {
+        return kVlBadPolygon;  // a transform that flattens the object has no inverse to walk the grid with
+    }
+    d->inverseLinear = d->inverse;
+    d->inverseLinear.m[12] = d->inverseLinear.m[13] = d->inverseLinear.m[14] = 0.0f;
+    d->flags = rowsOrthonormal(d->inverseLinear) ? d->flags & ~kSSNotRigid : d->flags | kSSNotRigid;
+    d->grid->toWorld = *transform;
+    d->grid->toGrid.flags = transform->flags;
+    d->grid->toGrid.point = d->inverse;
+    adjunct(&d->inverse, &d->grid->toGrid.normal);
     if (d->grid->dirty && d->grid->count > 0) {
         int32_t status = ussBuild(d->grid);
         if (status != 0) {
@@ -255,19 +276,6 @@ int32_t ssPrepare(VlRenderer* renderer, VlPrim* prim, const VlXformPair* transfo
         if (answer != 0) return answer;
         removeElement(d, el);
     }
-    d->xform = *transform;
-    if (transform->flags & kXformIdentity) {
-        identityMatrix(&d->inverse);
-    } else if (invertMatrix(&transform->point, &d->inverse) != 0) {
-        return kVlBadPolygon;  // a transform that flattens the object has no inverse to walk the grid with
-    }
-    d->inverseLinear = d->inverse;
-    d->inverseLinear.m[12] = d->inverseLinear.m[13] = d->inverseLinear.m[14] = 0.0f;
-    d->flags = rowsOrthonormal(d->inverseLinear) ? d->flags & ~kSSNotRigid : d->flags | kSSNotRigid;
-    d->grid->toWorld = *transform;
-    d->grid->toGrid.flags = transform->flags;
-    d->grid->toGrid.point = d->inverse;
-    adjunct(&d->inverse, &d->grid->toGrid.normal);
     if (!d->nestedOnly) return instAddSSObject(renderer, prim);
     return 0;
 }

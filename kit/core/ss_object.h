@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "kit/core/bound.h"
+#include "kit/core/composites.h"
 #include "kit/core/matrix.h"
 #include "kit/core/primitives.h"
 
@@ -24,12 +25,6 @@ struct VlSSElement {
 // SS object flags.
 enum : uint32_t {
     kSSNotRigid = 0x20000000,  // the inverse is no rotation: directions keep their length
-};
-
-// Class-specific primitive flags that the ray walks look at.
-enum : uint32_t {
-    kPrimSkipOwnReflect = 0x200,  // reflection rays skip it when it belongs to their own object
-    kPrimNoShadowRays = 0x1000,   // shadow rays pass it
 };
 
 struct VlSSData {

@@ -42,6 +42,19 @@ inline void releaseAdded() {
     gAdded.clear();
 }
 
+// Releases the primitives a state holds, as a renderer does before it lets
+// its states go (each primitive holds its owner).
+inline void dropStatePrims(VlInstMarker* s) {
+    VlPrimNode* n = s->prims;
+    s->prims = nullptr;
+    while (n != nullptr) {
+        VlPrimNode* next = n->next;
+        vlRelease(n->prim);
+        freePrimListNode(s, n);
+        n = next;
+    }
+}
+
 inline VlRay makeRay(const float o[3], const float d[3], uint32_t serial) {
     VlRay ray{};
     for (int i = 0; i < 3; ++i) ray.origin[i] = o[i], ray.dir[i] = d[i];
@@ -110,6 +123,16 @@ protected:
     }
 
     uint32_t nextSerial() { return ctx->raySerial++; }
+
+    // Takes a primitive off the fixture's list: whoever it is handed to holds it.
+    VlPrim* loose(VlPrim* p) {
+        for (size_t i = 0; i < prims.size(); ++i)
+            if (prims[i] == p) {
+                prims.erase(prims.begin() + static_cast<std::ptrdiff_t>(i));
+                break;
+            }
+        return p;
+    }
 };
 
 // Normal (0, 0, -1) vertices: position then normal.
