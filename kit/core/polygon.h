@@ -52,7 +52,7 @@ struct VlPolyRender {
     float d;                   // plane distance: normal . first vertex
     float depthSlopes[2];      // depth gradients, for the depth renderer
     float footprint[2];        // u and v extent over the area, once computed
-    uint32_t surfaceId;        // shared by coplanar spans in the adaptive modes
+    int32_t surfaceId;         // shared by coplanar spans in the adaptive modes (negative ones too)
 };
 static_assert(sizeof(VlPolyRender) <= kPolyRenderBytes, "a prepared polygon must fit an item of the renderer's pool");
 
