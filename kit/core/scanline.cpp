@@ -12,6 +12,7 @@
 #include "kit/core/render.h"
 #include "kit/core/renderers.h"
 #include "kit/core/scanline.h"
+#include "kit/core/scene.h"
 #include "kit/core/skeleton.h"
 #include "kit/core/stats.h"
 #include "kit/core/status.h"
@@ -62,28 +63,6 @@ enum : uint32_t {
     kInstShared = 0x40,     // the bound stands for the parent's (no bound of its own)
     kInstHidden = 0x80,     // only rays may see it
 };
-
-// The state tree, parent first or children first; the first nonzero answer
-// ends the walk.
-typedef int32_t (*StateFn)(VlRenderer* r, VlInstMarker* s, void* value);
-
-int32_t walkParentFirst(VlRenderer* r, VlInstMarker* s, StateFn fn, void* value) {
-    for (; s != nullptr; s = s->nextSibling) {
-        int32_t status = fn(r, s, value);
-        if (status == 0 && s->firstChild != nullptr) status = walkParentFirst(r, s->firstChild, fn, value);
-        if (status != 0) return status;
-    }
-    return 0;
-}
-
-int32_t walkChildrenFirst(VlRenderer* r, VlInstMarker* s, StateFn fn, void* value) {
-    for (; s != nullptr; s = s->nextSibling) {
-        int32_t status = s->firstChild != nullptr ? walkChildrenFirst(r, s->firstChild, fn, value) : 0;
-        if (status == 0) status = fn(r, s, value);
-        if (status != 0) return status;
-    }
-    return 0;
-}
 
 // ---- Bound passes --------------------------------------------------------------
 
@@ -295,17 +274,17 @@ int32_t scanLineRender(VlRenderer* r, void*) {
             std::memcpy(bound.v, b, sizeof b);
             rootBound = &bound;
         }
-        (void)rootBound;
-        return kVlNotAvailable;
+        int32_t status = appTraverse(r, root, rootBound, nullptr, 1, nullptr);
+        if (status != 0) return status;
     }
 
     VlInstMarker* top = r->rootState;
-    walkChildrenFirst(r, top, mergeChildren, nullptr);
+    ourTraversePost(r, top, mergeChildren, nullptr);
     CheckState check{false};
-    walkParentFirst(r, top, checkInsideParent, &check);
-    if (check.secondMerge) walkChildrenFirst(r, top, mergeRemaining, nullptr);
+    ourTraverse(r, top, checkInsideParent, &check);
+    if (check.secondMerge) ourTraversePost(r, top, mergeRemaining, nullptr);
 
-    int32_t status = walkParentFirst(r, top, addInstancePrims, nullptr);
+    int32_t status = ourTraverse(r, top, addInstancePrims, nullptr);
     if (status != 0) return status;
     return aascan(r);
 }

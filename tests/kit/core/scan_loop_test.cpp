@@ -119,6 +119,7 @@ int32_t rootGiven(void*, VlNode* node) {
     return 0;
 }
 int32_t boundStop(void*, VlNode, float*) { return -1; }
+int32_t noBound(void*, VlNode, float*) { return 1; }
 int32_t noChildren(void*, VlNode) { return 1; }
 int32_t noChild(void*, VlNode, VlNode, VlNode*) { return 1; }
 int32_t noMatrix(void*, VlNode, Matrix4f*) { return 1; }
@@ -132,6 +133,10 @@ TEST_F(ScanWorld, RootAndBoundCallbacksThatAnswerMinusOne) {
     EXPECT_EQ(render(), kVlStop | kVlModRenderer);
     EXPECT_TRUE(deliveries.empty());
     EXPECT_EQ(begins, 0);
+    // A root without a bound and without children: an empty frame.
+    ASSERT_EQ(setSceneCallbacks(renderer, rootGiven, noChildren, noChild, noMatrix, noBound), 0);
+    EXPECT_EQ(render(), 0);
+    EXPECT_EQ(deliveries.size(), 4u);
 }
 
 // The sample rows after which lines is called, and with what.

@@ -1,0 +1,320 @@
+// Scenes rendered through the kit's application interface.
+#include "bench/kitscene/kitscene_lib.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "kit/core/camera.h"
+#include "kit/core/polygon.h"
+#include "kit/core/primitives.h"
+#include "kit/core/render.h"
+#include "kit/core/skeleton.h"
+#include "kit/core/vertex.h"
+#include "kit/tables/context.h"
+
+namespace kitscene {
+
+namespace {
+
+// ---- Random numbers ---------------------------------------------------------------
+
+// A small generator of our own, so that a seed gives the same scene on
+// every machine and library.
+struct Rng {
+    uint64_t s;
+    explicit Rng(uint32_t seed) : s(0x9E3779B97F4A7C15ull ^ seed) { next(); }
+    uint64_t next() {
+        s ^= s << 13;
+        s ^= s >> 7;
+        s ^= s << 17;
+        return s;
+    }
+    // Uniform in [lo, hi).
+    double uniform(double lo, double hi) { return lo + (hi - lo) * static_cast<double>(next() >> 11) * 0x1.0p-53; }
+};
+
+// The default camera's view: eye at z = -16384 looking along +z; the half
+// angle's tangent is 1 / t on the shorter side of the view.
+constexpr double kDefaultEyeZ = -16384.0;
+constexpr double kFov = 53.13;
+double halfTangent() { return std::tan(kFov * 0.00872663888888889); }
+
+struct Tangents {
+    double x, y;
+};
+Tangents viewTangents(int32_t width, int32_t height) {
+    const double t = halfTangent();
+    if (width >= height) return {t * width / height, t};
+    return {t, t * height / width};
+}
+
+// ---- Shading ------------------------------------------------------------------------
+
+constexpr int32_t kFlatLevels = 16;
+
+void faceNormal(const Triangle& tri, double n[3]) {
+    const float* v = tri.v;
+    const double a[3] = {v[3] - v[0], v[4] - v[1], v[5] - v[2]};
+    const double b[3] = {v[6] - v[0], v[7] - v[1], v[8] - v[2]};
+    n[0] = a[1] * b[2] - a[2] * b[1];
+    n[1] = a[2] * b[0] - a[0] * b[2];
+    n[2] = a[0] * b[1] - a[1] * b[0];
+    const double len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+    for (int i = 0; i < 3; ++i) n[i] = len > 0 ? n[i] / len : 0.0;
+}
+
+// How much light a face turns to a light above, left and behind the eye.
+double lightOf(const Triangle& tri) {
+    static const double L[3] = {-0.4 / 1.0488, 0.6 / 1.0488, -0.7 / 1.0488};
+    double n[3];
+    faceNormal(tri, n);
+    return std::fabs(n[0] * L[0] + n[1] * L[1] + n[2] * L[2]);
+}
+
+const float kBase[3] = {0.95f, 0.78f, 0.52f};
+
+std::vector<std::string> flatDescriptors() {
+    std::vector<std::string> d;
+    for (int32_t i = 0; i < kFlatLevels; ++i) {
+        const double g = 0.15 + 0.85 * i / (kFlatLevels - 1);
+        char text[96];
+        std::snprintf(text, sizeof text, "flat color=%.4f,%.4f,%.4f,1.0", g * kBase[0], g * kBase[1], g * kBase[2]);
+        d.push_back(text);
+    }
+    return d;
+}
+
+// ---- Output -------------------------------------------------------------------------
+
+struct Delivery {
+    Image* image;
+    std::vector<uint8_t>* row;
+    int32_t rows;
+};
+Delivery* gDelivery = nullptr;
+
+int32_t onLines(VlRenderView*, int32_t done, int32_t) {
+    Delivery* d = gDelivery;
+    const int32_t k = done - 1;
+    const size_t bytes = static_cast<size_t>(d->image->width) * 4;
+    if (k >= 0 && k < d->image->height) std::memcpy(&d->image->rgba[static_cast<size_t>(k) * bytes], d->row->data(), bytes);
+    // Pixels without a surface keep what the buffer held: clear it for the next row.
+    std::memset(d->row->data(), 0, bytes);
+    ++d->rows;
+    return 0;
+}
+
+// ---- Camera -------------------------------------------------------------------------
+
+// A camera looking along +z at the centre of the triangles' bounds, just far
+// enough back that the default field of view holds them all.
+void fitCamera(const std::vector<Triangle>& tris, int32_t width, int32_t height, VlCamera* cam) {
+    double lo[3] = {1e300, 1e300, 1e300}, hi[3] = {-1e300, -1e300, -1e300};
+    for (const Triangle& t : tris)
+        for (int i = 0; i < 9; ++i) lo[i % 3] = std::min(lo[i % 3], double(t.v[i])), hi[i % 3] = std::max(hi[i % 3], double(t.v[i]));
+    const double c[3] = {(lo[0] + hi[0]) / 2, (lo[1] + hi[1]) / 2, (lo[2] + hi[2]) / 2};
+    const double size = std::max({hi[0] - lo[0], hi[1] - lo[1], hi[2] - lo[2], 1e-6});
+    const Tangents tan = viewTangents(width, height);
+    double d = 0, minZ = 1e300, maxZ = -1e300;
+    for (const Triangle& t : tris) {
+        for (int v = 0; v < 3; ++v) {
+            const double qx = t.v[3 * v] - c[0], qy = t.v[3 * v + 1] - c[1], qz = t.v[3 * v + 2] - c[2];
+            d = std::max({d, std::fabs(qx) / tan.x - qz, std::fabs(qy) / tan.y - qz});
+            minZ = std::min(minZ, qz);
+            maxZ = std::max(maxZ, qz);
+        }
+    }
+    // Keep the nearest point a little in front of the eye.
+    d = std::max(d, -minZ + 0.05 * size) * 1.001;
+    resetCamera(cam);
+    cam->eye[0] = static_cast<float>(c[0]);
+    cam->eye[1] = static_cast<float>(c[1]);
+    cam->eye[2] = static_cast<float>(c[2] - d);
+    cam->nearDist = static_cast<float>(0.5 * (minZ + d));
+    cam->farDist = static_cast<float>(1.5 * (maxZ + d) + 1.0);
+}
+
+double seconds(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_point b) {
+    return std::chrono::duration<double>(b - a).count();
+}
+
+}  // namespace
+
+std::vector<Triangle> syntheticScene(int64_t n, uint32_t seed, int32_t width, int32_t height) {
+    Rng rng(seed);
+    const Tangents tan = viewTangents(width, height);
+    const double nearD = 8000, farD = 30000, midD = 19000;
+    // Enough triangles of this size to cover the view about two and a half times.
+    const double area = (2 * midD * tan.x) * (2 * midD * tan.y);
+    const double s = std::sqrt(2.0 * 2.5 * area / static_cast<double>(std::max<int64_t>(n, 1)));
+    std::vector<Triangle> out(static_cast<size_t>(n));
+    for (Triangle& t : out) {
+        const double depth = rng.uniform(nearD, farD);
+        const double cx = rng.uniform(-1.05, 1.05) * depth * tan.x;
+        const double cy = rng.uniform(-1.05, 1.05) * depth * tan.y;
+        const double cz = depth + kDefaultEyeZ;
+        const double scale = s * depth / midD * rng.uniform(0.6, 1.4);
+        for (int v = 0; v < 3; ++v) {
+            const double a = rng.uniform(0, 6.283185307179586);
+            t.v[3 * v] = static_cast<float>(cx + scale * std::cos(a));
+            t.v[3 * v + 1] = static_cast<float>(cy + scale * std::sin(a));
+            t.v[3 * v + 2] = static_cast<float>(cz + scale * rng.uniform(-0.7, 0.7));
+        }
+    }
+    return out;
+}
+
+bool readMesh(const std::string& path, std::vector<Triangle>* out, std::string* error) {
+    std::ifstream in(path);
+    if (!in) {
+        *error = "cannot open " + path;
+        return false;
+    }
+    out->clear();
+    std::string line;
+    int64_t number = 0;
+    while (std::getline(in, line)) {
+        ++number;
+        const size_t first = line.find_first_not_of(" \t\r");
+        if (first == std::string::npos || line[first] == '#') continue;
+        std::istringstream fields(line);
+        Triangle t;
+        for (float& v : t.v) {
+            if (!(fields >> v) || !std::isfinite(v)) {
+                *error = path + ":" + std::to_string(number) + ": a triangle is nine numbers x y z x y z x y z";
+                return false;
+            }
+        }
+        std::string extra;
+        if (fields >> extra) {
+            *error = path + ":" + std::to_string(number) + ": more than nine numbers";
+            return false;
+        }
+        out->push_back(t);
+    }
+    if (out->empty()) {
+        *error = path + ": no triangles";
+        return false;
+    }
+    return true;
+}
+
+Result render(const std::vector<Triangle>& tris, const Options& o, Image* image) {
+    Result res;
+    const auto t0 = std::chrono::steady_clock::now();
+    image->width = o.width;
+    image->height = o.height;
+    image->rgba.assign(static_cast<size_t>(o.width) * o.height * 4, 0);
+    std::vector<uint8_t> row(static_cast<size_t>(o.width) * 4, 0);
+    uint8_t* rowAddress = row.data();
+
+    VlContext* ctx = nullptr;
+    if ((res.status = createKitContext(&ctx)) != 0) return res;
+    VlRenderView view{};
+    view.width = static_cast<uint16_t>(o.width);
+    view.height = static_cast<uint16_t>(o.height);
+    // Square pixels: the longer side's pixel dimension is the view's aspect.
+    view.pixelWidth = o.width >= o.height ? static_cast<float>(o.width) / o.height : 1.0f;
+    view.pixelHeight = o.width >= o.height ? 1.0f : static_cast<float>(o.height) / o.width;
+    view.aaMode = o.aaMode;
+    view.rtLevel = 1;
+    view.rowBuffer = &rowAddress;
+
+    VlCamera* camera = newDefaultCamera();
+    if (o.fitCamera) fitCamera(tris, o.width, o.height, camera);
+    VlRenderer* r = nullptr;
+    res.status = renderStart(ctx, kRenderScanLine, &r, nullptr, &view, camera, nullptr, nullptr);
+    destroyCamera(camera);
+    if (res.status != 0) {
+        destroyKitContext(ctx);
+        return res;
+    }
+    vlRef(r);
+    Delivery delivery{image, &row, 0};
+    gDelivery = &delivery;
+    setOutputCallbacks(r, nullptr, onLines, nullptr);
+    setCombineFunctions(r, combineOver, combineOver);
+
+    const bool gouraud = o.shade == Shade::Gouraud;
+    std::vector<std::string> texts = gouraud ? std::vector<std::string>{"cinterp"} : flatDescriptors();
+    std::vector<const char*> descriptors;
+    for (const std::string& t : texts) descriptors.push_back(t.c_str());
+    res.status = r->setAttrProcs(r, descriptors.data(), static_cast<int32_t>(descriptors.size()), nullptr, 0);
+
+    // Every triangle a polygon primitive with its bound; Gouraud vertices
+    // carry a colour that follows position and light.
+    const int32_t floats = gouraud ? 7 : 3;
+    const uint16_t shape[2] = {3, static_cast<uint16_t>(floats)};
+    double lo = 1e300, hi = -1e300;
+    for (const Triangle& t : tris)
+        for (int i = 0; i < 9; ++i) lo = std::min(lo, double(t.v[i])), hi = std::max(hi, double(t.v[i]));
+    const double f = 6.0 / std::max(hi - lo, 1e-6);
+    for (size_t i = 0; i < tris.size() && res.status == 0; ++i) {
+        const Triangle& t = tris[i];
+        void* data = nullptr;
+        if ((res.status = primNewData(ctx, kClassPolygon, const_cast<uint16_t*>(shape), &data)) != 0) break;
+        auto* pd = static_cast<VlPolyData*>(data);
+        const double light = lightOf(t);
+        float box[6] = {t.v[0], t.v[1], t.v[2], t.v[0], t.v[1], t.v[2]};
+        for (int v = 0; v < 3; ++v) {
+            float* out = pd->vertices + v * floats;
+            for (int c = 0; c < 3; ++c) {
+                out[c] = t.v[3 * v + c];
+                box[c] = std::min(box[c], out[c]);
+                box[3 + c] = std::max(box[3 + c], out[c]);
+            }
+            if (gouraud) {
+                const double g = 0.15 + 0.85 * light;
+                out[3] = static_cast<float>(g * (0.55 + 0.45 * std::sin(t.v[3 * v] * f)));
+                out[4] = static_cast<float>(g * (0.55 + 0.45 * std::sin(t.v[3 * v + 1] * f + 2.0)));
+                out[5] = static_cast<float>(g * (0.55 + 0.45 * std::sin(t.v[3 * v + 2] * f + 4.0)));
+                out[6] = 1.0f;
+            }
+        }
+        pd->format = gouraud ? kVtxColour : 0;
+        pd->attribute = gouraud ? 0 : static_cast<int16_t>(std::lround(light * (kFlatLevels - 1)));
+        VlPrim* p = nullptr;
+        if ((res.status = primCreate(ctx, &p, data, kClassPolygon)) != 0) {
+            classFreeData(ctx, kClassPolygon, data);
+            break;
+        }
+        p->flags |= kPrimKitMade;
+        res.status = r->addPrim(r, p, box);
+    }
+    const VlOutputDesc* od = r->skeleton->od;
+    res.samples = int64_t{od->sampleWidth} * od->sampleHeight;
+    const auto t1 = std::chrono::steady_clock::now();
+    res.setupSeconds = seconds(t0, t1);
+    if (res.status == 0) res.status = beginRenderCommon(r, nullptr);
+    res.renderSeconds = seconds(t1, std::chrono::steady_clock::now());
+    res.rowsDelivered = delivery.rows;
+    gDelivery = nullptr;
+    vlRelease(r);
+    destroyKitContext(ctx);
+    return res;
+}
+
+bool writePPM(const std::string& path, const Image& image, std::string* error) {
+    std::ofstream out(path, std::ios::binary);
+    if (!out) {
+        *error = "cannot write " + path;
+        return false;
+    }
+    out << "P6\n" << image.width << " " << image.height << "\n255\n";
+    std::vector<char> rgb(static_cast<size_t>(image.width) * image.height * 3);
+    for (size_t i = 0, n = rgb.size() / 3; i < n; ++i)
+        for (int c = 0; c < 3; ++c) rgb[3 * i + c] = static_cast<char>(image.rgba[4 * i + c]);
+    out.write(rgb.data(), static_cast<std::streamsize>(rgb.size()));
+    if (!out) {
+        *error = "cannot write " + path;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace kitscene
