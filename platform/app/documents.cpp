@@ -521,3 +521,18 @@ bool tvhost::loadDrawing(const std::string& path, std::string* error)
     loadDrawingInModules(document);
     return true;
 }
+
+bool tvhost::readDrawingText(const std::string& text, std::string* canonical, std::string* error)
+{
+    Database db(true);
+    std::unique_ptr<DrawingVars> vars = newDrawingVars();
+    std::string why;
+    if (!tvplat::readDrawingText(text, &db, vars.get(), &why)) {
+        if (error)
+            *error = why;
+        return false;
+    }
+    if (canonical)
+        *canonical = drawingText(db, *vars);
+    return true;
+}

@@ -43,9 +43,9 @@ Database::Database(bool bare) : serial_(nextSerial++)
     complete();
 }
 
-void Database::complete()
+void Database::complete(bool withObjects)
 {
-    if (!namedObjects_)
+    if (!namedObjects_ && withObjects)
         namedObjects_ = addDictionary(0, {});
     if (!tableRecord("LAYER", "0"))
         addRecord("LAYER", {textItem(*this, 2, "0"), shortItem(62, 7), shortItem(70, 0)}, {});

@@ -96,7 +96,7 @@ public:
     // space, the named-objects dictionary. A bare one holds none of them
     // (a drawing file fills it, then complete() adds what it lacked).
     explicit Database(bool bare = false);
-    void complete();
+    void complete(bool withObjects = true);
     void setNamedObjects(uint32_t id) { namedObjects_ = id; }
     ~Database() override;
 

@@ -918,7 +918,7 @@ private:
 
     void entities(const Node& section, bool paper)
     {
-        db_.complete();
+        db_.complete(false);
         uint32_t space = paper ? db_.paperSpace() : db_.modelSpace();
         for (size_t i = 1; i < section.items.size(); ++i)
             entity(space, section.items[i], paper);

@@ -11,7 +11,7 @@
 #include "tv/tvap.h"
 #include "tv/tvcore.h"
 
-namespace __attribute__((visibility("default"))) tvhost {
+namespace [[gnu::visibility("default")]] tvhost {
 
 struct Options {
     // Folder of the host program ("" : the folder of the running program).
@@ -126,6 +126,10 @@ std::vector<std::string> takeUnusedAnswers();
 // modules hear the drawing unload and load). False with the reason; a
 // drawing file that cannot be read leaves the drawing as it was.
 bool saveDrawing(const std::string& path, std::string* error);
+// Reads drawing text into a drawing of its own (no document): false with
+// the reason, which names the line; the drawing's text as a save would
+// write it in canonical.
+bool readDrawingText(const std::string& text, std::string* canonical, std::string* error);
 bool loadDrawing(const std::string& path, std::string* error);
 
 // ---- answers for the input calls ---------------------------------------------------

@@ -1,0 +1,2 @@
+broken : dialog {
+  : button { key = "accept"; label = "OK
