@@ -525,6 +525,20 @@ void advanceBands(BandList* active, VlSkeleton* sk) {
     }
 }
 
+namespace {
+
+// Edges by key; of edges at the same x a polygon's right edge comes first,
+// so that a span closes before the next one opens there (a dropped sliver
+// then finds the edge that continues it).
+inline int32_t closingRank(const EdgeTableEntry* e) {
+    return e->methods->kind == 0 && (static_cast<const PassiveEdge*>(e->payload)->flags & kPenUpward) ? 0 : 1;
+}
+bool bandOrder(const EdgeTableEntry* l, const EdgeTableEntry* r) {
+    return l->key < r->key || (l->key == r->key && closingRank(l) < closingRank(r));
+}
+
+}  // namespace
+
 int32_t enterYSortBucket(VlRenderer* renderer, YSortBucket* bucket, VlSkeleton* sk) {
     clearBandList(sk->entered);
     sk->enteredCount = 0;
@@ -549,7 +563,7 @@ int32_t enterYSortBucket(VlRenderer* renderer, YSortBucket* bucket, VlSkeleton* 
             EdgeTableEntry** a = sk->sortArray;
             int32_t i = 0;
             for (EdgeTableEntry* e = sk->entered->head; e != nullptr; e = e->next) a[i++] = e;
-            std::sort(a, a + count, [](const EdgeTableEntry* l, const EdgeTableEntry* r) { return l->key < r->key; });
+            std::sort(a, a + count, bandOrder);
             clearBandList(sk->entered);
             for (i = 0; i < count; ++i) appendBand(sk->entered, a[i]);
         } else {

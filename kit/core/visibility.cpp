@@ -221,9 +221,7 @@ int32_t visAddSpan(VlRenderer* renderer, VlOutputDesc* od, VlSpan* s, VlPrim* pr
         returnBlockItem(sk->spanPool, s);
         return 0;
     }
-    const ProcInstance* surface = prim->surface;
-    const bool clear = (surface != nullptr ? surface->mask : prim->mask) & kMaskTransparent;
-    if (!clear && !(s->flags2 & kSpanShadow))
+    if (!(prim->mask & kMaskTransparent) && !(s->flags2 & kSpanShadow))
         s->flags |= kSpanOpaque;
     else
         s->flags &= static_cast<uint8_t>(~kSpanOpaque);
@@ -235,7 +233,10 @@ int32_t visAddSpan(VlRenderer* renderer, VlOutputDesc* od, VlSpan* s, VlPrim* pr
     }
     while (vis->nextEvent <= s->xStart) {
         int32_t status = stepToNextEvent(renderer, od, sk);
-        if (status != 0) return status;
+        if (status != 0) {
+            returnBlockItem(sk->spanPool, s);
+            return status;
+        }
         if (vis->front == nullptr) {
             startWith(sk, od, s);
             return 0;
@@ -266,7 +267,10 @@ int32_t visAddSpan(VlRenderer* renderer, VlOutputDesc* od, VlSpan* s, VlPrim* pr
     }
     if (vis->x < s->xStart) {
         int32_t status = drawInterval(renderer, od, vis, s->xStart);
-        if (status != 0) return status;
+        if (status != 0) {
+            returnBlockItem(sk->spanPool, s);
+            return status;
+        }
         visAdvance(sk, s->xStart);
     }
     visInsert(sk, od, s);

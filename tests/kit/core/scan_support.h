@@ -28,12 +28,13 @@ struct Drawn {
     VlPrim* front;
     int32_t x0, x1;
     std::vector<VlPrim*> behind;
+    uint8_t flags, flags2;   // of the front span
 };
 inline std::vector<Drawn> gDrawn;
 inline int32_t gDrawAnswer = 0;
 
 inline int32_t recordDraw(VlRenderer*, VlOutputDesc*, VlSpan* front, int32_t x0, int32_t x1) {
-    Drawn d{front->prim, x0, x1, {}};
+    Drawn d{front->prim, x0, x1, {}, front->flags, front->flags2};
     for (VlSpan* s = front->next; s != nullptr; s = s->next) d.behind.push_back(s->prim);
     gDrawn.push_back(d);
     return gDrawAnswer;
@@ -48,6 +49,7 @@ protected:
         KitGeometry::SetUp();
         gDrawn.clear();
         gDrawAnswer = 0;
+        drawnRow.clear();
         view.width = 32;
         view.height = 16;
     }
@@ -68,11 +70,13 @@ protected:
     }
     void endScan() {
         // Whatever the test left on the lists goes with the renderer.
+        // The test's holds go first: edges still waiting keep their
+        // primitives until the renderer frees its skeleton.
+        for (VlPrim* p : held) vlRelease(p);
+        held.clear();
         sk = nullptr;
         od = nullptr;
         stop();
-        for (VlPrim* p : held) vlRelease(p);
-        held.clear();
     }
 
     // Steps to sample row row as the scan loop does: advance, then enter.
@@ -82,6 +86,47 @@ protected:
         advanceBands(sk->active, sk);
         return enterYSortBucket(r, &sk->ysort->buckets[row], sk);
     }
+    // Makes the view box map camera space one to one onto the sample grid (a
+    // parallel camera, unit scales, no offsets, depth limits far away), so
+    // that a test's coordinates are sample coordinates.
+    void identityView() {
+        VlViewBox* b = r->rc.viewBox;
+        b->cameraKind = 1;
+        b->lowX = b->lowY = 0.0f;
+        b->width = od->sampleWidth;
+        b->height = od->sampleHeight;
+        b->nearDist = -1.0e6f;
+        b->farDist = 1.0e6f;
+        b->scaleX = b->scaleY = b->depthScale = 1.0f;
+        b->centreX = b->centreY = b->depthOffset = 0.0f;
+        b->subRegion = 0;
+    }
+    // A prepared polygon in sample coordinates (identity transform).
+    VlPrim* preparedPolygon(const std::vector<float>& v, uint32_t mask = 0x1000, int32_t floats = 3,
+                            uint16_t format = 0) {
+        VlPrim* p = polygon(v, floats, format);
+        surface(p, mask);
+        VlXformPair id = identityPair();
+        EXPECT_EQ(primPrepare(r, p, &id), 0);
+        // The test holds it as a marker would while the scan draws it.
+        prims.pop_back();
+        vlRef(p);
+        held.push_back(p);
+        return p;
+    }
+    // Runs the rows from the top of the grid down to row last as the scan
+    // loop does, drawing each.
+    int32_t scanRows(int32_t last = 0) {
+        startFrame();
+        for (int32_t row = od->sampleHeight - 1; row >= last; --row) {
+            int32_t status = stepRow(row);
+            if (status == 0) status = od->drawRow(r, od);
+            if (status != 0) return status;
+            drawnRow.resize(gDrawn.size(), row);
+        }
+        return 0;
+    }
+
     // The scan loop's start: the top of the grid, nothing active.
     void startFrame() {
         sk->row = sk->od->sampleHeight;
@@ -146,6 +191,7 @@ protected:
 
     VlSkeleton* sk = nullptr;
     VlOutputDesc* od = nullptr;
+    std::vector<int32_t> drawnRow;   // the row of each recorded interval
     std::vector<VlPrim*> held;
 };
 
