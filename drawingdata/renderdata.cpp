@@ -4,6 +4,7 @@
 // filter of the module's own blocks.
 #include "drawingdata/renderdata.h"
 
+#include "shell/drawingtables.h"
 #include "shell/renderupdate.h"
 #include "shell/unavailable.h"
 #include "tv/tved.h"
@@ -11,7 +12,6 @@
 
 DrawingDataGlobals drawingData = drawingDataDefaults();
 TvDbDatabaseReactor* databaseReactor = nullptr;
-double workingPalette[256][3];
 
 namespace {
 int reactorOn = 1;
@@ -64,13 +64,6 @@ void resetForNewDrawing()
     drawingListsReset();
 }
 
-void paletteToRgb()
-{
-    // Without the colour-index table every entry is black.
-    for (auto& c : workingPalette)
-        c[0] = c[1] = c[2] = 0.0;
-}
-
 void initStateSave()
 {
     if (renderUpdateMode != 3) {
@@ -91,22 +84,10 @@ void filterNotRenderBlocks(tvResbuf** filter)
                             67, 0, 0);
 }
 
-int setLayerLocked(const char*, int)
-{
-    // A drawing without the layer counts as done.
-    return 1;
-}
-
 void wcsOriginInUcs(double* point)
 {
-    point[0] = point[1] = point[2] = 0.0;
-}
-
-void convertColor(int, int, double*) {}
-
-bool isCurrentLayerLocked()
-{
-    return false;
+    const double origin[3] = {0.0, 0.0, 0.0};
+    transPointChecked(origin, coordWorld, coordUcs, 0, point);
 }
 
 void mapLayerRelease(void*) {}

@@ -47,9 +47,13 @@ void paletteToRgb();
 void initStateSave();
 int renderInitDrawing();
 void filterNotRenderBlocks(tvResbuf** filter);
+// 1 when the layer was locked or unlocked as asked, or does not exist; 0
+// on another failure.
 int setLayerLocked(const char* name, int lock);
 void wcsOriginInUcs(double* point);
-void convertColor(int from, int to, double* triple);
+// Converts the triple in place between the colour models 0 RGB, 1 HLS and
+// 2 indexed; the same model, or one outside 0..2, leaves it and answers from.
+int convertColor(int from, int to, double* triple);
 bool isCurrentLayerLocked();
 void mapLayerRelease(void* mapLayer);
 void drawingListsReset();

@@ -17,6 +17,8 @@ namespace {
 
 int paletteHandle = -1;
 bool paletteCapable = false;
+int paletteWant = 0;
+int paletteCount = 0;
 
 int functionOfCode(int code)
 {
@@ -40,7 +42,7 @@ int runCode(int code, tvResbuf* args)
             if (paletteHandle != -1) {
                 callContext.apiError = 27;
             } else {
-                paletteCapable = queryDialogColorCaps();
+                paletteCapable = queryDialogColorCaps(&paletteWant, &paletteCount);
                 if (paletteCapable) {
                     reservePaletteEntries(&paletteHandle);
                     unsigned char r[256], g[256], b[256];

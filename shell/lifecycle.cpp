@@ -308,3 +308,8 @@ bool moduleStarted()
 {
     return started;
 }
+
+int dialogFileHandle()
+{
+    return dialogLoaded ? dialogFile : 0;
+}

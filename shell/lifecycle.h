@@ -15,3 +15,6 @@ const std::string& moduleDirectory();
 void getModuleDirectory();
 
 bool moduleStarted();
+
+// The handle of the module's dialog file, loaded at start-up (0 before).
+int dialogFileHandle();

@@ -1,5 +1,6 @@
 // Readers of the argument forms, their messages, range kinds, keywords and
 // name checks.
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -313,6 +314,29 @@ TEST_F(Arguments, Keywords)
     EXPECT_EQ(keywordIndex("Yes No", "no", 2), 1);
     EXPECT_EQ(keywordIndex("Yes No", "_No", 2), 2);
     EXPECT_EQ(keywordIndex("  Yes   No ", "NO", 5), 1);
+}
+
+TEST_F(Arguments, DoubleByteNamesStayInTheirText)
+{
+    // The code-page class is read once: this test sets it first.
+    tvResbuf page{};
+    page.code = TVT_STR;
+    page.value.text = const_cast<char*>("ANSI_932");
+    ASSERT_EQ(tvhost::forceVar("syscodepage", &page), TV_NORMAL);
+    // "|" as the second byte of a double-byte character is no forbidden
+    // character, and the letter after it is upper-cased.
+    char pair[] = "a\x81|b";
+    EXPECT_TRUE(isValidName(pair));
+    EXPECT_STREQ(pair, "A\x81|B");
+    // A lead byte just before the end: the walk stops at the terminator.
+    char* last = static_cast<char*>(std::malloc(4));
+    std::memcpy(last, "ab\x81", 4);
+    EXPECT_TRUE(isValidName(last));
+    EXPECT_STREQ(last, "AB\x81");
+    EXPECT_TRUE(normaliseShortName(last));
+    std::free(last);
+    char forbidden[] = "a\x81x|";
+    EXPECT_FALSE(isValidName(forbidden));
 }
 
 TEST_F(Arguments, NamesAndColours)
