@@ -1,7 +1,5 @@
 #include "shell/drawingtables.h"
 
-#include <cstring>
-
 #include "drawingdata/renderdata.h"
 #include "shell/msgprint.h"
 #include "shell/report.h"
@@ -9,28 +7,6 @@
 #include "tv/tvdb.h"
 #include "tv/tved.h"
 #include "tv/tvut.h"
-
-namespace {
-
-// An entity list (0 type) followed by the items; tvutBuildList cannot make
-// the group-0 item, so it is put in front by hand.
-tvResbuf* entityList(const char* type, tvResbuf* items)
-{
-    tvResbuf* head = tvutNewRb(0);
-    char* text = static_cast<char*>(tvrl_malloc(std::strlen(type) + 1));
-    if (head == nullptr || text == nullptr) {
-        tvrl_free(text);
-        tvutRelRb(head);
-        tvutRelRb(items);
-        return nullptr;
-    }
-    std::strcpy(text, type);
-    head->value.text = text;
-    head->next = items;
-    return head;
-}
-
-} // namespace
 
 bool tableHasEntry(const char* table, const char* name)
 {
@@ -47,12 +23,12 @@ int ensureBlockDef(const char* name)
         return 1;
     double base[3];
     wcsOriginInUcs(base);
-    tvResbuf* block = entityList("BLOCK", tvutBuildList(2, name, 8, "UMBRIX", 70, 0, 10, base, 0));
+    tvResbuf* block = tvutBuildList(TVT_DXF0, "BLOCK", 2, name, 8, "UMBRIX", 70, 0, 10, base, 0);
     int status = block != nullptr ? tvdbEntMake(block) : TV_ERROR;
     tvutRelRb(block);
     if (status != TV_NORMAL)
         reportInternalError("1003");
-    tvResbuf* end = entityList("ENDBLK", tvutBuildList(8, "0", 0));
+    tvResbuf* end = tvutBuildList(TVT_DXF0, "ENDBLK", 8, "0", 0);
     status = end != nullptr ? tvdbEntMake(end) : TV_ERROR;
     tvutRelRb(end);
     // A finished definition answers with its name (the keyword status).
