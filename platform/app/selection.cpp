@@ -102,13 +102,15 @@ int tvedSSGet(const char* mode, const void*, const void*, const tvResbuf* filter
     } else if (how == "I") {
         members = document->pickFirst;
     } else if (how == "X") {
-        // Every main entity of model and paper space, in database order.
-        for (uint32_t id = 1; id < db.objectCount(); ++id) {
-            const tvplat::Object& o = db.object(id);
-            if (o.cls == tvplat::ObjClass::Entity && !(o.flags & (tvplat::ObjSub | tvplat::ObjErased)) &&
-                (o.owner == db.modelSpace() || o.owner == db.paperSpace()))
-                members.push_back(db.nameOf(id));
-        }
+        // Every main entity of model space, then of paper space, in the
+        // order they were made.
+        for (uint32_t space : {db.modelSpace(), db.paperSpace()})
+            for (uint32_t id = 1; id < db.objectCount(); ++id) {
+                const tvplat::Object& o = db.object(id);
+                if (o.cls == tvplat::ObjClass::Entity && !(o.flags & (tvplat::ObjSub | tvplat::ObjErased)) &&
+                    o.owner == space)
+                    members.push_back(db.nameOf(id));
+            }
     } else if (how == "L") {
         if (uint32_t last = db.lastEntity())
             members.push_back(db.nameOf(last));

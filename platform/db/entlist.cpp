@@ -707,17 +707,29 @@ int entityModify(Database& db, uint32_t id, const tvResbuf* list)
     return TV_NORMAL;
 }
 
-// The next entity of a walk through the drawing (see tvdbEntNext).
+namespace {
+
+// The first main entity of a space from id on (0 when none is left).
+uint32_t nextInSpace(const Database& db, uint32_t space, uint32_t from)
+{
+    for (uint32_t i = from; i < db.objectCount(); ++i) {
+        const Object& n = db.object(i);
+        if (n.cls == ObjClass::Entity && !(n.flags & (ObjSub | ObjErased)) && n.owner == space)
+            return i;
+    }
+    return 0;
+}
+
+}  // namespace
+
+// The next entity of a walk through the drawing (see tvdbEntNext): model
+// space in the order its entities were made, then paper space, so that a
+// drawing read back from its file walks the same.
 uint32_t entityAfter(const Database& db, uint32_t id)
 {
     if (id == 0) {
-        for (uint32_t i = 1; i < db.objectCount(); ++i) {
-            const Object& o = db.object(i);
-            if (o.cls == ObjClass::Entity && !(o.flags & (ObjSub | ObjErased)) &&
-                (o.owner == db.modelSpace() || o.owner == db.paperSpace()))
-                return i;
-        }
-        return 0;
+        uint32_t first = nextInSpace(db, db.modelSpace(), 1);
+        return first ? first : nextInSpace(db, db.paperSpace(), 1);
     }
     const Object& o = db.object(id);
     if (o.cls != ObjClass::Entity)
@@ -731,15 +743,12 @@ uint32_t entityAfter(const Database& db, uint32_t id)
     if ((o.flags & ObjSub) && id < main + m.aux)
         return id + 1;
     uint32_t owner = m.owner;
-    if (owner == db.modelSpace() || owner == db.paperSpace()) {
-        for (uint32_t i = main + m.aux + 1; i < db.objectCount(); ++i) {
-            const Object& n = db.object(i);
-            if (n.cls == ObjClass::Entity && !(n.flags & (ObjSub | ObjErased)) &&
-                (n.owner == db.modelSpace() || n.owner == db.paperSpace()))
-                return i;
-        }
-        return 0;
+    if (owner == db.modelSpace()) {
+        uint32_t next = nextInSpace(db, owner, main + m.aux + 1);
+        return next ? next : nextInSpace(db, db.paperSpace(), 1);
     }
+    if (owner == db.paperSpace())
+        return nextInSpace(db, owner, main + m.aux + 1);
     const Block* block = db.blockOf(owner);
     if (!block)
         return 0;
