@@ -1,6 +1,8 @@
 // Output runs and the pixel reconstruction filters of the adaptive modes.
 #include "kit/core/output_run.h"
 
+#include <cstring>
+
 #include "kit/core/numeric.h"
 
 namespace {
@@ -18,11 +20,18 @@ void outputRun(uint8_t* dest, const float* colour, int32_t count) {
     const int32_t r8 = toByte(colour[0]);
     const int32_t g8 = toByte(colour[1]);
     const int32_t b8 = toByte(colour[2]);
-    // An opaque colour is alpha 255 and k = 1, which leaves nothing of the
-    // destination (255 x 1 >> 8 is 0); an empty destination gives the source
-    // itself. Both cases are the general "over" below, so the loop has no
-    // branch and vectorises.
     const int32_t a8 = colour[3] >= 1.0f ? 255 : toByte(colour[3]);
+    if (a8 == 255) {
+        // Opaque: nothing of the destination shows through (k = 1 and
+        // 255 x 1 >> 8 is 0), a plain fill.
+        const uint8_t px[4] = {static_cast<uint8_t>(r8), static_cast<uint8_t>(g8), static_cast<uint8_t>(b8), 255};
+        uint32_t word;
+        std::memcpy(&word, px, 4);
+        for (int32_t i = 0; i < count; ++i) std::memcpy(dest + 4 * i, &word, 4);
+        return;
+    }
+    // An empty destination gives the source itself, which is also what the
+    // general "over" gives it: the loop needs no branch and vectorises.
     const int32_t k = 256 - a8;
     const int32_t add[4] = {r8, g8, b8, a8};
     for (int32_t i = 0; i < count; ++i) {

@@ -236,6 +236,18 @@ int32_t addInstancePrims(VlRenderer* r, VlInstMarker* s, void*) {
     return status;
 }
 
+// The primitives still on a state after a render that did not reach them:
+// each holds its owner, so they go before the states do.
+int32_t dropStatePrims(VlRenderer*, VlInstMarker* s, void*) {
+    while (s->prims != nullptr) {
+        VlPrimNode* node = s->prims;
+        s->prims = node->next;
+        releaseHeld(node->prim);
+        freePrimListNode(s, node);
+    }
+    return 0;
+}
+
 // ---- Render ------------------------------------------------------------------------
 
 int32_t scanLineRender(VlRenderer* r, void*) {
@@ -422,6 +434,7 @@ int32_t freeScanLineRenderer(void* object) {
         freeSkeleton(sk);
         r->skeleton = nullptr;
     }
+    if (r->rootState != nullptr) ourTraverse(r, r->rootState, dropStatePrims, nullptr);
     freeRendererStates(r);
     freeRendererCommon(r);
     freeBytes(r);

@@ -71,6 +71,19 @@ inline bool sameLights(const VlShadeBatch* b, const LightList* list) {
     return b->lightCount == count && (count == 0 || b->lights == entries);
 }
 
+// The shading context's arrays for a span's mask and values; spans of one
+// surface ask for the same ones, and a context never shrinks.
+inline int32_t ensureArrays(VlSkeleton* sk, const VlSpan* s) {
+    VlShadeBatch* b = sk->batch;
+    if (s->mask == b->arraysMask && s->n == b->arraysValues) return 0;
+    const int32_t status = prepareSampleArrays(sk->renderer, s->mask, s->n);
+    if (status == 0) {
+        b->arraysMask = s->mask;
+        b->arraysValues = s->n;
+    }
+    return status;
+}
+
 inline int32_t entryCountOf(const VlPixelInterval* P) {
     return (P->interiorCount > 0 ? P->interiorCount : 0) + (P->hasFirst ? 1 : 0) + (P->hasLast ? 1 : 0);
 }
@@ -193,6 +206,7 @@ int32_t beginSpanShading(VlSkeleton* sk) {
     blocks->scratch = blocks->storage[1];
     blocks->span = blocks->storage[2];
     std::memset(static_cast<void*>(batch), 0, sizeof *batch);
+    batch->arraysValues = -1;
     sk->blocks = blocks;
     sk->batch = batch;
     beginShadeRun(sk);
@@ -251,7 +265,7 @@ int32_t bShadeSpan(VlSkeleton* sk, VlOutputDesc* od, VlSpan* S, VlPixelInterval*
     b->proc = proc;
     b->mask = S->mask;
 
-    status = prepareSampleArrays(sk->renderer, S->mask, S->n);
+    status = ensureArrays(sk, S);
     if (status != 0) return status;
     const int32_t firstSample = sc->link.sampleCount;
     int32_t count = 0;
@@ -273,7 +287,7 @@ int32_t shadeSpan(VlSkeleton* sk, VlOutputDesc* od, VlSpan* S, VlPixelInterval* 
     useLights(sc, lightsOf(S));
     status = prepareSpanProcs(sk, S, 1);
     if (status != 0) return status;
-    status = prepareSampleArrays(sk->renderer, S->mask, S->n);
+    status = ensureArrays(sk, S);
     if (status != 0) return status;
     int32_t n = 0;
     interpSpan(sc, S, P, entries, &n);

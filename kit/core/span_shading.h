@@ -53,6 +53,8 @@ struct VlShadeBatch {
     int32_t runCount;                     // pieces gathered (at most 32)
     VlBatchRun runs[kBlockEntries];
     VlPrim* owners[kBlockEntries];        // per sample
+    uint32_t arraysMask;                  // the shading context holds the arrays of this mask
+    int32_t arraysValues;                 // and of this many values (contexts only grow)
 };
 
 // drawSpans (renderer, descriptor, front span of the stack, x0, x1): 0, a
