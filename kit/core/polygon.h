@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "kit/core/edges.h"
 #include "kit/core/prim_helpers.h"
 #include "kit/core/primitives.h"
 #include "kit/core/ray.h"
@@ -82,6 +83,7 @@ constexpr VlPrimClass withPolygonSlots(VlPrimClass c) {
     c.intersect = polyIntersect;
     c.geometry = polyBound;
     c.surface = polySurface;
+    c.scanDraw = polySLRender;
     c.newData = polyNewData;
     c.freeData = polyFreeData;
     c.dropRenderData = polyDropRender;
