@@ -121,8 +121,10 @@ void teardownCells(VlSpatialSub* g) {
     }
     freeBytes(g->cellFirst);
     freeBytes(g->cellInfo);
+    freeBytes(g->cellMark);
     g->cellFirst = nullptr;
     g->cellInfo = nullptr;
+    g->cellMark = nullptr;
     VlGridEntry** link = &g->entries;
     while (*link != nullptr) {
         VlGridEntry* e = *link;
@@ -180,6 +182,7 @@ int32_t nestCell(VlSpatialSub* g, int32_t c) {
     g->entries = e;
     node->next = nullptr;
     node->entry = e;
+    for (int a = 0; a < 3; ++a) node->lo[a] = e->lo[a], node->hi[a] = e->hi[a];
     g->cellFirst[c] = node;
     info->count = 1;
     return 0;
@@ -206,6 +209,9 @@ void sizeCells(VlSpatialSub* g) {
         g->recipSize[a] = g->cellSize[a] != 0.0f ? 1.0f / g->cellSize[a] : 0.0f;
     }
     g->cellsXY = g->cells[0] * g->cells[1];
+    g->stride[0] = 1;
+    g->stride[1] = g->cells[0];
+    g->stride[2] = g->cellsXY;
 }
 
 // The entries of the build in insertion order.
@@ -245,9 +251,11 @@ int32_t fillCells(VlSpatialSub* g, const Sequence& seq) {
     size_t cellCount = static_cast<size_t>(g->cellsXY) * static_cast<size_t>(g->cells[2]);
     g->cellFirst = static_cast<VlCellNode**>(getBytesArray(cellCount, sizeof(VlCellNode*)));
     g->cellInfo = static_cast<VlGridCellInfo*>(getBytesArray(cellCount, sizeof(VlGridCellInfo)));
-    if (g->cellFirst == nullptr || g->cellInfo == nullptr) return kVlNoMemory;
+    g->cellMark = static_cast<uint8_t*>(getBytes(cellCount));
+    if (g->cellFirst == nullptr || g->cellInfo == nullptr || g->cellMark == nullptr) return kVlNoMemory;
     std::memset(g->cellFirst, 0, cellCount * sizeof(VlCellNode*));
     std::memset(g->cellInfo, 0, cellCount * sizeof(VlGridCellInfo));
+    std::memset(g->cellMark, 0, cellCount);
 
     // Counts and union bounds.
     for (int32_t i = 0; i < seq.count; ++i) {
@@ -297,8 +305,10 @@ int32_t fillCells(VlSpatialSub* g, const Sequence& seq) {
             for (int32_t y = r.lo[1]; y <= r.hi[1]; ++y)
                 for (int32_t x = r.lo[0]; x <= r.hi[0]; ++x) {
                     int32_t c = gridCellIndex(g, x, y, z);
-                    cursor[c]->entry = e;
-                    cursor[c] = cursor[c]->next;
+                    VlCellNode* node = cursor[c];
+                    node->entry = e;
+                    for (int a = 0; a < 3; ++a) node->lo[a] = e->lo[a], node->hi[a] = e->hi[a];
+                    cursor[c] = node->next;
                 }
     }
     freeBytes(cursor);
@@ -329,12 +339,14 @@ int32_t finishCells(VlSpatialSub* g) {
                         ++cut;
                     }
                 }
+                g->cellMark[c] = kMarkItems;
                 if (g->nestingAllowed && info->count > g->itemThreshold && g->level < g->deepestLevel &&
                     g->owner != nullptr) {
                     int32_t status = nestCell(g, c);
                     if (status != 0) return status;
                 } else if (info->count >= kTestBoundItems && cut < 6) {
                     info->flags |= kCellTestBound;
+                    g->cellMark[c] |= kMarkTestBound;
                 }
             }
     return 0;
@@ -550,7 +562,7 @@ int32_t ussNextCell(VlSpatialSub* g, VlCellNode** list, int32_t hitFound, const 
     if (g->firstCell) {
         g->firstCell = 0;
         setSegment(g, g->entry, g->curDist);
-        if (g->cellFirst[g->current] != nullptr) {
+        if (g->cellMark[g->current]) {
             *list = g->cellFirst[g->current];
             return 0;
         }
@@ -571,13 +583,13 @@ int32_t ussNextCell(VlSpatialSub* g, VlCellNode** list, int32_t hitFound, const 
         for (int a = 0; a < 3; ++a) {
             if (g->next[a] != t) continue;
             g->idx[a] += g->step[a];
-            if (g->idx[a] < 0 || g->idx[a] >= g->cells[a]) return kGridLeft;
+            if (static_cast<uint32_t>(g->idx[a]) >= static_cast<uint32_t>(g->cells[a])) return kGridLeft;
+            g->current += g->step[a] * g->stride[a];
             g->next[a] = boundaryDistance(g, a);
         }
-        g->current = gridCellIndex(g, g->idx[0], g->idx[1], g->idx[2]);
-        g->enterDist = t;
-        g->curDist = std::min(g->next[0], std::min(g->next[1], g->next[2]));
-        if (g->cellFirst[g->current] != nullptr) {
+        if (g->cellMark[g->current]) {
+            g->enterDist = t;
+            g->curDist = std::min(g->next[0], std::min(g->next[1], g->next[2]));
             float a[3] = {g->org[0] + t * g->dir[0], g->org[1] + t * g->dir[1], g->org[2] + t * g->dir[2]};
             setSegment(g, a, g->curDist);
             *list = g->cellFirst[g->current];

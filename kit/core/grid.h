@@ -33,6 +33,11 @@ enum : uint32_t {
 enum : uint32_t {
     kCellTestBound = 2,  // the ray must enter the cell's union bound before its items are tried
 };
+// A cell's mark: what a walk needs to know of it without reading its list.
+enum : uint8_t {
+    kMarkItems = 1,      // the cell lists something
+    kMarkTestBound = 2,  // with kCellTestBound
+};
 
 // Entry flags.
 enum : uint32_t {
@@ -51,9 +56,12 @@ struct VlGridEntry {
     VlGridEntry* next;
 };
 
+// A node of a cell's list. It carries a copy of its entry's bound, so that
+// a walk rejects what the ray cannot reach in the cell from the list alone.
 struct VlCellNode {
     VlCellNode* next;
     VlGridEntry* entry;
+    float lo[3], hi[3];
 };
 
 // What the walk does not need of a cell.
@@ -105,6 +113,8 @@ struct VlSpatialSub {
     float recipSize[3];          // 0 for a zero size
     VlCellNode** cellFirst;      // the item list of each cell, x fastest, then y, then z
     VlGridCellInfo* cellInfo;
+    uint8_t* cellMark;           // one byte a cell, so that a walk over empty cells stays in the cache
+    int32_t stride[3];           // of the flat cell index per axis
     int32_t current;             // the current cell
     float org[3], dir[3], maxDist;
     float entry[3];              // where the ray enters the grid

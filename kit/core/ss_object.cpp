@@ -19,6 +19,7 @@
 #include "kit/core/ray.h"
 #include "kit/core/render.h"
 #include "kit/core/status.h"
+#include "kit/core/tri_mesh.h"
 #include "kit/core/vector.h"
 #include "kit/tables/context.h"
 
@@ -86,9 +87,16 @@ bool rayMeetsBox(const VlSpatialSub* g, const float lo[3], const float hi[3]) {
     return true;
 }
 
-inline bool overlapsSegment(const VlGridEntry* e, const VlSpatialSub* g) {
-    return e->lo[0] <= g->segHi[0] && e->hi[0] >= g->segLo[0] && e->lo[1] <= g->segHi[1] &&
-           e->hi[1] >= g->segLo[1] && e->lo[2] <= g->segHi[2] && e->hi[2] >= g->segLo[2];
+// The ray's segment in the current cell, widened: minimum x, y, z, then maximum.
+struct Segment {
+    float lo[3], hi[3];
+};
+
+// One branch for the six comparisons: which nodes overlap is not
+// predictable, and a mispredicted branch costs more than the comparisons.
+inline bool overlapsSegment(const VlCellNode* n, const VlSpatialSub*, const Segment& s) {
+    return (n->lo[0] <= s.hi[0]) & (n->hi[0] >= s.lo[0]) & (n->lo[1] <= s.hi[1]) & (n->hi[1] >= s.lo[1]) &
+           (n->lo[2] <= s.hi[2]) & (n->hi[2] >= s.lo[2]);
 }
 
 int32_t releaseOwner(VlRenderer*, VlPrim* member) {
@@ -368,19 +376,27 @@ int32_t ssIntersect(RenderContext* rc, VlPrim* prim, intptr_t, VlRay* ray, float
 
     const uint32_t serial = ray->serial;
     const bool shadow = (rayKind & kRayShadow) != 0;
+    // The nearest so far: a hit record from an element's intersect slot, or
+    // a mesh triangle tested here without the slot (the mesh's own test,
+    // inline, for the inner loop of every traced ray).
     VlHit* best = nullptr;
+    VlPrim* triPrim = nullptr;
+    int32_t triValue = 0;
+    VlMeshCandidate tri{}, cand;
     float bestT = limit;  // 0 while there is none
     float hitPoint[3] = {0.0f, 0.0f, 0.0f};
     VlCellNode* list = nullptr;
-    while (ussNextCell(g, &list, best != nullptr, hitPoint) == 0) {
-        const VlGridCellInfo& info = g->cellInfo[g->current];
-        if ((info.flags & kCellTestBound) && !rayMeetsBox(g, info.lo, info.hi)) continue;
+    while (ussNextCell(g, &list, best != nullptr || triPrim != nullptr, hitPoint) == 0) {
+        if ((g->cellMark[g->current] & kMarkTestBound) &&
+            !rayMeetsBox(g, g->cellInfo[g->current].lo, g->cellInfo[g->current].hi))
+            continue;
+        const Segment seg{{g->segLo[0], g->segLo[1], g->segLo[2]}, {g->segHi[0], g->segHi[1], g->segHi[2]}};
         VlCellNode* bestNode = nullptr;
         VlCellNode* bestPrev = nullptr;
         VlCellNode* prev = nullptr;
         for (VlCellNode* n = list; n != nullptr; prev = n, n = n->next) {
             VlGridEntry* e = n->entry;
-            if (e->serial == serial || (e->flags & kEntryDead) || !overlapsSegment(e, g)) continue;
+            if (!overlapsSegment(n, g, seg) || e->serial == serial || (e->flags & kEntryDead)) continue;
             e->serial = serial;
             VlPrim* p = e->prim;
             if (p->cls->intersect == nullptr || (shadow && (p->flags & kPrimNoShadowRays))) continue;
@@ -399,6 +415,32 @@ int32_t ssIntersect(RenderContext* rc, VlPrim* prim, intptr_t, VlRay* ray, float
                 }
             }
             float scale = ray->launcher != nullptr && p->tag == ray->launcher->tag ? intra : inter;
+            if (p->cls->intersect == meshIntersect && e->value > 0) {
+                VlMeshTri* planes = static_cast<VlMeshRender*>(p->renderData)->planes;
+                if (planes == nullptr && (status = meshPlanes(p, &planes)) != 0) {
+                    freeHit(ctx, best);
+                    return status;
+                }
+                int32_t r = meshTestTriangle(&planes[e->value - 1], ray, scale, bestT, &cand);
+                if (r == kMeshNoHit) continue;
+                if (r == kMeshDegenerate) {
+                    int32_t answer = reportError(kVlModRenderer | kVlDegenerateTriangle, ctx, 0);
+                    if (answer != 0) {
+                        freeHit(ctx, best);
+                        return answer;
+                    }
+                    continue;
+                }
+                freeHit(ctx, best);
+                best = nullptr;
+                triPrim = p;
+                triValue = e->value;
+                tri = cand;
+                bestT = cand.t;
+                bestNode = n;
+                bestPrev = prev;
+                continue;
+            }
             VlHit* h = nullptr;
             int32_t f = 0;
             status = p->cls->intersect(rc, p, e->value, ray, scale, bestT, rayKind, &h, &f);
@@ -412,21 +454,35 @@ int32_t ssIntersect(RenderContext* rc, VlPrim* prim, intptr_t, VlRay* ray, float
                 continue;
             }
             if (f <= 0 || h == nullptr) continue;
-            if (best != nullptr && !(h->t < best->t)) {
+            if ((best != nullptr || triPrim != nullptr) && !(h->t < bestT)) {
                 freeHit(ctx, h);
                 continue;
             }
             freeHit(ctx, best);
             best = h;
+            triPrim = nullptr;
             bestT = h->t;
             bestNode = n;
             bestPrev = prev;
         }
         if (bestNode != nullptr) cellMoveToFront(g, bestNode, bestPrev);
-        if (best != nullptr)
+        if (best != nullptr || triPrim != nullptr)
             for (int a = 0; a < 3; ++a) hitPoint[a] = o[a] + bestT * dir[a];
         // Nothing beyond this cell can come nearer.
         if (bestT > 0.0f && bestT <= g->curDist) break;
+    }
+    if (triPrim != nullptr) {
+        void* item = nullptr;
+        if (allocContextItem40(ctx, &item) != 0) return kVlNoMemory;
+        best = static_cast<VlHit*>(item);
+        for (int a = 0; a < 3; ++a) best->point[a] = tri.point[a];
+        best->prim = triPrim;
+        best->t = tri.t;
+        best->value = triValue;
+        best->alpha = tri.alpha;
+        best->beta = tri.beta;
+        best->index = 2;
+        best->serial = ray->serial;
     }
     *hit = best;
     *found = best != nullptr ? 1 : 0;
