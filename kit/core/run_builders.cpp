@@ -102,33 +102,22 @@ inline void verticalRowChange(VlRunState* rs, int32_t row) {
     }
 }
 
-// Mode 3: weights 1, 2, 1 over three sample rows, neighbouring output rows
-// sharing the even rows.
-void verticalAHSV(const VlOutputDesc* od, VlSkeleton* sk, const float* colour, int32_t row, int32_t j, int32_t k) {
+// Modes 3 and 4: weights 1, 2, 1 (mode 3, period 2) or 1, 3, 3, 1 (mode 4,
+// period 3); neighbouring output rows share the rows that are multiples of
+// the period, which finish one output row and start the next.
+template <int32_t Period, int32_t Weight>
+void verticalShared(const VlOutputDesc* od, VlSkeleton* sk, const float* colour, int32_t row, int32_t j, int32_t k) {
+    // The two shared rows weigh 1, the Period - 1 rows between them Weight.
+    constexpr float kScale = 1.0f / static_cast<float>(2 + (Period - 1) * Weight);
     VlRunState* rs = &sk->runState;
     verticalRowChange(rs, row);
     Set s = setOf(od, 0);
     int32_t& v = rs->verticalColumn[0];
-    if (row & 1) {
-        v = accumulate<false>(od, sk, s, v, k, colour, 2.0f, 0.0f);
-    } else {
-        if (row != rs->topRow) accumulate<true>(od, sk, s, v, k, colour, 1.0f, 0.25f);
-        v = start(s, j, k, colour);
-    }
-}
-
-// Mode 4: weights 1, 3, 3, 1, neighbouring output rows sharing the rows
-// that are multiples of 3.
-void vertical3(const VlOutputDesc* od, VlSkeleton* sk, const float* colour, int32_t row, int32_t j, int32_t k) {
-    VlRunState* rs = &sk->runState;
-    verticalRowChange(rs, row);
-    Set s = setOf(od, 0);
-    int32_t& v = rs->verticalColumn[0];
-    rs->boundary = row % 3 == 0;
+    rs->boundary = row % Period == 0;
     if (!rs->boundary) {
-        v = accumulate<false>(od, sk, s, v, k, colour, 3.0f, 0.0f);
+        v = accumulate<false>(od, sk, s, v, k, colour, static_cast<float>(Weight), 0.0f);
     } else {
-        if (row != rs->topRow) accumulate<true>(od, sk, s, v, k, colour, 1.0f, 0.125f);
+        if (row != rs->topRow) accumulate<true>(od, sk, s, v, k, colour, 1.0f, kScale);
         v = start(s, j, k, colour);
     }
 }
@@ -248,10 +237,10 @@ void bldRunAHNV(VlOutputDesc* od, VlSkeleton* sk, const float* colour, int32_t r
     coverageDriver<toRow>(od, sk, colour, row, x0, x1);
 }
 void bldRunAHSV(VlOutputDesc* od, VlSkeleton* sk, const float* colour, int32_t row, int32_t x0, int32_t x1) {
-    coverageDriver<verticalAHSV>(od, sk, colour, row, x0, x1);
+    coverageDriver<verticalShared<2, 2>>(od, sk, colour, row, x0, x1);
 }
 void bldRun3(VlOutputDesc* od, VlSkeleton* sk, const float* colour, int32_t row, int32_t x0, int32_t x1) {
-    coverageDriver<vertical3>(od, sk, colour, row, x0, x1);
+    coverageDriver<verticalShared<3, 3>>(od, sk, colour, row, x0, x1);
 }
 void bldRun4(VlOutputDesc* od, VlSkeleton* sk, const float* colour, int32_t row, int32_t x0, int32_t x1) {
     coverageDriver<vertical4>(od, sk, colour, row, x0, x1);

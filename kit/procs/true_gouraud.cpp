@@ -81,28 +81,19 @@ int32_t flatColour(ProcInstance*, VlShdrContext* sc, void* out, int32_t count)
     return 0;
 }
 
+constexpr ProcSlots slotsWith(ProcExecuteFn execute)
+{
+    ProcSlots slots{};
+    slots.create = templateCreateSlot<kTemplate>;
+    slots.postParse = postParse;
+    slots.prepare = prepare;
+    slots.destroy = templateDestroySlot<kTemplate>;
+    slots.execute = execute;
+    return slots;
+}
+
 }  // namespace
 
-extern const ProcSlots kTrueFlatSlots = {
-    .create = templateCreateSlot<kTemplate>,
-    .postParse = postParse,
-    .prepare = prepare,
-    .destroy = templateDestroySlot<kTemplate>,
-    .execute = flatColour,
-};
-
-extern const ProcSlots kTrueGouraudRSlots = {
-    .create = templateCreateSlot<kTemplate>,
-    .postParse = postParse,
-    .prepare = prepare,
-    .destroy = templateDestroySlot<kTemplate>,
-    .execute = gouraudR,
-};
-
-extern const ProcSlots kTrueGouraudRTSlots = {
-    .create = templateCreateSlot<kTemplate>,
-    .postParse = postParse,
-    .prepare = prepare,
-    .destroy = templateDestroySlot<kTemplate>,
-    .execute = gouraudRT,
-};
+extern const ProcSlots kTrueFlatSlots = slotsWith(flatColour);
+extern const ProcSlots kTrueGouraudRSlots = slotsWith(gouraudR);
+extern const ProcSlots kTrueGouraudRTSlots = slotsWith(gouraudRT);
