@@ -1,0 +1,231 @@
+// Whole renders through the kit's application interface: polygons under
+// unlit surfaces through a parallel camera that maps world x and y one to one
+// onto the sample grid, so that every expected pixel is computed here from
+// the geometry; and the same scene rendered twice giving the same bytes.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "kit/core/polygon.h"
+#include "kit/core/primitives.h"
+#include "kit/core/scan_fixture.h"
+#include "kit/core/vertex.h"
+
+namespace {
+
+struct Scene : ScanWorld {
+    VlCamera* camera = nullptr;
+
+    void TearDown() override {
+        if (camera != nullptr) destroyCamera(camera);
+        ScanWorld::TearDown();
+    }
+    // A parallel camera looking along +z with square pixels whose view spans
+    // the shorter side of the view in as many world units as it has pixels:
+    // sample x = world x + width / 2, sample y = world y + height / 2 (row 0
+    // at the bottom).
+    int32_t open(int32_t width, int32_t height, int16_t mode, std::vector<const char*> surfaces) {
+        if (camera == nullptr) camera = newDefaultCamera();
+        camera->kind = 1;
+        camera->viewWidth = static_cast<float>(std::min(width, height));
+        view.pixelWidth = width >= height ? static_cast<float>(width) / static_cast<float>(height) : 1.0f;
+        view.pixelHeight = width >= height ? 1.0f : static_cast<float>(height) / static_cast<float>(width);
+        camera->eye[2] = -1000.0f;
+        camera->nearDist = 1.0f;
+        camera->farDist = 5000.0f;
+        int32_t status = start(width, height, mode, nullptr, camera);
+        if (status != 0) return status;
+        setCombineFunctions(renderer, combineOver, combineOver);
+        return renderer->setAttrProcs(renderer, surfaces.data(), static_cast<int32_t>(surfaces.size()), nullptr, 0);
+    }
+    // A polygon in sample coordinates (x, y) at depth z, with extra floats per
+    // vertex after the position as the format says.
+    void polygon(const std::vector<float>& xyz, int32_t floats, uint16_t format, int16_t attribute) {
+        const uint16_t shape[2] = {static_cast<uint16_t>(xyz.size() / floats), static_cast<uint16_t>(floats)};
+        void* data = nullptr;
+        ASSERT_EQ(primNewData(ctx, kClassPolygon, const_cast<uint16_t*>(shape), &data), 0);
+        auto* pd = static_cast<VlPolyData*>(data);
+        float box[6] = {1e30f, 1e30f, 1e30f, -1e30f, -1e30f, -1e30f};
+        for (size_t v = 0; v < xyz.size() / floats; ++v) {
+            for (int32_t k = 0; k < floats; ++k) {
+                float value = xyz[v * floats + k];
+                if (k == 0) value -= view.width * 0.5f;
+                if (k == 1) value -= view.height * 0.5f;
+                pd->vertices[v * floats + k] = value;
+                if (k < 3) box[k] = std::min(box[k], value), box[3 + k] = std::max(box[3 + k], value);
+            }
+        }
+        pd->format = static_cast<int16_t>(format);
+        pd->attribute = attribute;
+        VlPrim* p = nullptr;
+        ASSERT_EQ(primCreate(ctx, &p, data, kClassPolygon), 0);
+        p->flags |= kPrimKitMade;
+        ASSERT_EQ(renderer->addPrim(renderer, p, box), 0);
+    }
+    void square(float x0, float y0, float x1, float y1, float z, int16_t attribute) {
+        polygon({x0, y0, z, x1, y0, z, x1, y1, z, x0, y1, z}, 3, 0, attribute);
+    }
+    // Pixel (column, output row from the top) of the delivered image.
+    const uint8_t* at(const std::vector<uint8_t>& img, int32_t x, int32_t k) const {
+        return &img[(static_cast<size_t>(k) * view.width + x) * 4];
+    }
+};
+
+// A colour component on the output scale: formed in single precision, as
+// the renderer's colours are, then times 255 and truncated.
+int byteOf(float v) { return static_cast<int>(static_cast<double>(v) * 255.0); }
+
+// The sixteenths of pixel p that [a, b) covers under the run builders'
+// rule: fractions are taken in sixteenths, rounded down.
+int sixteenths(double a, double b, int p) {
+    const int ia = static_cast<int>(std::floor(a)), ib = static_cast<int>(std::floor(b));
+    const int fa = static_cast<int>((a - ia) * 16), fb = static_cast<int>((b - ib) * 16);
+    if (p < ia || p > ib) return 0;
+    if (ia == ib) return fb - fa;
+    if (p == ia) return 16 - fa;
+    if (p == ib) return fb;
+    return 16;
+}
+
+TEST_F(Scene, FlatSquareCoversThePixelsItsGeometrySays) {
+    const float c[3] = {0.2f, 0.4f, 0.6f};
+    const double x0 = 5.25, x1 = 20.625, y0 = 3.5, y1 = 12.0;
+    for (int16_t mode : {1, 2}) {
+        ASSERT_EQ(open(32, 16, mode, {"flat color=0.2,0.4,0.6,1"}), 0);
+        square(static_cast<float>(x0), static_cast<float>(y0), static_cast<float>(x1), static_cast<float>(y1), 100.0f, 0);
+        ASSERT_EQ(render(), 0);
+        ASSERT_EQ(deliveries.size(), 16u);
+        const std::vector<uint8_t> img = image();
+        for (int32_t k = 0; k < 16; ++k) {
+            // Sample row r is cut at y = r: the square covers the rows with y0 <= r < y1.
+            const int32_t r = 15 - k;
+            const bool rowIn = r >= y0 && r < y1;
+            for (int32_t x = 0; x < 32; ++x) {
+                const uint8_t* p = at(img, x, k);
+                float cover;
+                if (!rowIn)
+                    cover = 0;
+                else if (mode == 1)
+                    cover = (x0 < x + 1 && x + 1 <= x1) ? 1.0f : 0.0f;  // the run holding the pixel's right edge
+                else
+                    cover = static_cast<float>(sixteenths(x0, x1, x)) / 16.0f;
+                ASSERT_EQ(p[0], byteOf(c[0] * cover)) << "mode " << mode << " at " << x << "," << k;
+                ASSERT_EQ(p[1], byteOf(c[1] * cover)) << "mode " << mode << " at " << x << "," << k;
+                ASSERT_EQ(p[2], byteOf(c[2] * cover)) << "mode " << mode << " at " << x << "," << k;
+                ASSERT_EQ(p[3], byteOf(cover)) << "mode " << mode << " at " << x << "," << k;
+            }
+        }
+    }
+}
+
+TEST_F(Scene, GouraudTriangleMatchesBarycentricInterpolation) {
+    ASSERT_EQ(open(40, 32, 1, {"cinterp"}), 0);
+    const float A[2] = {4.0f, 3.0f}, B[2] = {36.0f, 8.0f}, C[2] = {14.0f, 29.0f};
+    const float ca[3] = {1, 0, 0}, cb[3] = {0, 1, 0}, cc[3] = {0, 0, 1};
+    polygon({A[0], A[1], 50, ca[0], ca[1], ca[2], 1, B[0], B[1], 50, cb[0], cb[1], cb[2], 1, C[0], C[1], 50, cc[0],
+             cc[1], cc[2], 1},
+            7, kVtxColour, 0);
+    ASSERT_EQ(render(), 0);
+    const std::vector<uint8_t> img = image();
+    const double det = (B[1] - C[1]) * (A[0] - C[0]) + (C[0] - B[0]) * (A[1] - C[1]);
+    int32_t checked = 0;
+    for (int32_t k = 0; k < 32; ++k) {
+        const double y = 31 - k;  // the row's y
+        for (int32_t x = 0; x < 40; ++x) {
+            const double px = x + 0.5;  // an interior pixel is sampled at its centre
+            const double a = ((B[1] - C[1]) * (px - C[0]) + (C[0] - B[0]) * (y - C[1])) / det;
+            const double b = ((C[1] - A[1]) * (px - C[0]) + (A[0] - C[0]) * (y - C[1])) / det;
+            const double g = 1 - a - b;
+            const uint8_t* p = at(img, x, k);
+            // Pixels whose whole width lies well inside the triangle on this row.
+            const double margin = 0.08;
+            bool inside = a > margin && b > margin && g > margin;
+            for (double dx : {-0.5, 0.5}) {
+                const double qx = px + dx;
+                const double qa = ((B[1] - C[1]) * (qx - C[0]) + (C[0] - B[0]) * (y - C[1])) / det;
+                const double qb = ((C[1] - A[1]) * (qx - C[0]) + (A[0] - C[0]) * (y - C[1])) / det;
+                inside = inside && qa > 0.01 && qb > 0.01 && 1 - qa - qb > 0.01;
+            }
+            if (inside) {
+                ++checked;
+                EXPECT_NEAR(p[0], 255.0 * a, 1.5) << x << "," << k;
+                EXPECT_NEAR(p[1], 255.0 * b, 1.5) << x << "," << k;
+                EXPECT_NEAR(p[2], 255.0 * g, 1.5) << x << "," << k;
+                EXPECT_EQ(p[3], 255);
+            }
+            const bool outside = a < -0.05 || b < -0.05 || g < -0.05;
+            if (outside) {
+                EXPECT_EQ(p[3], 0) << x << "," << k;
+            }
+        }
+    }
+    EXPECT_GT(checked, 200);
+}
+
+TEST_F(Scene, HalfTransparentSquareOverAnotherIsPremultipliedOver) {
+    ASSERT_EQ(open(24, 12, 1, {"flat color=1,0.6,0,1", "flat color=0.2,0.4,1,0.5"}), 0);
+    square(2, 2, 14, 10, 200, 0);   // opaque, behind
+    square(8, 4, 20, 12, 100, 1);   // half transparent, in front
+    ASSERT_EQ(render(), 0);
+    const std::vector<uint8_t> img = image();
+    auto expect = [&](int32_t x, int32_t y, int r, int g, int b, int a) {
+        const uint8_t* p = at(img, x, 11 - y);
+        EXPECT_EQ(p[0], r) << x << "," << y;
+        EXPECT_EQ(p[1], g) << x << "," << y;
+        EXPECT_EQ(p[2], b) << x << "," << y;
+        EXPECT_EQ(p[3], a) << x << "," << y;
+    };
+    const float a = 0.5f, front[3] = {0.2f, 0.4f, 1.0f}, back[3] = {1.0f, 0.6f, 0.0f};
+    expect(4, 5, 255, byteOf(back[1]), 0, 255);  // the back square alone
+    // The front alone, over nothing: premultiplied.
+    expect(16, 8, byteOf(front[0] * a), byteOf(front[1] * a), byteOf(front[2] * a), byteOf(a));
+    // Both: back x (1 - alpha) + front x alpha.
+    expect(10, 6, byteOf(back[0] * (1 - a) + front[0] * a), byteOf(back[1] * (1 - a) + front[1] * a),
+           byteOf(back[2] * (1 - a) + front[2] * a), 255);
+    expect(22, 1, 0, 0, 0, 0);
+}
+
+// FNV-1a of every delivered row in order.
+uint64_t hashRows(const std::vector<ScanWorld::Delivery>& d) {
+    uint64_t h = 1469598103934665603ull;
+    for (const auto& row : d)
+        for (uint8_t b : row.pixels) h = (h ^ b) * 1099511628211ull;
+    return h;
+}
+
+TEST_F(Scene, TheSameSceneGivesTheSameRows) {
+    uint64_t hashes[2];
+    for (uint64_t& h : hashes) {
+        ASSERT_EQ(open(64, 48, 2, {"flat color=0.9,0.2,0.1,1", "cinterp", "flat color=0.1,0.8,0.3,0.6"}), 0);
+        uint32_t s = 12345;
+        auto rnd = [&s] {
+            s = s * 1664525u + 1013904223u;
+            return static_cast<float>(s >> 8) / 16777216.0f;
+        };
+        for (int i = 0; i < 60; ++i) {
+            const float cx = rnd() * 64, cy = rnd() * 48, z = 10 + rnd() * 1000, sz = 3 + rnd() * 12;
+            std::vector<float> v;
+            for (int j = 0; j < 3; ++j) {
+                const float a = rnd() * 6.2832f;
+                v.insert(v.end(), {cx + sz * std::cos(a), cy + sz * std::sin(a), z, rnd(), rnd(), rnd(), 1});
+            }
+            polygon(v, 7, kVtxColour, static_cast<int16_t>(i % 3));
+        }
+        ASSERT_EQ(render(), 0);
+        h = hashRows(deliveries);
+        int64_t lit = 0;
+        for (const auto& d : deliveries)
+            for (size_t i = 3; i < d.pixels.size(); i += 4) lit += d.pixels[i] != 0;
+        EXPECT_GT(lit, 64 * 48 / 4);  // the scene is not empty
+    }
+    EXPECT_EQ(hashes[0], hashes[1]);
+}
+
+TEST_F(Scene, ARendererReleasedBeforeItRendersLeavesNothing) {
+    ASSERT_EQ(open(16, 16, 1, {"flat color=1,1,1,1"}), 0);
+    square(1, 1, 5, 5, 10, 0);
+    // The leak check of the fixture sees every byte back.
+}
+
+}  // namespace
