@@ -158,7 +158,7 @@ TEST_F(Tvrl, TraceShowsTheModulesLife)
     EXPECT_EQ(run.out, "[host] module testmod.tvx starts\n"
                        "[host] service TEST_SERVICES registered\n"
                        "[host] defun c:echo 7\n[host] defun c:void 8\n[host] defun leer 8\n"
-                       "[host] defun c:fail 9\n[host] defun c:twice 10\n"
+                       "[host] defun c:fail 9\n[host] defun c:twice 10\n[host] defun c:choose 11\n"
                        "[host] module testmod.tvx unloads\n");
 }
 

@@ -8,10 +8,17 @@
 //   c:void (code 8)     gives back no value
 //   c:fail (code 9)     answers an error from the entry
 //   c:twice (code 10)   gives back 1, then 2 (the second wins)
+//   c:choose (code 11)  runs the dialog "choose" of the dialog file named by
+//                       its argument: a list of layers and a toggle; on OK
+//                       it makes a POINT on the chosen layer, red when the
+//                       toggle is on, and gives back the dialog's status
+#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "tv/kex.h"
 #include "tv/tvap.h"
+#include "tv/tvdb.h"
 #include "tv/tved.h"
 #include "tv/tvrx.h"
 #include "tv/tvut.h"
@@ -55,6 +62,54 @@ EXPORT const std::vector<std::string>* testmodLog()
     return &log;
 }
 
+namespace {
+
+char chosenLayer[64];
+char redWanted[4];
+
+void chooseAccept(kex_callback_packet* p)
+{
+    char position[16];
+    kex_get_tile(p->dialog, "layers", position, sizeof position);
+    const char* names[] = {"FLOOR", "WALLS"};
+    std::snprintf(chosenLayer, sizeof chosenLayer, "%s", names[position[0] == '1' ? 1 : 0]);
+    kex_get_tile(p->dialog, "red", redWanted, sizeof redWanted);
+    kex_done_dialog(p->dialog, 1);
+}
+
+int choose()
+{
+    const tvResbuf* args = tvedGetArgs();
+    if (!args || args->code != TVT_STR)
+        return TVRX_RET_ERROR;
+    int file = 0;
+    if (kex_load_dialog(args->value.text, &file) != TV_NORMAL)
+        return TVRX_RET_ERROR;
+    kex_hdlg dialog = nullptr;
+    int status = 0;
+    if (kex_new_dialog("choose", file, nullptr, &dialog) == TV_NORMAL) {
+        kex_start_list(dialog, "layers", KEX_LIST_NEW, 0);
+        kex_add_list("FLOOR");
+        kex_add_list("WALLS");
+        kex_end_list();
+        kex_set_tile(dialog, "layers", "0");
+        kex_action_tile(dialog, "accept", chooseAccept);
+        kex_start_dialog(dialog, &status);
+    }
+    kex_unload_dialog(file);
+    if (status == 1) {
+        double at[3] = {1, 2, 3};
+        tvResbuf* point =
+            tvutBuildList(TVT_DXF0, "POINT", 8, chosenLayer, 10, at, 62, redWanted[0] == '1' ? 1 : 256, 0);
+        tvdbEntMake(point);
+        tvutRelRb(point);
+    }
+    tvedRetInt(status);
+    return TVRX_RET_OK;
+}
+
+}  // namespace
+
 EXPORT int testSymbol()
 {
     return 42;
@@ -90,6 +145,7 @@ EXPORT int tvrxEntryPoint(int message, void* packet)
         tvedDefunEx("c:void", "leer", 8);
         tvedDefun("c:fail", 9);
         tvedDefun("c:twice", 10);
+        tvedDefun("c:choose", 11);
         return TVRX_RET_OK;
     case TVRX_INVK_SUBR:
         switch (tvedGetFunCode()) {
@@ -105,6 +161,8 @@ EXPORT int tvrxEntryPoint(int message, void* packet)
             tvedRetInt(1);
             tvedRetInt(2);
             return TVRX_RET_OK;
+        case 11:
+            return choose();
         }
         return TVRX_RET_ERROR;
     case TVRX_UNLOAD_APP:
