@@ -123,6 +123,8 @@ protected:
             if (status == 0) status = od->drawRow(r, od);
             if (status != 0) return status;
             drawnRow.resize(gDrawn.size(), row);
+            // Entries may land on a row only until it is done.
+            sk->ysort->topRow -= 1;
         }
         return 0;
     }
