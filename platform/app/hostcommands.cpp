@@ -455,7 +455,9 @@ uint32_t blockForInsert(Database& db, const std::string& answer)
         db.clearBlock(record);
     } else {
         double origin[3] = {0, 0, 0};
-        record = db.addBlock({textItem(db, 2, name), pointItem(10, origin), shortItem(70, 0)}, {});
+        // A block read from a file takes its name in capitals, as the
+        // host names what it makes.
+        record = db.addBlock({textItem(db, 2, upper(name)), pointItem(10, origin), shortItem(70, 0)}, {});
         if (!record)
             return 0;
     }

@@ -433,15 +433,18 @@ int tvedGetDist(const double* base, const char* prompt, double* result)
     });
 }
 
-int tvedGetReal(const char* prompt, double* result)
+namespace {
+
+// A number typed or given; whole says it must be a 16-bit whole number.
+int askNumber(const char* prompt, bool whole, double* result)
 {
-    if (!result)
-        return TV_ERROR;
     return ask(prompt, [&](const Answer& a, int flags) {
         double v;
         if (a.kind == Answer::Real)
             v = a.real;
         else if (!(a.kind == Answer::Text && parseNumber(a.text, &v)))
+            return TV_REJECT;
+        if (whole && (v != std::floor(v) || v < -32768 || v > 32767))
             return TV_REJECT;
         if (!valueAllowed(v, flags))
             return TV_REJECT;
@@ -450,21 +453,22 @@ int tvedGetReal(const char* prompt, double* result)
     });
 }
 
+}  // namespace
+
+int tvedGetReal(const char* prompt, double* result)
+{
+    return result ? askNumber(prompt, false, result) : TV_ERROR;
+}
+
 int tvedGetInt(const char* prompt, int* result)
 {
     if (!result)
         return TV_ERROR;
-    return ask(prompt, [&](const Answer& a, int flags) {
-        double v;
-        if (a.kind == Answer::Real)
-            v = a.real;
-        else if (!(a.kind == Answer::Text && parseNumber(a.text, &v)))
-            return TV_REJECT;
-        if (v != std::floor(v) || v < -32768 || v > 32767 || !valueAllowed(v, flags))
-            return TV_REJECT;
+    double v = 0;
+    int status = askNumber(prompt, true, &v);
+    if (status == TV_NORMAL)
         *result = static_cast<int>(v);
-        return TV_NORMAL;
-    });
+    return status;
 }
 
 int tvedGetKword(const char* prompt, char* result, size_t size)

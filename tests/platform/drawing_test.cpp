@@ -593,3 +593,78 @@ TEST_F(DrawingTest, PointsMoveBetweenTheWorldTheUcsAndAnEntitysSystem)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DrawingTest, HostCommandsInsertBlockDrawingsEraseAndSetLayers)
+{
+    tvhost::stop();
+    write("blocks/lamp.tvd", R"((tvdrawing 1 (entities
+ ((0 . "ATTDEF") (1 . "NONAME") (2 . "SNAME") (3 . "Name") (10 0.5 0 0) (40 . 0.2) (70 . 1))
+ ((0 . "3DFACE") (8 . "GLASS") (10 0 0 0) (11 1 0 0) (12 1 1 0)))))");
+    write("blocks/lamp2.tvd", R"((tvdrawing 1 (entities ((0 . "LINE") (10 0 0 0) (11 0 0 9)))))");
+    startHost({(root / "blocks").string()});
+    ASSERT_NE(tvhost::newDocument("", nullptr), 0);
+    const double at[3] = {10, 0, 0};
+    ASSERT_EQ(tvedCommand(TVT_STR, "_.INSERT", TVT_STR, "lamp", TVT_POINT3D, at, TVT_REAL, 2.0, TVT_STR, "", TVT_REAL,
+                          90.0, TVT_STR, "SUN", 0),
+              TV_NORMAL)
+        << transcript;
+    tvdsName insert = last(), attrib{};
+    List entry(tvdbTblSearch("BLOCK", "LAMP", 0));
+    ASSERT_NE(entry.rb, nullptr);
+    List ins(tvdbEntGet(&insert));
+    EXPECT_EQ(text(ins.rb, 2), "LAMP");
+    EXPECT_EQ(group(ins.rb, 42)->value.real, 2.0);  // Enter takes the X scale
+    EXPECT_NEAR(group(ins.rb, 50)->value.real, 3.14159265358979323846 / 2, 1e-15);
+    ASSERT_EQ(tvdbEntNext(&insert, &attrib), TV_NORMAL);
+    List att(tvdbEntGet(&attrib));
+    EXPECT_EQ(text(att.rb, 1), "SUN");
+    EXPECT_EQ(group(att.rb, 10)->value.point[0], 11.0);
+    // The block's layers came along; the extents follow the insert.
+    List glass(tvdbTblSearch("LAYER", "GLASS", 0));
+    EXPECT_NE(glass.rb, nullptr);
+    tvResbuf rb{};
+    ASSERT_EQ(tvedGetVar("EXTMAX", &rb), TV_NORMAL);
+    EXPECT_NEAR(rb.value.point[0], 10.0, 1e-12);
+    EXPECT_NEAR(rb.value.point[1], 2.0, 1e-12);
+    // Without attribute requests the definition's default is taken.
+    tvResbuf off{};
+    off.code = TVT_SHORT;
+    off.value.i16 = 0;
+    ASSERT_EQ(tvedSetVar("ATTREQ", &off), TV_NORMAL);
+    ASSERT_EQ(tvedCommand(TVT_STR, "_.INSERT", TVT_STR, "LAMP", TVT_STR, "0,0,0", TVT_STR, "", TVT_STR, "", TVT_STR, "",
+                          0),
+              TV_NORMAL);
+    tvdsName second = last();
+    ASSERT_EQ(tvdbEntNext(&second, &attrib), TV_NORMAL);
+    List att2(tvdbEntGet(&attrib));
+    EXPECT_EQ(text(att2.rb, 1), "NONAME");
+    // "name=file" redefines the block from another file.
+    ASSERT_EQ(tvedCommand(TVT_STR, "_.INSERT", TVT_STR, "LAMP=lamp2", TVT_STR, "0,0,0", TVT_STR, "", TVT_STR, "",
+                          TVT_STR, "", 0),
+              TV_NORMAL)
+        << transcript;
+    List redefined(tvdbTblSearch("BLOCK", "LAMP", 0));
+    tvdsName member = group(redefined.rb, -2)->value.name;
+    List memberList(tvdbEntGet(&member));
+    EXPECT_EQ(text(memberList.rb, 0), "LINE");
+    EXPECT_EQ(tvedCommand(TVT_STR, "_.INSERT", TVT_STR, "NOWHERE", TVT_STR, "0,0,0", 0), TV_ERROR);
+    // ERASE makes what it erased the previous selection: an empty one now.
+    ASSERT_EQ(tvedCommand(TVT_STR, "_.ERASE", TVT_ENAME, &second, TVT_STR, "", 0), TV_NORMAL);
+    EXPECT_EQ(tvdbEntGet(&second), nullptr);
+    tvdsName set{};
+    EXPECT_EQ(tvedSSGet("_P", nullptr, nullptr, nullptr, &set), TV_ERROR);
+    // LAYER: make, set, lock, colour; a missing layer is refused.
+    ASSERT_EQ(tvedCommand(TVT_STR, "_.LAYER", TVT_STR, "_MAKE", TVT_STR, "LIGHTS", TVT_STR, "_COLOR", TVT_STR, "3",
+                          TVT_STR, "LIGHTS", TVT_STR, "", 0),
+              TV_NORMAL);
+    ASSERT_EQ(tvedGetVar("CLAYER", &rb), TV_NORMAL);
+    EXPECT_STREQ(rb.value.text, "LIGHTS");
+    tvrl_free(rb.value.text);
+    List lights(tvdbTblSearch("LAYER", "LIGHTS", 0));
+    EXPECT_EQ(group(lights.rb, 62)->value.i16, 3);
+    EXPECT_EQ(tvedCommand(TVT_STR, "_.LAYER", TVT_STR, "_SET", TVT_STR, "NOSUCH", TVT_STR, "", 0), TV_ERROR);
+}
+
+}  // namespace
