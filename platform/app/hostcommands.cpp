@@ -19,6 +19,7 @@
 #include "tv/tvut.h"
 
 namespace tvplat {
+bool takeAnswer(const char* prompt, tvhost::Answer* answer);
 bool runStackCommand(const char* name);
 const FunctionEntry* findFunction(const std::string& name);
 std::vector<tvdsName> selectionMembers(const tvdsName& set, bool* valid);
@@ -126,6 +127,24 @@ int selectCommand(Answers& answers)
     while (const tvResbuf* answer = answers.take()) {
         if (answer->code == TVT_STR && answer->value.text && !*answer->value.text)
             break;  // Enter ends the selection
+        if (answer->code == TVT_STR && answer->value.text && std::strcmp(answer->value.text, "\\") == 0) {
+            // A pause: the user adds objects until Enter.
+            for (;;) {
+                tvhost::Answer a;
+                if (!takeAnswer("Select objects: ", &a) || a.kind == tvhost::Answer::Cancel)
+                    return TV_CANCEL;
+                if (a.kind == tvhost::Answer::Enter || (a.kind == tvhost::Answer::Text && a.text.empty()))
+                    break;
+                tvdsName n;
+                if (a.kind == tvhost::Answer::Pick || a.kind == tvhost::Answer::Select)
+                    chosen.insert(chosen.end(), a.names.begin(), a.names.end());
+                else if (a.kind == tvhost::Answer::Text && tvdbHandEnt(a.text.c_str(), &n) == TV_NORMAL)
+                    chosen.push_back(n);
+                else
+                    transcript("; invalid answer\n");
+            }
+            continue;
+        }
         if (answer->code == TVT_PICKS) {
             bool valid = false;
             std::vector<tvdsName> members = selectionMembers(answer->value.name, &valid);

@@ -378,6 +378,18 @@ TEST_F(DialogTest, AnUnansweredInputAndALeftOverAnswerFailTheLine)
     tvedSSLength(&set, &n);
     EXPECT_EQ(n, 1);
     EXPECT_TRUE(tvhost::endLine().empty());
+    // A paused SELECT takes objects until Enter; they are the previous
+    // selection then.
+    tvhost::queueAnswer(select);
+    tvhost::Answer enter;
+    enter.kind = tvhost::Answer::Enter;
+    tvhost::queueAnswer(enter);
+    ASSERT_EQ(tvedCommand(TVT_STR, "_.SELECT", TVT_STR, "\\", 0), TV_NORMAL);
+    tvdsName previous{};
+    ASSERT_EQ(tvedSSGet("_P", nullptr, nullptr, nullptr, &previous), TV_NORMAL);
+    tvedSSLength(&previous, &n);
+    EXPECT_EQ(n, 1);
+    EXPECT_TRUE(tvhost::endLine().empty());
 }
 
 }  // namespace
