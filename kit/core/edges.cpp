@@ -357,6 +357,24 @@ void mergeBands(BandList* into, BandList* fresh) {
 
 // ---- Pools and adding edges -------------------------------------------------------------
 
+namespace {
+
+// Files a made edge in the Y-sort list at its top; on a failure the entry
+// is back in its pool and the edge is the caller's to drop.
+int32_t fileEdge(VlSkeleton* sk, void* edge, YSortEnter enter, YSortFree free, int32_t topY) {
+    YSortEntry* y = static_cast<YSortEntry*>(allocBlockItem(sk->ysePool));
+    if (y == nullptr) return kNoYSortEntry;
+    y->enter = enter;
+    y->free = free;
+    y->payload = edge;
+    int32_t status = insertYSortList(sk->ysort, y, topY);
+    if (status == 0) return 0;
+    returnBlockItem(sk->ysePool, y);
+    return status | kVlModRenderer;
+}
+
+}  // namespace
+
 int32_t selectPassiveEdgePool(VlSkeleton* sk, int32_t n) {
     if (n < kPenMinValues || n > kPenMaxValues) return kVlPoolIndex;
     VlBlockMgr*& pool = sk->pePools[n - kPenMinValues];
@@ -385,6 +403,7 @@ int32_t addPassiveEdge(VlSkeleton* sk, const PassiveEdge* t, const float* a, con
     e->carry = 0;
     e->n = static_cast<int16_t>(n);
     e->prim = t->prim;
+    e->primId = t->prim->id;
     e->flags = t->flags;
     e->mask = t->mask;
     holdEdgePrim(e->prim);
@@ -395,18 +414,7 @@ int32_t addPassiveEdge(VlSkeleton* sk, const PassiveEdge* t, const float* a, con
     }
     makePEN(sk->viewport, e, fa, fb);
 
-    YSortEntry* y = static_cast<YSortEntry*>(allocBlockItem(sk->ysePool));
-    int32_t status = y == nullptr ? kNoYSortEntry : 0;
-    if (y != nullptr) {
-        y->enter = enterPEN;
-        y->free = freePEN;
-        y->payload = e;
-        status = insertYSortList(sk->ysort, y, e->topY);
-        if (status != 0) {
-            returnBlockItem(sk->ysePool, y);
-            status |= kVlModRenderer;
-        }
-    }
+    int32_t status = fileEdge(sk, e, enterPEN, freePEN, e->topY);
     if (status == 0) return 0;
     dropEdgePrim(sk, e->prim);
     returnBlockItem(sk->peCurrent, e);
@@ -426,18 +434,7 @@ int32_t addLineEdge(VlSkeleton* sk, const LineEdge* t, const float* a, const flo
     }
     makeLEN(sk->viewport, e, fa, fb);
 
-    YSortEntry* y = static_cast<YSortEntry*>(allocBlockItem(sk->ysePool));
-    int32_t status = y == nullptr ? kNoYSortEntry : 0;
-    if (y != nullptr) {
-        y->enter = enterLEN;
-        y->free = freeLEN;
-        y->payload = e;
-        status = insertYSortList(sk->ysort, y, e->topY);
-        if (status != 0) {
-            returnBlockItem(sk->ysePool, y);
-            status |= kVlModRenderer;
-        }
-    }
+    int32_t status = fileEdge(sk, e, enterLEN, freeLEN, e->topY);
     if (status == 0) return 0;
     dropEdgePrim(sk, e->prim);
     returnBlockItem(sk->lePool, e);
@@ -449,13 +446,15 @@ int32_t addLineEdge(VlSkeleton* sk, const LineEdge* t, const float* a, const flo
 namespace {
 
 inline EdgeTableEntry* enterEdge(VlSkeleton* sk, const EdgeMethods* methods, void* payload, bool finished,
-                                 int32_t key) {
+                                 int32_t key, int32_t primId, uint32_t side) {
     EdgeTableEntry* et = static_cast<EdgeTableEntry*>(allocBlockItem(sk->etPool));
     if (et == nullptr) return nullptr;
     et->methods = methods;
     et->flags = finished ? uint32_t(kEtFinished) : 0u;
     et->key = key;
     et->payload = payload;
+    et->primId = primId;
+    et->side = side;
     appendBand(sk->entered, et);
     ++sk->enteredCount;
     return et;
@@ -467,7 +466,8 @@ int32_t enterPEN(VlRenderer* renderer, void* edge) {
     VlSkeleton* sk = renderer->skeleton;
     PassiveEdge* e = static_cast<PassiveEdge*>(edge);
     int32_t key = (e->flags & kPenNoDeltas) ? edgeXAtRow(e->start, e->delta, sk->rowY) : e->start[0];
-    if (enterEdge(sk, &kPenMethods, e, (e->flags & kPenEnded) != 0, key) == nullptr) {
+    if (enterEdge(sk, &kPenMethods, e, (e->flags & kPenEnded) != 0, key, e->primId, e->flags & kPenUpward) ==
+        nullptr) {
         freePEN(sk, e);
         return reportError(kNoEtItem, renderer->rc.kit, 0);
     }
@@ -478,7 +478,7 @@ int32_t enterLEN(VlRenderer* renderer, void* edge) {
     VlSkeleton* sk = renderer->skeleton;
     LineEdge* e = static_cast<LineEdge*>(edge);
     int32_t key = std::min(e->prev[0], e->cur[0]);
-    if (enterEdge(sk, &kLenMethods, e, (e->flags & kLenPoint) != 0, key) == nullptr) {
+    if (enterEdge(sk, &kLenMethods, e, (e->flags & kLenPoint) != 0, key, 0, 0) == nullptr) {
         freeLEN(sk, e);
         return reportError(kNoEtItem, renderer->rc.kit, 0);
     }
@@ -530,9 +530,7 @@ namespace {
 // Edges by key; of edges at the same x a polygon's right edge comes first,
 // so that a span closes before the next one opens there (a dropped sliver
 // then finds the edge that continues it).
-inline int32_t closingRank(const EdgeTableEntry* e) {
-    return e->methods->kind == 0 && (static_cast<const PassiveEdge*>(e->payload)->flags & kPenUpward) ? 0 : 1;
-}
+inline int32_t closingRank(const EdgeTableEntry* e) { return e->side != 0 ? 0 : 1; }
 bool bandOrder(const EdgeTableEntry* l, const EdgeTableEntry* r) {
     return l->key < r->key || (l->key == r->key && closingRank(l) < closingRank(r));
 }

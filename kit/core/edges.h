@@ -39,7 +39,6 @@ void freeViewPort(ViewPort* viewport);
 enum : uint32_t {
     kPenFirstRow = 0x2,      // not advanced yet: the edge is on its first row
     kPenEnded = 0x4,         // lies within one row, or has ended
-    kPenRightTaken = 0x10,   // closed a span on this row already
     kPenBackFacing = 0x40,
     kPenIdDone = 0x80,       // surface-id inheritance done
     kPenUpward = 0x100,      // the second vertex given is the upper one
@@ -61,6 +60,7 @@ struct PassiveEdge {
     int16_t carry;           // 1 when carryX is set for this row
     int16_t n;               // values per vertex
     VlPrim* prim;            // held; also counted in the primitive's live edges
+    int32_t primId;          // the primitive's id, read without reaching the primitive
     uint32_t flags;
     uint32_t mask;           // variable mask of the prepared polygon
     int32_t* start;
@@ -171,10 +171,12 @@ extern const EdgeMethods kPenMethods;
 extern const EdgeMethods kLenMethods;
 
 enum : uint32_t {
-    kEtFinished = 0x1,       // the edge lives until the next row's advance
+    kEtFinished = 0x1,       // the edge lives until the next row's advance (a passive edge that has ended)
+    kEtRightTaken = 0x10,    // a passive edge that closed a span on this row already
 };
 
-// One edge on a band list.
+// One edge on a band list. A passive edge's primitive id and orientation are
+// kept here too, so that pairing edges on a row reads only the list.
 struct EdgeTableEntry {
     EdgeTableEntry* next;
     EdgeTableEntry* prev;
@@ -182,6 +184,8 @@ struct EdgeTableEntry {
     uint32_t flags;
     int32_t key;             // x on the current row
     void* payload;           // a PassiveEdge or a LineEdge
+    int32_t primId;          // of a passive edge's primitive
+    uint32_t side;           // a passive edge's kPenUpward flag
 };
 
 struct BandList {

@@ -117,7 +117,17 @@ int32_t expandWith(VlRenderer* r, VlPrim* prim, VlAddPrim add) {
     return status;
 }
 
-// Steps 2 and 3 of adding a child: its transform, id and owner, and the ray
+// Prepares the primitive, registers it for rays and expands it; a forgiven
+// preparation failure drops it.
+int32_t prepareAndExpand(VlRenderer* r, VlPrim* prim, VlAddPrim add) {
+    bool dropped;
+    int32_t status = prepareMarked(r, prim, &dropped);
+    if (status != 0 || dropped) return status;
+    setRayEntries(r, prim);
+    return expandWith(r, prim, add);
+}
+
+// Adopting a child: its transform, id and owner, and the ray
 // references of the primitive being expanded.
 int32_t adoptChild(VlRenderer* r, VlPrim* child) {
     if (!(child->flags & kPrimFromExpansion)) child->flags |= kPrimFlag8;
@@ -272,12 +282,7 @@ int32_t expandINYSM(VlRenderer* r, void* payload) {
         YSortEntry* marker;
         status = inysm2ppysm(r, prim, &top, &marker);
     } else {
-        bool dropped;
-        status = prepareMarked(r, prim, &dropped);
-        if (status == 0 && !dropped) {
-            setRayEntries(r, prim);
-            status = expandWith(r, prim, addExpandedPrim);
-        }
+        status = prepareAndExpand(r, prim, addExpandedPrim);
     }
     vlRelease(prim);
     return status;
@@ -294,24 +299,14 @@ int32_t drawPPYSM(VlRenderer* r, void* payload) {
 
 int32_t expandPPYSM(VlRenderer* r, void* payload) {
     VlPrim* prim = static_cast<VlPrim*>(payload);
-    bool dropped;
-    int32_t status = prepareMarked(r, prim, &dropped);
-    if (status == 0 && !dropped) {
-        setRayEntries(r, prim);
-        status = expandWith(r, prim, addExpandedPrim);
-    }
+    int32_t status = prepareAndExpand(r, prim, addExpandedPrim);
     vlRelease(prim);
     return status;
 }
 
 int32_t rtOnlyExpand(VlRenderer* r, void* payload) {
     VlPrim* prim = static_cast<VlPrim*>(payload);
-    bool dropped;
-    int32_t status = prepareMarked(r, prim, &dropped);
-    if (status == 0 && !dropped) {
-        setRayEntries(r, prim);
-        status = expandWith(r, prim, rtOnlyAddChild);
-    }
+    int32_t status = prepareAndExpand(r, prim, rtOnlyAddChild);
     vlRelease(prim);
     return status;
 }

@@ -70,7 +70,7 @@ inline void scaleValues(float* v, int32_t from, int32_t count, float f) {
 
 }  // namespace
 
-int32_t spanPEN(VlSkeleton* sk, VlOutputDesc*, VlSpan* s, PassiveEdge* a, PassiveEdge* b) {
+int32_t spanPEN(VlSkeleton* sk, VlOutputDesc* od, VlSpan* s, PassiveEdge* a, PassiveEdge* b) {
     const int32_t n = a->n;
     const uint32_t mask = a->mask;
     s->mask = mask;
@@ -85,7 +85,9 @@ int32_t spanPEN(VlSkeleton* sk, VlOutputDesc*, VlSpan* s, PassiveEdge* a, Passiv
         edgeValuesAtRow(b->start, b->delta, sk->rowY, b->n, bRow);
         bv = bRow;
     }
-    s->surfaceId = surfaceIdOf(a->prim);
+    // Surface ids serve the adaptive modes only; elsewhere the span keeps 0
+    // and the primitive's record is not touched.
+    s->surfaceId = od->aaMode >= 6 ? surfaceIdOf(a->prim) : 0;
     s->edgeX = av[0];
     const int32_t left = a->carry ? a->carryX : av[0];
     s->xStart = left;
@@ -150,11 +152,11 @@ int32_t spanPEN(VlSkeleton* sk, VlOutputDesc*, VlSpan* s, PassiveEdge* a, Passiv
     return 1;
 }
 
-int32_t spanLEN(VlSkeleton* sk, VlOutputDesc*, VlSpan* s, LineEdge* l) {
+int32_t spanLEN(VlSkeleton* sk, VlOutputDesc* od, VlSpan* s, LineEdge* l) {
     s->mask = kMaskPositions;
     const int32_t* p0 = l->cur[0] <= l->prev[0] ? l->cur : l->prev;
     const int32_t* p1 = p0 == l->cur ? l->prev : l->cur;
-    s->surfaceId = surfaceIdOf(l->prim);
+    s->surfaceId = od->aaMode >= 6 ? surfaceIdOf(l->prim) : 0;
     s->edgeX = s->xStart = p0[0];
     s->startDepth = p0[2];
     int64_t end = p1[0];
@@ -179,30 +181,33 @@ int32_t spanLEN(VlSkeleton* sk, VlOutputDesc*, VlSpan* s, LineEdge* l) {
 
 int32_t reconsPEN(VlRenderer* renderer, VlOutputDesc* od, EdgeTableEntry* e) {
     VlSkeleton* sk = renderer->skeleton;
-    PassiveEdge* p = static_cast<PassiveEdge*>(e->payload);
-    if ((p->flags & (kPenFirstRow | kPenUpward | kPenIdDone)) == (kPenFirstRow | kPenUpward)) {
-        inheritSurfaceId(sk, p, e);
-        p->flags |= kPenIdDone;
+    if (od->aaMode >= 6) {
+        PassiveEdge* p = static_cast<PassiveEdge*>(e->payload);
+        if ((p->flags & (kPenFirstRow | kPenUpward | kPenIdDone)) == (kPenFirstRow | kPenUpward)) {
+            inheritSurfaceId(sk, p, e);
+            p->flags |= kPenIdDone;
+        }
     }
-    if (p->flags & kPenEnded) return 0;
-    if (p->flags & kPenRightTaken) {
-        p->flags &= ~kPenRightTaken;
+    // An entry is finished exactly when its passive edge has ended.
+    if (e->flags & kEtFinished) return 0;
+    if (e->flags & kEtRightTaken) {
+        e->flags &= ~kEtRightTaken;
         return 0;
     }
-    const int32_t id = p->prim->id;
-    const uint32_t side = p->flags & kPenUpward;
+    // The partner: the next edge of the same primitive id running the other
+    // way round the outline, not ended and not taken on this row.
+    const int32_t id = e->primId;
+    const uint32_t side = e->side;
     EdgeTableEntry* q = e->next;
-    PassiveEdge* partner = nullptr;
     for (; q != nullptr; q = q->next) {
-        if (q->methods->kind != 0) continue;
-        PassiveEdge* c = static_cast<PassiveEdge*>(q->payload);
-        if ((c->flags & (kPenEnded | kPenRightTaken)) || c->prim->id != id || (c->flags & kPenUpward) == side)
-            continue;
-        partner = c;
-        break;
+        if (q->primId == id && q->side != side && q->methods == &kPenMethods &&
+            !(q->flags & (kEtFinished | kEtRightTaken)))
+            break;
     }
-    if (partner == nullptr) return reportError(kUnpairedEdge, renderer->rc.kit, 0);
-    partner->flags |= kPenRightTaken;
+    if (q == nullptr) return reportError(kUnpairedEdge, renderer->rc.kit, 0);
+    q->flags |= kEtRightTaken;
+    PassiveEdge* p = static_cast<PassiveEdge*>(e->payload);
+    PassiveEdge* partner = static_cast<PassiveEdge*>(q->payload);
 
     VlSpan* s = static_cast<VlSpan*>(allocBlockItem(sk->spanPool));
     if (s == nullptr) return reportError(kNoSpan, renderer->rc.kit, 0);
@@ -219,11 +224,10 @@ int32_t reconsPEN(VlRenderer* renderer, VlOutputDesc* od, EdgeTableEntry* e) {
     // Too narrow to keep: the edge that continues at its right end takes its
     // left x, so that the next span there reaches over the sliver.
     const uint32_t shadow = partner->flags & kPenShadow;
-    for (EdgeTableEntry* r = q->next; r != nullptr; r = r->next) {
-        if (r->methods->kind != 0) continue;
+    for (EdgeTableEntry* r = q->next; r != nullptr && r->key <= s->xEnd; r = r->next) {
+        if (r->methods != &kPenMethods || r->key != s->xEnd) continue;
         PassiveEdge* c = static_cast<PassiveEdge*>(r->payload);
-        if (c->start[0] > s->xEnd) break;
-        if (c->start[0] == s->xEnd && (c->flags & kPenShadow) == shadow) {
+        if ((c->flags & kPenShadow) == shadow) {
             c->carryX = s->xStart;
             c->carry = 1;
             break;
