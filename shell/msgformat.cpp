@@ -8,10 +8,10 @@
 
 namespace {
 
-void appendFormatted(std::string& out, const char* spec, auto value)
+void appendFormatted(std::string& out, const char* directive, auto value)
 {
     char small[128];
-    int n = std::snprintf(small, sizeof small, spec, value);
+    int n = std::snprintf(small, sizeof small, directive, value);
     if (n < 0)
         return;
     if (static_cast<std::size_t>(n) < sizeof small) {
@@ -19,7 +19,7 @@ void appendFormatted(std::string& out, const char* spec, auto value)
         return;
     }
     std::string big(static_cast<std::size_t>(n) + 1, '\0');
-    std::snprintf(big.data(), big.size(), spec, value);
+    std::snprintf(big.data(), big.size(), directive, value);
     out.append(big.data(), static_cast<std::size_t>(n));
 }
 
@@ -47,20 +47,20 @@ std::optional<std::string> formatChecked(const char* format, std::span<const Msg
         }
         // Flags, width and precision are copied; "*" is refused because its
         // value would be taken from an argument the module never passed.
-        std::string spec = "%";
+        std::string directive = "%";
         const char* q = p + 1;
         while (*q != '\0' && std::strchr("-+ #0'", *q) != nullptr)
-            spec.push_back(*q++);
+            directive.push_back(*q++);
         int digits = 0;
         while (*q >= '0' && *q <= '9' && digits < 4) {
-            spec.push_back(*q++);
+            directive.push_back(*q++);
             ++digits;
         }
         if (*q == '.') {
-            spec.push_back(*q++);
+            directive.push_back(*q++);
             digits = 0;
             while (*q >= '0' && *q <= '9' && digits < 4) {
-                spec.push_back(*q++);
+                directive.push_back(*q++);
                 ++digits;
             }
         }
@@ -74,27 +74,27 @@ std::optional<std::string> formatChecked(const char* format, std::span<const Msg
         case 'd': case 'i':
             if (a.kind != MsgArg::Int)
                 return std::nullopt;
-            appendFormatted(out, (spec + "ll" + conv).c_str(), a.i);
+            appendFormatted(out, (directive + "ll" + conv).c_str(), a.i);
             break;
         case 'u': case 'o': case 'x': case 'X':
             if (a.kind != MsgArg::Int)
                 return std::nullopt;
-            appendFormatted(out, (spec + "ll" + conv).c_str(), static_cast<unsigned long long>(a.i));
+            appendFormatted(out, (directive + "ll" + conv).c_str(), static_cast<unsigned long long>(a.i));
             break;
         case 'c':
             if (a.kind != MsgArg::Int)
                 return std::nullopt;
-            appendFormatted(out, (spec + 'c').c_str(), static_cast<int>(static_cast<unsigned char>(a.i)));
+            appendFormatted(out, (directive + 'c').c_str(), static_cast<int>(static_cast<unsigned char>(a.i)));
             break;
         case 'e': case 'E': case 'f': case 'F': case 'g': case 'G':
             if (a.kind == MsgArg::Text)
                 return std::nullopt;
-            appendFormatted(out, (spec + conv).c_str(), a.kind == MsgArg::Real ? a.r : static_cast<double>(a.i));
+            appendFormatted(out, (directive + conv).c_str(), a.kind == MsgArg::Real ? a.r : static_cast<double>(a.i));
             break;
         case 's':
             if (a.kind != MsgArg::Text)
                 return std::nullopt;
-            appendFormatted(out, (spec + 's').c_str(), a.s != nullptr ? a.s : "(null)");
+            appendFormatted(out, (directive + 's').c_str(), a.s != nullptr ? a.s : "(null)");
             break;
         default:
             return std::nullopt;
