@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "kit/core/polygon.h"
 #include "kit/core/span_shading.h"
 #include "scan_support.h"
 
@@ -137,6 +138,35 @@ TEST_F(KitVisibility, DrawFailuresEndTheRow) {
     EXPECT_EQ(add(span(b, 6, 8, 1, 1)), 77);
     EXPECT_EQ(sk->spanPool->freeCount, freeBefore + 1);  // the new span went back; the listed one stays
     EXPECT_EQ(sk->vis.front->prim, a);
+}
+
+TEST_F(KitVisibility, AdjacentSpansOfOneSurfaceShareAnId) {
+    // Only the adaptive modes number surfaces; the descriptor is told so here.
+    od->aaMode = 6;
+    // Two polygons of one plane facing the viewer, and one facing away.
+    VlPrim* a = preparedPolygon({0, 0, 5, 0, 4, 5, 4, 4, 5, 4, 0, 5});
+    VlPrim* b = preparedPolygon({4, 0, 5, 4, 4, 5, 8, 4, 5, 8, 0, 5});
+    VlPrim* c = preparedPolygon({8, 0, 5, 12, 0, 5, 12, 4, 5, 8, 4, 5});
+    auto facing = [](VlPrim* p) {
+        auto* rec = static_cast<VlPolyRender*>(p->renderData);
+        float f = rec->normal[0] * rec->vertices[0] + rec->normal[1] * rec->vertices[1] + rec->normal[2] * rec->vertices[2];
+        return (rec->state & kPolyBackFacing) ? -f : f;
+    };
+    ASSERT_GT(facing(a) * facing(b), 0.0f);
+    ASSERT_LT(facing(a) * facing(c), 0.0f);
+    VlSpan* sa = span(a, 0, 4, 2, 3);
+    VlSpan* sb = span(b, 4, 8, 3, 3.5);
+    VlSpan* sc = span(c, 8, 12, 3.5, 4);
+    ASSERT_EQ(add(sa), 0);
+    const int32_t first = sa->surfaceId;
+    EXPECT_EQ(first, facing(a) >= 0 ? -1 : 1);
+    ASSERT_EQ(add(sb), 0);  // continues a: same x, same depth, same facing
+    EXPECT_EQ(sb->surfaceId, first);
+    ASSERT_EQ(add(sc), 0);  // faces the other way: the first id of the other sign
+    EXPECT_EQ(sc->surfaceId, -first);
+    EXPECT_EQ(static_cast<VlPolyRender*>(b->renderData)->surfaceId, first);
+    ASSERT_EQ(flush(), 0);
+    od->aaMode = 1;
 }
 
 // Two spans as the sweep sees them at x: current depth and slope per pixel.
