@@ -222,6 +222,33 @@ TEST_F(Scene, TheSameSceneGivesTheSameRows) {
     EXPECT_EQ(hashes[0], hashes[1]);
 }
 
+// Rows of an interlaced frame are the rows of the whole frame: in the
+// filtered modes every sample row of a delivered row's window is drawn.
+TEST_F(Scene, InterlacedRowsEqualTheRowsOfTheWholeFrame) {
+    auto scene = [this](int16_t mode, uint16_t flags) {
+        view.flags = flags;
+        EXPECT_EQ(open(24, 9, mode, {"flat color=0.9,0.5,0.1,1", "flat color=0.1,0.3,0.9,0.7"}), 0);
+        square(2.3f, 1.4f, 21.6f, 3.7f, 100, 0);
+        square(5.5f, 2.9f, 12.2f, 7.35f, 50, 1);
+        polygon({1, 8.5f, 80, 23, 6.2f, 80, 4, 0.6f, 80}, 3, 0, 0);
+        EXPECT_EQ(render(), 0);
+        return deliveries;
+    };
+    for (int16_t mode : {1, 3, 4, 5}) {
+        const std::vector<Delivery> whole = scene(mode, 0);
+        ASSERT_EQ(whole.size(), 9u) << mode;
+        for (uint16_t flags : {kViewOddRows, kViewEvenRows}) {
+            const std::vector<Delivery> part = scene(mode, flags);
+            ASSERT_EQ(part.size(), flags == kViewEvenRows ? 5u : 4u) << mode;
+            for (const Delivery& d : part) {
+                EXPECT_EQ((d.done - 1) % 2, flags == kViewOddRows ? 1 : 0);
+                EXPECT_EQ(d.pixels, whole[static_cast<size_t>(d.done - 1)].pixels) << "mode " << mode << " row " << d.done;
+            }
+        }
+    }
+    view.flags = 0;
+}
+
 TEST_F(Scene, ARendererReleasedBeforeItRendersLeavesNothing) {
     ASSERT_EQ(open(16, 16, 1, {"flat color=1,1,1,1"}), 0);
     square(1, 1, 5, 5, 10, 0);
