@@ -8,6 +8,7 @@
 #include "kit/core/bound.h"
 #include "kit/core/camera.h"
 #include "kit/core/instance.h"
+#include "kit/core/markers.h"
 #include "kit/core/primitives.h"
 #include "kit/core/render.h"
 #include "kit/core/renderers.h"
@@ -178,25 +179,6 @@ int32_t boundVisibility(VlRenderer* r, const VlInstMarker* s, const VlBound* b, 
     return 0;
 }
 
-// Ray-trace-only primitives need the ray-tracing hierarchy, which this build
-// does not carry; such a primitive is not drawn.
-int32_t dropPrim(VlPrim* prim) {
-    releaseHeld(prim);
-    return 0;
-}
-
-// Prepares a visible primitive and hands it to its class's scan-line draw
-// slot, which files its edges at their own rows. Failures go to the
-// application; a zero answer drops the primitive.
-int32_t drawNow(VlRenderer* r, VlPrim* prim) {
-    VlXformPair xf;
-    instXformPair(prim, &xf);
-    int32_t status = (prim->flags & kPrimPrepared) ? 0 : primPrepare(r, prim, &xf);
-    if (status == 0 && prim->cls->scanDraw != nullptr) status = prim->cls->scanDraw(r, prim);
-    if (status == 0 || vlIsStop(status)) return status;
-    return reportError(status | kVlModRenderer, r->rc.kit, 0);
-}
-
 int32_t addInstancePrims(VlRenderer* r, VlInstMarker* s, void*) {
     const bool rayTrace = (r->flags & kScanRayTrace) != 0;
     if ((s->flags & kInstUnbound) || s->prims == nullptr) return 0;
@@ -216,6 +198,7 @@ int32_t addInstancePrims(VlRenderer* r, VlInstMarker* s, void*) {
     if (iv.cls == 1) s->flags |= kInstInside;
 
     int32_t status = 0;
+    bool killMade = false;
     while (s->prims != nullptr) {
         VlPrimNode* node = s->prims;
         s->prims = node->next;
@@ -226,10 +209,27 @@ int32_t addInstancePrims(VlRenderer* r, VlInstMarker* s, void*) {
             if (node->bound != nullptr) status = boundVisibility(r, s, node->bound, (s->flags & kInstInside) != 0, &pv);
             if (status == 0) {
                 if (pv.cls == 1) prim->flags |= kPrimInsideView;
-                if (pv.cls >= 0) status = drawNow(r, prim);
+                if (pv.cls >= 0) {
+                    // The primitive waits for its top row; the instance
+                    // leaves the tree behind the row of its bottom.
+                    float top = pv.top;
+                    YSortEntry* marker = nullptr;
+                    status = addINYSM(r, prim, &top, pv.cls, &marker);
+                    if (status == 0 && !killMade) {
+                        killMade = true;
+                        status = addInstanceKillMarker(r, s, iv.bottom);
+                    }
+                } else {
+                    int32_t flag = 0;
+                    status = rtOnly(r, prim, &flag);
+                }
             }
+        } else if (status == 0) {
+            // Out of the camera's sight: only rays may still want it.
+            int32_t flag = 0;
+            status = rtOnly(r, prim, &flag);
         }
-        dropPrim(prim);
+        releaseHeld(prim);
         freePrimListNode(s, node);
     }
     destroyPrimListPools(s);
