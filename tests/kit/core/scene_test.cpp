@@ -249,6 +249,28 @@ TEST_F(Scene, InterlacedRowsEqualTheRowsOfTheWholeFrame) {
     view.flags = 0;
 }
 
+// A sub-region renders only its own rows and columns: rows outside it are not
+// delivered and pixels left or right of it stay as the buffer held them.
+TEST_F(Scene, SubRegionRowsAndColumns) {
+    for (int16_t mode : {1, 2, 3, 5}) {
+        view.flags = kViewSubRegion;
+        view.subX = 4, view.subY = 2, view.subW = 8, view.subH = 3;
+        ASSERT_EQ(open(20, 8, mode, {"flat color=1,1,1,1"}), 0);
+        square(0, 0, 20, 8, 100, 0);  // the whole view
+        ASSERT_EQ(render(), 0);
+        std::vector<int32_t> rows;
+        for (const Delivery& d : deliveries) {
+            rows.push_back(d.done);
+            for (int32_t x = 0; x < 20; ++x) {
+                const bool in = x >= 4 && x < 12;
+                EXPECT_EQ(d.pixels[4 * x + 3], in ? 255 : 0) << "mode " << mode << " row " << d.done << " x " << x;
+            }
+        }
+        EXPECT_EQ(rows, (std::vector<int32_t>{3, 4, 5})) << "mode " << mode;
+    }
+    view.flags = 0;
+}
+
 TEST_F(Scene, ARendererReleasedBeforeItRendersLeavesNothing) {
     ASSERT_EQ(open(16, 16, 1, {"flat color=1,1,1,1"}), 0);
     square(1, 1, 5, 5, 10, 0);
