@@ -37,24 +37,20 @@ inline void addScaled(float* acc, const float* colour, float w) {
 
 // ---- Vertical sets ----------------------------------------------------------------
 
-// One accumulation set: four colour planes and the run lengths, both by
-// sample column. At a run's first column the planes hold the run's
-// accumulated colour and the length plane its length; the other columns of
-// the run are not read.
+// One accumulation set: the colours and the run lengths, both by sample
+// column. At a run's first column the set holds the run's accumulated colour
+// and its length; the other columns of the run are not read.
 struct Set {
-    float* p[4];
+    float* c;           // 4 floats a column
     uint16_t* runs;
 };
 
-inline Set setOf(const VlOutputDesc* od, int32_t i) {
-    const VlRowBuffers& b = od->rows;
-    return Set{{b.planes[i][0], b.planes[i][1], b.planes[i][2], b.planes[i][3]}, b.runs[i]};
-}
+inline Set setOf(const VlOutputDesc* od, int32_t i) { return Set{od->rows.colours[i], od->rows.runs[i]}; }
 
 inline void splitRun(Set& s, int32_t v, int32_t at) {
     const int32_t L = s.runs[v];
     s.runs[v + at] = static_cast<uint16_t>(L - at);
-    for (int c = 0; c < 4; ++c) s.p[c][v + at] = s.p[c][v];
+    std::memcpy(s.c + 4 * (v + at), s.c + 4 * v, 4 * sizeof(float));
     s.runs[v] = static_cast<uint16_t>(at);
 }
 
@@ -77,9 +73,10 @@ int32_t accumulate(const VlOutputDesc* od, const VlSkeleton* sk, Set& s, int32_t
             splitRun(s, v, p);
             L = p;
         }
-        for (int c = 0; c < 4; ++c) s.p[c][v] += colour[c] * w;
+        float* acc = s.c + 4 * v;
+        for (int c = 0; c < 4; ++c) acc[c] += colour[c] * w;
         if (Output) {
-            const float out[4] = {s.p[0][v] * scale, s.p[1][v] * scale, s.p[2][v] * scale, s.p[3][v] * scale};
+            const float out[4] = {acc[0] * scale, acc[1] * scale, acc[2] * scale, acc[3] * scale};
             put(od, sk, v, out, L);
         }
         v += L;
@@ -91,7 +88,7 @@ int32_t accumulate(const VlOutputDesc* od, const VlSkeleton* sk, Set& s, int32_t
 // The run at column j becomes the colour itself for k columns.
 inline int32_t start(Set& s, int32_t j, int32_t k, const float* colour) {
     s.runs[j] = static_cast<uint16_t>(k);
-    for (int c = 0; c < 4; ++c) s.p[c][j] = colour[c];
+    std::memcpy(s.c + 4 * j, colour, 4 * sizeof(float));
     return j + k;
 }
 
@@ -252,11 +249,9 @@ const VlRunBuilder* runBuilderOf(int32_t aaMode) {
 
 void freeRowBuffers(VlRowBuffers* rows) {
     for (int32_t s = 0; s < 2; ++s) {
-        for (int c = 0; c < 4; ++c) {
-            freeBytes(rows->planes[s][c]);
-            rows->planes[s][c] = nullptr;
-        }
+        freeBytes(rows->colours[s]);
         freeBytes(rows->runs[s]);
+        rows->colours[s] = nullptr;
         rows->runs[s] = nullptr;
     }
     rows->sets = 0;
@@ -267,19 +262,13 @@ int32_t allocRowBuffers(VlRowBuffers* rows, int32_t aaMode, int32_t width) {
     const int32_t sets = aaMode == 5 ? 2 : (aaMode == 3 || aaMode == 4) ? 1 : 0;
     const size_t columns = width > 0 ? static_cast<size_t>(width) : 1;
     for (int32_t s = 0; s < sets; ++s) {
-        for (int c = 0; c < 4; ++c) {
-            rows->planes[s][c] = static_cast<float*>(getBytesArray(columns, sizeof(float)));
-            if (rows->planes[s][c] == nullptr) {
-                freeRowBuffers(rows);
-                return kVlNoMemory;
-            }
-            std::memset(rows->planes[s][c], 0, columns * sizeof(float));
-        }
+        rows->colours[s] = static_cast<float*>(getBytesArray(columns, 4 * sizeof(float)));
         rows->runs[s] = static_cast<uint16_t*>(getBytesArray(columns, sizeof(uint16_t)));
-        if (rows->runs[s] == nullptr) {
+        if (rows->colours[s] == nullptr || rows->runs[s] == nullptr) {
             freeRowBuffers(rows);
             return kVlNoMemory;
         }
+        std::memset(rows->colours[s], 0, columns * 4 * sizeof(float));
         std::memset(rows->runs[s], 0, columns * sizeof(uint16_t));
     }
     rows->sets = sets;

@@ -59,10 +59,11 @@ typedef int32_t (*VlOutputStep)(VlSkeleton* sk);
 typedef int32_t (*VlCombineFn)(const float* front, const float* back, float* out);
 
 // The vertical accumulation buffers of modes 3, 4 and 5 (one set for 3 and
-// 4, two for 5): per set four float planes (red, green, blue, alpha; one
-// float per sample column) and a run-length plane (one u16 per column).
+// 4, two for 5): per set the accumulated colour of each sample column (red,
+// green, blue and alpha side by side, so that a run's four values share a
+// cache line) and a run-length plane (one u16 per column).
 struct VlRowBuffers {
-    float* planes[2][4];
+    float* colours[2];
     uint16_t* runs[2];
     int32_t sets;
 };

@@ -303,6 +303,7 @@ int32_t shadeSpan(VlSkeleton* sk, VlOutputDesc* od, VlSpan* S, VlPixelInterval* 
 }
 
 int32_t drawSpans(VlRenderer* renderer, VlOutputDesc* od, VlSpan* front, int32_t x0, int32_t x1) {
+    if (x1 <= x0) return 0;
     VlSkeleton* sk = renderer->skeleton;
     const int32_t level = renderer->view->rtLevel;
     // A block never needs more than the context's 32 samples.
