@@ -7,9 +7,12 @@
 #include "kit/core/render.h"
 #include "kit/core/status.h"
 #include "kit/procs/attr_state.h"
+#include "kit/procs/light_list.h"
+#include "kit/procs/proc.h"
 
-// Renderer option flag: test node bounds against the view while walking.
-constexpr uint16_t kRenderCullNodes = 4;
+// Renderer option flag 4: test node bounds against the view while walking,
+// and give every state's ray-trace light list all its own lights.
+constexpr uint16_t kRenderFlag4 = 4;
 
 int32_t setTransform(VlRenderer* renderer, const Matrix4f* matrix) {
     VlInstMarker* s = renderer->currentState;
@@ -34,6 +37,83 @@ int32_t ourTraversePost(VlRenderer* r, VlInstMarker* s, VlStateFn fn, void* valu
     for (VlInstMarker* c = s->firstChild; status == 0 && c != nullptr; c = c->nextSibling)
         status = ourTraversePost(r, c, fn, value);
     return status == 0 ? fn(r, s, value) : status;
+}
+
+int32_t buildGlobalLights(VlRenderer* r) {
+    int32_t count = 0;
+    int32_t status = countSceneLights(r->rootState, &r->rc, &count, 1);
+    if (status != 0) return status;
+    if (r->rtLights != nullptr) vlRelease(r->rtLights);
+    r->rtLights = nullptr;
+    if (count == 0) return 0;
+    LightList* list = newLightList(count);
+    if (list == nullptr) return kVlNoMemory;
+    vlRef(list);
+    status = fillSceneLights(r, r->rootState, list, 1);
+    if (status != 0) {
+        vlRelease(list);
+        return status;
+    }
+    r->rtLights = list;
+    return 0;
+}
+
+int32_t setupRTLL(VlRenderer* r, VlInstMarker* s) {
+    ProcList* lights = s->lightProcs;
+    if (lights == nullptr && s->rtLights != nullptr) return 0;
+    LightList* inherited = s->parent != nullptr && s->parent->rtLights != nullptr ? s->parent->rtLights : r->rtLights;
+    if (lights == nullptr) {
+        if (inherited != nullptr) vlRef(inherited);
+        s->rtLights = inherited;
+        return 0;
+    }
+    if (s->rtLights != nullptr) vlRelease(s->rtLights);
+    s->rtLights = nullptr;
+
+    // The state's own usable lights. Without renderer option flag 4 the
+    // root's lights and the global ones are in the inherited list already.
+    const bool every = (r->flags & kRenderFlag4) != 0;
+    const bool root = s == r->rootState;
+    const int32_t groups = sceneLightGroups(lights);
+    constexpr int32_t kLocal = 32;
+    ProcInstance* local[kLocal];
+    ProcInstance** usable =
+        groups <= kLocal ? local : static_cast<ProcInstance**>(getBytesArray(static_cast<size_t>(groups), sizeof(void*)));
+    if (usable == nullptr) return kVlNoMemory;
+    int32_t own = 0, status = 0;
+    for (int32_t g = 0; g < groups && status == 0; ++g) {
+        ProcInstance* light;
+        uint16_t flags = 0;
+        const int32_t answer = sceneLightUsable(&r->rc, lights, g, &light, &flags);
+        if (answer == 1) continue;
+        if (answer != 0) {
+            status = answer;
+        } else if (every || (!root && !(flags & 4))) {
+            usable[own++] = light;
+        }
+    }
+    const int32_t count = own + (inherited != nullptr ? inherited->count : 0);
+    LightList* list = nullptr;
+    if (status == 0 && count > 0 && (list = newLightList(count)) == nullptr) status = kVlNoMemory;
+    for (int32_t i = 0; i < own && status == 0; ++i) status = fillLightEntry(r, s, usable[i], list);
+    if (usable != local) freeBytes(usable);
+    if (list == nullptr) return status;
+    vlRef(list);
+    if (status == 0 && inherited != nullptr) {
+        for (int32_t i = 0; i < inherited->count; ++i) {
+            LightEntry& e = list->entries[list->count++];
+            e = inherited->entries[i];
+            if (e.proc != nullptr) vlRef(e.proc);
+            if (e.filters != nullptr) vlRef(e.filters);
+        }
+        list->mask |= inherited->mask;
+    }
+    if (status != 0 || list->count == 0) {
+        vlRelease(list);
+        return status;
+    }
+    s->rtLights = list;
+    return 0;
 }
 
 int32_t destroyEmptyPrimListPools(VlInstMarker* s) {
@@ -181,7 +261,7 @@ int32_t appTraverse(VlRenderer* r, void* node, const VlBound* bound, VlStateFn f
     const bool moved = answer == 0;
     if (moved) multMatrix(&local, &r->currentState->point, &placed);
 
-    if (bound != nullptr && (r->flags & kRenderCullNodes)) {
+    if (bound != nullptr && (r->flags & kRenderFlag4)) {
         int32_t viewClass = 0;
         if (boxViewClass(r->rc.viewBox, moved ? &placed : &r->currentState->point, bound, &viewClass) == 0 &&
             viewClass == -1)

@@ -47,5 +47,15 @@ int32_t ourTraversePost(VlRenderer* renderer, VlInstMarker* state, VlStateFn fn,
 int32_t appTraverse(VlRenderer* renderer, void* node, const VlBound* bound, VlStateFn fn, int32_t noPush,
                     void* value);
 
+// The renderer's global light list, from the whole state tree: the lights
+// of the root and the global lights below it. No light leaves the renderer
+// without a list; 4 when memory runs out.
+int32_t buildGlobalLights(VlRenderer* renderer);
+// The state's ray-trace light list: the parent's (or the global) list shared
+// when the state has no lights of its own, else a list of its own usable
+// lights followed by the inherited entries. Failing lights are reported and
+// left out; a stop the application asks for is answered.
+int32_t setupRTLL(VlRenderer* renderer, VlInstMarker* state);
+
 // Destroys each primitive-node pool of the state whose items are all free again.
 int32_t destroyEmptyPrimListPools(VlInstMarker* state);

@@ -11,6 +11,9 @@
 #include "kit/core/composites.h"
 #include "kit/core/instance.h"
 #include "kit/core/scene.h"
+#include "kit/procs/attr_state.h"
+#include "kit/procs/light_list.h"
+#include "kit/procs/proc_list.h"
 
 namespace {
 
@@ -272,6 +275,114 @@ TEST_F(KitTraverse, EmptyPrimitiveNodePoolsAreDestroyed) {
     EXPECT_EQ(destroyEmptyPrimListPools(s), 0);
     EXPECT_EQ(s->smallNodes, nullptr);
     vlRelease(s);
+}
+
+// ---- Ray-trace light lists --------------------------------------------------
+
+class KitRayLights : public KitGeometry {
+protected:
+    void lights(std::initializer_list<const char*> descriptors) {
+        std::vector<const char*> d(descriptors);
+        ASSERT_EQ(setLightProcs(r, d.data(), static_cast<int32_t>(d.size()), nullptr, 0), 0);
+    }
+    // The root with its light; A with a global light and a local one; B and
+    // D without lights, C below B without lights.
+    void build(const char* options = nullptr) {
+        start(kRenderScanLine, options);
+        root = r->rootState;
+        lights({"ambient flags=0"});
+        ASSERT_EQ(pushState(r), 0);
+        sa = r->currentState;
+        lights({"ambient flags=4", "ambient color=0.5,0.5,0.5"});
+        ASSERT_EQ(popState(r), 0);
+        ASSERT_EQ(pushState(r), 0);
+        sb = r->currentState;
+        ASSERT_EQ(pushState(r), 0);
+        sc = r->currentState;
+        ASSERT_EQ(popState(r), 0);
+        ASSERT_EQ(popState(r), 0);
+        ASSERT_EQ(pushState(r), 0);
+        sd = r->currentState;
+        ASSERT_EQ(popState(r), 0);
+    }
+    static int32_t setup(VlRenderer* r, VlInstMarker* s, void*) { return setupRTLL(r, s); }
+    ProcInstance* lightOf(VlInstMarker* s, int32_t index) {
+        ProcInstance* p = nullptr;
+        uint32_t mask;
+        EXPECT_EQ(getProcByIdx(s->lightProcs, &r->rc, 0, index, &mask, &p), 0);
+        return p;
+    }
+    VlInstMarker *root = nullptr, *sa = nullptr, *sb = nullptr, *sc = nullptr, *sd = nullptr;
+};
+
+TEST_F(KitRayLights, GlobalListAndSharedLists) {
+    build();
+    ASSERT_EQ(buildGlobalLights(r), 0);
+    ASSERT_NE(r->rtLights, nullptr);
+    // The root's light and the global light below it.
+    ASSERT_EQ(r->rtLights->count, 2);
+    ASSERT_EQ(ourTraverse(r, root, setup, nullptr), 0);
+    // The root's own light is in the global list already: the root's list
+    // holds the global entries.
+    ASSERT_NE(root->rtLights, nullptr);
+    ASSERT_EQ(root->rtLights->count, 2);
+    EXPECT_EQ(root->rtLights->entries[0].proc, r->rtLights->entries[0].proc);
+    EXPECT_EQ(root->rtLights->entries[1].proc, r->rtLights->entries[1].proc);
+    // A: its local light, then what it inherits; its global light is not repeated.
+    ASSERT_NE(sa->rtLights, nullptr);
+    ASSERT_EQ(sa->rtLights->count, 3);
+    EXPECT_EQ(sa->rtLights->entries[0].proc, lightOf(sa, 1));
+    EXPECT_EQ(sa->rtLights->entries[1].proc, root->rtLights->entries[0].proc);
+    EXPECT_EQ(sa->rtLights->entries[0].filters->count, 0);
+    EXPECT_NE(sa->rtLights->mask & 0x100u, 0u);
+    // States without lights share their parent's list.
+    EXPECT_EQ(sb->rtLights, root->rtLights);
+    EXPECT_EQ(sc->rtLights, root->rtLights);
+    EXPECT_EQ(sd->rtLights, root->rtLights);
+    // A state that has a list and no lights keeps it.
+    LightList* kept = sb->rtLights;
+    ASSERT_EQ(setupRTLL(r, sb), 0);
+    EXPECT_EQ(sb->rtLights, kept);
+}
+
+TEST_F(KitRayLights, OptionFourCountsEveryOwnLight) {
+    build("flags=4");
+    ASSERT_EQ(buildGlobalLights(r), 0);
+    ASSERT_EQ(ourTraverse(r, root, setup, nullptr), 0);
+    EXPECT_EQ(root->rtLights->count, 1 + 2);
+    EXPECT_EQ(sa->rtLights->count, 2 + 3);
+}
+
+TEST_F(KitRayLights, FailingLightsAreReportedAndLeftOut) {
+    start();
+    lights({"ambient"});
+    ASSERT_EQ(pushState(r), 0);
+    VlInstMarker* s = r->currentState;
+    lights({"noSuchLight", "ambient"});
+    ASSERT_EQ(popState(r), 0);
+    gReports = 0;
+    ASSERT_EQ(buildGlobalLights(r), 0);
+    ASSERT_EQ(setupRTLL(r, r->rootState), 0);
+    ASSERT_EQ(setupRTLL(r, s), 0);
+    EXPECT_EQ(gReports, 1);  // once, though both walks meet it
+    ASSERT_NE(s->rtLights, nullptr);
+    EXPECT_EQ(s->rtLights->count, 1 + 1);
+    // The application may stop on it.
+    gAnswer = 1;
+    ASSERT_EQ(pushState(r), 0);
+    VlInstMarker* t = r->currentState;
+    lights({"noSuchLight"});
+    ASSERT_EQ(popState(r), 0);
+    EXPECT_NE(setupRTLL(r, t) & kVlCallbackStop, 0);
+    EXPECT_EQ(t->rtLights, nullptr);
+}
+
+TEST_F(KitRayLights, NoLightsNoLists) {
+    start();
+    ASSERT_EQ(buildGlobalLights(r), 0);
+    EXPECT_EQ(r->rtLights, nullptr);
+    ASSERT_EQ(setupRTLL(r, r->rootState), 0);
+    EXPECT_EQ(r->rootState->rtLights, nullptr);
 }
 
 }  // namespace
