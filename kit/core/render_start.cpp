@@ -354,7 +354,13 @@ int32_t setBackgroundProcs(VlRenderer* r, const char* const* descriptors, int32_
 
 int32_t setLightProcs(VlRenderer* r, const char* const* descriptors, int32_t count, const uint16_t* groups,
                       int32_t groupCount) {
-    return replaceList(&r->currentState->lightProcs, descriptors, count, groups, groupCount);
+    int32_t status = replaceList(&r->currentState->lightProcs, descriptors, count, groups, groupCount);
+    // With option flag 4 the state's ray-trace light list is made at once.
+    if (status == 0 && (r->flags & 4)) {
+        status = setupRTLL(r, r->currentState);
+        if (status != 0 && !(status & kVlStop)) status |= kVlModRenderer;
+    }
+    return status;
 }
 
 int32_t setErrorCallback(VlContext* ctx, int32_t (*callback)(int32_t code, int32_t extra)) {

@@ -377,6 +377,17 @@ TEST_F(KitRayLights, FailingLightsAreReportedAndLeftOut) {
     EXPECT_EQ(t->rtLights, nullptr);
 }
 
+TEST_F(KitRayLights, OptionFourMakesTheListWithTheLights) {
+    start(kRenderScanLine, "flags=4");
+    lights({"ambient", "ambient color=0,1,0"});
+    ASSERT_NE(r->rootState->rtLights, nullptr);
+    EXPECT_EQ(r->rootState->rtLights->count, 2);
+    stop();
+    start();
+    lights({"ambient"});
+    EXPECT_EQ(r->rootState->rtLights, nullptr);  // made by the render, not here
+}
+
 TEST_F(KitRayLights, NoLightsNoLists) {
     start();
     ASSERT_EQ(buildGlobalLights(r), 0);
