@@ -38,9 +38,10 @@ TNode* gRoot = nullptr;
 
 bool stops(void* node, Which w) { return node == gStopNode && w == gStopWhich; }
 
+int32_t gRootAnswer = 0;
 int32_t sceneRoot(void*, VlNode* root) {
     *root = gRoot;
-    return 0;
+    return gRootAnswer;
 }
 int32_t hasChildren(void*, VlNode node) {
     if (stops(node, kHasChildren)) return -1;
@@ -90,6 +91,7 @@ protected:
         KitGeometry::SetUp();
         gStopNode = nullptr;
         gStopWhich = kNone;
+        gRootAnswer = 0;
         gSeen.clear();
         gAnswerAt = -1;
         start();
@@ -255,6 +257,25 @@ TEST_F(KitTraverse, NodesOutsideTheViewAreSkippedWhenAsked) {
     gSeen.clear();
     ASSERT_EQ(walk(), 0);
     EXPECT_EQ(gSeen.size(), 4u);
+}
+
+TEST_F(KitTraverse, TheRenderStartsAtTheRoot) {
+    // A root the application gives: the whole tree is walked, then rendered.
+    std::vector<uint8_t> rowBuffer(640 * 4);
+    row = rowBuffer.data();
+    ASSERT_EQ(beginRenderCommon(r, nullptr), 0);
+    EXPECT_NE(stateOf(r->rootState, &c), nullptr);
+    // A root answering 1 leaves the scene to the add methods: no walk.
+    stop();
+    start();
+    ASSERT_EQ(setSceneCallbacks(r, sceneRoot, hasChildren, child, nodeMatrix, nodeBound), 0);
+    gRootAnswer = 1;
+    ASSERT_EQ(beginRenderCommon(r, nullptr), 0);
+    EXPECT_EQ(r->rootState->firstChild, nullptr);
+    EXPECT_EQ(r->rootState->node, nullptr);
+    // -1 from the root is answered as -1.
+    gRootAnswer = -1;
+    EXPECT_EQ(beginRenderCommon(r, nullptr), -1);
 }
 
 TEST_F(KitTraverse, EmptyPrimitiveNodePoolsAreDestroyed) {
