@@ -382,6 +382,13 @@ TEST(KitClipLines, DepthThenWindow) {
     EXPECT_FLOAT_EQ(c[1], 1.0f / 10 * 50 + 50);
     EXPECT_EQ(c[3], 7.0f);
     EXPECT_FLOAT_EQ(d[1], 1.0f / 15 * 50 + 50);
+    // Values along the segment follow it in camera space: halfway to the near
+    // plane's crossing they are halfway.
+    float g[4] = {0, 0, 5, 0}, h[4] = {0, 0, 15, 10};
+    ASSERT_EQ(clipLines(&qb, g, h, 4, 0, &visible), 0);
+    EXPECT_EQ(visible, 2);
+    EXPECT_FLOAT_EQ(g[3], 5.0f);
+    EXPECT_EQ(h[3], 10.0f);
     // Wholly right of the window once projected.
     float e[3] = {100, 0, 20}, f[3] = {200, 0, 30};
     ASSERT_EQ(clipLines(&qb, e, f, 3, 0, &visible), 0);
