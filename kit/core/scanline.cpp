@@ -248,6 +248,8 @@ int32_t dropStatePrims(VlRenderer*, VlInstMarker* s, void*) {
     return 0;
 }
 
+int32_t instanceLights(VlRenderer* r, VlInstMarker* s, void*) { return setupRTLL(r, s); }
+
 // ---- Render ------------------------------------------------------------------------
 
 int32_t scanLineRender(VlRenderer* r, void*) {
@@ -296,7 +298,12 @@ int32_t scanLineRender(VlRenderer* r, void*) {
     ourTraverse(r, top, checkInsideParent, &check);
     if (check.secondMerge) ourTraversePost(r, top, mergeRemaining, nullptr);
 
-    int32_t status = ourTraverse(r, top, addInstancePrims, nullptr);
+    // The lights of the scene, and the lights of each instance.
+    int32_t status = buildGlobalLights(r);
+    if (status == 0) status = ourTraverse(r, top, instanceLights, nullptr);
+    if (status != 0) return status;
+
+    status = ourTraverse(r, top, addInstancePrims, nullptr);
     if (status != 0) return status;
     return aascan(r);
 }

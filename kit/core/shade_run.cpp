@@ -12,6 +12,7 @@
 #include "kit/core/skeleton.h"
 #include "kit/core/span_shading.h"
 #include "kit/core/vector.h"
+#include "kit/procs/light_list.h"
 #include "kit/procs/proc.h"
 #include "kit/procs/proc_list.h"
 #include "kit/procs/shading_context.h"
@@ -144,8 +145,10 @@ int32_t shadeSamples(VlSkeleton* sk, ProcInstance* P, VlPrim* const* owners, uin
         if (mask & kMaskSolid) unDoScaleVec3(V, sc->solid, n);
     }
     if ((mask & kMaskTexture) && (mask & kMaskMipMapped)) uvDerivatives(sk, sc, n);
-    // Light samples come with the light lists; until a surface's lights are
-    // sampled, a lit procedure sees the lights of its list unevaluated.
+    if (mask & kMaskUsesLights) {
+        status = sampleLights(sc, 0, n);
+        if (status != 0) return status;
+    }
     if (mask & kMaskNormals) normalizeVecs(sc->normals, n);
     if (mask & kMaskReflections) {
         if (r->flags & kReflectFromEyeRays)

@@ -16,6 +16,8 @@
 #include "kit/core/skeleton.h"
 #include "kit/core/span.h"
 #include "kit/core/status.h"
+#include "kit/procs/light_list.h"
+#include "kit/procs/params.h"
 #include "kit/procs/proc.h"
 #include "kit/procs/proc_list.h"
 #include "kit/procs/shading_context.h"
@@ -64,11 +66,15 @@ inline void useLights(VlShdrContext* sc, const LightList* list) {
     sc->lightCount = static_cast<int16_t>(list != nullptr ? list->count : 0);
 }
 
-// Pieces whose light lists are the same list object share their lights.
+// Pieces share their lights when their lists hold the same lights in the
+// same order.
 inline bool sameLights(const VlShadeBatch* b, const LightList* list) {
     const int32_t count = list != nullptr ? list->count : 0;
-    const LightEntry* entries = list != nullptr ? list->entries : nullptr;
-    return b->lightCount == count && (count == 0 || b->lights == entries);
+    if (b->lightCount != count) return false;
+    if (count == 0 || b->lights == list->entries) return true;
+    for (int32_t i = 0; i < count; ++i)
+        if (b->lights[i].proc != list->entries[i].proc) return false;
+    return true;
 }
 
 // The shading context's arrays for a span's mask and values; spans of one
@@ -107,15 +113,80 @@ void resetBatch(VlShadeBatch* b, VlShdrContext* sc) {
     sc->reserved = 0;
 }
 
+// What a shadow-volume face's marker procedure says: the shadow colour, the
+// light it shadows and whether the face is seen from behind.
+struct ShadowFace {
+    float colour[4] = {1, 1, 1, 1};
+    int32_t light = 0;
+    int32_t backface = 0;
+};
+
+ShadowFace shadowFaceOf(const VlSpan* s) {
+    ShadowFace f;
+    const ProcInstance* p = s->prim->surface;
+    if (p == nullptr || p->params == nullptr) return f;
+    for (const ParamEntry* e = p->params; e->name != nullptr; ++e) {
+        if (e->holder == nullptr) continue;
+        if (std::strcmp(e->name, "light") == 0) std::memcpy(&f.light, e->holder->value, sizeof f.light);
+        if (std::strcmp(e->name, "backface") == 0) std::memcpy(&f.backface, e->holder->value, sizeof f.backface);
+        if (std::strcmp(e->name, "color") == 0) std::memcpy(f.colour, e->holder->value, sizeof f.colour);
+    }
+    return f;
+}
+
+// Counts a face's shadow colour on its light of the list: +1 for a face seen
+// from the front, -1 from behind, and the other way round when undoing.
+int32_t countShadowFace(VlSkeleton* sk, LightList* list, const ShadowFace& f, int32_t sign) {
+    // A face naming a light the list does not have shadows nothing.
+    if (list == nullptr || f.light < 0 || f.light >= list->count) return 0;
+    const int32_t status = lightFilterAdd(&list->entries[f.light], f.colour, (f.backface ? -1 : 1) * sign);
+    if (status == 0 || vlIsStop(status)) return status;
+    return reportError(status | kVlModShadowVolumes, sk->renderer->rc.kit, 0);
+}
+
+// A shadow-volume face lies on a surface span when both cover the same part
+// of the row at the same depths: the surface is then not inside the volume.
+inline bool liesOn(const VlSpan* face, const VlSpan* s) {
+    return face->edgeX == s->edgeX && face->xEnd == s->xEnd && face->endDepth == s->endDepth &&
+           face->startDepth == s->startDepth;
+}
+
+// Shades a surface span with the shadow-volume counts of its lights: faces
+// that coincide with it are cancelled while it is shaded.
+int32_t shadeUnderVolumes(VlSkeleton* sk, VlOutputDesc* od, VlSpan* s, VlPixelInterval* P, int16_t* count) {
+    LightList* list = lightsOf(s);
+    int32_t status = 0;
+    VlSpan* first = s->prev;
+    VlSpan* f = first;
+    for (; status == 0 && f != nullptr && (f->flags2 & kSpanShadow) && liesOn(f, s); f = f->prev)
+        status = countShadowFace(sk, list, shadowFaceOf(f), -1);
+    VlSpan* stop = f;
+    if (status == 0 && list != nullptr && lightFiltersAny(list)) status = lightFiltersApply(list);
+    if (status == 0) status = shadeSpan(sk, od, s, P, sk->blocks->span, count);
+    for (f = first; f != stop; f = f->prev) {
+        const int32_t undo = countShadowFace(sk, list, shadowFaceOf(f), 1);
+        if (status == 0) status = undo;
+    }
+    if (list != nullptr) lightFiltersBegin(list);
+    return status;
+}
+
 // The stack of spans over one block, front to back, into the result buffer.
-int32_t walkStack(VlSkeleton* sk, VlOutputDesc* od, VlSpan* front, VlPixelInterval* P) {
+int32_t walkStack(VlSkeleton* sk, VlOutputDesc* od, VlSpan* front, VlPixelInterval* P, bool volumes) {
     VlShadeBlocks* b = sk->blocks;
     const bool rt = rayTracing(sk);
     for (VlSpan* s = front; s != nullptr; s = s->next) {
-        // Shadow-volume faces are not surfaces: they only filter lights.
-        if (s->flags2 & kSpanShadow) continue;
         int16_t count = 0;
-        int32_t status = shadeSpan(sk, od, s, P, b->span, &count);
+        int32_t status;
+        if (s->flags2 & kSpanShadow) {
+            // A volume face is no surface: it counts its shadow on its light.
+            if (volumes) {
+                status = countShadowFace(sk, lightsOf(s), shadowFaceOf(s), 1);
+                if (status != 0) return status;
+            }
+            continue;
+        }
+        status = volumes ? shadeUnderVolumes(sk, od, s, P, &count) : shadeSpan(sk, od, s, P, b->span, &count);
         if (status != 0) return status;
         b->spanCount = count;
         const uint32_t m = surfaceMask(s);
@@ -353,7 +424,10 @@ int32_t drawSpans(VlRenderer* renderer, VlOutputDesc* od, VlSpan* front, int32_t
             if (batchable) {
                 status = bShadeSpan(sk, od, front, &P, x);
             } else {
-                status = walkStack(sk, od, front, &P);
+                if (shadowVolumes)
+                    for (VlSpan* t = front; t != nullptr; t = t->next)
+                        if (LightList* list = lightsOf(t)) lightFiltersReset(list);
+                status = walkStack(sk, od, front, &P, shadowVolumes);
                 if (status == 0 && od->rowHolder != nullptr)
                     emitRowRuns(sk, od, blocks->resultCount, x, blocks->result);
             }

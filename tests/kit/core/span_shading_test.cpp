@@ -4,11 +4,14 @@
 #include <cmath>
 #include <vector>
 
+#include "kit/core/instance.h"
 #include "kit/core/primitives.h"
 #include "kit/core/scan_fixture.h"
 #include "kit/core/shade_run.h"
 #include "kit/core/span.h"
 #include "kit/core/span_shading.h"
+#include "kit/procs/light_list.h"
+#include "kit/procs/light_slots.h"
 #include "kit/procs/proc.h"
 #include "kit/procs/proc_list.h"
 #include "kit/procs/shading_context.h"
@@ -178,6 +181,93 @@ TEST_F(Shading, AHalfTransparentSpanOverAnOpaqueOneIsPremultipliedOver) {
     EXPECT_NEAR(gRuns[0].colour[0], 0.1, 1e-6);
     EXPECT_NEAR(gRuns[0].colour[2], 0.5, 1e-6);
     EXPECT_FLOAT_EQ(gRuns[0].colour[3], 0.5f);
+}
+
+// The effective colour of the light while a surface is shaded.
+float gLightSeen = -1.0f;
+LightCommon* gLight = nullptr;
+int32_t watchLight(ProcInstance* p, VlShdrContext* sc, void* out, int32_t n) {
+    gLightSeen = gLight->effectiveColor[0];
+    return gExecute(p, sc, out, n);
+}
+
+TEST_F(Shading, ShadowVolumeFacesFilterTheLightsOfTheSurfacesBehindThem) {
+    ASSERT_EQ(start(16, 4, 1, "flags=2"), 0);
+    VlSkeleton* sk = renderer->skeleton;
+    sk->od->runDriver = recordRun;
+    sk->od->combine = combineOver;
+    sk->row = 2;
+    // One light on the surface's instance.
+    ProcInstance* light = proc("directed color=1,1,1,1");
+    LightList* lights = newLightList(1);
+    ASSERT_NE(lights, nullptr);
+    vlRef(lights);
+    lights->entries[0].proc = light;
+    vlRef(light);
+    lights->entries[0].filters = newLightFilterList();
+    vlRef(lights->entries[0].filters);
+    lights->count = 1;
+    VlInstMarker* owner = newInstMarker(0);
+    vlRef(owner);
+    owner->rtLights = lights;
+    vlRef(lights);
+    gLight = static_cast<LightCommon*>(light->priv);
+    ASSERT_EQ(lightFiltersBegin(lights), 0);
+
+    ProcInstance* wall = proc("flat color=1,0.6,0,1");
+    gExecute = wall->slots.execute;
+    wall->slots.execute = watchLight;
+    VlPrim* surface = prim(wall);
+    surface->owner = owner;
+    VlPrim* volume = prim(proc("shadow color=0.5,0.5,0.5,0.5 light=0 backface=0"));
+    volume->owner = owner;
+
+    VlSpan back = span(surface, 2.0f, 12.0f, 9.0f, {}, {}, kMaskPositions);
+    back.edgeX = back.xStart;
+    back.startDepth = back.endDepth = 9 * 65536;
+    VlSpan face = span(volume, 1.0f, 14.0f, 5.0f, {}, {}, kMaskPositions);
+    face.flags2 = kSpanShadow;
+    face.edgeX = face.xStart;
+    face.startDepth = face.endDepth = 5 * 65536;
+    face.next = &back;
+    back.prev = &face;
+
+    // The surface lies inside the volume: its light is dimmed by the shadow
+    // colour, (0.5 x (1 - 0.5)) once, while it is shaded.
+    ASSERT_EQ(drawSpans(renderer, sk->od, &face, 3 * 65536, 7 * 65536), 0);
+    EXPECT_FLOAT_EQ(gLightSeen, 0.25f);
+    EXPECT_FLOAT_EQ(gLight->effectiveColor[0], 1.0f);  // and back afterwards
+    ASSERT_EQ(gRuns.size(), 2u);
+    EXPECT_FLOAT_EQ(gRuns[1].colour[0], 1.0f);  // the face itself is not drawn
+
+    // A face lying exactly on the surface does not shadow it.
+    face.edgeX = back.edgeX;
+    face.xEnd = back.xEnd;
+    face.startDepth = back.startDepth;
+    face.endDepth = back.endDepth;
+    gLightSeen = -1.0f;
+    ASSERT_EQ(drawSpans(renderer, sk->od, &face, 7 * 65536, 9 * 65536), 0);
+    EXPECT_FLOAT_EQ(gLightSeen, 1.0f);
+
+    // Seen from behind, a face takes its count away again.
+    ProcInstance* leaving = proc("shadow color=0.5,0.5,0.5,0.5 light=0 backface=1");
+    VlPrim* exit = prim(leaving);
+    exit->owner = owner;
+    VlSpan out = face;
+    out.prim = exit;
+    face.edgeX = face.xStart + 65536;  // no longer on the surface
+    face.next = &out;
+    out.prev = &face;
+    out.next = &back;
+    back.prev = &out;
+    out.edgeX = face.edgeX;
+    gLightSeen = -1.0f;
+    ASSERT_EQ(drawSpans(renderer, sk->od, &face, 9 * 65536, 10 * 65536), 0);
+    EXPECT_FLOAT_EQ(gLightSeen, 1.0f);
+
+    wall->slots.execute = gExecute;
+    vlRelease(owner);
+    vlRelease(lights);
 }
 
 VlBlockEntry entry(float r, float a, float widthPixels) {
