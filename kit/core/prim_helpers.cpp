@@ -21,8 +21,8 @@ inline const Matrix4f* pointMatrix(const VlXformPair* t) {
 int32_t defaultViewTest(VlRenderer* renderer, VlPrim* prim, const VlViewBox* box, const VlXformPair* transform,
                         float* y, int32_t* viewClass) {
     if (renderer->kind != kRenderScanLine && renderer->kind != kRenderDepth) return 1;  // not available
-    VlBound bound;
-    bound.kind = kBoundBox;
+    // A geometry slot that writes nothing leaves the bound unbounded.
+    VlBound bound = {kBoundEverything, {0, 0, 0, 0, 0, 0}};
     int32_t cls = 0;
     float top = box->height;
     if (prim->cls->geometry(prim, kBoundBox, &bound) == 0 &&
@@ -36,8 +36,7 @@ int32_t defaultViewTest(VlRenderer* renderer, VlPrim* prim, const VlViewBox* box
 }
 
 int32_t defaultMaxY(VlPrim* prim, const VlViewBox* box, const VlXformPair* transform, float* y) {
-    VlBound bound;
-    bound.kind = kBoundBox;
+    VlBound bound = {kBoundEverything, {0, 0, 0, 0, 0, 0}};
     if (prim->cls->geometry(prim, kBoundBox, &bound) == 0 && bound.kind == kBoundBox)
         boxMaxY(box, pointMatrix(transform), &bound, y);
     return 0;

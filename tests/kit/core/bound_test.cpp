@@ -262,6 +262,19 @@ TEST_F(KitBoxView, DefaultViewTestAndMaxY) {
     y = 7;
     ASSERT_EQ(defaultMaxY(lone, vb, &id, &y), 0);
     EXPECT_EQ(y, 7.0f);
+    // A class whose geometry slot writes nothing (the old-interface object's)
+    // straddles the whole view too.
+    void* od;
+    ASSERT_EQ(primNewData(ctx, kClassOldIntf, nullptr, &od), 0);
+    VlPrim* old;
+    ASSERT_EQ(primCreate(ctx, &old, od, kClassOldIntf), 0);
+    old->flags |= kPrimKitMade;
+    prims.push_back(old);
+    cls = 9;
+    y = 0;
+    ASSERT_EQ(defaultViewTest(r, old, vb, &id, &y, &cls), 0);
+    EXPECT_EQ(cls, 0);
+    EXPECT_EQ(y, 480.0f);
     // Only the scan-line and depth renderers ask.
     r->kind = kRenderLineDraw;
     EXPECT_EQ(defaultViewTest(r, s, vb, &id, &y, &cls), 1);
