@@ -146,4 +146,20 @@ void bumpBasisFromUV(const float* prev, float* vertex, const float* next, uint32
     normalizeVec(basis + 3, basis + 3);
 }
 
+int32_t addKitPrim(VlRenderer* r, int32_t classId, void* data, intptr_t tag, const float* box) {
+    VlPrim* p;
+    int32_t status = primCreate(r->rc.kit, &p, data, classId);
+    if (status != 0) {
+        classFreeData(r->rc.kit, classId, data);
+        return status;
+    }
+    p->flags |= kPrimKitMade;
+    p->tag = tag;
+    // The creator's reference goes again once the renderer holds its own.
+    vlRef(p);
+    status = r->addPrim(r, p, box);
+    vlRelease(p);
+    return status;
+}
+
 void primHelpersStart(VlRenderer*) {}

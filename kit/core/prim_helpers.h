@@ -63,6 +63,12 @@ int32_t scaleByReflectDepth(const RenderContext* rc, const VlPrim* hitPrim, cons
 // mask from the texture-coordinate gradients along its two edges.
 void bumpBasisFromUV(const float* previous, float* vertex, const float* next, uint32_t mask);
 
+// Makes a kit-made primitive of the class data with the object tag and hands
+// it to the renderer's add-primitive method with the box (or none). Data that
+// makes no primitive is freed; a primitive the renderer does not take is
+// destroyed. Answers the first failure.
+int32_t addKitPrim(VlRenderer* renderer, int32_t classId, void* data, intptr_t tag, const float* box);
+
 // Called by the scan-line and depth renderers when they are made; nothing
 // needs setting up yet.
 void primHelpersStart(VlRenderer* renderer);

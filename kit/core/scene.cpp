@@ -3,6 +3,7 @@
 
 #include "kit/core/composites.h"
 #include "kit/core/instance.h"
+#include "kit/core/prim_helpers.h"
 #include "kit/core/primitives.h"
 #include "kit/core/render.h"
 #include "kit/core/status.h"
@@ -133,22 +134,6 @@ int32_t destroyEmptyPrimListPools(VlInstMarker* s) {
 
 namespace {
 
-// Hands a kit-made primitive of the class data to the add-primitive method;
-// the creator's reference goes again, so a refused primitive is destroyed.
-int32_t addKitPrim(VlRenderer* r, int32_t classId, void* data, const float* box) {
-    VlPrim* p;
-    int32_t status = primCreate(r->rc.kit, &p, data, classId);
-    if (status != 0) {
-        classFreeData(r->rc.kit, classId, data);
-        return status;
-    }
-    p->flags |= kPrimKitMade;
-    vlRef(p);
-    status = r->addPrim(r, p, box);
-    vlRelease(p);
-    return status;
-}
-
 int32_t addOldInterface(VlRenderer* r, void* node) {
     void* data;
     int32_t status = primNewData(r->rc.kit, kClassOldIntf, nullptr, &data);
@@ -156,7 +141,7 @@ int32_t addOldInterface(VlRenderer* r, void* node) {
     auto* d = static_cast<VlOldIntfData*>(data);
     d->kind = kOldIntfNode;
     d->value = node;
-    return addKitPrim(r, kClassOldIntf, data, nullptr);
+    return addKitPrim(r, kClassOldIntf, data, 0, nullptr);
 }
 
 int32_t addMarker(VlRenderer* r, void* node, const VlBound* bound) {
@@ -176,7 +161,7 @@ int32_t addMarker(VlRenderer* r, void* node, const VlBound* bound) {
         for (float& v : d->bound.v) v = 0.0f;
         d->flags = kMarkerNoBound;
     }
-    return addKitPrim(r, kClassGeomMarker, data, given);
+    return addKitPrim(r, kClassGeomMarker, data, 0, given);
 }
 
 // The children of a node in the order the application gives them.

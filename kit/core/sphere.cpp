@@ -10,6 +10,7 @@
 #include "kit/core/bound.h"
 #include "kit/core/clip.h"
 #include "kit/core/polygon.h"
+#include "kit/core/prim_helpers.h"
 #include "kit/core/render.h"
 #include "kit/core/status.h"
 #include "kit/core/vector.h"
@@ -87,19 +88,7 @@ int32_t addPolygon(VlRenderer* r, VlPrim* sphere, const Tessellation& tess, cons
     pd->attribute = sphereData(sphere)->attribute;
     pd->flags = 0;
     for (int32_t i = 0; i < count; ++i) tess.vertex(corners[i][0], corners[i][1], pd->vertices + i * tess.floats);
-    VlPrim* poly;
-    status = primCreate(ctx, &poly, data, kClassPolygon);
-    if (status != 0) {
-        classFreeData(ctx, kClassPolygon, data);
-        return status;
-    }
-    poly->flags |= kPrimKitMade;
-    poly->tag = sphere->tag;
-    // The creator's reference: a polygon that the renderer did not take goes.
-    vlRef(poly);
-    status = r->addPrim(r, poly, nullptr);
-    vlRelease(poly);
-    return status;
+    return addKitPrim(r, kClassPolygon, data, sphere->tag, nullptr);
 }
 
 }  // namespace
