@@ -182,6 +182,8 @@ int32_t nestCell(VlSpatialSub* g, int32_t c) {
     g->entries = e;
     node->next = nullptr;
     node->entry = e;
+    node->prim = e->prim;
+    node->value = e->value;
     for (int a = 0; a < 3; ++a) node->lo[a] = e->lo[a], node->hi[a] = e->hi[a];
     g->cellFirst[c] = node;
     info->count = 1;
@@ -307,6 +309,8 @@ int32_t fillCells(VlSpatialSub* g, const Sequence& seq) {
                     int32_t c = gridCellIndex(g, x, y, z);
                     VlCellNode* node = cursor[c];
                     node->entry = e;
+                    node->prim = e->prim;
+                    node->value = e->value;
                     for (int a = 0; a < 3; ++a) node->lo[a] = e->lo[a], node->hi[a] = e->hi[a];
                     cursor[c] = node->next;
                 }

@@ -57,11 +57,15 @@ struct VlGridEntry {
 };
 
 // A node of a cell's list. It carries a copy of its entry's bound, so that
-// a walk rejects what the ray cannot reach in the cell from the list alone.
+// a walk rejects what the ray cannot reach in the cell from the list alone,
+// and its primitive and value, so that what the walk will need of the
+// entries it keeps can be fetched ahead.
 struct VlCellNode {
     VlCellNode* next;
     VlGridEntry* entry;
+    VlPrim* prim;
     float lo[3], hi[3];
+    int32_t value;
 };
 
 // What the walk does not need of a cell.

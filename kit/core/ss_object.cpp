@@ -28,6 +28,7 @@ namespace {
 constexpr int32_t kElementsFirst = 16;
 constexpr int32_t kElementsGrowth = 64;
 constexpr float kRigidTolerance = 1e-5f;
+constexpr int32_t kBatch = 32;
 
 inline VlSSData* dataOf(VlPrim* prim) { return static_cast<VlSSData*>(prim->data); }
 
@@ -54,14 +55,17 @@ bool rowsOrthonormal(const Matrix4f& m) {
     return true;
 }
 
-// An element that failed: released, and its grid entries never tried again.
+// An element that failed: its grid entries are never tried again. The
+// object keeps its reference until its end, since the grid's nodes still
+// name the element.
 void removeElement(VlSSData* d, VlSSElement* el) {
     for (VlGridEntry* e = d->grid->entries; e != nullptr; e = e->next)
         if (e->prim == el->prim) e->flags |= kEntryDead;
     el->removed = 1;
-    VlPrim* p = el->prim;
-    el->prim = nullptr;
-    vlRelease(p);
+    // No longer a member: it holds its owner no more.
+    VlInstMarker* owner = el->prim->owner;
+    el->prim->owner = nullptr;
+    if (owner != nullptr) vlRelease(owner);
 }
 
 inline void freeHit(VlContext* ctx, VlHit* hit) {
@@ -149,8 +153,7 @@ int32_t ssFreeData(VlContext*, void* data) {
     auto* d = static_cast<VlSSData*>(data);
     if (d == nullptr) return 0;
     destroySpatialSub(d->grid);
-    for (VlSSElement* el = d->elements; el != nullptr; el = el->next)
-        if (!el->removed) vlRelease(el->prim);
+    for (VlSSElement* el = d->elements; el != nullptr; el = el->next) vlRelease(el->prim);
     destroyBlockMgr(d->nodes);
     freeBytes(d);
     return 0;
@@ -393,12 +396,63 @@ int32_t ssIntersect(RenderContext* rc, VlPrim* prim, intptr_t, VlRay* ray, float
         const Segment seg{{g->segLo[0], g->segLo[1], g->segLo[2]}, {g->segHi[0], g->segHi[1], g->segHi[2]}};
         VlCellNode* bestNode = nullptr;
         VlCellNode* bestPrev = nullptr;
+        // The nodes that overlap the segment are gathered a batch at a time,
+        // their entries and triangle records fetched while the list is read;
+        // then they are tried in list order.
+        VlCellNode* batch[kBatch];
+        VlCellNode* batchPrev[kBatch];
         VlCellNode* prev = nullptr;
-        for (VlCellNode* n = list; n != nullptr; prev = n, n = n->next) {
+        for (VlCellNode* walk = list; walk != nullptr;) {
+            int32_t kept = 0;
+            for (; walk != nullptr && kept < kBatch; prev = walk, walk = walk->next) {
+                if (!overlapsSegment(walk, g, seg)) continue;
+                if (walk->value > 0 && walk->prim->cls->intersect == meshIntersect) {
+                    const auto* rd = static_cast<const VlMeshRender*>(walk->prim->renderData);
+                    if (rd != nullptr && rd->planes != nullptr) __builtin_prefetch(rd->planes + walk->value - 1);
+                }
+                batch[kept] = walk;
+                batchPrev[kept] = prev;
+                ++kept;
+            }
+        for (int32_t b = 0; b < kept; ++b) {
+            VlCellNode* n = batch[b];
             VlGridEntry* e = n->entry;
-            if (!overlapsSegment(n, g, seg) || e->serial == serial || (e->flags & kEntryDead)) continue;
+            VlPrim* p = n->prim;
+            // A triangle of a prepared mesh is tested inline before its entry
+            // is read: testing it again where the ray met it before gives the
+            // same answer, and the entry is then only needed for a triangle
+            // that the test keeps (a failed element is never prepared).
+            if (n->value > 0 && p->cls->intersect == meshIntersect && p->renderData != nullptr &&
+                (p->flags & kPrimPrepared) && !(shadow && (p->flags & kPrimNoShadowRays))) {
+                VlMeshTri* planes = static_cast<VlMeshRender*>(p->renderData)->planes;
+                if (planes == nullptr && (status = meshPlanes(p, &planes)) != 0) {
+                    freeHit(ctx, best);
+                    return status;
+                }
+                float scale = ray->launcher != nullptr && p->tag == ray->launcher->tag ? intra : inter;
+                int32_t r = meshTestTriangle(&planes[n->value - 1], ray, scale, bestT, &cand);
+                if (r == kMeshNoHit || e->serial == serial || (e->flags & kEntryDead)) continue;
+                e->serial = serial;
+                if (r == kMeshDegenerate) {
+                    int32_t answer = reportError(kVlModRenderer | kVlDegenerateTriangle, ctx, 0);
+                    if (answer != 0) {
+                        freeHit(ctx, best);
+                        return answer;
+                    }
+                    continue;
+                }
+                freeHit(ctx, best);
+                best = nullptr;
+                triPrim = p;
+                triValue = n->value;
+                tri = cand;
+                bestT = cand.t;
+                bestNode = n;
+                bestPrev = batchPrev[b];
+                continue;
+            }
+            if (e->serial == serial || (e->flags & kEntryDead)) continue;
             e->serial = serial;
-            VlPrim* p = e->prim;
             if (p->cls->intersect == nullptr || (shadow && (p->flags & kPrimNoShadowRays))) continue;
             if (!(p->flags & kPrimPrepared)) {
                 VlXformPair x;
@@ -415,32 +469,6 @@ int32_t ssIntersect(RenderContext* rc, VlPrim* prim, intptr_t, VlRay* ray, float
                 }
             }
             float scale = ray->launcher != nullptr && p->tag == ray->launcher->tag ? intra : inter;
-            if (p->cls->intersect == meshIntersect && e->value > 0) {
-                VlMeshTri* planes = static_cast<VlMeshRender*>(p->renderData)->planes;
-                if (planes == nullptr && (status = meshPlanes(p, &planes)) != 0) {
-                    freeHit(ctx, best);
-                    return status;
-                }
-                int32_t r = meshTestTriangle(&planes[e->value - 1], ray, scale, bestT, &cand);
-                if (r == kMeshNoHit) continue;
-                if (r == kMeshDegenerate) {
-                    int32_t answer = reportError(kVlModRenderer | kVlDegenerateTriangle, ctx, 0);
-                    if (answer != 0) {
-                        freeHit(ctx, best);
-                        return answer;
-                    }
-                    continue;
-                }
-                freeHit(ctx, best);
-                best = nullptr;
-                triPrim = p;
-                triValue = e->value;
-                tri = cand;
-                bestT = cand.t;
-                bestNode = n;
-                bestPrev = prev;
-                continue;
-            }
             VlHit* h = nullptr;
             int32_t f = 0;
             status = p->cls->intersect(rc, p, e->value, ray, scale, bestT, rayKind, &h, &f);
@@ -463,7 +491,8 @@ int32_t ssIntersect(RenderContext* rc, VlPrim* prim, intptr_t, VlRay* ray, float
             triPrim = nullptr;
             bestT = h->t;
             bestNode = n;
-            bestPrev = prev;
+            bestPrev = batchPrev[b];
+        }
         }
         if (bestNode != nullptr) cellMoveToFront(g, bestNode, bestPrev);
         if (best != nullptr || triPrim != nullptr)
