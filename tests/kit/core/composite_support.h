@@ -42,6 +42,17 @@ inline void releaseAdded() {
     gAdded.clear();
 }
 
+// A kit-made primitive of the class with fresh class data; whoever it is
+// handed to holds it.
+inline VlPrim* kitPrim(VlContext* ctx, int32_t classId, void* argument = nullptr) {
+    void* data = nullptr;
+    EXPECT_EQ(primNewData(ctx, classId, argument, &data), 0);
+    VlPrim* p = nullptr;
+    EXPECT_EQ(primCreate(ctx, &p, data, classId), 0);
+    if (p != nullptr) p->flags |= kPrimKitMade;
+    return p;
+}
+
 // Releases the primitives a state holds, as a renderer does before it lets
 // its states go (each primitive holds its owner).
 inline void dropStatePrims(VlInstMarker* s) {

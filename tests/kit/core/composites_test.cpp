@@ -15,15 +15,7 @@ namespace {
 
 using namespace comptest;
 
-// A kit-made primitive of a class with fresh class data.
-VlPrim* make(VlContext* ctx, int32_t classId, void* argument = nullptr) {
-    void* data = nullptr;
-    EXPECT_EQ(primNewData(ctx, classId, argument, &data), 0);
-    VlPrim* p = nullptr;
-    EXPECT_EQ(primCreate(ctx, &p, data, classId), 0);
-    p->flags |= kPrimKitMade;
-    return p;
-}
+VlPrim* make(VlContext* ctx, int32_t classId) { return kitPrim(ctx, classId); }
 
 VlBound boxBound(float x0, float y0, float z0, float x1, float y1, float z1) {
     return VlBound{kBoundBox, {x0, y0, z0, x1, y1, z1}};

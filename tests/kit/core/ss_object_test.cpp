@@ -32,14 +32,7 @@ protected:
     }
 
     // An SS object that the renderer's current state will hold.
-    VlPrim* ssObject() {
-        void* data = nullptr;
-        EXPECT_EQ(primNewData(ctx, kClassSSObject, nullptr, &data), 0);
-        VlPrim* ss = nullptr;
-        EXPECT_EQ(primCreate(ctx, &ss, data, kClassSSObject), 0);
-        ss->flags |= kPrimKitMade;
-        return ss;
-    }
+    VlPrim* ssObject() { return kitPrim(ctx, kClassSSObject); }
     int32_t addTo(VlPrim* ss, VlPrim* child) {
         loose(child);
         if (child->surface == nullptr) surface(child, 0);
@@ -297,18 +290,14 @@ protected:
     }
 
     VlPrim* sphere(const float c[3], float radius) {
-        void* data = nullptr;
-        EXPECT_EQ(primNewData(ctx, kClassSphere, nullptr, &data), 0);
-        auto* sd = static_cast<VlSphereData*>(data);
+        VlPrim* p = kitPrim(ctx, kClassSphere);
+        auto* sd = static_cast<VlSphereData*>(p->data);
         for (int i = 0; i < 3; ++i) sd->centre[i] = c[i];
         sd->radius = radius;
         sd->pole[0] = 0, sd->pole[1] = 1, sd->pole[2] = 0;
         sd->seam[0] = 1, sd->seam[1] = 0, sd->seam[2] = 0;
         sd->attribute = 0;
         sd->tessellation = 4;
-        VlPrim* p = nullptr;
-        EXPECT_EQ(primCreate(ctx, &p, data, kClassSphere), 0);
-        p->flags |= kPrimKitMade;
         return p;
     }
     VlPrim* randomTriangle(const float c[3], float size) {

@@ -282,6 +282,20 @@ TEST_F(KitTriMesh, ExpandsIntoThreeVertexPolygons) {
     EXPECT_EQ(pd->vertices[6], 4.0f);
 }
 
+TEST_F(KitTriMesh, HighestRowOfItsVertices) {
+    start();
+    VlPrim* m = mesh(withNormals({0, 1, 10, 0, 5, 10, 2, 3, 20}), 6, {});
+    Matrix4f move;
+    identityMatrix(&move);
+    move.m[13] = 1.0f;  // y + 1
+    VlXformPair t = pairOf(move);
+    float y = -1;
+    ASSERT_EQ(m->cls->maxY(m, r->rc.viewBox, &t, &y), 0);
+    // The perspective divide: y x scale / z + centre, largest for (0, 6, 10).
+    const VlViewBox* vb = r->rc.viewBox;
+    EXPECT_FLOAT_EQ(y, 6.0f * vb->scaleY / 10.0f + vb->centreY);
+}
+
 TEST_F(KitTriMesh, ExpandFailureIsReturned) {
     start();
     r->addPrim = recordAdd;

@@ -131,11 +131,7 @@ protected:
     // An SS object of the primitives as the renderer's scene, prepared
     // unless asked not to be.
     VlPrim* scene(const std::vector<VlPrim*>& members, bool prepared = true) {
-        void* data = nullptr;
-        primNewData(ctx, kClassSSObject, nullptr, &data);
-        VlPrim* ss = nullptr;
-        primCreate(ctx, &ss, data, kClassSSObject);
-        ss->flags |= kPrimKitMade;
+        VlPrim* ss = kitPrim(ctx, kClassSSObject);
         for (VlPrim* m : members) EXPECT_EQ(ss->cls->addChild(ss, m, nullptr), 0);
         EXPECT_EQ(instAddPrim(r, r->currentState, ss, nullptr), 0);
         if (prepared) {
