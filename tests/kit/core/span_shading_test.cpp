@@ -126,6 +126,26 @@ TEST_F(Shading, AnIntervalOf41EntriesIsShadedInBlocksOf32And9) {
     EXPECT_EQ(x, s.xEnd);
 }
 
+TEST_F(Shading, AtSampleLevel3BlocksHoldSevenEntries) {
+    view.rtLevel = 3;
+    ASSERT_EQ(start(48, 4, 1, "flags=16"), 0);
+    ASSERT_EQ(view.rtLevel, 3);
+    VlSkeleton* sk = renderer->skeleton;
+    sk->od->runDriver = recordRun;
+    sk->row = 1;
+    ProcInstance* gouraud = proc("trueGouraudR");
+    gExecute = gouraud->slots.execute;
+    gouraud->slots.execute = countingExecute;
+    VlSpan s = span(prim(gouraud), 0.5f, 40.5f, 100.0f, {0.0f, 0.2f, 1.0f}, {1.0f, 0.4f, -1.0f},
+                    kMaskPositions | kMaskVaries);
+    ASSERT_EQ(drawSpans(renderer, sk->od, &s, s.xStart, s.xEnd), 0);
+    ASSERT_EQ(flushShadeBatch(sk, sk->od), 0);
+    // Blocks of 7, 7, 7, 7, 7 and 6 entries; the batch takes four before the
+    // fifth no longer fits its 32.
+    EXPECT_EQ(gExecuted, (std::vector<int32_t>{28, 13}));
+    EXPECT_EQ(gRuns.size(), 42u);
+}
+
 TEST_F(Shading, OpaquePiecesOfOneProcedureShareARunAndAFlatPieceIsOneEntry) {
     open(64);
     ProcInstance* red = proc("flat color=1,0,0,1");
