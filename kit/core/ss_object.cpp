@@ -405,6 +405,9 @@ int32_t ssIntersect(RenderContext* rc, VlPrim* prim, intptr_t, VlRay* ray, float
         for (VlCellNode* walk = list; walk != nullptr;) {
             int32_t kept = 0;
             for (; walk != nullptr && kept < kBatch; prev = walk, walk = walk->next) {
+                // A cell's nodes were carved one after another: the ones a
+                // few places on are fetched before the list reaches them.
+                __builtin_prefetch(reinterpret_cast<const char*>(walk) + 4 * sizeof(VlCellNode));
                 if (!overlapsSegment(walk, g, seg)) continue;
                 if (walk->value > 0 && walk->prim->cls->intersect == meshIntersect) {
                     const auto* rd = static_cast<const VlMeshRender*>(walk->prim->renderData);
