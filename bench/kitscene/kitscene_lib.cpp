@@ -78,12 +78,13 @@ double lightOf(const Triangle& tri) {
 
 const float kBase[3] = {0.95f, 0.78f, 0.52f};
 
-std::vector<std::string> flatDescriptors() {
+std::vector<std::string> flatDescriptors(bool transparent) {
     std::vector<std::string> d;
     for (int32_t i = 0; i < kFlatLevels; ++i) {
         const double g = 0.15 + 0.85 * i / (kFlatLevels - 1);
         char text[96];
-        std::snprintf(text, sizeof text, "flat color=%.4f,%.4f,%.4f,1.0", g * kBase[0], g * kBase[1], g * kBase[2]);
+        const char* alpha = transparent && i % 2 == 1 ? "0.6" : "1.0";
+        std::snprintf(text, sizeof text, "flat color=%.4f,%.4f,%.4f,%s", g * kBase[0], g * kBase[1], g * kBase[2], alpha);
         d.push_back(text);
     }
     return d;
@@ -241,7 +242,7 @@ Result render(const std::vector<Triangle>& tris, const Options& o, Image* image)
     setCombineFunctions(r, combineOver, combineOver);
 
     const bool gouraud = o.shade == Shade::Gouraud;
-    std::vector<std::string> texts = gouraud ? std::vector<std::string>{"cinterp"} : flatDescriptors();
+    std::vector<std::string> texts = gouraud ? std::vector<std::string>{"cinterp"} : flatDescriptors(o.transparent);
     std::vector<const char*> descriptors;
     for (const std::string& t : texts) descriptors.push_back(t.c_str());
     res.status = r->setAttrProcs(r, descriptors.data(), static_cast<int32_t>(descriptors.size()), nullptr, 0);

@@ -23,6 +23,7 @@ struct Options {
     int16_t aaMode = 1;
     Shade shade = Shade::Flat;
     bool fitCamera = false;   // look at the mesh's bounds instead of using the default camera
+    bool transparent = false; // every other flat colour level is see-through (alpha 0.6)
 };
 
 struct Image {
