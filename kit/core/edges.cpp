@@ -379,7 +379,7 @@ int32_t selectPassiveEdgePool(VlSkeleton* sk, int32_t n) {
     if (n < kPenMinValues || n > kPenMaxValues) return kVlPoolIndex;
     VlBlockMgr*& pool = sk->pePools[n - kPenMinValues];
     if (pool == nullptr) {
-        pool = newBlockMgr(passiveEdgeBytes(n), kPePoolFirst, kPePoolGrowth);
+        pool = newGrowingBlockMgr(passiveEdgeBytes(n), kPePoolFirst, kPePoolGrowth, kScanPoolGrowLimit);
         if (pool == nullptr) return kVlNoMemory;
         vlRef(pool);
     }
@@ -531,9 +531,8 @@ namespace {
 // so that a span closes before the next one opens there (a dropped sliver
 // then finds the edge that continues it).
 inline int32_t closingRank(const EdgeTableEntry* e) { return e->side != 0 ? 0 : 1; }
-bool bandOrder(const EdgeTableEntry* l, const EdgeTableEntry* r) {
-    return l->key < r->key || (l->key == r->key && closingRank(l) < closingRank(r));
-}
+inline int64_t bandOrder(const EdgeTableEntry* e) { return static_cast<int64_t>(e->key) * 2 + closingRank(e); }
+inline bool sortsBefore(const EdgeSortItem& l, const EdgeSortItem& r) { return l.order < r.order; }
 
 }  // namespace
 
@@ -549,21 +548,21 @@ int32_t enterYSortBucket(VlRenderer* renderer, YSortBucket* bucket, VlSkeleton* 
     if (count == 0) return 0;
     if (count > 1) {
         if (count > sk->sortCapacity) {
-            void* grown = reGetBytes(sk->sortArray, sizeof(EdgeTableEntry*) * static_cast<size_t>(count));
+            void* grown = reGetBytes(sk->sortArray, sizeof(EdgeSortItem) * static_cast<size_t>(count));
             if (grown == nullptr && sk->sortArray == nullptr)
-                grown = getBytes(sizeof(EdgeTableEntry*) * static_cast<size_t>(count));
+                grown = getBytes(sizeof(EdgeSortItem) * static_cast<size_t>(count));
             if (grown != nullptr) {
-                sk->sortArray = static_cast<EdgeTableEntry**>(grown);
+                sk->sortArray = static_cast<EdgeSortItem*>(grown);
                 sk->sortCapacity = count;
             }
         }
         if (count <= sk->sortCapacity) {
-            EdgeTableEntry** a = sk->sortArray;
+            EdgeSortItem* a = sk->sortArray;
             int32_t i = 0;
-            for (EdgeTableEntry* e = sk->entered->head; e != nullptr; e = e->next) a[i++] = e;
-            std::sort(a, a + count, bandOrder);
+            for (EdgeTableEntry* e = sk->entered->head; e != nullptr; e = e->next) a[i++] = {bandOrder(e), e};
+            std::sort(a, a + count, sortsBefore);
             clearBandList(sk->entered);
-            for (i = 0; i < count; ++i) appendBand(sk->entered, a[i]);
+            for (i = 0; i < count; ++i) appendBand(sk->entered, a[i].entry);
         } else {
             // No room for the array: the merge below takes the edges one by
             // one, which sorts them as well.

@@ -193,6 +193,14 @@ struct BandList {
     EdgeTableEntry* tail;
 };
 
+// An entered edge in the sort of its row: its order (key, then closing
+// edges first) as one integer, so that the sort compares without reaching
+// the entry.
+struct EdgeSortItem {
+    int64_t order;
+    EdgeTableEntry* entry;
+};
+
 // An empty band list from the kit allocator, or null.
 BandList* newBandList();
 // Runs the free method of every edge left on the list, returns the entries

@@ -3,6 +3,7 @@
 // locked.
 #include "kit/core/memory.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 
@@ -114,10 +115,17 @@ VlBlockMgr* newBlockMgr(int32_t itemSize, int32_t firstCount, int32_t growCount)
     pool->itemSize = itemSize;
     pool->firstCount = firstCount;
     pool->growCount = growCount;
+    pool->growLimit = 0;
     pool->uncarved = 0;
     pool->carve = nullptr;
     pool->freeList = nullptr;
     pool->blocks = nullptr;
+    return pool;
+}
+
+VlBlockMgr* newGrowingBlockMgr(int32_t itemSize, int32_t firstCount, int32_t growCount, int32_t growLimit) {
+    VlBlockMgr* pool = newBlockMgr(itemSize, firstCount, growCount);
+    if (pool != nullptr) pool->growLimit = growLimit;
     return pool;
 }
 
@@ -130,6 +138,8 @@ void* allocBlockItemSlow(VlBlockMgr* pool) {
         return item;
     }
     int64_t count = pool->blocks == nullptr ? pool->firstCount : pool->growCount;
+    if (pool->blocks != nullptr && pool->growLimit > count)
+        count = std::clamp<int64_t>(pool->totalItems, count, pool->growLimit);
     if (count < 1) return nullptr;
     // Cut the count before multiplying, so that the block size never wraps.
     uint64_t maxCount = (kMaxPoolBlock - kVlPoolBlockHeader) / static_cast<uint64_t>(pool->itemSize);

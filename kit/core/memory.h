@@ -84,6 +84,7 @@ struct VlBlockMgr : VlObject {
     int32_t itemSize;     // bytes per item, at least one pointer
     int32_t firstCount;   // items in the first block
     int32_t growCount;    // items in each further block
+    int32_t growLimit;    // above growCount: further blocks double up to this many items
     int32_t uncarved;     // items still uncarved in the current block
     char* carve;          // next uncarved item
     void* freeList;       // head of the free list; an item's first word links on
@@ -92,6 +93,13 @@ struct VlBlockMgr : VlObject {
 
 // A pool with no blocks and an empty free list, or null.
 VlBlockMgr* newBlockMgr(int32_t itemSize, int32_t firstCount, int32_t growCount);
+// The same, but each further block holds as many items as the pool has
+// carved so far (at least growCount, at most growLimit), so that a large
+// scene makes few large blocks.
+VlBlockMgr* newGrowingBlockMgr(int32_t itemSize, int32_t firstCount, int32_t growCount, int32_t growLimit);
+// The limit of a render's pools: a scene of a million primitives makes tens
+// of blocks, not tens of thousands.
+constexpr int32_t kScanPoolGrowLimit = 1 << 16;
 // An item: carved from the current block first, else popped from the free
 // list, else from a new block; null when no block can be made. Items are not
 // cleared.
@@ -101,6 +109,11 @@ inline void* allocBlockItem(VlBlockMgr* pool) {
         void* item = pool->carve;
         pool->carve += pool->itemSize;
         --pool->uncarved;
+        return item;
+    }
+    if (void* item = pool->freeList) {
+        pool->freeList = *static_cast<void**>(item);
+        --pool->freeCount;
         return item;
     }
     return allocBlockItemSlow(pool);

@@ -26,6 +26,8 @@ namespace {
 constexpr double kNewellZero = 1.5e-154;
 // Work vertices of up to this many floats live on the stack.
 constexpr int32_t kLocalFloats = 64;
+// So do the view test's outlines of up to this many vertices.
+constexpr int32_t kLocalRing = 64;
 
 inline VlPolyData* polyData(const VlPrim* prim) { return static_cast<VlPolyData*>(prim->data); }
 inline VlPolyRender* polyRecord(const VlPrim* prim) { return static_cast<VlPolyRender*>(prim->renderData); }
@@ -80,9 +82,17 @@ bool polyBackFacing(const VlRenderer* r, const VlPrim* prim, const VlXformPair* 
     return (prim->flags & kPrimReversed) ? !back : back;
 }
 
+// The vertices of a small polygon live in its record's pool item, behind the
+// record: preparing and dropping it then costs no allocation.
+constexpr size_t kInlineOffset = (sizeof(VlPolyRender) + 15) & ~size_t(15);
+constexpr size_t kInlineFloats = (kPolyRenderBytes - kInlineOffset) / sizeof(float);
+inline float* inlineVertices(VlPolyRender* rec) {
+    return reinterpret_cast<float*>(reinterpret_cast<char*>(rec) + kInlineOffset);
+}
+
 // Gives the record back to the renderer's pool and forgets it.
 void returnRecord(VlRenderer* r, VlPrim* prim, VlPolyRender* rec) {
-    freeBytes(rec->vertices);
+    if (rec->vertices != inlineVertices(rec)) freeBytes(rec->vertices);
     rec->vertices = nullptr;
     returnBlockItem(r->polyPool, rec);
     prim->renderData = nullptr;
@@ -271,7 +281,9 @@ int32_t polyPrepare(VlRenderer* r, VlPrim* prim, const VlXformPair* t) {
     if (floats == 3 && mask == 0) inFloats = inputVertexFloats(format);
 
     rec->floatsPerVertex = static_cast<int16_t>(floats);
-    rec->vertices = static_cast<float*>(getBytesArray(static_cast<size_t>(pd->count) * floats, sizeof(float)));
+    const size_t vertexFloats = static_cast<size_t>(pd->count) * static_cast<size_t>(floats);
+    rec->vertices = vertexFloats <= kInlineFloats ? inlineVertices(rec)
+                                                  : static_cast<float*>(getBytesArray(vertexFloats, sizeof(float)));
     float local[kLocalFloats];
     float* work = inFloats <= kLocalFloats
                       ? local
@@ -348,9 +360,13 @@ int32_t polyViewTest(VlRenderer*, VlPrim* prim, const VlViewBox* box, const VlXf
         *viewClass = -1;
         return 0;
     }
-    // The camera-space vertices, closed by a copy of the first, for the near clip.
-    auto* ring = static_cast<float*>(getBytesArray(3 * (static_cast<size_t>(n) + 1), sizeof(float)));
-    if (ring == nullptr) return kVlNoMemory;
+    // The camera-space vertices, closed by a copy of the first, for the near
+    // clip; on the stack unless the outline is long (the clipper takes a
+    // copy from the heap, since it replaces what it is given).
+    float local[3 * (kLocalRing + 1)];
+    float* ring = local;
+    if (n > kLocalRing && (ring = static_cast<float*>(getBytesArray(3 * (static_cast<size_t>(n) + 1), sizeof(float)))) == nullptr)
+        return kVlNoMemory;
     const Matrix4f* pm = pointMatrix(t);
     const size_t stride = static_cast<size_t>(pd->floatsPerVertex);
     int32_t cx = 0, cy = 0, cz = 0;
@@ -378,6 +394,11 @@ int32_t polyViewTest(VlRenderer*, VlPrim* prim, const VlViewBox* box, const VlXf
         *viewClass = oneSide(cx) || oneSide(cy) ? -1 : 0;
         *y = top;
     } else {
+        if (ring == local) {
+            ring = static_cast<float*>(getBytesArray(3 * (static_cast<size_t>(n) + 1), sizeof(float)));
+            if (ring == nullptr) return kVlNoMemory;
+            std::memcpy(ring, local, 3 * static_cast<size_t>(n) * sizeof(float));
+        }
         std::memcpy(ring + 3 * n, ring, 3 * sizeof(float));
         int32_t count = n + 1;
         status = clipSmpPlys(box, &ring, &count, 3, 0, 2, box->nearDist, box->farDist);
@@ -398,7 +419,7 @@ int32_t polyViewTest(VlRenderer*, VlPrim* prim, const VlViewBox* box, const VlXf
             }
         }
     }
-    freeBytes(ring);
+    if (ring != local) freeBytes(ring);
     return status;
 }
 

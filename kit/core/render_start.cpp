@@ -239,7 +239,7 @@ int32_t initRendererCommon(VlContext* ctx, VlRenderer* r, TableCache* appTableCa
     int32_t status = initStateStack(r);
     if (status == 0) {
         initSContextPools(r, kPoolFirst, kPoolGrowth);
-        r->polyPool = newBlockMgr(kPolyRenderBytes, kPoolFirst, kPoolGrowth);
+        r->polyPool = newGrowingBlockMgr(kPolyRenderBytes, kPoolFirst, kPoolGrowth, kScanPoolGrowLimit);
         if (r->polyPool == nullptr) status = kVlNoMemory;
     }
     if (status == 0) status = makeErrorShader(ctx, r);

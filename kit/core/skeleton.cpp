@@ -49,7 +49,7 @@ VlSkeleton* newSkeleton(VlContext*, VlCamera*, VlOutputDesc* od, VlRenderView*, 
 }
 
 VlBlockMgr* newPool(int32_t itemSize, int32_t first, int32_t growth, const char* label) {
-    VlBlockMgr* pool = newBlockMgr(itemSize, first, growth);
+    VlBlockMgr* pool = newGrowingBlockMgr(itemSize, first, growth, kScanPoolGrowLimit);
     printStats(label);
     return pool;
 }

@@ -14,6 +14,7 @@
 
 struct BandList;
 struct EdgeTableEntry;
+struct EdgeSortItem;
 struct ProcInstance;
 struct ProcList;
 struct VlAdaptiveState;
@@ -151,7 +152,7 @@ struct VlSkeleton : VlObject {
     YSortList* ysort;
     BandList* active;                     // edges crossing the current row, by key
     BandList* entered;                    // edges entered on the current row
-    EdgeTableEntry** sortArray;
+    EdgeSortItem* sortArray;              // the sort of a row's entered edges
     int32_t sortCapacity;
     int32_t enteredCount;
     int32_t row;                          // current sample row
