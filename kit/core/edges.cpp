@@ -290,15 +290,21 @@ BandList* newBandList() {
     return list;
 }
 
-void freeBandList(VlSkeleton* sk, BandList* list) {
-    if (list == nullptr) return;
+void releaseBandEntries(VlSkeleton* sk, BandList* list) {
     EdgeTableEntry* e = list->head;
     while (e != nullptr) {
         EdgeTableEntry* next = e->next;
+        if (e->group != nullptr && !(e->flags & kEtFinished)) pairGroupLeave(e->group, e);
         e->methods->free(sk, e->payload);
         returnBlockItem(sk->etPool, e);
         e = next;
     }
+    clearBandList(list);
+}
+
+void freeBandList(VlSkeleton* sk, BandList* list) {
+    if (list == nullptr) return;
+    releaseBandEntries(sk, list);
     freeBytes(list);
 }
 
@@ -375,6 +381,78 @@ int32_t fileEdge(VlSkeleton* sk, void* edge, YSortEnter enter, YSortFree free, i
 
 }  // namespace
 
+namespace {
+
+inline uint32_t groupHash(int32_t id) { return static_cast<uint32_t>(id) * 0x9E3779B1u; }
+
+// Doubles the table of chains; false when it cannot grow (it keeps working).
+bool growGroupTable(VlSkeleton* sk) {
+    const int32_t size = sk->groupTable == nullptr ? 256 : 2 * (sk->groupMask + 1);
+    auto* table = static_cast<PairGroup**>(getBytesArray(static_cast<size_t>(size), sizeof(PairGroup*)));
+    if (table == nullptr) return false;
+    std::memset(table, 0, sizeof(PairGroup*) * static_cast<size_t>(size));
+    const uint32_t mask = static_cast<uint32_t>(size - 1);
+    if (sk->groupTable != nullptr) {
+        for (int32_t i = 0; i <= sk->groupMask; ++i) {
+            for (PairGroup* g = sk->groupTable[i]; g != nullptr;) {
+                PairGroup* next = g->next;
+                PairGroup*& head = table[groupHash(g->id) >> 8 & mask];
+                g->next = head;
+                head = g;
+                g = next;
+            }
+        }
+        freeBytes(sk->groupTable);
+    }
+    sk->groupTable = table;
+    sk->groupMask = static_cast<int32_t>(mask);
+    return true;
+}
+
+inline void holdGroup(PairGroup* g) {
+    if (g != nullptr) ++g->edges;
+}
+
+// The last edge of a group lets it go.
+void dropGroup(VlSkeleton* sk, PairGroup* g) {
+    if (g == nullptr || --g->edges > 0) return;
+    PairGroup** link = &sk->groupTable[groupHash(g->id) >> 8 & static_cast<uint32_t>(sk->groupMask)];
+    while (*link != g) link = &(*link)->next;
+    *link = g->next;
+    --sk->groupCount;
+    returnBlockItem(sk->groupPool, g);
+}
+
+}  // namespace
+
+PairGroup* pairGroupOf(VlSkeleton* sk, int32_t id) {
+    if (sk->groupPool == nullptr &&
+        (sk->groupPool = newGrowingBlockMgr(sizeof(PairGroup), 64, 64, kScanPoolGrowLimit)) == nullptr)
+        return nullptr;
+    if (sk->groupTable == nullptr && !growGroupTable(sk)) return nullptr;
+    const uint32_t h = groupHash(id) >> 8;
+    for (PairGroup* g = sk->groupTable[h & static_cast<uint32_t>(sk->groupMask)]; g != nullptr; g = g->next)
+        if (g->id == id) return g;
+    if (sk->groupCount > 2 * (sk->groupMask + 1)) growGroupTable(sk);
+    auto* g = static_cast<PairGroup*>(allocBlockItem(sk->groupPool));
+    if (g == nullptr) return nullptr;
+    *g = PairGroup{nullptr, id, 0, 0, 0, {nullptr, nullptr}};
+    PairGroup*& head = sk->groupTable[h & static_cast<uint32_t>(sk->groupMask)];
+    g->next = head;
+    head = g;
+    ++sk->groupCount;
+    return g;
+}
+
+void freePairGroups(VlSkeleton* sk) {
+    freeBytes(sk->groupTable);
+    sk->groupTable = nullptr;
+    sk->groupMask = 0;
+    sk->groupCount = 0;
+    destroyBlockMgr(sk->groupPool);
+    sk->groupPool = nullptr;
+}
+
 int32_t selectPassiveEdgePool(VlSkeleton* sk, int32_t n) {
     if (n < kPenMinValues || n > kPenMaxValues) return kVlPoolIndex;
     VlBlockMgr*& pool = sk->pePools[n - kPenMinValues];
@@ -406,7 +484,9 @@ int32_t addPassiveEdge(VlSkeleton* sk, const PassiveEdge* t, const float* a, con
     e->primId = t->prim->id;
     e->flags = t->flags;
     e->mask = t->mask;
+    e->group = t->group;
     holdEdgePrim(e->prim);
+    holdGroup(e->group);
     int32_t fa[kPenMaxValues], fb[kPenMaxValues];
     for (int32_t i = 0; i < n; ++i) {
         fa[i] = floatToFix1616(a[i]);
@@ -417,6 +497,7 @@ int32_t addPassiveEdge(VlSkeleton* sk, const PassiveEdge* t, const float* a, con
     int32_t status = fileEdge(sk, e, enterPEN, freePEN, e->topY);
     if (status == 0) return 0;
     dropEdgePrim(sk, e->prim);
+    dropGroup(sk, e->group);
     returnBlockItem(sk->peCurrent, e);
     return reportError(status, kitOf(sk), 0);
 }
@@ -446,7 +527,7 @@ int32_t addLineEdge(VlSkeleton* sk, const LineEdge* t, const float* a, const flo
 namespace {
 
 inline EdgeTableEntry* enterEdge(VlSkeleton* sk, const EdgeMethods* methods, void* payload, bool finished,
-                                 int32_t key, int32_t primId, uint32_t side) {
+                                 int32_t key, int32_t primId, uint32_t side, PairGroup* group) {
     EdgeTableEntry* et = static_cast<EdgeTableEntry*>(allocBlockItem(sk->etPool));
     if (et == nullptr) return nullptr;
     et->methods = methods;
@@ -455,6 +536,8 @@ inline EdgeTableEntry* enterEdge(VlSkeleton* sk, const EdgeMethods* methods, voi
     et->payload = payload;
     et->primId = primId;
     et->side = side;
+    et->group = group;
+    if (group != nullptr && !finished) pairGroupEnter(group, et);
     appendBand(sk->entered, et);
     ++sk->enteredCount;
     return et;
@@ -466,8 +549,8 @@ int32_t enterPEN(VlRenderer* renderer, void* edge) {
     VlSkeleton* sk = renderer->skeleton;
     PassiveEdge* e = static_cast<PassiveEdge*>(edge);
     int32_t key = (e->flags & kPenNoDeltas) ? edgeXAtRow(e->start, e->delta, sk->rowY) : e->start[0];
-    if (enterEdge(sk, &kPenMethods, e, (e->flags & kPenEnded) != 0, key, e->primId, e->flags & kPenUpward) ==
-        nullptr) {
+    if (enterEdge(sk, &kPenMethods, e, (e->flags & kPenEnded) != 0, key, e->primId, e->flags & kPenUpward,
+                  e->group) == nullptr) {
         freePEN(sk, e);
         return reportError(kNoEtItem, renderer->rc.kit, 0);
     }
@@ -478,7 +561,7 @@ int32_t enterLEN(VlRenderer* renderer, void* edge) {
     VlSkeleton* sk = renderer->skeleton;
     LineEdge* e = static_cast<LineEdge*>(edge);
     int32_t key = std::min(e->prev[0], e->cur[0]);
-    if (enterEdge(sk, &kLenMethods, e, (e->flags & kLenPoint) != 0, key, 0, 0) == nullptr) {
+    if (enterEdge(sk, &kLenMethods, e, (e->flags & kLenPoint) != 0, key, 0, 0, nullptr) == nullptr) {
         freeLEN(sk, e);
         return reportError(kNoEtItem, renderer->rc.kit, 0);
     }
@@ -488,6 +571,7 @@ int32_t enterLEN(VlRenderer* renderer, void* edge) {
 int32_t freePEN(VlSkeleton* sk, void* edge) {
     PassiveEdge* e = static_cast<PassiveEdge*>(edge);
     dropEdgePrim(sk, e->prim);
+    dropGroup(sk, e->group);
     returnBlockItem(sk->pePools[e->n - kPenMinValues], e);
     return 0;
 }
@@ -514,6 +598,7 @@ void advanceBands(BandList* active, VlSkeleton* sk) {
         }
         e->flags = 0;
         e->methods->bump(sk, e->payload, &e->flags, &e->key);
+        if ((e->flags & kEtFinished) && e->group != nullptr) pairGroupLeave(e->group, e);
         // Edges cross rarely: a local move keeps the list in key order.
         EdgeTableEntry* p = e->prev;
         if (p != nullptr && e->key < p->key) {

@@ -51,6 +51,21 @@ constexpr int32_t kPenMinValues = 3;
 constexpr int32_t kPenMaxValues = 32;
 constexpr int32_t kPenPools = kPenMaxValues - kPenMinValues + 1;
 
+struct EdgeTableEntry;
+
+// The edges of one primitive id (several primitives may share one): how many
+// edges are alive, and which of them lie on the band list unfinished. While
+// at most two do, they are known, and an edge's partner on a row is the
+// other one; past two the partner is searched for along the list.
+struct PairGroup {
+    PairGroup* next;          // in its hash chain
+    int32_t id;
+    int32_t edges;            // passive edges that hold the group
+    int32_t active;           // of them, on the band list and not finished
+    int32_t overflow;         // active went past two since it was last 0
+    EdgeTableEntry* pair[2];  // the active ones, while overflow is 0
+};
+
 // One polygon edge. The item carries its two arrays of n values behind the
 // header; start holds the values on the current row (after its first advance
 // the edge's current values).
@@ -65,6 +80,7 @@ struct PassiveEdge {
     uint32_t mask;           // variable mask of the prepared polygon
     int32_t* start;
     int32_t* delta;          // per-row changes, or the lower vertex (kPenNoDeltas)
+    PairGroup* group;        // held; null: the partner is always searched for
 };
 
 // Bytes of a passive edge item of n values.
@@ -186,6 +202,7 @@ struct EdgeTableEntry {
     void* payload;           // a PassiveEdge or a LineEdge
     int32_t primId;          // of a passive edge's primitive
     uint32_t side;           // a passive edge's kPenUpward flag
+    PairGroup* group;        // a passive edge's group, or null
 };
 
 struct BandList {
@@ -208,6 +225,9 @@ BandList* newBandList();
 void freeBandList(VlSkeleton* skeleton, BandList* list);
 
 inline void clearBandList(BandList* list) { list->head = list->tail = nullptr; }
+// Runs the free method of every edge on the list and returns the entries to
+// the skeleton's "ET" pool; the list is left empty.
+void releaseBandEntries(VlSkeleton* skeleton, BandList* list);
 void appendBand(BandList* list, EdgeTableEntry* entry);
 void removeBand(BandList* list, EdgeTableEntry* entry);
 // Merges a key-sorted list into a key-sorted one: a new edge goes in front of
@@ -226,6 +246,25 @@ constexpr int32_t kSpanPoolFirst = 20, kSpanPoolGrowth = 20;
 // Makes the pool of value count n current; 96 outside 3..32, 4 when it cannot
 // be made.
 int32_t selectPassiveEdgePool(VlSkeleton* skeleton, int32_t n);
+
+// The group of a primitive id, made when no edge holds one; null when memory
+// runs out (its edges then search for their partners). An edge made from a
+// template that names the group holds it.
+PairGroup* pairGroupOf(VlSkeleton* skeleton, int32_t id);
+// Frees the groups' table and pool (the skeleton's end).
+void freePairGroups(VlSkeleton* skeleton);
+// Counts an entry on or off its group's active edges.
+inline void pairGroupEnter(PairGroup* g, EdgeTableEntry* e) {
+    if (++g->active > 2) g->overflow = 1;
+    if (!g->overflow) g->pair[g->active - 1] = e;
+}
+inline void pairGroupLeave(PairGroup* g, EdgeTableEntry* e) {
+    if (!g->overflow) {
+        if (g->pair[0] == e) g->pair[0] = g->pair[1];
+        g->pair[1] = nullptr;
+    }
+    if (--g->active == 0) g->overflow = 0;
+}
 
 // An edge from two projected vertices (floats, n values each for a passive
 // edge, x, y, z for a line edge), entered into the Y-sort list at its top.

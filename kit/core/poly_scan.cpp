@@ -117,6 +117,7 @@ int32_t polySLRender(VlRenderer* r, VlPrim* prim) {
     if (rec->state & kPolyBackFacing) t.flags |= kPenBackFacing;
     t.n = static_cast<int16_t>(stride);
     t.mask = rec->mask;
+    t.group = pairGroupOf(sk, prim->id);
     int32_t status = selectPassiveEdgePool(sk, stride);
     if (status != 0) return reportError(status | kVlModRenderer, r->rc.kit, 0);
 

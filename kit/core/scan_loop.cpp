@@ -49,8 +49,10 @@ int32_t aascan(VlRenderer* renderer) {
     const bool sub = (view->flags & kViewSubRegion) != 0;
     const int32_t subY = renderer->subRegion[0], subH = renderer->subRegion[1];
 
-    clearBandList(sk->active);
-    clearBandList(sk->entered);
+    // Edges that outlived the last frame (one that stopped early, or edges
+    // ending on the bottom row line) let their primitives go now.
+    releaseBandEntries(sk, sk->active);
+    releaseBandEntries(sk, sk->entered);
     sk->rowY = sk->viewport->extentY;
     sk->row = sampleHeight;
     sk->quietRow = 0;

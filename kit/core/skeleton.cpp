@@ -113,6 +113,7 @@ int32_t freeSkeleton(void* object) {
         sk->ysort = nullptr;
     }
     flushRayOnlyList(sk);
+    freePairGroups(sk);
     releaseHeld(sk->fogProcs);
     releaseHeld(sk->clip);
     freeBytes(sk->mapName);

@@ -15,6 +15,7 @@
 struct BandList;
 struct EdgeTableEntry;
 struct EdgeSortItem;
+struct PairGroup;
 struct ProcInstance;
 struct ProcList;
 struct VlAdaptiveState;
@@ -153,6 +154,10 @@ struct VlSkeleton : VlObject {
     BandList* active;                     // edges crossing the current row, by key
     BandList* entered;                    // edges entered on the current row
     EdgeSortItem* sortArray;              // the sort of a row's entered edges
+    PairGroup** groupTable;               // pairing groups by primitive id (a power of two of chains)
+    int32_t groupMask;
+    int32_t groupCount;
+    VlBlockMgr* groupPool;
     int32_t sortCapacity;
     int32_t enteredCount;
     int32_t row;                          // current sample row

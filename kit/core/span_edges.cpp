@@ -195,14 +195,24 @@ int32_t reconsPEN(VlRenderer* renderer, VlOutputDesc* od, EdgeTableEntry* e) {
         return 0;
     }
     // The partner: the next edge of the same primitive id running the other
-    // way round the outline, not ended and not taken on this row.
+    // way round the outline, not ended and not taken on this row. When the
+    // id has two unfinished edges on the list, this one and one more, that
+    // other one is it: had it come first it would have taken this one.
     const int32_t id = e->primId;
     const uint32_t side = e->side;
-    EdgeTableEntry* q = e->next;
-    for (; q != nullptr; q = q->next) {
-        if (q->primId == id && q->side != side && q->methods == &kPenMethods &&
-            !(q->flags & (kEtFinished | kEtRightTaken)))
-            break;
+    EdgeTableEntry* q = nullptr;
+    const PairGroup* g = e->group;
+    if (g != nullptr && !g->overflow && g->active <= 2) {
+        if (g->active == 2) {
+            EdgeTableEntry* other = g->pair[0] == e ? g->pair[1] : g->pair[0];
+            if (other->side != side) q = other;
+        }
+    } else {
+        for (q = e->next; q != nullptr; q = q->next) {
+            if (q->primId == id && q->side != side && q->methods == &kPenMethods &&
+                !(q->flags & (kEtFinished | kEtRightTaken)))
+                break;
+        }
     }
     if (q == nullptr) return reportError(kUnpairedEdge, renderer->rc.kit, 0);
     q->flags |= kEtRightTaken;
