@@ -587,8 +587,15 @@ int32_t freeLEN(VlSkeleton* sk, void* edge) {
 
 void advanceBands(BandList* active, VlSkeleton* sk) {
     EdgeTableEntry* e = active->head;
+    if (e != nullptr && e->next != nullptr) __builtin_prefetch(e->next);
     while (e != nullptr) {
         EdgeTableEntry* next = e->next;
+        // The entries and edges of a large scene lie far apart: the next
+        // edge and the entry after it are fetched while this one moves.
+        if (next != nullptr) {
+            __builtin_prefetch(next->payload);
+            if (next->next != nullptr) __builtin_prefetch(next->next);
+        }
         if (e->flags & kEtFinished) {
             removeBand(active, e);
             e->methods->free(sk, e->payload);

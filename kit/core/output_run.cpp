@@ -10,8 +10,10 @@ namespace {
 // A colour component on the 0..255 scale, truncated, out-of-range values
 // held at the ends.
 inline int32_t toByte(float v) {
-    int32_t b = saturateToInt32(static_cast<double>(v) * 255.0);
-    return b < 0 ? 0 : (b > 255 ? 255 : b);
+    const double d = static_cast<double>(v) * 255.0;
+    // NaN and everything not above 0 truncate to 0 or below.
+    if (!(d > 0.0)) return 0;
+    return d >= 255.0 ? 255 : static_cast<int32_t>(d);
 }
 
 }  // namespace

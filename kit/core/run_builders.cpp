@@ -6,6 +6,7 @@
 
 #include "kit/core/output_run.h"
 #include "kit/core/skeleton.h"
+#include "kit/core/span_shading.h"
 #include "kit/core/status.h"
 
 namespace {
@@ -228,6 +229,28 @@ void bldRunNHNV(VlOutputDesc* od, VlSkeleton* sk, const float* colour, int32_t r
         put(od, sk, rs->column, colour, n);
         rs->column += n;
     }
+}
+
+void bldRunsNHNV(VlOutputDesc* od, VlSkeleton* sk, const VlBlockEntry* entries, int32_t count, int32_t row,
+                 int32_t x) {
+    VlRunState* rs = &sk->runState;
+    startRow(rs, row);
+    uint8_t* dest = sk->quietRow || od->rowHolder == nullptr ? nullptr : *od->rowHolder;
+    const int32_t width = od->sampleWidth;
+    int32_t column = rs->column;
+    for (int32_t i = 0; i < count; ++i) {
+        const int32_t end = x + entries[i].width;
+        int32_t n = (end >> 16) - (x >> 16);
+        x = end;
+        if (n == 0) continue;
+        if (dest != nullptr) {
+            int32_t k = n;
+            if (column + k > width) k = width - column;
+            if (k > 0) outputRun(dest + 4 * column, entries[i].colour, k);
+        }
+        column += n;
+    }
+    rs->column = column;
 }
 
 void bldRunAHNV(VlOutputDesc* od, VlSkeleton* sk, const float* colour, int32_t row, int32_t x0, int32_t x1) {

@@ -24,6 +24,10 @@ const VlRunBuilder* runBuilderOf(int32_t aaMode);
 int32_t runStateInit(VlRunState* rs);
 
 void bldRunNHNV(VlOutputDesc* od, VlSkeleton* sk, const float* colour, int32_t row, int32_t x0, int32_t x1);
+// Mode 1 over count block entries, the first starting at x: bldRunNHNV on
+// each in turn.
+struct VlBlockEntry;
+void bldRunsNHNV(VlOutputDesc* od, VlSkeleton* sk, const VlBlockEntry* entries, int32_t count, int32_t row, int32_t x);
 void bldRunAHNV(VlOutputDesc* od, VlSkeleton* sk, const float* colour, int32_t row, int32_t x0, int32_t x1);
 void bldRunAHSV(VlOutputDesc* od, VlSkeleton* sk, const float* colour, int32_t row, int32_t x0, int32_t x1);
 void bldRun3(VlOutputDesc* od, VlSkeleton* sk, const float* colour, int32_t row, int32_t x0, int32_t x1);

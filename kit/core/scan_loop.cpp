@@ -4,6 +4,7 @@
 // finished output row through its lines callback.
 #include "kit/core/edges.h"
 #include "kit/core/render.h"
+#include "kit/core/run_builders.h"
 #include "kit/core/skeleton.h"
 #include "kit/core/span_shading.h"
 #include "kit/core/status.h"
@@ -137,7 +138,10 @@ void emitRowRuns(VlSkeleton* sk, VlOutputDesc* od, int32_t count, int32_t xStart
     if (xStart != sk->emittedX) driver(od, sk, kBackground, row, sk->emittedX, xStart);
     int32_t x = xStart;
     const bool sub = (sk->renderer->view->flags & kViewSubRegion) != 0;
-    if (!sub) {
+    if (!sub && driver == bldRunNHNV) {
+        bldRunsNHNV(od, sk, entries, count, row, x);
+        for (int32_t i = 0; i < count; ++i) x += entries[i].width;
+    } else if (!sub) {
         for (int32_t i = 0; i < count; ++i) {
             const int32_t end = x + entries[i].width;
             driver(od, sk, entries[i].colour, row, x, end);

@@ -19,7 +19,7 @@ struct SampleLayout {
     int32_t normal, reflection, facing, texture, solid, bump, colour, extra;
 };
 
-SampleLayout sampleLayout(uint32_t mask) {
+SampleLayout makeSampleLayout(uint32_t mask) {
     SampleLayout l{-1, -1, -1, -1, -1, -1, -1, 3};
     int32_t at = 3;
     if (mask & kMaskNormals) l.normal = at, at += 3;
@@ -31,6 +31,54 @@ SampleLayout sampleLayout(uint32_t mask) {
     if (mask & kMaskVertexColors) l.colour = at, at += 4;
     l.extra = at;
     return l;
+}
+
+// Spans of one surface follow each other: the layout of the last mask asked
+// for is kept.
+struct LayoutCache {
+    uint32_t mask = 0;
+    SampleLayout layout = makeSampleLayout(0);
+};
+LayoutCache gLayout;
+
+inline const SampleLayout& sampleLayout(uint32_t mask) {
+    if (mask != gLayout.mask) {
+        gLayout.layout = makeSampleLayout(mask);
+        gLayout.mask = mask;
+    }
+    return gLayout.layout;
+}
+
+// Where value i of a span goes in the context: sample p of a run at base[p x
+// stride]; a run writes each value's samples in one pass, adding its change
+// pixel by pixel exactly as a pass over the pixels would.
+struct ValueTarget {
+    float* base;
+    int32_t stride;
+    int32_t value;
+};
+
+int32_t valueTargets(const VlSpan* s, const SampleLayout& l, VlShdrContext* sc, int32_t first, ValueTarget* t) {
+    int32_t k = 0;
+    auto group = [&](int32_t at, float* array, int32_t width) {
+        if (at < 0) return;
+        for (int32_t j = 0; j < width; ++j) t[k++] = {array + static_cast<ptrdiff_t>(width) * first + j, width, at + j};
+    };
+    group(0, sc->positions, 3);
+    group(l.normal, sc->normals, 3);
+    group(l.reflection, sc->reflections, 3);
+    group(l.facing, sc->facing, 1);
+    group(l.texture, sc->uv, 2);
+    group(l.solid, sc->solid, 3);
+    if (l.bump >= 0) {
+        for (int32_t j = 0; j < 3; ++j) t[k++] = {sc->bumpU + 3 * first + j, 3, l.bump + j};
+        for (int32_t j = 0; j < 3; ++j) t[k++] = {sc->bumpV + 3 * first + j, 3, l.bump + 3 + j};
+    }
+    group(l.colour, sc->vertexColors, 4);
+    int32_t extras = s->n - l.extra;
+    if (extras > sc->extraCount) extras = sc->extraCount;
+    for (int32_t j = 0; j < extras; ++j) t[k++] = {sc->extra + sc->capacity * j + first, 1, l.extra + j};
+    return k;
 }
 
 // The ray-trace sample level of the view the context shades for.
@@ -203,7 +251,22 @@ void interpRun(VlSpan* s, VlShdrContext* sc, int32_t first, int32_t n) {
     std::memcpy(v, s->cur, sizeof(float) * static_cast<size_t>(values));
     Footprint fp = currentFootprint(s);
     int32_t at = first;
-    if (m == 1) {
+    if (m == 1 && !footprint) {
+        ValueTarget targets[2 * kSpanValues];
+        const int32_t k = valueTargets(s, l, sc, first, targets);
+        for (int32_t j = 0; j < k; ++j) {
+            const ValueTarget t = targets[j];
+            const float d = s->D[t.value];
+            float acc = v[t.value];
+            float* out = t.base;
+            for (int32_t p = 0; p < n; ++p, out += t.stride) {
+                *out = acc;
+                acc += d;
+            }
+        }
+        if (s->mask & kMaskFlagBytes) std::memset(sc->flags + first, (s->flags & kSpanBackFacing) ? 1 : 0, static_cast<size_t>(n));
+        at += n;
+    } else if (m == 1) {
         for (int32_t p = 0; p < n; ++p) {
             writeSample(s, l, v, fp, sc, at++);
             for (int32_t i = 0; i < values; ++i) v[i] += s->D[i];

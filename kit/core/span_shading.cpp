@@ -417,13 +417,14 @@ int32_t drawSpans(VlRenderer* renderer, VlOutputDesc* od, VlSpan* front, int32_t
             sub && (x > renderer->subRegion[3] || (x < renderer->subRegion[2] && x + P.width < renderer->subRegion[2]));
         if (!outside) {
             VlShadeBlocks* blocks = sk->blocks;
-            blocks->result[0] = kResetEntry;
-            blocks->result[0].width = P.width;
-            blocks->resultCount = 1;
             int32_t status;
             if (batchable) {
+                // The batch keeps its own entries: the result buffer is the stack walk's.
                 status = bShadeSpan(sk, od, front, &P, x);
             } else {
+                blocks->result[0] = kResetEntry;
+                blocks->result[0].width = P.width;
+                blocks->resultCount = 1;
                 if (shadowVolumes)
                     for (VlSpan* t = front; t != nullptr; t = t->next)
                         if (LightList* list = lightsOf(t)) lightFiltersReset(list);
