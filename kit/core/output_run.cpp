@@ -26,10 +26,14 @@ void outputRun(uint8_t* dest, const float* colour, int32_t count) {
     if (a8 == 255) {
         // Opaque: nothing of the destination shows through (k = 1 and
         // 255 x 1 >> 8 is 0), a plain fill.
-        const uint8_t px[4] = {static_cast<uint8_t>(r8), static_cast<uint8_t>(g8), static_cast<uint8_t>(b8), 255};
-        uint32_t word;
-        std::memcpy(&word, px, 4);
-        for (int32_t i = 0; i < count; ++i) std::memcpy(dest + 4 * i, &word, 4);
+        // Four pixels at a time, then the rest.
+        const uint8_t px[16] = {static_cast<uint8_t>(r8), static_cast<uint8_t>(g8), static_cast<uint8_t>(b8), 255,
+                                static_cast<uint8_t>(r8), static_cast<uint8_t>(g8), static_cast<uint8_t>(b8), 255,
+                                static_cast<uint8_t>(r8), static_cast<uint8_t>(g8), static_cast<uint8_t>(b8), 255,
+                                static_cast<uint8_t>(r8), static_cast<uint8_t>(g8), static_cast<uint8_t>(b8), 255};
+        int32_t i = 0;
+        for (; i + 4 <= count; i += 4) std::memcpy(dest + 4 * i, px, 16);
+        for (; i < count; ++i) std::memcpy(dest + 4 * i, px, 4);
         return;
     }
     // An empty destination gives the source itself, which is also what the
