@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "kit/core/cell_pack.h"
 #include "kit/core/memory.h"
 #include "kit/core/numeric.h"
 #include "kit/core/ss_object.h"
@@ -111,6 +112,7 @@ void teardownCells(VlSpatialSub* g) {
     if (g->cellFirst != nullptr) {
         int32_t n = g->cellsXY * g->cells[2];
         for (int32_t c = 0; c < n; ++c) {
+            if (g->cellPack != nullptr && g->cellPack[c] != nullptr) packFree(g->cellPack[c]);
             VlCellNode* node = g->cellFirst[c];
             while (node != nullptr) {
                 VlCellNode* next = node->next;
@@ -122,9 +124,11 @@ void teardownCells(VlSpatialSub* g) {
     freeBytes(g->cellFirst);
     freeBytes(g->cellInfo);
     freeBytes(g->cellMark);
+    freeBytes(g->cellPack);
     g->cellFirst = nullptr;
     g->cellInfo = nullptr;
     g->cellMark = nullptr;
+    g->cellPack = nullptr;
     VlGridEntry** link = &g->entries;
     while (*link != nullptr) {
         VlGridEntry* e = *link;
@@ -251,13 +255,21 @@ int32_t gatherSequence(VlSpatialSub* g, Sequence* seq) {
 
 int32_t fillCells(VlSpatialSub* g, const Sequence& seq) {
     size_t cellCount = static_cast<size_t>(g->cellsXY) * static_cast<size_t>(g->cells[2]);
-    g->cellFirst = static_cast<VlCellNode**>(getBytesArray(cellCount, sizeof(VlCellNode*)));
-    g->cellInfo = static_cast<VlGridCellInfo*>(getBytesArray(cellCount, sizeof(VlGridCellInfo)));
-    g->cellMark = static_cast<uint8_t*>(getBytes(cellCount));
-    if (g->cellFirst == nullptr || g->cellInfo == nullptr || g->cellMark == nullptr) return kVlNoMemory;
-    std::memset(g->cellFirst, 0, cellCount * sizeof(VlCellNode*));
-    std::memset(g->cellInfo, 0, cellCount * sizeof(VlGridCellInfo));
-    std::memset(g->cellMark, 0, cellCount);
+    // Each array is cleared as soon as it is had: a build that runs out of
+    // memory is taken back through the lists it made.
+    auto zeroed = [](void* p, size_t bytes) {
+        if (p != nullptr) std::memset(p, 0, bytes);
+        return p;
+    };
+    g->cellFirst = static_cast<VlCellNode**>(
+        zeroed(getBytesArray(cellCount, sizeof(VlCellNode*)), cellCount * sizeof(VlCellNode*)));
+    g->cellInfo = static_cast<VlGridCellInfo*>(
+        zeroed(getBytesArray(cellCount, sizeof(VlGridCellInfo)), cellCount * sizeof(VlGridCellInfo)));
+    g->cellMark = static_cast<uint8_t*>(zeroed(getBytes(cellCount), cellCount));
+    g->cellPack = static_cast<VlCellPack**>(
+        zeroed(getBytesArray(cellCount, sizeof(VlCellPack*)), cellCount * sizeof(VlCellPack*)));
+    if (g->cellFirst == nullptr || g->cellInfo == nullptr || g->cellMark == nullptr || g->cellPack == nullptr)
+        return kVlNoMemory;
 
     // Counts and union bounds.
     for (int32_t i = 0; i < seq.count; ++i) {
@@ -561,15 +573,11 @@ int32_t ussStartRay(VlSpatialSub* g, const float o[3], const float d[3], float m
     return 0;
 }
 
-int32_t ussNextCell(VlSpatialSub* g, VlCellNode** list, int32_t hitFound, const float hitPoint[3]) {
-    *list = nullptr;
+int32_t gridNextCell(VlSpatialSub* g, int32_t hitFound, const float hitPoint[3]) {
     if (g->firstCell) {
         g->firstCell = 0;
         setSegment(g, g->entry, g->curDist);
-        if (g->cellMark[g->current]) {
-            *list = g->cellFirst[g->current];
-            return 0;
-        }
+        if (g->cellMark[g->current]) return 0;
     } else if (hitFound) {
         bool within = true;
         for (int a = 0; a < 3; ++a)
@@ -596,10 +604,15 @@ int32_t ussNextCell(VlSpatialSub* g, VlCellNode** list, int32_t hitFound, const 
             g->curDist = std::min(g->next[0], std::min(g->next[1], g->next[2]));
             float a[3] = {g->org[0] + t * g->dir[0], g->org[1] + t * g->dir[1], g->org[2] + t * g->dir[2]};
             setSegment(g, a, g->curDist);
-            *list = g->cellFirst[g->current];
             return 0;
         }
     }
+}
+
+int32_t ussNextCell(VlSpatialSub* g, VlCellNode** list, int32_t hitFound, const float hitPoint[3]) {
+    int32_t status = gridNextCell(g, hitFound, hitPoint);
+    *list = status == 0 ? g->cellFirst[g->current] : nullptr;
+    return status;
 }
 
 void cellMoveToFront(VlSpatialSub* g, VlCellNode* node, VlCellNode* prev) {

@@ -9,6 +9,7 @@
 
 #include "kit/core/primitives.h"
 
+struct VlCellPack;
 struct VlContext;
 struct VlPrim;
 
@@ -118,6 +119,8 @@ struct VlSpatialSub {
     VlCellNode** cellFirst;      // the item list of each cell, x fastest, then y, then z
     VlGridCellInfo* cellInfo;
     uint8_t* cellMark;           // one byte a cell, so that a walk over empty cells stays in the cache
+    VlCellPack** cellPack;       // the packed triangles of each cell, made by the first ray there
+    uint32_t packEpoch;          // packs of another epoch are made again
     int32_t stride[3];           // of the flat cell index per axis
     int32_t current;             // the current cell
     float org[3], dir[3], maxDist;
@@ -146,9 +149,15 @@ int32_t ussAdd(VlSpatialSub* grid, VlPrim* prim, int32_t value, const float boun
 int32_t ussBuild(VlSpatialSub* grid);
 int32_t ussStartRay(VlSpatialSub* grid, const float origin[3], const float direction[3], float maxDist);
 int32_t ussNextCell(VlSpatialSub* grid, VlCellNode** list, int32_t hitFound, const float hitPoint[3]);
+// ussNextCell without the list: the walk moves to the next non-empty cell
+// (the current cell), and the caller reads of it what it needs.
+int32_t gridNextCell(VlSpatialSub* grid, int32_t hitFound, const float hitPoint[3]);
 // Moves a node of the current cell's list to its front; prev is the node
 // before it, or null when it is first.
 void cellMoveToFront(VlSpatialSub* grid, VlCellNode* node, VlCellNode* prev);
+// Makes every cell pack again on its next ray: what a pack copied or
+// judged may have changed (an element failed, a primitive was prepared).
+inline void gridStalePacks(VlSpatialSub* grid) { ++grid->packEpoch; }
 
 // The flat index of a cell.
 inline int32_t gridCellIndex(const VlSpatialSub* g, int32_t x, int32_t y, int32_t z) {

@@ -11,9 +11,12 @@
 #include "kit/core/ss_object.h"
 
 #include <cfloat>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
+#include "kit/core/cell_pack.h"
+#include "kit/core/fan_intersect.h"
 #include "kit/core/grid.h"
 #include "kit/core/instance.h"
 #include "kit/core/ray.h"
@@ -61,6 +64,7 @@ bool rowsOrthonormal(const Matrix4f& m) {
 void removeElement(VlSSData* d, VlSSElement* el) {
     for (VlGridEntry* e = d->grid->entries; e != nullptr; e = e->next)
         if (e->prim == el->prim) e->flags |= kEntryDead;
+    gridStalePacks(d->grid);
     el->removed = 1;
     // No longer a member: it holds its owner no more.
     VlInstMarker* owner = el->prim->owner;
@@ -259,6 +263,8 @@ int32_t ssPrepare(VlRenderer* renderer, VlPrim* prim, const VlXformPair* transfo
     d->inverseLinear = d->inverse;
     d->inverseLinear.m[12] = d->inverseLinear.m[13] = d->inverseLinear.m[14] = 0.0f;
     d->flags = rowsOrthonormal(d->inverseLinear) ? d->flags & ~kSSNotRigid : d->flags | kSSNotRigid;
+    // The elements are prepared anew: cell packs are made again.
+    gridStalePacks(d->grid);
     d->grid->toWorld = *transform;
     d->grid->toGrid.flags = transform->flags;
     d->grid->toGrid.point = d->inverse;
@@ -385,119 +391,176 @@ int32_t ssIntersect(RenderContext* rc, VlPrim* prim, intptr_t, VlRay* ray, float
     VlHit* best = nullptr;
     VlPrim* triPrim = nullptr;
     int32_t triValue = 0;
-    VlMeshCandidate tri{}, cand;
+    VlMeshCandidate tri{}, cand{};
     float bestT = limit;  // 0 while there is none
     float hitPoint[3] = {0.0f, 0.0f, 0.0f};
-    VlCellNode* list = nullptr;
-    while (ussNextCell(g, &list, best != nullptr || triPrim != nullptr, hitPoint) == 0) {
-        if ((g->cellMark[g->current] & kMarkTestBound) &&
-            !rayMeetsBox(g, g->cellInfo[g->current].lo, g->cellInfo[g->current].hi))
-            continue;
-        const Segment seg{{g->segLo[0], g->segLo[1], g->segLo[2]}, {g->segHi[0], g->segHi[1], g->segHi[2]}};
-        VlCellNode* bestNode = nullptr;
-        VlCellNode* bestPrev = nullptr;
-        // The nodes that overlap the segment are gathered a batch at a time,
-        // their entries and triangle records fetched while the list is read;
-        // then they are tried in list order.
-        VlCellNode* batch[kBatch];
-        VlCellNode* batchPrev[kBatch];
-        VlCellNode* prev = nullptr;
-        for (VlCellNode* walk = list; walk != nullptr;) {
-            int32_t kept = 0;
-            for (; walk != nullptr && kept < kBatch; prev = walk, walk = walk->next) {
-                // A cell's nodes were carved one after another: the ones a
-                // few places on are fetched before the list reaches them.
-                __builtin_prefetch(reinterpret_cast<const char*>(walk) + 4 * sizeof(VlCellNode));
-                if (!overlapsSegment(walk, g, seg)) continue;
-                if (walk->value > 0 && walk->prim->cls->intersect == meshIntersect) {
-                    const auto* rd = static_cast<const VlMeshRender*>(walk->prim->renderData);
-                    if (rd != nullptr && rd->planes != nullptr) __builtin_prefetch(rd->planes + walk->value - 1);
-                }
-                batch[kept] = walk;
-                batchPrev[kept] = prev;
-                ++kept;
-            }
-        for (int32_t b = 0; b < kept; ++b) {
-            VlCellNode* n = batch[b];
-            VlGridEntry* e = n->entry;
-            VlPrim* p = n->prim;
-            // A triangle of a prepared mesh is tested inline before its entry
-            // is read: testing it again where the ray met it before gives the
-            // same answer, and the entry is then only needed for a triangle
-            // that the test keeps (a failed element is never prepared).
-            if (n->value > 0 && p->cls->intersect == meshIntersect && p->renderData != nullptr &&
-                (p->flags & kPrimPrepared) && !(shadow && (p->flags & kPrimNoShadowRays))) {
-                VlMeshTri* planes = static_cast<VlMeshRender*>(p->renderData)->planes;
-                if (planes == nullptr && (status = meshPlanes(p, &planes)) != 0) {
+    // A mesh triangle tested here becomes the nearest so far.
+    auto keepTriangle = [&](VlPrim* p, int32_t value, const VlMeshCandidate& c) {
+        freeHit(ctx, best);
+        best = nullptr;
+        triPrim = p;
+        triValue = value;
+        tri = c;
+        bestT = c.t;
+    };
+    // Rays of finite numbers: no triangle without a plane meets them.
+    bool packRays = true;
+    for (int a = 0; a < 3; ++a) packRays = packRays && std::isfinite(ray->origin[a]) && std::isfinite(ray->dir[a]);
+    while (gridNextCell(g, best != nullptr || triPrim != nullptr, hitPoint) == 0) {
+        const int32_t cell = g->current;
+        // A packed cell is tested eight triangles at a time; the list walk
+        // takes every other cell.
+        VlCellPack* pk = nullptr;
+        if (packRays) {
+            pk = g->cellPack[cell];
+            if (pk == nullptr || !packCurrent(g, pk)) {
+                status = gridPackCell(g, cell, &pk);
+                if (status != 0) {
                     freeHit(ctx, best);
                     return status;
                 }
-                float scale = ray->launcher != nullptr && p->tag == ray->launcher->tag ? intra : inter;
-                int32_t r = meshTestTriangle(&planes[n->value - 1], ray, scale, bestT, &cand);
-                if (r == kMeshNoHit || e->serial == serial || (e->flags & kEntryDead)) continue;
-                e->serial = serial;
-                if (r == kMeshDegenerate) {
-                    int32_t answer = reportError(kVlModRenderer | kVlDegenerateTriangle, ctx, 0);
-                    if (answer != 0) {
-                        freeHit(ctx, best);
-                        return answer;
+            }
+        }
+        if ((g->cellMark[cell] & kMarkTestBound) &&
+            !(pk != nullptr ? rayMeetsBox(g, pk->lo, pk->hi) : rayMeetsBox(g, g->cellInfo[cell].lo, g->cellInfo[cell].hi)))
+            continue;
+        bool listed = true;
+        if (pk != nullptr) {
+            if (pk != nullptr && pk->prim != nullptr) {
+                VlPrim* p = pk->prim;
+                const float scale = ray->launcher != nullptr && p->tag == ray->launcher->tag ? intra : inter;
+                if (shadow && (p->flags & kPrimNoShadowRays)) {
+                    listed = false;  // the cell holds nothing that shadow rays meet
+                } else if (scale * kRayPlaneTolerance > 0.0f) {
+                    listed = false;
+                    VlPackRay pr;
+                    for (int a = 0; a < 3; ++a) pr.o[a] = ray->origin[a], pr.d[a] = ray->dir[a];
+                    pr.nearest = scale * kRayPlaneTolerance;
+                    pr.limit = bestT;
+                    pr.hasLimit = bestT != 0.0f;
+                    pr.maxLength = ray->maxLength;
+                    pr.hasMaxLength = ray->maxLength != 0.0f;
+                    const float segment[6] = {g->segLo[0], g->segLo[1], g->segLo[2],
+                                              g->segHi[0], g->segHi[1], g->segHi[2]};
+                    VlPackHit ph;
+                    packNearest(pk, pr, segment, &ph);
+                    if (ph.lane >= 0) {
+                        pk->entries[ph.lane]->serial = serial;
+                        keepTriangle(p, pk->values[ph.lane], {ph.t, {ph.point[0], ph.point[1], ph.point[2]}, ph.alpha, ph.beta});
+                        packMoveToFront(pk, ph.lane);
                     }
+                } else {
+                    // Hits at or behind the origin count: which one is kept
+                    // depends on the order of the tests, as the list walk
+                    // takes them.
+                    gridUnpackCell(g, cell, true);
+                }
+            }
+        }
+        if (listed) {
+            VlCellNode* list = g->cellFirst[cell];
+            const Segment seg{{g->segLo[0], g->segLo[1], g->segLo[2]}, {g->segHi[0], g->segHi[1], g->segHi[2]}};
+            VlCellNode* bestNode = nullptr;
+            VlCellNode* bestPrev = nullptr;
+            // The nodes that overlap the segment are gathered a batch at a time,
+            // their entries and triangle records fetched while the list is read;
+            // then they are tried in list order.
+            VlCellNode* batch[kBatch];
+            VlCellNode* batchPrev[kBatch];
+            VlCellNode* prev = nullptr;
+            for (VlCellNode* walk = list; walk != nullptr;) {
+                int32_t kept = 0;
+                for (; walk != nullptr && kept < kBatch; prev = walk, walk = walk->next) {
+                    // A cell's nodes were carved one after another: the ones a
+                    // few places on are fetched before the list reaches them.
+                    __builtin_prefetch(reinterpret_cast<const char*>(walk) + 4 * sizeof(VlCellNode));
+                    if (!overlapsSegment(walk, g, seg)) continue;
+                    if (walk->value > 0 && walk->prim->cls->intersect == meshIntersect) {
+                        const auto* rd = static_cast<const VlMeshRender*>(walk->prim->renderData);
+                        if (rd != nullptr && rd->planes != nullptr) __builtin_prefetch(rd->planes + walk->value - 1);
+                    }
+                    batch[kept] = walk;
+                    batchPrev[kept] = prev;
+                    ++kept;
+                }
+            for (int32_t b = 0; b < kept; ++b) {
+                VlCellNode* n = batch[b];
+                VlGridEntry* e = n->entry;
+                VlPrim* p = n->prim;
+                // A triangle of a prepared mesh is tested inline before its entry
+                // is read: testing it again where the ray met it before gives the
+                // same answer, and the entry is then only needed for a triangle
+                // that the test keeps (a failed element is never prepared).
+                if (n->value > 0 && p->cls->intersect == meshIntersect && p->renderData != nullptr &&
+                    (p->flags & kPrimPrepared) && !(shadow && (p->flags & kPrimNoShadowRays))) {
+                    VlMeshTri* planes = static_cast<VlMeshRender*>(p->renderData)->planes;
+                    if (planes == nullptr && (status = meshPlanes(p, &planes)) != 0) {
+                        freeHit(ctx, best);
+                        return status;
+                    }
+                    float scale = ray->launcher != nullptr && p->tag == ray->launcher->tag ? intra : inter;
+                    int32_t r = meshTestTriangle(&planes[n->value - 1], ray, scale, bestT, &cand);
+                    if (r == kMeshNoHit || e->serial == serial || (e->flags & kEntryDead)) continue;
+                    e->serial = serial;
+                    if (r == kMeshDegenerate) {
+                        int32_t answer = reportError(kVlModRenderer | kVlDegenerateTriangle, ctx, 0);
+                        if (answer != 0) {
+                            freeHit(ctx, best);
+                            return answer;
+                        }
+                        continue;
+                    }
+                    keepTriangle(p, n->value, cand);
+                    bestNode = n;
+                    bestPrev = batchPrev[b];
                     continue;
                 }
-                freeHit(ctx, best);
-                best = nullptr;
-                triPrim = p;
-                triValue = n->value;
-                tri = cand;
-                bestT = cand.t;
-                bestNode = n;
-                bestPrev = batchPrev[b];
-                continue;
-            }
-            if (e->serial == serial || (e->flags & kEntryDead)) continue;
-            e->serial = serial;
-            if (p->cls->intersect == nullptr || (shadow && (p->flags & kPrimNoShadowRays))) continue;
-            if (!(p->flags & kPrimPrepared)) {
-                VlXformPair x;
-                instXformPair(p, &x);
-                status = primPrepare(rc->renderer, p, &x);
+                if (e->serial == serial || (e->flags & kEntryDead)) continue;
+                e->serial = serial;
+                if (p->cls->intersect == nullptr || (shadow && (p->flags & kPrimNoShadowRays))) continue;
+                if (!(p->flags & kPrimPrepared)) {
+                    VlXformPair x;
+                    instXformPair(p, &x);
+                    status = primPrepare(rc->renderer, p, &x);
+                    gridStalePacks(g);  // a cell that waited for it may be packed now
+                    if (status != 0) {
+                        int32_t answer = reportError(status | kVlModUserClasses, ctx, 0);
+                        if (answer != 0) {
+                            freeHit(ctx, best);
+                            return answer;
+                        }
+                        e->flags |= kEntryDead;
+                        continue;
+                    }
+                }
+                float scale = ray->launcher != nullptr && p->tag == ray->launcher->tag ? intra : inter;
+                VlHit* h = nullptr;
+                int32_t f = 0;
+                status = p->cls->intersect(rc, p, e->value, ray, scale, bestT, rayKind, &h, &f);
                 if (status != 0) {
+                    freeHit(ctx, h);
                     int32_t answer = reportError(status | kVlModUserClasses, ctx, 0);
                     if (answer != 0) {
                         freeHit(ctx, best);
                         return answer;
                     }
-                    e->flags |= kEntryDead;
                     continue;
                 }
-            }
-            float scale = ray->launcher != nullptr && p->tag == ray->launcher->tag ? intra : inter;
-            VlHit* h = nullptr;
-            int32_t f = 0;
-            status = p->cls->intersect(rc, p, e->value, ray, scale, bestT, rayKind, &h, &f);
-            if (status != 0) {
-                freeHit(ctx, h);
-                int32_t answer = reportError(status | kVlModUserClasses, ctx, 0);
-                if (answer != 0) {
-                    freeHit(ctx, best);
-                    return answer;
+                if (f <= 0 || h == nullptr) continue;
+                if ((best != nullptr || triPrim != nullptr) && !(h->t < bestT)) {
+                    freeHit(ctx, h);
+                    continue;
                 }
-                continue;
+                freeHit(ctx, best);
+                best = h;
+                triPrim = nullptr;
+                bestT = h->t;
+                bestNode = n;
+                bestPrev = batchPrev[b];
             }
-            if (f <= 0 || h == nullptr) continue;
-            if ((best != nullptr || triPrim != nullptr) && !(h->t < bestT)) {
-                freeHit(ctx, h);
-                continue;
             }
-            freeHit(ctx, best);
-            best = h;
-            triPrim = nullptr;
-            bestT = h->t;
-            bestNode = n;
-            bestPrev = batchPrev[b];
+            if (bestNode != nullptr) cellMoveToFront(g, bestNode, bestPrev);
         }
-        }
-        if (bestNode != nullptr) cellMoveToFront(g, bestNode, bestPrev);
         if (best != nullptr || triPrim != nullptr)
             for (int a = 0; a < 3; ++a) hitPoint[a] = o[a] + bestT * dir[a];
         // Nothing beyond this cell can come nearer.

@@ -3,6 +3,7 @@
 // the surface values at a hit and the expansion into polygons.
 #include "kit/core/tri_mesh.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -259,6 +260,10 @@ int32_t meshPlanes(VlPrim* prim, VlMeshTri** out) {
                       r->prepared + static_cast<size_t>(c[2]) * r->floats, &planes[t]);
         }
         r->planes = planes;
+        // Copies of the records (the grid's cell packs) know them by it.
+        static std::atomic<uint32_t> stamps{0};
+        r->stamp = ++stamps;
+        if (r->stamp == 0) r->stamp = ++stamps;
     }
     *out = r->planes;
     return 0;

@@ -50,6 +50,7 @@ struct VlMeshRender {
     VlMeshTri* planes;    // made on the first ray test
     uint32_t mask;        // of the rendering layout
     int32_t floats;       // per converted vertex
+    uint32_t stamp;       // of the triangle records, new each time they are made; 0 before
 };
 
 // The three vertex numbers of a triangle.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "composite_support.h"
+#include "kit/core/cell_pack.h"
 #include "kit/core/grid.h"
 #include "kit/core/sphere.h"
 #include "kit/core/ss_object.h"
@@ -471,6 +472,103 @@ TEST_F(KitSSCrossCheck, ScaledObject) {
     scaleMatrix(&m, 1.5f, 1.5f, 1.5f);
     m.m[14] = 200;
     run(m);
+}
+
+// Cells that hold only the triangles of one mesh are tested from a packed
+// copy of their triangles; these rays go through such cells.
+class KitSSPacked : public KitSS {
+protected:
+    // One mesh in an SS object, prepared; the grid is one layer at z = 5.
+    VlPrim* meshObject(const std::vector<float>& positions) {
+        startSS();
+        VlPrim* ss = ssObject();
+        mesh_ = mesh(withNormals(positions), 6, {});
+        EXPECT_EQ(addTo(ss, mesh_), 0);
+        place(ss);
+        EXPECT_EQ(prepareSS(ss), 0);
+        return ss;
+    }
+    // The triangle number that a ray straight down through (x, y) hits, or 0.
+    intptr_t down(VlPrim* ss, float x, float y, float* t = nullptr) {
+        const float o[3] = {x, y, 10}, d[3] = {0, 0, -1};
+        VlHit h;
+        if (hits(ss, makeRay(o, d, nextSerial()), 0, &h) != 1) return 0;
+        if (t != nullptr) *t = h.t;
+        return h.value;
+    }
+    VlCellPack* packOf(VlPrim* ss) { return ssGrid(ss)->cellPack[ssGrid(ss)->current]; }
+    VlPrim* mesh_ = nullptr;
+};
+
+TEST_F(KitSSPacked, EquallyNearTrianglesGoToTheFirstInTheCellsOrder) {
+    // Two triangles in one plane: only the first covers (1, 0.5), only the
+    // second (4.9, 5.4), both (1, 2), where both give the same distance.
+    VlPrim* ss = meshObject({0, 0, 5, 10, 0, 5, 0, 10, 5, 0, 1, 5, 10, 1, 5, 0, 11, 5});
+    VlSpatialSub* g = ssGrid(ss);
+    EXPECT_EQ(down(ss, 4.9f, 5.4f), 2);
+    ASSERT_NE(packOf(ss), nullptr);
+    EXPECT_EQ(packOf(ss)->prim, mesh_);
+    const int32_t cell = g->current;
+    // The hit moved the second to the front of the cell.
+    EXPECT_EQ(down(ss, 1, 2), 2);
+    EXPECT_EQ(g->current, cell);
+    EXPECT_EQ(down(ss, 1, 0.5f), 1);
+    EXPECT_EQ(down(ss, 1, 2), 1);
+    EXPECT_EQ(down(ss, 4.9f, 5.4f), 2);
+    EXPECT_EQ(down(ss, 1, 2), 2);
+    // Unpacked, the cell's list has the order the rays left.
+    gridUnpackCell(g, cell);
+    ASSERT_NE(g->cellFirst[cell], nullptr);
+    EXPECT_EQ(g->cellFirst[cell]->value, 2);
+    ASSERT_NE(g->cellFirst[cell]->next, nullptr);
+    EXPECT_EQ(g->cellFirst[cell]->next->value, 1);
+    EXPECT_EQ(g->cellFirst[cell]->next->next, nullptr);
+    // The list walk goes on from that order until the cell is packed again.
+    EXPECT_EQ(down(ss, 1, 2), 2);
+    EXPECT_EQ(down(ss, 1, 0.5f), 1);
+    EXPECT_EQ(down(ss, 1, 2), 1);
+}
+
+TEST_F(KitSSPacked, MeshPreparedAgainIsPackedAgain) {
+    VlPrim* ss = meshObject({0, 0, 5, 10, 0, 5, 0, 10, 5});
+    float t = 0;
+    ASSERT_EQ(down(ss, 1, 1, &t), 1);
+    EXPECT_FLOAT_EQ(t, 5.0f);
+    ASSERT_NE(packOf(ss), nullptr);
+    // The same mesh one unit higher in camera space.
+    mesh_->cls->dropRenderData(r, mesh_);
+    mesh_->flags &= ~kPrimPrepared;
+    Matrix4f up;
+    identityMatrix(&up);
+    up.m[14] = 1;
+    VlXformPair x = pairOf(up);
+    ASSERT_EQ(prepare(mesh_, &x), 0);
+    ASSERT_EQ(down(ss, 1, 1, &t), 1);
+    EXPECT_FLOAT_EQ(t, 4.0f);
+}
+
+TEST_F(KitSSPacked, DegenerateTriangleIsStillReported) {
+    // A triangle a millionth across has no area for the test, which says so
+    // for every ray that meets its plane near it before a nearer hit is had
+    // (it comes first in the cell).
+    VlPrim* ss = meshObject({2, 2, 5, 2.000001f, 2, 5, 2, 2.000001f, 5, 0, 0, 5, 10, 0, 5, 0, 10, 5});
+    gReports = 0;
+    EXPECT_EQ(down(ss, 2, 1.95f), 2);
+    EXPECT_EQ(gReports, 1);
+    EXPECT_EQ(gLastReport, kVlModRenderer | kVlDegenerateTriangle);
+    ASSERT_NE(packOf(ss), nullptr);
+    EXPECT_EQ(packOf(ss)->prim, nullptr);
+}
+
+TEST_F(KitSSPacked, ShadowRaysPassAMeshThatTakesNone) {
+    VlPrim* ss = meshObject({0, 0, 5, 10, 0, 5, 0, 10, 5});
+    mesh_->flags |= kPrimNoShadowRays;
+    const float o[3] = {1, 1, 10}, d[3] = {0, 0, -1};
+    VlRay ray = makeRay(o, d, nextSerial());
+    ray.launcher = polygon({0, 0, 0, 1, 0, 0, 0, 1, 0});
+    EXPECT_EQ(hits(ss, ray, 0, nullptr, nullptr, kRayShadow), 0);
+    ray.serial = nextSerial();
+    EXPECT_EQ(hits(ss, ray, 0, nullptr, nullptr, kRayRefract), 1);
 }
 
 }  // namespace
