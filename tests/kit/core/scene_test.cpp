@@ -278,3 +278,20 @@ TEST_F(Scene, ARendererReleasedBeforeItRendersLeavesNothing) {
 }
 
 }  // namespace
+
+// A square standing on the bottom row line keeps its side edges on the band
+// list past the last row; the next frame of the same renderer lets them and
+// their primitive go (the kit leak check sees every byte back at the end).
+TEST_F(Scene, EdgesLeftByAFrameGoWithTheNextFrame) {
+    ASSERT_EQ(open(16, 8, 1, {"flat color=0.5,0.25,1,1"}), 0);
+    square(4, 0, 12, 4, 100, 0);
+    ASSERT_EQ(render(), 0);
+    ASSERT_EQ(deliveries.size(), 8u);
+    const std::vector<uint8_t> img = image();
+    EXPECT_EQ(at(img, 4, 7)[3], 255);   // bottom row, inside the square
+    EXPECT_EQ(at(img, 3, 7)[3], 0);     // left of it
+    EXPECT_EQ(at(img, 4, 3)[3], 0);     // above it
+    EXPECT_NE(renderer->skeleton->active->head, nullptr);  // the side edges outlive the frame
+    ASSERT_EQ(render(), 0);
+    EXPECT_EQ(renderer->skeleton->active->head, nullptr);
+}
