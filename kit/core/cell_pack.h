@@ -19,11 +19,15 @@
 #include "kit/core/tri_mesh.h"
 
 constexpr int32_t kPackLanes = 8;
-// The rows of a group: the bound of each triangle's grid entry (minimum x,
-// y, z, then maximum), then the face plane and the first vertex and edges on
-// the plane's two axes, as the mesh's triangle record holds them.
+// The rows of a group's bound block: the bound of each triangle's grid
+// entry, minimum x, y, z, then maximum.
 enum : int32_t {
     kPackLoX, kPackLoY, kPackLoZ, kPackHiX, kPackHiY, kPackHiZ,
+    kPackBoundRows,
+};
+// The rows of a group's triangle block: the face plane and the first vertex
+// and edges on the plane's two axes, as the mesh's triangle record holds them.
+enum : int32_t {
     kPackNx, kPackNy, kPackNz, kPackD,
     kPackV0a, kPackV0b, kPackE1a, kPackE1b, kPackE2a, kPackE2b,
     kPackRows,
@@ -37,12 +41,14 @@ struct VlCellPack {
     float lo[3], hi[3];    // the cell's union bound, clipped to the cell
     int32_t count;         // triangles
     int32_t groups;        // of eight lanes; the lanes past count never hit
+    // The bounds of all groups come first, so that the first test reads one
+    // run of memory; the triangle blocks are read only for groups that pass.
+    float* bounds;         // groups x kPackBoundRows x 8 floats
     float* rows;           // groups x kPackRows x 8 floats
-    uint16_t* axes;        // per group: bit i lane i's first axis is y, bit 8 + i its second axis is z
-    uint16_t* rank;        // per lane: its place in the cell's order
-    VlCellNode** nodes;    // per lane
-    VlGridEntry** entries; // per lane, so that the winner's is at hand
+    VlGridEntry** entries; // per lane (lane i is the i-th node of the cell's list)
     int32_t* values;       // per lane: the triangle number
+    uint16_t* rank;        // per lane: its place in the cell's order
+    uint16_t* axes;        // per group: bit i lane i's first axis is y, bit 8 + i its second axis is z
 };
 
 // The ray as the test sees it: camera space, with the distance tests of the

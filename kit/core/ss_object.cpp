@@ -413,6 +413,14 @@ int32_t ssIntersect(RenderContext* rc, VlPrim* prim, intptr_t, VlRay* ray, float
         VlCellPack* pk = nullptr;
         if (packRays) {
             pk = g->cellPack[cell];
+            // The pack's head and its first bounds come in together, and the
+            // packs of the cells the walk may step to next are looked up.
+            for (int k = 0; k < 4; ++k) __builtin_prefetch(reinterpret_cast<const char*>(pk) + 64 * k);
+            for (int a = 0; a < 3; ++a) {
+                const int32_t next = cell + g->step[a] * g->stride[a];
+                if (g->step[a] != 0 && static_cast<uint32_t>(g->idx[a] + g->step[a]) < static_cast<uint32_t>(g->cells[a]))
+                    __builtin_prefetch(&g->cellPack[next]);
+            }
             if (pk == nullptr || !packCurrent(g, pk)) {
                 status = gridPackCell(g, cell, &pk);
                 if (status != 0) {
