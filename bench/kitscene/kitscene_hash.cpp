@@ -7,7 +7,8 @@
 //   kitscene_hash > before.txt        (on the old code)
 //   kitscene_hash --check before.txt  (on the new code; exit 1 on a difference)
 //
-// --quick renders the smaller half of the matrix.
+// --quick renders the smaller half of the matrix; --part K/N renders only the
+// renders whose index is K modulo N, so that N processes share the matrix.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -79,11 +80,15 @@ struct Case {
 int main(int argc, char** argv) {
     bool quick = false;
     std::string check;
+    int part = 0, parts = 1;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--quick") == 0) quick = true;
         else if (std::strcmp(argv[i], "--check") == 0 && i + 1 < argc) check = argv[++i];
+        else if (std::strcmp(argv[i], "--part") == 0 && i + 1 < argc &&
+                 std::sscanf(argv[i + 1], "%d/%d", &part, &parts) == 2 && parts > 0 && part >= 0 && part < parts)
+            ++i;
         else {
-            std::fprintf(stderr, "usage: kitscene_hash [--quick] [--check FILE]\n");
+            std::fprintf(stderr, "usage: kitscene_hash [--quick] [--check FILE] [--part K/N]\n");
             return 2;
         }
     }
@@ -146,8 +151,9 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    int differ = 0, compared = 0;
+    int differ = 0, compared = 0, index = -1;
     for (const Case& c : cases) {
+        if (++index % parts != part) continue;
         kitscene::Image image;
         const kitscene::Result r = kitscene::render(*c.tris, c.o, &image);
         char value[64];
