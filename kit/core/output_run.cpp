@@ -1,53 +1,10 @@
-// Output runs and the pixel reconstruction filters of the adaptive modes.
+// The pixel reconstruction filters of the adaptive modes (output runs are
+// inline in the header).
 #include "kit/core/output_run.h"
 
 #include <cstring>
 
 #include "kit/core/numeric.h"
-
-namespace {
-
-// A colour component on the 0..255 scale, truncated, out-of-range values
-// held at the ends.
-inline int32_t toByte(float v) {
-    const double d = static_cast<double>(v) * 255.0;
-    // NaN and everything not above 0 truncate to 0 or below.
-    if (!(d > 0.0)) return 0;
-    return d >= 255.0 ? 255 : static_cast<int32_t>(d);
-}
-
-}  // namespace
-
-void outputRun(uint8_t* dest, const float* colour, int32_t count) {
-    const int32_t r8 = toByte(colour[0]);
-    const int32_t g8 = toByte(colour[1]);
-    const int32_t b8 = toByte(colour[2]);
-    const int32_t a8 = colour[3] >= 1.0f ? 255 : toByte(colour[3]);
-    if (a8 == 255) {
-        // Opaque: nothing of the destination shows through (k = 1 and
-        // 255 x 1 >> 8 is 0), a plain fill.
-        // Four pixels at a time, then the rest.
-        const uint8_t px[16] = {static_cast<uint8_t>(r8), static_cast<uint8_t>(g8), static_cast<uint8_t>(b8), 255,
-                                static_cast<uint8_t>(r8), static_cast<uint8_t>(g8), static_cast<uint8_t>(b8), 255,
-                                static_cast<uint8_t>(r8), static_cast<uint8_t>(g8), static_cast<uint8_t>(b8), 255,
-                                static_cast<uint8_t>(r8), static_cast<uint8_t>(g8), static_cast<uint8_t>(b8), 255};
-        int32_t i = 0;
-        for (; i + 4 <= count; i += 4) std::memcpy(dest + 4 * i, px, 16);
-        for (; i < count; ++i) std::memcpy(dest + 4 * i, px, 4);
-        return;
-    }
-    // An empty destination gives the source itself, which is also what the
-    // general "over" gives it: the loop needs no branch and vectorises.
-    const int32_t k = 256 - a8;
-    const int32_t add[4] = {r8, g8, b8, a8};
-    for (int32_t i = 0; i < count; ++i) {
-        uint8_t* d = dest + 4 * i;
-        for (int c = 0; c < 4; ++c) {
-            int32_t v = ((d[c] * k) >> 8) + add[c];
-            d[c] = static_cast<uint8_t>(v > 255 ? 255 : v);
-        }
-    }
-}
 
 // ---- Pixel filters ------------------------------------------------------------
 
