@@ -156,29 +156,33 @@ int32_t gridPackCell(VlSpatialSub* g, int32_t c, VlCellPack** out) {
     *out = nullptr;
     gridUnpackCell(g, c);
     // Every item a triangle of one prepared mesh, none of them failed, and
-    // no more of them than ranks can tell apart.
-    VlPrim* mesh = nullptr;
-    int32_t count = 0;
-    bool packable = true;
-    for (const VlCellNode* n = g->cellFirst[c]; n != nullptr && packable; n = n->next) {
-        const VlPrim* p = n->prim;
-        if (mesh == nullptr) mesh = n->prim;
-        packable = n->value > 0 && p == mesh && p->cls->intersect == meshIntersect && (p->flags & kPrimPrepared) &&
-                   p->renderData != nullptr && !(n->entry->flags & kEntryDead) && count < kPackMostItems;
-        ++count;
-    }
+    // no more of them than the pack takes. The list is walked once; the
+    // triangle records it names are fetched as it goes.
+    VlCellNode* items[kPackMostItems];
+    VlPrim* mesh = g->cellFirst[c] != nullptr ? g->cellFirst[c]->prim : nullptr;
     VlMeshTri* planes = nullptr;
-    if (packable && mesh != nullptr) {
+    int32_t triangles = 0;
+    bool packable = mesh != nullptr && mesh->cls->intersect == meshIntersect && (mesh->flags & kPrimPrepared) &&
+                    mesh->renderData != nullptr;
+    if (packable) {
         int32_t status = meshPlanes(mesh, &planes);
         if (status != 0) return status;
-        // A triangle that the test would report as degenerate keeps the
-        // cell on the one-at-a-time walk, which reports it.
-        const int32_t triangles = static_cast<const VlMeshData*>(mesh->data)->triangleCount;
-        for (const VlCellNode* n = g->cellFirst[c]; n != nullptr && packable; n = n->next) {
-            const VlMeshTri& tr = planes[n->value - 1];
-            const bool flat = tr.plane.normal[0] == 0.0f && tr.plane.normal[1] == 0.0f && tr.plane.normal[2] == 0.0f;
-            packable = n->value <= triangles && (flat || !(tr.det > -kDegenerate && tr.det < kDegenerate));
-        }
+        triangles = static_cast<const VlMeshData*>(mesh->data)->triangleCount;
+    }
+    int32_t count = 0;
+    for (VlCellNode* n = g->cellFirst[c]; n != nullptr && packable; n = n->next) {
+        packable = n->prim == mesh && n->value > 0 && n->value <= triangles && !(n->entry->flags & kEntryDead) &&
+                   count < kPackMostItems;
+        if (!packable) break;
+        __builtin_prefetch(&planes[n->value - 1]);
+        items[count++] = n;
+    }
+    // A triangle that the test would report as degenerate keeps the cell on
+    // the one-at-a-time walk, which reports it.
+    for (int32_t i = 0; i < count && packable; ++i) {
+        const VlMeshTri& tr = planes[items[i]->value - 1];
+        const bool flat = tr.plane.normal[0] == 0.0f && tr.plane.normal[1] == 0.0f && tr.plane.normal[2] == 0.0f;
+        packable = flat || !(tr.det > -kDegenerate && tr.det < kDegenerate);
     }
     if (!packable || mesh == nullptr) count = 0;
     VlCellPack* pack = allocPack(count);
@@ -192,7 +196,8 @@ int32_t gridPackCell(VlSpatialSub* g, int32_t c, VlCellPack** out) {
     pack->render = mesh->renderData;
     pack->stamp = static_cast<const VlMeshRender*>(mesh->renderData)->stamp;
     int32_t lane = 0;
-    for (VlCellNode* n = g->cellFirst[c]; n != nullptr; n = n->next, ++lane) {
+    for (; lane < count; ++lane) {
+        const VlCellNode* n = items[lane];
         const VlMeshTri& tr = planes[n->value - 1];
         const size_t group = static_cast<size_t>(lane / kPackLanes), at = lane % kPackLanes;
         float* b = pack->bounds + group * kPackBoundRows * kPackLanes + at;
