@@ -344,9 +344,117 @@ void rightSubSamples(VlSpan* s, const VlPixelInterval* p, VlShdrContext* sc) {
     for (int32_t j = 0; j < 3; ++j) sampleAt(s, sc, from + 0.25 * j);
 }
 
-void interpSpan(VlShdrContext* sc, VlSpan* s, const VlPixelInterval* p, VlBlockEntry* entries, int32_t* count) {
+void makeSampleTargets(VlShdrContext* sc, uint32_t mask, int32_t n, VlSampleTargets* out) {
+    const SampleLayout l = sampleLayout(mask);
+    int32_t k = 0;
+    auto group = [&](int32_t at, float* array, int32_t width) {
+        if (at >= 0) out->g[k++] = {array, width, at};
+    };
+    group(0, sc->positions, 3);
+    group(l.normal, sc->normals, 3);
+    group(l.reflection, sc->reflections, 3);
+    group(l.facing, sc->facing, 1);
+    group(l.texture, sc->uv, 2);
+    group(l.solid, sc->solid, 3);
+    if (l.bump >= 0) {
+        group(l.bump, sc->bumpU, 3);
+        group(l.bump + 3, sc->bumpV, 3);
+    }
+    group(l.colour, sc->vertexColors, 4);
+    int32_t extras = n - l.extra;
+    if (extras > sc->extraCount) extras = sc->extraCount;
+    for (int32_t j = 0; j < extras; ++j) group(l.extra + j, sc->extra + sc->capacity * j, 1);
+    out->count = k;
+    out->mask = mask;
+    out->n = n;
+}
+
+namespace {
+
+// The values at x into cur, as adjustVars computes them (deltas already set).
+inline void valuesAt(VlSpan* s, int32_t x) {
+    float d = static_cast<float>((static_cast<int64_t>(x) - s->xStart) / 65536.0);
+    if (d <= 0.0f) d = 0.0f;
+    const int32_t n = s->n;
+    for (int32_t i = 0; i < n; ++i) s->cur[i] = s->D[i] * d + s->S[i];
+}
+
+inline void putSample(const VlSampleTargets* T, const float* v, int32_t i) {
+    const int32_t k = T->count;
+    for (int32_t j = 0; j < k; ++j) {
+        const VlSampleTargets::Group& g = T->g[j];
+        float* to = g.base + static_cast<ptrdiff_t>(g.width) * i;
+        const float* from = v + g.value;
+        switch (g.width) {
+        case 4: std::memcpy(to, from, 4 * sizeof(float)); break;
+        case 3: std::memcpy(to, from, 3 * sizeof(float)); break;
+        case 2: std::memcpy(to, from, 2 * sizeof(float)); break;
+        default: *to = *from; break;
+        }
+    }
+}
+
+// A piece of one sample per pixel without footprint terms: every sample
+// straight to its places in the context.
+void interpSpanDirect(VlShdrContext* sc, VlSpan* s, const VlPixelInterval* p, VlBlockEntry* entries, int32_t* count,
+                      const VlSampleTargets* T) {
+    if (s->flags & kSpanDeltasPending) setDeltas(s);
+    const bool flags = (s->mask & kMaskFlagBytes) != 0;
+    const uint8_t back = (s->flags & kSpanBackFacing) ? 1 : 0;
+    int32_t at = sc->link.sampleCount;
+    const int32_t n = p->interiorCount;
+    if (!(s->mask & kMaskVaries)) {
+        // A flat piece: one sample, the first the piece would have, covers it.
+        valuesAt(s, p->hasFirst ? p->firstSampleX : n > 0 ? p->interiorSampleX : p->lastSampleX);
+        putSample(T, s->cur, at);
+        if (flags) sc->flags[at] = back;
+        sc->link.sampleCount = at + 1;
+        entries[0].width = p->width;
+        *count = 1;
+        return;
+    }
+    int32_t e = 0;
+    if (p->hasFirst) {
+        valuesAt(s, p->firstSampleX);
+        putSample(T, s->cur, at);
+        if (flags) sc->flags[at] = back;
+        ++at;
+        entries[e++].width = p->firstCoverage;
+    }
+    if (n > 0) {
+        valuesAt(s, p->interiorSampleX);
+        float v[kSpanValues];
+        const int32_t values = s->n;
+        for (int32_t i = 0; i < values; ++i) v[i] = s->cur[i];
+        for (int32_t q = 0; q < n; ++q) {
+            putSample(T, v, at);
+            if (flags) sc->flags[at] = back;
+            ++at;
+            for (int32_t i = 0; i < values; ++i) v[i] += s->D[i];
+            entries[e++].width = 0x10000;
+        }
+    }
+    if (p->hasLast) {
+        valuesAt(s, p->lastSampleX);
+        putSample(T, s->cur, at);
+        if (flags) sc->flags[at] = back;
+        ++at;
+        entries[e++].width = p->lastCoverage;
+    }
+    sc->link.sampleCount = at;
+    *count = e;
+}
+
+}  // namespace
+
+void interpSpan(VlShdrContext* sc, VlSpan* s, const VlPixelInterval* p, VlBlockEntry* entries, int32_t* count,
+                const VlSampleTargets* targets) {
     const int32_t s0 = sc->link.sampleCount;
     const bool sub = subSamples(sc, s->mask) > 1;
+    if (targets != nullptr && !sub && !(s->mask & kMaskMipMapped) && targets->mask == s->mask && targets->n == s->n) {
+        interpSpanDirect(sc, s, p, entries, count, targets);
+        return;
+    }
     const int32_t n = p->interiorCount;
 
     if (!(s->mask & kMaskVaries) && !sub) {

@@ -98,11 +98,32 @@ void interpRun(VlSpan* span, VlShdrContext* sc, int32_t first, int32_t n);
 // The sub-samples of a first or last partial pixel, with their marker.
 void leftSubSamples(VlSpan* span, const VlPixelInterval* interval, VlShdrContext* sc);
 void rightSubSamples(VlSpan* span, const VlPixelInterval* interval, VlShdrContext* sc);
+// Where the values of a span of one mask and value count go in a shading
+// context, as groups of consecutive values: values value .. value + width - 1
+// of sample p at base + p x width. Made once for the mask and the context's
+// arrays, so that a piece writes its samples without working out the layout
+// again.
+struct VlSampleTargets {
+    uint32_t mask;
+    int32_t n;
+    int32_t count;
+    struct Group {
+        float* base;
+        int32_t width;
+        int32_t value;
+    } g[kSpanValues];
+};
+// The targets of the mask and value count in the context, whose arrays must
+// already be there.
+void makeSampleTargets(VlShdrContext* sc, uint32_t mask, int32_t n, VlSampleTargets* out);
+
 // Writes the samples of one span piece from the context's sample count on and
 // the widths of its block entries; *count gets the entries written (1 for a
-// flat span, whose single sample and entry cover the whole piece).
+// flat span, whose single sample and entry cover the whole piece). With the
+// targets of the span's mask, a piece of one sample per pixel and no
+// texture footprint is written straight through them.
 void interpSpan(VlShdrContext* sc, VlSpan* span, const VlPixelInterval* interval, VlBlockEntry* entries,
-                int32_t* count);
+                int32_t* count, const VlSampleTargets* targets = nullptr);
 // Makes sure the renderer's shading context holds the arrays of the mask and
 // n values; 4 when it cannot grow.
 int32_t prepareSampleArrays(VlRenderer* renderer, uint32_t mask, int32_t n);

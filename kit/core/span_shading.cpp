@@ -86,6 +86,10 @@ inline int32_t ensureArrays(VlSkeleton* sk, const VlSpan* s) {
     if (status == 0) {
         b->arraysMask = s->mask;
         b->arraysValues = s->n;
+        makeSampleTargets(contextOf(sk), s->mask, s->n, &b->targets);
+    } else {
+        b->arraysValues = -1;
+        b->targets.n = -1;
     }
     return status;
 }
@@ -340,7 +344,7 @@ int32_t bShadeSpan(VlSkeleton* sk, VlOutputDesc* od, VlSpan* S, VlPixelInterval*
     if (status != 0) return status;
     const int32_t firstSample = sc->link.sampleCount;
     int32_t count = 0;
-    interpSpan(sc, S, P, b->entries + b->pending, &count);
+    interpSpan(sc, S, P, b->entries + b->pending, &count, &b->targets);
     pointAtClipMatrices(sk);
     b->runs[b->runCount++] = VlBatchRun{b->pending, x, count};
     for (int32_t i = firstSample; i < sc->link.sampleCount && i < kBlockEntries; ++i) b->owners[i] = S->prim;
@@ -361,7 +365,7 @@ int32_t shadeSpan(VlSkeleton* sk, VlOutputDesc* od, VlSpan* S, VlPixelInterval* 
     status = ensureArrays(sk, S);
     if (status != 0) return status;
     int32_t n = 0;
-    interpSpan(sc, S, P, entries, &n);
+    interpSpan(sc, S, P, entries, &n, &sk->batch->targets);
     *count = static_cast<int16_t>(n);
     VlPrim* owner = S->prim;
     const int32_t samples = sc->link.sampleCount;

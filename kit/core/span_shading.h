@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+#include "kit/core/span.h"
+
 struct LightEntry;
 struct ProcInstance;
 struct VlOutputDesc;
@@ -55,6 +57,7 @@ struct VlShadeBatch {
     VlPrim* owners[kBlockEntries];        // per sample
     uint32_t arraysMask;                  // the shading context holds the arrays of this mask
     int32_t arraysValues;                 // and of this many values (contexts only grow)
+    VlSampleTargets targets;              // where the values of that mask go
 };
 
 // drawSpans (renderer, descriptor, front span of the stack, x0, x1): 0, a
