@@ -125,14 +125,22 @@ void visAdvance(VlSkeleton* sk, int32_t x) {
     VlVisState* vis = &sk->vis;
     vis->x = x;
     vis->nextEvent = kVisNoEvent;
+    // Only the adaptive modes look at the spent spans of the row again (for
+    // surface ids); elsewhere a spent span goes back to its pool at once, so
+    // that the next span reuses a record still in the cache.
+    const bool keepSpent = sk->od != nullptr && sk->od->aaMode >= 6;
     VlSpan* s = vis->front;
     while (s != nullptr) {
         VlSpan* next = s->next;
         if (s->xEnd <= x) {
             if (next != nullptr) next->flags |= kSpanRecross;
             unlinkSpan(vis, s);
-            s->next = vis->spent;
-            vis->spent = s;
+            if (keepSpent) {
+                s->next = vis->spent;
+                vis->spent = s;
+            } else {
+                returnBlockItem(sk->spanPool, s);
+            }
             s = next;
             continue;
         }
