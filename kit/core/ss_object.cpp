@@ -418,8 +418,8 @@ int32_t ssIntersect(RenderContext* rc, VlPrim* prim, intptr_t, VlRay* ray, float
             for (int k = 0; k < 4; ++k) __builtin_prefetch(reinterpret_cast<const char*>(pk) + 64 * k);
             for (int a = 0; a < 3; ++a) {
                 const int32_t next = cell + g->step[a] * g->stride[a];
-                if (g->step[a] != 0 && static_cast<uint32_t>(g->idx[a] + g->step[a]) < static_cast<uint32_t>(g->cells[a]))
-                    __builtin_prefetch(&g->cellPack[next]);
+                const uint32_t index = static_cast<uint32_t>(g->idx[a] + g->step[a]);
+                if (g->step[a] != 0 && index < static_cast<uint32_t>(g->cells[a])) __builtin_prefetch(&g->cellPack[next]);
             }
             if (pk == nullptr || !packCurrent(g, pk)) {
                 status = gridPackCell(g, cell, &pk);
@@ -429,12 +429,14 @@ int32_t ssIntersect(RenderContext* rc, VlPrim* prim, intptr_t, VlRay* ray, float
                 }
             }
         }
-        if ((g->cellMark[cell] & kMarkTestBound) &&
-            !(pk != nullptr ? rayMeetsBox(g, pk->lo, pk->hi) : rayMeetsBox(g, g->cellInfo[cell].lo, g->cellInfo[cell].hi)))
-            continue;
+        // A cell whose items fill it poorly is passed when the ray misses
+        // their union (a pack keeps a copy of it).
+        const float* unionLo = pk != nullptr ? pk->lo : g->cellInfo[cell].lo;
+        const float* unionHi = pk != nullptr ? pk->hi : g->cellInfo[cell].hi;
+        if ((g->cellMark[cell] & kMarkTestBound) && !rayMeetsBox(g, unionLo, unionHi)) continue;
         bool listed = true;
         if (pk != nullptr) {
-            if (pk != nullptr && pk->prim != nullptr) {
+            if (pk->prim != nullptr) {
                 VlPrim* p = pk->prim;
                 const float scale = ray->launcher != nullptr && p->tag == ray->launcher->tag ? intra : inter;
                 if (shadow && (p->flags & kPrimNoShadowRays)) {
@@ -454,7 +456,8 @@ int32_t ssIntersect(RenderContext* rc, VlPrim* prim, intptr_t, VlRay* ray, float
                     packNearest(pk, pr, segment, &ph);
                     if (ph.lane >= 0) {
                         pk->entries[ph.lane]->serial = serial;
-                        keepTriangle(p, pk->values[ph.lane], {ph.t, {ph.point[0], ph.point[1], ph.point[2]}, ph.alpha, ph.beta});
+                        const VlMeshCandidate c{ph.t, {ph.point[0], ph.point[1], ph.point[2]}, ph.alpha, ph.beta};
+                        keepTriangle(p, pk->values[ph.lane], c);
                         packMoveToFront(pk, ph.lane);
                     }
                 } else {
