@@ -535,8 +535,10 @@ inline EdgeTableEntry* enterEdge(VlSkeleton* sk, const EdgeMethods* methods, voi
     et->key = key;
     et->payload = payload;
     et->primId = primId;
-    et->side = side;
+    et->side = static_cast<uint16_t>(side);
     et->group = group;
+    et->mateKnown = 0;
+    et->mate = nullptr;
     if (group != nullptr && !finished) pairGroupEnter(group, et);
     appendBand(sk->entered, et);
     ++sk->enteredCount;

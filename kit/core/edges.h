@@ -192,7 +192,9 @@ enum : uint32_t {
 };
 
 // One edge on a band list. A passive edge's primitive id and orientation are
-// kept here too, so that pairing edges on a row reads only the list.
+// kept here too, so that pairing edges on a row reads only the list; while
+// its group knows its unfinished edges, the entry knows the other one (its
+// mate), so that pairing does not reach the group either.
 struct EdgeTableEntry {
     EdgeTableEntry* next;
     EdgeTableEntry* prev;
@@ -201,8 +203,10 @@ struct EdgeTableEntry {
     int32_t key;             // x on the current row
     void* payload;           // a PassiveEdge or a LineEdge
     int32_t primId;          // of a passive edge's primitive
-    uint32_t side;           // a passive edge's kPenUpward flag
+    uint16_t side;           // a passive edge's kPenUpward flag
+    uint16_t mateKnown;      // 1: mate is the group's other unfinished edge (or null: none)
     PairGroup* group;        // a passive edge's group, or null
+    EdgeTableEntry* mate;
 };
 
 struct BandList {
@@ -253,15 +257,27 @@ int32_t selectPassiveEdgePool(VlSkeleton* skeleton, int32_t n);
 PairGroup* pairGroupOf(VlSkeleton* skeleton, int32_t id);
 // Frees the groups' table and pool (the skeleton's end).
 void freePairGroups(VlSkeleton* skeleton);
-// Counts an entry on or off its group's active edges.
+// Counts an entry on or off its group's active edges, and tells the active
+// ones their mates while the group knows them.
 inline void pairGroupEnter(PairGroup* g, EdgeTableEntry* e) {
-    if (++g->active > 2) g->overflow = 1;
-    if (!g->overflow) g->pair[g->active - 1] = e;
+    e->mate = nullptr;
+    if (++g->active > 2) {
+        if (!g->overflow) g->pair[0]->mateKnown = g->pair[1]->mateKnown = 0;
+        g->overflow = 1;
+    }
+    e->mateKnown = g->overflow ? 0 : 1;
+    if (g->overflow) return;
+    g->pair[g->active - 1] = e;
+    if (g->active == 2) {
+        g->pair[0]->mate = e;
+        e->mate = g->pair[0];
+    }
 }
 inline void pairGroupLeave(PairGroup* g, EdgeTableEntry* e) {
     if (!g->overflow) {
         if (g->pair[0] == e) g->pair[0] = g->pair[1];
         g->pair[1] = nullptr;
+        if (g->pair[0] != nullptr) g->pair[0]->mate = nullptr;
     }
     if (--g->active == 0) g->overflow = 0;
 }

@@ -201,12 +201,9 @@ int32_t reconsPEN(VlRenderer* renderer, VlOutputDesc* od, EdgeTableEntry* e) {
     const int32_t id = e->primId;
     const uint32_t side = e->side;
     EdgeTableEntry* q = nullptr;
-    const PairGroup* g = e->group;
-    if (g != nullptr && !g->overflow && g->active <= 2) {
-        if (g->active == 2) {
-            EdgeTableEntry* other = g->pair[0] == e ? g->pair[1] : g->pair[0];
-            if (other->side != side) q = other;
-        }
+    if (e->mateKnown) {
+        EdgeTableEntry* other = e->mate;
+        if (other != nullptr && other->side != side) q = other;
     } else {
         for (q = e->next; q != nullptr; q = q->next) {
             if (q->primId == id && q->side != side && q->methods == &kPenMethods &&
