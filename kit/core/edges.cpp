@@ -607,7 +607,13 @@ void advanceBands(BandList* active, VlSkeleton* sk) {
         }
         e->flags = 0;
         e->methods->bump(sk, e->payload, &e->flags, &e->key);
-        if ((e->flags & kEtFinished) && e->group != nullptr) pairGroupLeave(e->group, e);
+        if (e->flags & kEtFinished) {
+            if (e->group != nullptr) pairGroupLeave(e->group, e);
+            // The edge goes on the next row, and with it perhaps its
+            // primitive: its record is fetched a row ahead.
+            __builtin_prefetch(e->methods == &kPenMethods ? static_cast<PassiveEdge*>(e->payload)->prim
+                                                          : static_cast<LineEdge*>(e->payload)->prim);
+        }
         // Edges cross rarely: a local move keeps the list in key order.
         EdgeTableEntry* p = e->prev;
         if (p != nullptr && e->key < p->key) {
@@ -634,6 +640,13 @@ int32_t enterYSortBucket(VlRenderer* renderer, YSortBucket* bucket, VlSkeleton* 
     clearBandList(sk->entered);
     sk->enteredCount = 0;
     while (YSortEntry* y = popYSortEntry(bucket)) {
+        // The entries of a row and what they hold lie in allocation order,
+        // far apart: the next entry's payload and the entry after it are
+        // fetched while this one enters.
+        if (YSortEntry* next = bucket->head) {
+            __builtin_prefetch(next->payload);
+            if (next->next != nullptr) __builtin_prefetch(next->next);
+        }
         int32_t status = y->enter(renderer, y->payload);
         returnBlockItem(sk->ysePool, y);
         if (status != 0) return status;
