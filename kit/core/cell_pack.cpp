@@ -93,13 +93,16 @@ const NearestFn kNearest = [] {
 }();
 #endif
 
-// Relinks the cell's list in the pack's order. Lane i is the i-th node of
-// the list as it was packed, and a packed cell's list is not touched.
+// Relinks the cell's list in the pack's order. A packed cell's list is not
+// touched: each lane knows its place in it.
 void restoreOrder(VlSpatialSub* g, int32_t c, const VlCellPack* pack) {
-    if (pack->prim == nullptr || pack->count == 0) return;
+    if (pack->meshes == 0) return;
+    VlCellNode* listed[kPackMostItems];
     VlCellNode* order[kPackMostItems];
-    VlCellNode* n = g->cellFirst[c];
-    for (int32_t i = 0; i < pack->count; ++i, n = n->next) order[pack->rank[i]] = n;
+    int32_t n = 0;
+    for (VlCellNode* node = g->cellFirst[c]; node != nullptr && n < pack->count; node = node->next) listed[n++] = node;
+    for (int32_t lane = 0; lane < pack->groups * kPackLanes; ++lane)
+        if (pack->rank[lane] != UINT16_MAX) order[pack->rank[lane]] = listed[pack->place[lane]];
     for (int32_t r = 0; r + 1 < pack->count; ++r) order[r]->next = order[r + 1];
     order[pack->count - 1]->next = nullptr;
     g->cellFirst[c] = order[0];
@@ -107,23 +110,25 @@ void restoreOrder(VlSpatialSub* g, int32_t c, const VlCellPack* pack) {
 
 inline size_t roundUp(size_t n, size_t to) { return (n + to - 1) / to * to; }
 
-VlCellPack* allocPack(int32_t count) {
-    const int32_t groups = (count + kPackLanes - 1) / kPackLanes;
+VlCellPack* allocPack(int32_t count, int32_t groups) {
     const size_t lanes = static_cast<size_t>(groups) * kPackLanes;
     const size_t sizes[] = {
-        roundUp(sizeof(VlCellPack), 32),        // the pack
-        lanes * kPackBoundRows * sizeof(float),  // bounds
-        lanes * kPackRows * sizeof(float),       // rows
-        lanes * sizeof(VlGridEntry*),            // entries
-        lanes * sizeof(int32_t),                 // values
-        lanes * sizeof(uint16_t),                // rank
+        roundUp(sizeof(VlCellPack), 32),                 // the pack
+        lanes * kPackBoundRows * sizeof(float),          // bounds
+        lanes * kPackRows * sizeof(float),               // rows
+        lanes * sizeof(VlGridEntry*),                    // entries
+        lanes * sizeof(int32_t),                         // values
+        lanes * sizeof(uint16_t),                        // rank
+        lanes * sizeof(uint16_t),                        // place
         static_cast<size_t>(groups) * sizeof(uint16_t),  // axes
+        static_cast<size_t>(groups),                     // groupMesh
     };
-    size_t at[8] = {0};
-    for (int i = 0; i < 7; ++i) at[i + 1] = at[i] + sizes[i];
-    auto* base = static_cast<char*>(getBytes(at[7]));
+    constexpr int kParts = sizeof sizes / sizeof sizes[0];
+    size_t at[kParts + 1] = {0};
+    for (int i = 0; i < kParts; ++i) at[i + 1] = at[i] + sizes[i];
+    auto* base = static_cast<char*>(getBytes(at[kParts]));
     if (base == nullptr) return nullptr;
-    std::memset(base, 0, at[7]);
+    std::memset(base, 0, at[kParts]);
     auto* p = reinterpret_cast<VlCellPack*>(base);
     p->count = count;
     p->groups = groups;
@@ -132,7 +137,9 @@ VlCellPack* allocPack(int32_t count) {
     p->entries = reinterpret_cast<VlGridEntry**>(base + at[3]);
     p->values = reinterpret_cast<int32_t*>(base + at[4]);
     p->rank = reinterpret_cast<uint16_t*>(base + at[5]);
-    p->axes = reinterpret_cast<uint16_t*>(base + at[6]);
+    p->place = reinterpret_cast<uint16_t*>(base + at[6]);
+    p->axes = reinterpret_cast<uint16_t*>(base + at[7]);
+    p->groupMesh = reinterpret_cast<uint8_t*>(base + at[8]);
     return p;
 }
 
@@ -145,7 +152,7 @@ void gridUnpackCell(VlSpatialSub* g, int32_t c, bool hold) {
         packFree(pack);
         g->cellPack[c] = nullptr;
     }
-    if (hold && (pack = allocPack(0)) != nullptr) {
+    if (hold && (pack = allocPack(0, 0)) != nullptr) {
         pack->epoch = g->packEpoch;
         for (int a = 0; a < 3; ++a) pack->lo[a] = g->cellInfo[c].lo[a], pack->hi[a] = g->cellInfo[c].hi[a];
         g->cellPack[c] = pack;
@@ -155,50 +162,86 @@ void gridUnpackCell(VlSpatialSub* g, int32_t c, bool hold) {
 int32_t gridPackCell(VlSpatialSub* g, int32_t c, VlCellPack** out) {
     *out = nullptr;
     gridUnpackCell(g, c);
-    // Every item a triangle of one prepared mesh, none of them failed, and
-    // no more of them than the pack takes. The list is walked once; the
-    // triangle records it names are fetched as it goes.
+    // Every item a triangle of a prepared mesh, of a few meshes at most,
+    // none of them failed, and no more of them than the pack takes. The list
+    // is walked once; the triangle records it names are fetched as it goes.
     VlCellNode* items[kPackMostItems];
-    VlPrim* mesh = g->cellFirst[c] != nullptr ? g->cellFirst[c]->prim : nullptr;
-    VlMeshTri* planes = nullptr;
-    int32_t triangles = 0;
-    bool packable = mesh != nullptr && mesh->cls->intersect == meshIntersect && (mesh->flags & kPrimPrepared) &&
-                    mesh->renderData != nullptr;
-    if (packable) {
-        int32_t status = meshPlanes(mesh, &planes);
-        if (status != 0) return status;
-        triangles = static_cast<const VlMeshData*>(mesh->data)->triangleCount;
-    }
-    int32_t count = 0;
+    uint8_t itemMesh[kPackMostItems];
+    VlPrim* meshes[kPackMeshes];
+    VlMeshTri* planes[kPackMeshes];
+    int32_t triangles[kPackMeshes], perMesh[kPackMeshes];
+    int32_t meshCount = 0, count = 0;
+    bool packable = true;
     for (VlCellNode* n = g->cellFirst[c]; n != nullptr && packable; n = n->next) {
-        packable = n->prim == mesh && n->value > 0 && n->value <= triangles && !(n->entry->flags & kEntryDead) &&
+        VlPrim* p = n->prim;
+        int32_t m = 0;
+        while (m < meshCount && meshes[m] != p) ++m;
+        if (m == meshCount) {
+            packable = m < kPackMeshes && p->cls->intersect == meshIntersect && (p->flags & kPrimPrepared) &&
+                       p->renderData != nullptr;
+            if (!packable) break;
+            int32_t status = meshPlanes(p, &planes[m]);
+            if (status != 0) return status;
+            meshes[m] = p;
+            triangles[m] = static_cast<const VlMeshData*>(p->data)->triangleCount;
+            perMesh[m] = 0;
+            ++meshCount;
+        }
+        packable = n->value > 0 && n->value <= triangles[m] && !(n->entry->flags & kEntryDead) &&
                    count < kPackMostItems;
         if (!packable) break;
-        __builtin_prefetch(&planes[n->value - 1]);
+        __builtin_prefetch(&planes[m][n->value - 1]);
+        itemMesh[count] = static_cast<uint8_t>(m);
+        ++perMesh[m];
         items[count++] = n;
     }
     // A triangle that the test would report as degenerate keeps the cell on
     // the one-at-a-time walk, which reports it.
     for (int32_t i = 0; i < count && packable; ++i) {
-        const VlMeshTri& tr = planes[items[i]->value - 1];
+        const VlMeshTri& tr = planes[itemMesh[i]][items[i]->value - 1];
         const bool flat = tr.plane.normal[0] == 0.0f && tr.plane.normal[1] == 0.0f && tr.plane.normal[2] == 0.0f;
         packable = flat || !(tr.det > -kDegenerate && tr.det < kDegenerate);
     }
-    if (!packable || mesh == nullptr) count = 0;
-    VlCellPack* pack = allocPack(count);
+    if (!packable) count = meshCount = 0;
+    // Each mesh's triangles start a group of their own.
+    int32_t groups = 0, firstLane[kPackMeshes];
+    for (int32_t m = 0; m < meshCount; ++m) {
+        firstLane[m] = groups * kPackLanes;
+        groups += (perMesh[m] + kPackLanes - 1) / kPackLanes;
+    }
+    VlCellPack* pack = allocPack(count, groups);
     if (pack == nullptr) return 0;
     pack->epoch = g->packEpoch;
     for (int a = 0; a < 3; ++a) pack->lo[a] = g->cellInfo[c].lo[a], pack->hi[a] = g->cellInfo[c].hi[a];
     g->cellPack[c] = pack;
     *out = pack;
-    if (count == 0) return 0;
-    pack->prim = mesh;
-    pack->render = mesh->renderData;
-    pack->stamp = static_cast<const VlMeshRender*>(mesh->renderData)->stamp;
-    int32_t lane = 0;
-    for (; lane < count; ++lane) {
-        const VlCellNode* n = items[lane];
-        const VlMeshTri& tr = planes[n->value - 1];
+    pack->meshes = meshCount;
+    for (int32_t m = 0; m < meshCount; ++m) {
+        pack->mesh[m] = meshes[m];
+        pack->render[m] = meshes[m]->renderData;
+        pack->stamp[m] = static_cast<const VlMeshRender*>(meshes[m]->renderData)->stamp;
+    }
+    // Lanes past a mesh's last triangle have an empty bound and no plane, so
+    // no ray meets them, and a unit determinant, so that their weights stay
+    // quiet.
+    for (int32_t lane = 0; lane < groups * kPackLanes; ++lane) {
+        const size_t group = static_cast<size_t>(lane / kPackLanes), at = lane % kPackLanes;
+        float* b = pack->bounds + group * kPackBoundRows * kPackLanes + at;
+        for (int a = 0; a < 3; ++a) {
+            b[(kPackLoX + a) * kPackLanes] = 1.0f;
+            b[(kPackHiX + a) * kPackLanes] = -1.0f;
+        }
+        float* r = pack->rows + group * kPackRows * kPackLanes + at;
+        r[kPackE1a * kPackLanes] = 1.0f;
+        r[kPackE2b * kPackLanes] = 1.0f;
+        pack->rank[lane] = UINT16_MAX;
+    }
+    int32_t nextLane[kPackMeshes];
+    for (int32_t m = 0; m < meshCount; ++m) nextLane[m] = firstLane[m];
+    for (int32_t i = 0; i < count; ++i) {
+        const VlCellNode* n = items[i];
+        const int32_t m = itemMesh[i], lane = nextLane[m]++;
+        const VlMeshTri& tr = planes[m][n->value - 1];
         const size_t group = static_cast<size_t>(lane / kPackLanes), at = lane % kPackLanes;
         float* b = pack->bounds + group * kPackBoundRows * kPackLanes + at;
         for (int a = 0; a < 3; ++a) {
@@ -218,23 +261,11 @@ int32_t gridPackCell(VlSpatialSub* g, int32_t c, VlCellPack** out) {
         r[kPackE2b * kPackLanes] = tr.e2b;
         if (tr.plane.axisA == 1) pack->axes[group] = static_cast<uint16_t>(pack->axes[group] | (1u << at));
         if (tr.plane.axisB == 2) pack->axes[group] = static_cast<uint16_t>(pack->axes[group] | (1u << (8 + at)));
+        pack->groupMesh[group] = static_cast<uint8_t>(m);
         pack->entries[lane] = n->entry;
         pack->values[lane] = n->value;
-        pack->rank[lane] = static_cast<uint16_t>(lane);
-    }
-    // Lanes past the last triangle have an empty bound and no plane, so no
-    // ray meets them, and a unit determinant, so that their weights stay quiet.
-    for (; lane < pack->groups * kPackLanes; ++lane) {
-        const size_t group = static_cast<size_t>(lane / kPackLanes), at = lane % kPackLanes;
-        float* b = pack->bounds + group * kPackBoundRows * kPackLanes + at;
-        for (int a = 0; a < 3; ++a) {
-            b[(kPackLoX + a) * kPackLanes] = 1.0f;
-            b[(kPackHiX + a) * kPackLanes] = -1.0f;
-        }
-        float* r = pack->rows + group * kPackRows * kPackLanes + at;
-        r[kPackE1a * kPackLanes] = 1.0f;
-        r[kPackE2b * kPackLanes] = 1.0f;
-        pack->rank[lane] = UINT16_MAX;
+        pack->rank[lane] = static_cast<uint16_t>(i);
+        pack->place[lane] = static_cast<uint16_t>(i);
     }
     return 0;
 }
@@ -250,7 +281,8 @@ void packNearest(const VlCellPack* pack, const VlPackRay& ray, const float segme
 void packMoveToFront(VlCellPack* pack, int32_t lane) {
     const uint16_t r = pack->rank[lane];
     uint16_t* rank = pack->rank;
-    for (int32_t i = 0; i < pack->count; ++i) rank[i] = static_cast<uint16_t>(rank[i] + (rank[i] < r));
+    // Lanes past a mesh's last triangle keep their rank, the largest.
+    for (int32_t i = 0; i < pack->groups * kPackLanes; ++i) rank[i] = static_cast<uint16_t>(rank[i] + (rank[i] < r));
     rank[lane] = 0;
 }
 

@@ -4,8 +4,9 @@
 // memory and its triangles are tested eight at a time.
 //
 // A cell is packed on the first ray that reaches it, when every item it
-// lists is a triangle of one prepared mesh that the test can take without
-// reporting anything. The pack follows the cell's order by a rank per
+// lists is a triangle of a few prepared meshes that the test can take
+// without reporting anything. The triangles of each mesh fill groups of
+// their own, so that a group is tested with its mesh's distance scale. The pack follows the cell's order by a rank per
 // triangle: the front of the cell is rank 0, and moving a triangle to the
 // front re-ranks the triangles before it. While a cell has a pack, its node
 // list keeps the order of the moment it was packed; gridUnpackCell puts the
@@ -33,29 +34,36 @@ enum : int32_t {
     kPackRows,
 };
 
+// A pack takes the triangles of this many meshes at most.
+constexpr int32_t kPackMeshes = 4;
+
 struct VlCellPack {
-    VlPrim* prim;          // the mesh of every triangle; null: the cell cannot be packed
-    const void* render;    // the mesh's render data at packing time
-    uint32_t stamp;        // of the mesh's triangle records at packing time
+    int32_t meshes;        // 0: the cell cannot be packed
+    VlPrim* mesh[kPackMeshes];
+    const void* render[kPackMeshes];  // each mesh's render data at packing time
+    uint32_t stamp[kPackMeshes];      // of each mesh's triangle records at packing time
     uint32_t epoch;        // of the grid at packing time
     float lo[3], hi[3];    // the cell's union bound, clipped to the cell
     int32_t count;         // triangles
-    int32_t groups;        // of eight lanes; the lanes past count never hit
+    int32_t groups;        // of eight lanes, each of one mesh; the lanes past a mesh's last triangle never hit
     // The bounds of all groups come first, so that the first test reads one
     // run of memory; the triangle blocks are read only for groups that pass.
     float* bounds;         // groups x kPackBoundRows x 8 floats
     float* rows;           // groups x kPackRows x 8 floats
-    VlGridEntry** entries; // per lane (lane i is the i-th node of the cell's list)
+    VlGridEntry** entries; // per lane
     int32_t* values;       // per lane: the triangle number
     uint16_t* rank;        // per lane: its place in the cell's order
+    uint16_t* place;       // per lane: its place in the cell's list when it was packed
     uint16_t* axes;        // per group: bit i lane i's first axis is y, bit 8 + i its second axis is z
+    uint8_t* groupMesh;    // per group: its mesh
 };
 
 // The ray as the test sees it: camera space, with the distance tests of the
 // mesh's triangle test.
 struct VlPackRay {
     float o[3], d[3];
-    float nearest;         // scale x the plane tolerance: nearer hits are the ray's own surface
+    float nearest[kPackMeshes];  // per mesh, scale x the plane tolerance: nearer hits are the ray's own surface
+    uint32_t passMeshes;   // bit m: mesh m is not tested (it takes no shadow rays)
     float limit;           // the nearest hit so far, when hasLimit
     float maxLength;       // when hasMaxLength
     bool hasLimit, hasMaxLength;
@@ -95,8 +103,11 @@ void packFree(VlCellPack* pack);
 
 inline bool packCurrent(const VlSpatialSub* g, const VlCellPack* pack) {
     if (pack->epoch != g->packEpoch) return false;
-    const VlPrim* p = pack->prim;
-    if (p == nullptr) return true;
-    return p->renderData == pack->render && (p->flags & kPrimPrepared) &&
-           static_cast<const VlMeshRender*>(pack->render)->stamp == pack->stamp;
+    for (int32_t m = 0; m < pack->meshes; ++m) {
+        const VlPrim* p = pack->mesh[m];
+        if (p->renderData != pack->render[m] || !(p->flags & kPrimPrepared) ||
+            static_cast<const VlMeshRender*>(pack->render[m])->stamp != pack->stamp[m])
+            return false;
+    }
+    return true;
 }

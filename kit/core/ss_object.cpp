@@ -435,37 +435,43 @@ int32_t ssIntersect(RenderContext* rc, VlPrim* prim, intptr_t, VlRay* ray, float
         const float* unionHi = pk != nullptr ? pk->hi : g->cellInfo[cell].hi;
         if ((g->cellMark[cell] & kMarkTestBound) && !rayMeetsBox(g, unionLo, unionHi)) continue;
         bool listed = true;
-        if (pk != nullptr) {
-            if (pk->prim != nullptr) {
-                VlPrim* p = pk->prim;
+        if (pk != nullptr && pk->meshes > 0) {
+            // Each mesh's distance scale; a mesh that takes no shadow rays
+            // is passed by them.
+            VlPackRay pr;
+            pr.passMeshes = 0;
+            bool ordered = true;
+            for (int32_t m = 0; m < pk->meshes; ++m) {
+                const VlPrim* p = pk->mesh[m];
                 const float scale = ray->launcher != nullptr && p->tag == ray->launcher->tag ? intra : inter;
-                if (shadow && (p->flags & kPrimNoShadowRays)) {
-                    listed = false;  // the cell holds nothing that shadow rays meet
-                } else if (scale * kRayPlaneTolerance > 0.0f) {
-                    listed = false;
-                    VlPackRay pr;
-                    for (int a = 0; a < 3; ++a) pr.o[a] = ray->origin[a], pr.d[a] = ray->dir[a];
-                    pr.nearest = scale * kRayPlaneTolerance;
-                    pr.limit = bestT;
-                    pr.hasLimit = bestT != 0.0f;
-                    pr.maxLength = ray->maxLength;
-                    pr.hasMaxLength = ray->maxLength != 0.0f;
-                    const float segment[6] = {g->segLo[0], g->segLo[1], g->segLo[2],
-                                              g->segHi[0], g->segHi[1], g->segHi[2]};
-                    VlPackHit ph;
-                    packNearest(pk, pr, segment, &ph);
-                    if (ph.lane >= 0) {
-                        pk->entries[ph.lane]->serial = serial;
-                        const VlMeshCandidate c{ph.t, {ph.point[0], ph.point[1], ph.point[2]}, ph.alpha, ph.beta};
-                        keepTriangle(p, pk->values[ph.lane], c);
-                        packMoveToFront(pk, ph.lane);
-                    }
-                } else {
-                    // Hits at or behind the origin count: which one is kept
-                    // depends on the order of the tests, as the list walk
-                    // takes them.
-                    gridUnpackCell(g, cell, true);
+                pr.nearest[m] = scale * kRayPlaneTolerance;
+                if (shadow && (p->flags & kPrimNoShadowRays))
+                    pr.passMeshes |= 1u << m;
+                else
+                    ordered = ordered && pr.nearest[m] > 0.0f;
+            }
+            if (ordered) {
+                listed = false;
+                for (int a = 0; a < 3; ++a) pr.o[a] = ray->origin[a], pr.d[a] = ray->dir[a];
+                pr.limit = bestT;
+                pr.hasLimit = bestT != 0.0f;
+                pr.maxLength = ray->maxLength;
+                pr.hasMaxLength = ray->maxLength != 0.0f;
+                const float segment[6] = {g->segLo[0], g->segLo[1], g->segLo[2],
+                                          g->segHi[0], g->segHi[1], g->segHi[2]};
+                VlPackHit ph;
+                packNearest(pk, pr, segment, &ph);
+                if (ph.lane >= 0) {
+                    pk->entries[ph.lane]->serial = serial;
+                    const VlMeshCandidate c{ph.t, {ph.point[0], ph.point[1], ph.point[2]}, ph.alpha, ph.beta};
+                    keepTriangle(pk->mesh[pk->groupMesh[ph.lane / kPackLanes]], pk->values[ph.lane], c);
+                    packMoveToFront(pk, ph.lane);
                 }
+            } else {
+                // Hits at or behind the origin count: which one is kept
+                // depends on the order of the tests, as the list walk takes
+                // them.
+                gridUnpackCell(g, cell, true);
             }
         }
         if (listed) {

@@ -507,7 +507,8 @@ TEST_F(KitSSPacked, EquallyNearTrianglesGoToTheFirstInTheCellsOrder) {
     VlSpatialSub* g = ssGrid(ss);
     EXPECT_EQ(down(ss, 4.9f, 5.4f), 2);
     ASSERT_NE(packOf(ss), nullptr);
-    EXPECT_EQ(packOf(ss)->prim, mesh_);
+    ASSERT_EQ(packOf(ss)->meshes, 1);
+    EXPECT_EQ(packOf(ss)->mesh[0], mesh_);
     const int32_t cell = g->current;
     // The hit moved the second to the front of the cell.
     EXPECT_EQ(down(ss, 1, 2), 2);
@@ -527,6 +528,39 @@ TEST_F(KitSSPacked, EquallyNearTrianglesGoToTheFirstInTheCellsOrder) {
     EXPECT_EQ(down(ss, 1, 2), 2);
     EXPECT_EQ(down(ss, 1, 0.5f), 1);
     EXPECT_EQ(down(ss, 1, 2), 1);
+}
+
+TEST_F(KitSSPacked, TrianglesOfTwoMeshesShareACell) {
+    // The triangles of the test above, one in each mesh.
+    startSS();
+    VlPrim* ss = ssObject();
+    VlPrim* first = mesh(withNormals({0, 0, 5, 10, 0, 5, 0, 10, 5}), 6, {});
+    VlPrim* second = mesh(withNormals({0, 1, 5, 10, 1, 5, 0, 11, 5}), 6, {});
+    ASSERT_EQ(addTo(ss, first), 0);
+    ASSERT_EQ(addTo(ss, second), 0);
+    place(ss);
+    ASSERT_EQ(prepareSS(ss), 0);
+    auto down = [&](float x, float y) -> VlPrim* {
+        const float o[3] = {x, y, 10}, d[3] = {0, 0, -1};
+        VlHit h;
+        return hits(ss, makeRay(o, d, nextSerial()), 0, &h) == 1 ? h.prim : nullptr;
+    };
+    EXPECT_EQ(down(4.9f, 5.4f), second);
+    ASSERT_NE(packOf(ss), nullptr);
+    EXPECT_EQ(packOf(ss)->meshes, 2);
+    EXPECT_EQ(down(1, 2), second);
+    EXPECT_EQ(down(1, 0.5f), first);
+    EXPECT_EQ(down(1, 2), first);
+    EXPECT_EQ(down(4.9f, 5.4f), second);
+    EXPECT_EQ(down(1, 2), second);
+    // A shadow ray passes the mesh that takes none and meets the other.
+    second->flags |= kPrimNoShadowRays;
+    const float o[3] = {1, 2, 10}, d[3] = {0, 0, -1};
+    VlRay ray = makeRay(o, d, nextSerial());
+    ray.launcher = polygon({0, 0, 0, 1, 0, 0, 0, 1, 0});
+    VlHit h;
+    ASSERT_EQ(hits(ss, ray, 0, &h, nullptr, kRayShadow), 1);
+    EXPECT_EQ(h.prim, first);
 }
 
 TEST_F(KitSSPacked, MeshPreparedAgainIsPackedAgain) {
@@ -557,7 +591,7 @@ TEST_F(KitSSPacked, DegenerateTriangleIsStillReported) {
     EXPECT_EQ(gReports, 1);
     EXPECT_EQ(gLastReport, kVlModRenderer | kVlDegenerateTriangle);
     ASSERT_NE(packOf(ss), nullptr);
-    EXPECT_EQ(packOf(ss)->prim, nullptr);
+    EXPECT_EQ(packOf(ss)->meshes, 0);
 }
 
 TEST_F(KitSSPacked, ShadowRaysPassAMeshThatTakesNone) {
