@@ -452,6 +452,13 @@ protected:
             check(o, d);
         }
         EXPECT_GT(hitCount, checked / 4);
+        // Some of the cells the rays crossed hold only mesh triangles: those
+        // were tested packed.
+        VlSpatialSub* g = ssGrid(ss);
+        int32_t packed = 0;
+        for (int32_t c = 0; c < g->cellsXY * g->cells[2]; ++c)
+            packed += g->cellPack[c] != nullptr && g->cellPack[c]->meshes > 0;
+        EXPECT_GT(packed, 0);
     }
 
     std::vector<VlPrim*> elements;
