@@ -485,6 +485,9 @@ int32_t addPassiveEdge(VlSkeleton* sk, const PassiveEdge* t, const float* a, con
     e->flags = t->flags;
     e->mask = t->mask;
     e->group = t->group;
+    e->primMask = e->prim->mask;
+    e->surface = e->prim->surface;
+    e->owner = e->prim->owner;
     holdEdgePrim(e->prim);
     holdGroup(e->group);
     int32_t fa[kPenMaxValues], fb[kPenMaxValues];

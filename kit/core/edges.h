@@ -12,7 +12,9 @@
 
 #include <cstdint>
 
+struct ProcInstance;
 struct VlBlockMgr;
+struct VlInstMarker;
 struct VlOutputDesc;
 struct VlPrim;
 struct VlRenderer;
@@ -81,6 +83,11 @@ struct PassiveEdge {
     int32_t* start;
     int32_t* delta;          // per-row changes, or the lower vertex (kPenNoDeltas)
     PairGroup* group;        // held; null: the partner is always searched for
+    // What the spans of the edge need of its primitive, copied when the edge
+    // is made, so that a row reaches no primitive record.
+    uint32_t primMask;
+    ProcInstance* surface;
+    VlInstMarker* owner;
 };
 
 // Bytes of a passive edge item of n values.

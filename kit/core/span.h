@@ -10,6 +10,8 @@
 
 #include <cstdint>
 
+struct ProcInstance;
+struct VlInstMarker;
 struct VlPrim;
 struct VlRenderer;
 struct VlShdrContext;
@@ -54,6 +56,11 @@ struct VlSpan {
     int32_t edgeX;             // the left edge's own x on this row
     int32_t startDepth;        // depth at xStart (16.16)
     VlPrim* prim;
+    // The primitive's mask, surface procedure and owner, as its edge carries
+    // them.
+    uint32_t primMask;
+    ProcInstance* surface;
+    VlInstMarker* owner;
     float S[kSpanValues];      // values at xStart
     float D[kSpanValues];      // change per pixel (whole span while pending)
     float cur[kSpanValues];    // values at the x last evaluated

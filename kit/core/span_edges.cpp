@@ -219,6 +219,9 @@ int32_t reconsPEN(VlRenderer* renderer, VlOutputDesc* od, EdgeTableEntry* e) {
     VlSpan* s = static_cast<VlSpan*>(allocBlockItem(sk->spanPool));
     if (s == nullptr) return reportError(kNoSpan, renderer->rc.kit, 0);
     s->prim = p->prim;
+    s->primMask = p->primMask;
+    s->surface = p->surface;
+    s->owner = p->owner;
     if (!spanPEN(sk, od, s, p, partner)) {
         returnBlockItem(sk->spanPool, s);
         return 0;
@@ -250,6 +253,9 @@ int32_t reconsLEN(VlRenderer* renderer, VlOutputDesc* od, EdgeTableEntry* e) {
     VlSpan* s = static_cast<VlSpan*>(allocBlockItem(sk->spanPool));
     if (s == nullptr) return reportError(kNoSpan, renderer->rc.kit, 0);
     s->prim = l->prim;
+    s->primMask = l->prim->mask;
+    s->surface = l->prim->surface;
+    s->owner = l->prim->owner;
     spanLEN(sk, od, s, l);
     if (s->xEnd <= s->xStart) {
         // A point on the grid's right edge covers nothing of the row.

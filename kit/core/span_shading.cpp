@@ -30,11 +30,11 @@ inline VlShdrContext* contextOf(const VlSkeleton* sk) { return sk->renderer->rc.
 inline int32_t sampleLevel(const VlSkeleton* sk) { return sk->renderer->view->rtLevel; }
 inline bool rayTracing(const VlSkeleton* sk) { return (sk->flags & kScanRayTrace) != 0; }
 
-inline uint32_t surfaceMask(const VlSpan* s) { return s->prim->surface ? s->prim->surface->mask : 0; }
+inline uint32_t surfaceMask(const VlSpan* s) { return s->surface ? s->surface->mask : 0; }
 
 // The light list a span's primitive is shaded with: its owner's.
 inline LightList* lightsOf(const VlSpan* s) {
-    const VlInstMarker* owner = s->prim->owner;
+    const VlInstMarker* owner = s->owner;
     return owner != nullptr ? owner->rtLights : nullptr;
 }
 
@@ -47,7 +47,7 @@ inline int32_t prepareProc(ProcInstance* p, VlShdrContext* sc, uint32_t mask) {
 // The surface procedure and the renderer's fog procedure, ready to shade.
 int32_t prepareSpanProcs(VlSkeleton* sk, const VlSpan* s, uint32_t fogMaskFromSpan) {
     VlShdrContext* sc = contextOf(sk);
-    int32_t status = prepareProc(s->prim->surface, sc, s->mask);
+    int32_t status = prepareProc(s->surface, sc, s->mask);
     if (status != 0) return status;
     ProcInstance* fog = sk->renderer->fogProc;
     if (fog != nullptr) status = prepareProc(fog, sc, fogMaskFromSpan ? s->mask : fog->mask);
@@ -127,7 +127,7 @@ struct ShadowFace {
 
 ShadowFace shadowFaceOf(const VlSpan* s) {
     ShadowFace f;
-    const ProcInstance* p = s->prim->surface;
+    const ProcInstance* p = s->surface;
     if (p == nullptr || p->params == nullptr) return f;
     for (const ParamEntry* e = p->params; e->name != nullptr; ++e) {
         if (e->holder == nullptr) continue;
@@ -320,7 +320,7 @@ int32_t bShadeSpan(VlSkeleton* sk, VlOutputDesc* od, VlSpan* S, VlPixelInterval*
     const int32_t level = sampleLevel(sk);
     const bool sub = subSamples(level, S->mask);
     const int32_t e = entryCountOf(P);
-    ProcInstance* proc = S->prim->surface;
+    ProcInstance* proc = S->surface;
     int32_t status = 0;
     if (b->runCount >= kBlockEntries || b->pending + e > kBlockEntries ||
         (sub && sc->link.sampleCount + subSamplesOf(P, level) > kBlockEntries) || (b->pending > 0 && proc != b->proc)) {
@@ -369,7 +369,7 @@ int32_t shadeSpan(VlSkeleton* sk, VlOutputDesc* od, VlSpan* S, VlPixelInterval* 
     *count = static_cast<int16_t>(n);
     VlPrim* owner = S->prim;
     const int32_t samples = sc->link.sampleCount;
-    status = shadeSamples(sk, S->prim->surface, &owner, S->mask, entries, samples, 1);
+    status = shadeSamples(sk, S->surface, &owner, S->mask, entries, samples, 1);
     const int32_t level = sampleLevel(sk);
     if (status == 0 && level != 1 && samples > 2 && (S->mask & kSubSampledMask)) filterSubSamples(entries, sc, level);
     sc->link.sampleCount = 0;

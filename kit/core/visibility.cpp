@@ -222,14 +222,14 @@ int32_t visBegin(VlSkeleton* sk) {
 
 int32_t visEnd(VlSkeleton*) { return 0; }
 
-int32_t visAddSpan(VlRenderer* renderer, VlOutputDesc* od, VlSpan* s, VlPrim* prim) {
+int32_t visAddSpan(VlRenderer* renderer, VlOutputDesc* od, VlSpan* s, VlPrim*) {
     VlSkeleton* sk = renderer->skeleton;
     VlVisState* vis = &sk->vis;
     if (s->xEnd <= vis->x) {
         returnBlockItem(sk->spanPool, s);
         return 0;
     }
-    if (!(prim->mask & kMaskTransparent) && !(s->flags2 & kSpanShadow))
+    if (!(s->primMask & kMaskTransparent) && !(s->flags2 & kSpanShadow))
         s->flags |= kSpanOpaque;
     else
         s->flags &= static_cast<uint8_t>(~kSpanOpaque);

@@ -176,6 +176,9 @@ protected:
         auto* s = static_cast<VlSpan*>(allocBlockItem(sk->spanPool));
         std::memset(static_cast<void*>(s), 0, sizeof *s);
         s->prim = p;
+        s->primMask = p->mask;
+        s->surface = p->surface;
+        s->owner = p->owner;
         s->mask = 0x1000;
         s->n = 3;
         s->flags = kSpanDeltasPending | kSpanSlopeUnset;

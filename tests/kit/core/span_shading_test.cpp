@@ -82,6 +82,9 @@ struct Shading : ScanWorld {
         s.xStart = static_cast<int32_t>(x0 * 65536);
         s.xEnd = static_cast<int32_t>(x1 * 65536);
         s.prim = p;
+        s.primMask = p->mask;
+        s.surface = p->surface;
+        s.owner = p->owner;
         s.S[0] = x0;
         s.D[0] = x1 - x0;
         s.S[1] = 2;
@@ -275,6 +278,8 @@ TEST_F(Shading, ShadowVolumeFacesFilterTheLightsOfTheSurfacesBehindThem) {
     exit->owner = owner;
     VlSpan out = face;
     out.prim = exit;
+    out.surface = exit->surface;
+    out.owner = exit->owner;
     face.edgeX = face.xStart + 65536;  // no longer on the surface
     face.next = &out;
     out.prev = &face;
