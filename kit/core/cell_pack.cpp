@@ -36,11 +36,11 @@ constexpr int32_t kPackMostItems = 512;
 //   load(p)   kW floats from p; splat(v); select(m, a, b): a where m, else b
 //   lanes(b)  the mask of lane bits b; laneMask(m): the bits of mask m
 template <class M>
-__attribute__((always_inline)) inline M lanesOf(uint32_t bits, M lane) {
+__attribute__((always_inline)) inline M lanesOf(uint32_t bits, const M& lane) {
     return ((M{} + static_cast<int32_t>(bits)) & lane) != 0;
 }
 template <class V, class M>
-__attribute__((always_inline)) inline V selectOf(M m, V a, V b) {
+__attribute__((always_inline)) inline V selectOf(const M& m, const V& a, const V& b) {
     return reinterpret_cast<V>((reinterpret_cast<M>(a) & m) | (reinterpret_cast<M>(b) & ~m));
 }
 
