@@ -7,6 +7,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 // A colour component on the 0..255 scale, truncated in double, out-of-range
 // values held at the ends and NaN read as 0; without branches, so that a
 // colour's four components convert together.
@@ -17,22 +21,42 @@ inline int32_t colourByte(float v) {
     return static_cast<int32_t>(d);
 }
 
+// The four components of a colour as bytes, red first, as colourByte makes
+// them (an alpha of 1 or more is 255 there too).
+inline uint32_t colourBytes(const float* colour) {
+#if defined(__SSE2__)
+    const __m128 c = _mm_loadu_ps(colour);
+    const __m128d scale = _mm_set1_pd(255.0), zero = _mm_setzero_pd();
+    // maxpd answers its second operand for a NaN: NaN reads as 0.
+    __m128d lo = _mm_mul_pd(_mm_cvtps_pd(c), scale);
+    __m128d hi = _mm_mul_pd(_mm_cvtps_pd(_mm_movehl_ps(c, c)), scale);
+    lo = _mm_min_pd(_mm_max_pd(lo, zero), scale);
+    hi = _mm_min_pd(_mm_max_pd(hi, zero), scale);
+    const __m128i words = _mm_unpacklo_epi64(_mm_cvttpd_epi32(lo), _mm_cvttpd_epi32(hi));
+    const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(words, words), _mm_setzero_si128());
+    return static_cast<uint32_t>(_mm_cvtsi128_si32(bytes));
+#else
+    const uint8_t px[4] = {static_cast<uint8_t>(colourByte(colour[0])), static_cast<uint8_t>(colourByte(colour[1])),
+                           static_cast<uint8_t>(colourByte(colour[2])), static_cast<uint8_t>(colourByte(colour[3]))};
+    uint32_t word;
+    std::memcpy(&word, px, 4);
+    return word;
+#endif
+}
+
 // Converts colour (premultiplied float RGBA) and composites it over count
 // consecutive pixels starting at dest.
 inline void outputRun(uint8_t* dest, const float* colour, int32_t count) {
-    const int32_t r8 = colourByte(colour[0]);
-    const int32_t g8 = colourByte(colour[1]);
-    const int32_t b8 = colourByte(colour[2]);
-    const int32_t a8 = colour[3] >= 1.0f ? 255 : colourByte(colour[3]);
-    if (a8 == 255) {
+    const uint32_t word = colourBytes(colour);
+    uint8_t px[4];
+    std::memcpy(px, &word, 4);
+    if (px[3] == 255) {
         // Opaque: nothing of the destination shows through (k = 1 and
         // 255 x 1 >> 8 is 0), a plain fill.
-        const uint8_t px[4] = {static_cast<uint8_t>(r8), static_cast<uint8_t>(g8), static_cast<uint8_t>(b8), 255};
-        uint32_t word;
-        std::memcpy(&word, px, 4);
         for (int32_t i = 0; i < count; ++i) std::memcpy(dest + 4 * i, &word, 4);
         return;
     }
+    const int32_t r8 = px[0], g8 = px[1], b8 = px[2], a8 = px[3];
     // An empty destination gives the source itself, which is also what the
     // general "over" gives it: the loop needs no branch and vectorises.
     const int32_t k = 256 - a8;
