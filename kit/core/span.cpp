@@ -371,12 +371,14 @@ void makeSampleTargets(VlShdrContext* sc, uint32_t mask, int32_t n, VlSampleTarg
 
 namespace {
 
-// The values at x into cur, as adjustVars computes them (deltas already set).
-inline void valuesAt(VlSpan* s, int32_t x) {
+// The values at x, as adjustVars computes them (deltas already set).
+inline void valuesAt(const VlSpan* s, int32_t x, float* __restrict v) {
     float d = static_cast<float>((static_cast<int64_t>(x) - s->xStart) / 65536.0);
     if (d <= 0.0f) d = 0.0f;
+    const float* __restrict S = s->S;
+    const float* __restrict D = s->D;
     const int32_t n = s->n;
-    for (int32_t i = 0; i < n; ++i) s->cur[i] = s->D[i] * d + s->S[i];
+    for (int32_t i = 0; i < n; ++i) v[i] = D[i] * d + S[i];
 }
 
 inline void putSample(const VlSampleTargets* T, const float* v, int32_t i) {
@@ -395,18 +397,21 @@ inline void putSample(const VlSampleTargets* T, const float* v, int32_t i) {
 }
 
 // A piece of one sample per pixel without footprint terms: every sample
-// straight to its places in the context.
+// straight to its places in the context. A span takes this path on every
+// piece or on none, so its current values (the general path's) are not kept.
 void interpSpanDirect(VlShdrContext* sc, VlSpan* s, const VlPixelInterval* p, VlBlockEntry* entries, int32_t* count,
                       const VlSampleTargets* T) {
     if (s->flags & kSpanDeltasPending) setDeltas(s);
     const bool flags = (s->mask & kMaskFlagBytes) != 0;
     const uint8_t back = (s->flags & kSpanBackFacing) ? 1 : 0;
+    const int32_t values = s->n;
     int32_t at = sc->link.sampleCount;
     const int32_t n = p->interiorCount;
+    float v[kSpanValues];
     if (!(s->mask & kMaskVaries)) {
         // A flat piece: one sample, the first the piece would have, covers it.
-        valuesAt(s, p->hasFirst ? p->firstSampleX : n > 0 ? p->interiorSampleX : p->lastSampleX);
-        putSample(T, s->cur, at);
+        valuesAt(s, p->hasFirst ? p->firstSampleX : n > 0 ? p->interiorSampleX : p->lastSampleX, v);
+        putSample(T, v, at);
         if (flags) sc->flags[at] = back;
         sc->link.sampleCount = at + 1;
         entries[0].width = p->width;
@@ -415,28 +420,27 @@ void interpSpanDirect(VlShdrContext* sc, VlSpan* s, const VlPixelInterval* p, Vl
     }
     int32_t e = 0;
     if (p->hasFirst) {
-        valuesAt(s, p->firstSampleX);
-        putSample(T, s->cur, at);
+        valuesAt(s, p->firstSampleX, v);
+        putSample(T, v, at);
         if (flags) sc->flags[at] = back;
         ++at;
         entries[e++].width = p->firstCoverage;
     }
     if (n > 0) {
-        valuesAt(s, p->interiorSampleX);
-        float v[kSpanValues];
-        const int32_t values = s->n;
-        for (int32_t i = 0; i < values; ++i) v[i] = s->cur[i];
+        valuesAt(s, p->interiorSampleX, v);
+        const float* __restrict D = s->D;
         for (int32_t q = 0; q < n; ++q) {
             putSample(T, v, at);
             if (flags) sc->flags[at] = back;
             ++at;
-            for (int32_t i = 0; i < values; ++i) v[i] += s->D[i];
             entries[e++].width = 0x10000;
+            if (q + 1 < n)
+                for (int32_t i = 0; i < values; ++i) v[i] += D[i];
         }
     }
     if (p->hasLast) {
-        valuesAt(s, p->lastSampleX);
-        putSample(T, s->cur, at);
+        valuesAt(s, p->lastSampleX, v);
+        putSample(T, v, at);
         if (flags) sc->flags[at] = back;
         ++at;
         entries[e++].width = p->lastCoverage;
