@@ -96,7 +96,35 @@ struct VlPixelInterval {
 void setDeltas(VlSpan* span);
 // The current values at x (never left of xStart).
 void adjustVars(VlSpan* span, int32_t x);
-void layoutPixelInterval(int32_t x0, int32_t x1, VlPixelInterval* out);
+inline void layoutPixelInterval(int32_t x0, int32_t x1, VlPixelInterval* p) {
+    const int32_t sf = x0 & 0xFFFF;
+    const int32_t ef = x1 & 0xFFFF;
+    const int32_t i0 = x0 >> 16;
+    const int32_t i1 = x1 >> 16;
+    const int32_t last = ef != 0 ? i1 : i1 - 1;
+    const bool onePixel = last <= i0;
+    p->startFraction = static_cast<uint16_t>(sf);
+    p->endFraction = static_cast<uint16_t>(ef != 0 ? ef : 0xFFFF);
+    p->firstInterior = static_cast<uint16_t>(i0 + 1);
+    p->lastPixel = static_cast<uint16_t>(last);
+    p->firstCoverage = onePixel ? x1 - x0 : 0x10000 - sf;
+    p->lastCoverage = ef != 0 ? ef : 0x10000;
+    p->interiorCount = static_cast<int16_t>(last - (i0 + 1));
+    p->entryCount = static_cast<int16_t>(onePixel ? 1 : p->interiorCount + 2);
+    p->width = x1 - x0;
+    const int32_t centre0 = (i0 << 16) + 0x8000;
+    if (onePixel) {
+        // The covered point nearest the pixel's centre.
+        p->firstSampleX = sf <= 0x8000 ? (p->endFraction < 0x8000 ? x1 : centre0) : x0;
+    } else {
+        p->firstSampleX = sf < 0x8000 ? centre0 : x0;
+    }
+    p->interiorSampleX = p->interiorCount > 0 ? ((i0 + 1) << 16) + 0x8000 : 0;
+    p->lastSampleX = (ef != 0 && ef <= 0x8000) ? x1 : (last << 16) + 0x8000;
+    p->hasFirst = 1;
+    p->hasLast = onePixel ? 0 : 1;
+}
+
 // Copies the current values into sample i of the context.
 void setSpanSample(const VlSpan* span, VlShdrContext* sc, int32_t i);
 // Samples of n interior pixels from the current values (at the first pixel's

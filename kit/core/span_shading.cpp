@@ -377,6 +377,33 @@ int32_t shadeSpan(VlSkeleton* sk, VlOutputDesc* od, VlSpan* S, VlPixelInterval* 
     return status;
 }
 
+namespace {
+
+// One block of an interval: the abort poll, then the batch or the stack walk.
+inline int32_t shadeBlock(VlRenderer* renderer, VlSkeleton* sk, VlOutputDesc* od, VlSpan* front, VlPixelInterval* P,
+                          int32_t x, bool batchable, bool shadowVolumes, bool sub) {
+    if (renderer->abortPoll != nullptr) {
+        const int32_t answer = renderer->abortPoll();
+        if (answer != 0) return answer | kVlStop;
+    }
+    if (sub && (x > renderer->subRegion[3] || (x < renderer->subRegion[2] && x + P->width < renderer->subRegion[2])))
+        return 0;
+    // The batch keeps its own entries: the result buffer is the stack walk's.
+    if (batchable) return bShadeSpan(sk, od, front, P, x);
+    VlShadeBlocks* blocks = sk->blocks;
+    blocks->result[0] = kResetEntry;
+    blocks->result[0].width = P->width;
+    blocks->resultCount = 1;
+    if (shadowVolumes)
+        for (VlSpan* t = front; t != nullptr; t = t->next)
+            if (LightList* list = lightsOf(t)) lightFiltersReset(list);
+    const int32_t status = walkStack(sk, od, front, P, shadowVolumes);
+    if (status == 0 && od->rowHolder != nullptr) emitRowRuns(sk, od, blocks->resultCount, x, blocks->result);
+    return status;
+}
+
+}  // namespace
+
 int32_t drawSpans(VlRenderer* renderer, VlOutputDesc* od, VlSpan* front, int32_t x0, int32_t x1) {
     if (x1 <= x0) return 0;
     VlSkeleton* sk = renderer->skeleton;
@@ -385,19 +412,20 @@ int32_t drawSpans(VlRenderer* renderer, VlOutputDesc* od, VlSpan* front, int32_t
     const int32_t B = level == 2 ? 15 : level == 3 ? 7 : kBlockEntries;
     VlPixelInterval P;
     layoutPixelInterval(x0, x1, &P);
-    const int32_t N0 = P.interiorCount;
-    const int32_t firstCoverage = P.firstCoverage, lastCoverage = P.lastCoverage;
-    const bool hadLast = P.hasLast != 0;
     const bool sub = (renderer->view->flags & kViewSubRegion) != 0;
     const bool shadowVolumes = (renderer->flags & kScanShadowVolumes) != 0;
     const bool batchable = !shadowVolumes && (!(surfaceMask(front) & kMaskTransparent) || front->next == nullptr);
+    // Most intervals are one block, as laid out.
+    if (P.entryCount <= B) return shadeBlock(renderer, sk, od, front, &P, x0, batchable, shadowVolumes, sub);
+
+    const int32_t N0 = P.interiorCount;
+    const int32_t firstCoverage = P.firstCoverage, lastCoverage = P.lastCoverage;
+    const bool hadLast = P.hasLast != 0;
     int32_t done = 0;
     int32_t x = x0;
     bool last = false;
     while (!last) {
-        if (P.entryCount <= B && done == 0) {
-            last = true;
-        } else if (done == 0) {
+        if (done == 0) {
             P.interiorCount = static_cast<int16_t>(B - 1);
             P.hasLast = 0;
             P.width = (B - 1) * 0x10000 + firstCoverage;
@@ -412,32 +440,8 @@ int32_t drawSpans(VlRenderer* renderer, VlOutputDesc* od, VlSpan* front, int32_t
         }
         if (P.interiorCount <= 0) P.interiorSampleX = 0;
         P.entryCount = static_cast<int16_t>(entryCountOf(&P));
-
-        if (renderer->abortPoll != nullptr) {
-            const int32_t answer = renderer->abortPoll();
-            if (answer != 0) return answer | kVlStop;
-        }
-        const bool outside =
-            sub && (x > renderer->subRegion[3] || (x < renderer->subRegion[2] && x + P.width < renderer->subRegion[2]));
-        if (!outside) {
-            VlShadeBlocks* blocks = sk->blocks;
-            int32_t status;
-            if (batchable) {
-                // The batch keeps its own entries: the result buffer is the stack walk's.
-                status = bShadeSpan(sk, od, front, &P, x);
-            } else {
-                blocks->result[0] = kResetEntry;
-                blocks->result[0].width = P.width;
-                blocks->resultCount = 1;
-                if (shadowVolumes)
-                    for (VlSpan* t = front; t != nullptr; t = t->next)
-                        if (LightList* list = lightsOf(t)) lightFiltersReset(list);
-                status = walkStack(sk, od, front, &P, shadowVolumes);
-                if (status == 0 && od->rowHolder != nullptr)
-                    emitRowRuns(sk, od, blocks->resultCount, x, blocks->result);
-            }
-            if (status != 0) return status;
-        }
+        const int32_t status = shadeBlock(renderer, sk, od, front, &P, x, batchable, shadowVolumes, sub);
+        if (status != 0) return status;
         const int32_t N = P.interiorCount > 0 ? P.interiorCount : 0;
         done += N;
         x += P.width;
