@@ -34,6 +34,13 @@ int32_t recons(VlRenderer* renderer, VlOutputDesc* od) {
     EdgeTableEntry* e = sk->active->head;
     if (e == nullptr) return 0;
     for (; e != nullptr; e = e->next) {
+        // The band entries and their edges lie apart: what the next entry
+        // will read is fetched while this one makes its span.
+        if (EdgeTableEntry* next = e->next) {
+            __builtin_prefetch(next->payload);
+            if (next->mate != nullptr) __builtin_prefetch(next->mate);
+            if (next->next != nullptr) __builtin_prefetch(next->next);
+        }
         int32_t status = e->methods->recons(renderer, od, e);
         if (status != 0) return status;
     }
