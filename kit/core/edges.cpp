@@ -635,7 +635,9 @@ namespace {
 // then finds the edge that continues it).
 inline int32_t closingRank(const EdgeTableEntry* e) { return e->side != 0 ? 0 : 1; }
 inline int64_t bandOrder(const EdgeTableEntry* e) { return static_cast<int64_t>(e->key) * 2 + closingRank(e); }
-inline bool sortsBefore(const EdgeSortItem& l, const EdgeSortItem& r) { return l.order < r.order; }
+struct SortsBefore {
+    bool operator()(const EdgeSortItem& l, const EdgeSortItem& r) const { return l.order < r.order; }
+};
 
 }  // namespace
 
@@ -670,7 +672,7 @@ int32_t enterYSortBucket(VlRenderer* renderer, YSortBucket* bucket, VlSkeleton* 
             EdgeSortItem* a = sk->sortArray;
             int32_t i = 0;
             for (EdgeTableEntry* e = sk->entered->head; e != nullptr; e = e->next) a[i++] = {bandOrder(e), e};
-            std::sort(a, a + count, sortsBefore);
+            std::sort(a, a + count, SortsBefore{});
             clearBandList(sk->entered);
             for (i = 0; i < count; ++i) appendBand(sk->entered, a[i].entry);
         } else {
