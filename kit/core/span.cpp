@@ -6,6 +6,10 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "kit/core/numeric.h"
 #include "kit/core/render.h"
 #include "kit/core/span_shading.h"
@@ -343,13 +347,38 @@ void makeSampleTargets(VlShdrContext* sc, uint32_t mask, int32_t n, VlSampleTarg
 namespace {
 
 // The values at x, as adjustVars computes them (deltas already set).
-inline void valuesAt(const VlSpan* s, int32_t x, float* __restrict v) {
+// Lanes hold the same single products and sums as the loop: the results
+// are the loop's to the bit.
+inline void valuesAt(const VlSpan* s, int32_t x, float* __restrict v, bool lanes) {
     float d = static_cast<float>((static_cast<int64_t>(x) - s->xStart) / 65536.0);
     if (d <= 0.0f) d = 0.0f;
     const float* __restrict S = s->S;
     const float* __restrict D = s->D;
+#if defined(__SSE2__)
+    if (lanes) {
+        const __m128 dd = _mm_set1_ps(d);
+        _mm_storeu_ps(v, _mm_add_ps(_mm_mul_ps(_mm_loadu_ps(D), dd), _mm_loadu_ps(S)));
+        _mm_storeu_ps(v + 4, _mm_add_ps(_mm_mul_ps(_mm_loadu_ps(D + 4), dd), _mm_loadu_ps(S + 4)));
+        return;
+    }
+#endif
+    (void)lanes;
     const int32_t n = s->n;
     for (int32_t i = 0; i < n; ++i) v[i] = D[i] * d + S[i];
+}
+
+inline void stepValues(const VlSpan* s, float* __restrict v, bool lanes) {
+    const float* __restrict D = s->D;
+#if defined(__SSE2__)
+    if (lanes) {
+        _mm_storeu_ps(v, _mm_add_ps(_mm_loadu_ps(v), _mm_loadu_ps(D)));
+        _mm_storeu_ps(v + 4, _mm_add_ps(_mm_loadu_ps(v + 4), _mm_loadu_ps(D + 4)));
+        return;
+    }
+#endif
+    (void)lanes;
+    const int32_t n = s->n;
+    for (int32_t i = 0; i < n; ++i) v[i] += D[i];
 }
 
 inline void putSample(const VlSampleTargets* T, const float* v, int32_t i) {
@@ -375,13 +404,15 @@ void interpSpanDirect(VlShdrContext* sc, VlSpan* s, const VlPixelInterval* p, Vl
     if (s->flags & kSpanDeltasPending) setDeltas(s);
     const bool flags = (s->mask & kMaskFlagBytes) != 0;
     const uint8_t back = (s->flags & kSpanBackFacing) ? 1 : 0;
-    const int32_t values = s->n;
+    // Lanes past n compute values nobody reads (zeros, for a span the scan
+    // made).
+    const bool lanes = s->n <= kSpanLanes;
     int32_t at = sc->link.sampleCount;
     const int32_t n = p->interiorCount;
     float v[kSpanValues];
     if (!(s->mask & kMaskVaries)) {
         // A flat piece: one sample, the first the piece would have, covers it.
-        valuesAt(s, p->hasFirst ? p->firstSampleX : n > 0 ? p->interiorSampleX : p->lastSampleX, v);
+        valuesAt(s, p->hasFirst ? p->firstSampleX : n > 0 ? p->interiorSampleX : p->lastSampleX, v, lanes);
         putSample(T, v, at);
         if (flags) sc->flags[at] = back;
         sc->link.sampleCount = at + 1;
@@ -391,26 +422,24 @@ void interpSpanDirect(VlShdrContext* sc, VlSpan* s, const VlPixelInterval* p, Vl
     }
     int32_t e = 0;
     if (p->hasFirst) {
-        valuesAt(s, p->firstSampleX, v);
+        valuesAt(s, p->firstSampleX, v, lanes);
         putSample(T, v, at);
         if (flags) sc->flags[at] = back;
         ++at;
         entries[e++].width = p->firstCoverage;
     }
     if (n > 0) {
-        valuesAt(s, p->interiorSampleX, v);
-        const float* __restrict D = s->D;
+        valuesAt(s, p->interiorSampleX, v, lanes);
         for (int32_t q = 0; q < n; ++q) {
             putSample(T, v, at);
             if (flags) sc->flags[at] = back;
             ++at;
             entries[e++].width = 0x10000;
-            if (q + 1 < n)
-                for (int32_t i = 0; i < values; ++i) v[i] += D[i];
+            if (q + 1 < n) stepValues(s, v, lanes);
         }
     }
     if (p->hasLast) {
-        valuesAt(s, p->lastSampleX, v);
+        valuesAt(s, p->lastSampleX, v, lanes);
         putSample(T, v, at);
         if (flags) sc->flags[at] = back;
         ++at;

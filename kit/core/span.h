@@ -72,6 +72,14 @@ struct VlSpan {
     float upDepth, upDepthStart, upDepthDelta;
 };
 
+// Spans of up to this many values are evaluated eight values at a time; the
+// values past n up to it are kept 0 (clearSpanTail) so that the extra lanes
+// compute nothing but zeros.
+constexpr int32_t kSpanLanes = 8;
+inline void clearSpanTail(VlSpan* s) {
+    for (int32_t i = s->n; i < kSpanLanes; ++i) s->S[i] = s->D[i] = 0.0f;
+}
+
 // The layout of [x0, x1) of a row into a first partial pixel, interior pixels
 // and a last partial pixel.
 struct VlPixelInterval {

@@ -120,6 +120,7 @@ int32_t spanPEN(VlSkeleton* sk, VlOutputDesc* od, VlSpan* s, PassiveEdge* a, Pas
         s->S[i] = fix(av[i]);
         s->D[i] = 0.0f;
     }
+    clearSpanTail(s);
 
     int32_t k = 0;
     if (mask & (kMaskTexture | kMaskMipMapped)) k = getVarOffset(mask, kMaskTexture);
@@ -176,6 +177,7 @@ int32_t spanLEN(VlSkeleton* sk, VlOutputDesc* od, VlSpan* s, LineEdge* l) {
     s->D[1] = 0.0f;
     s->S[2] = fix(s->startDepth);
     s->D[2] = fixDiff(s->endDepth, s->startDepth);
+    clearSpanTail(s);
     return 1;
 }
 
