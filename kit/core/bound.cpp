@@ -5,6 +5,10 @@
 #include <bit>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
+
 #include "kit/core/clip.h"
 #include "kit/core/clip_interp.h"
 #include "kit/core/memory.h"
@@ -24,8 +28,28 @@ inline void setEverything(VlBound* b) {
     for (float& f : b->v) f = 0.0f;
 }
 
-// The eight corners of a box, through the matrix when there is one.
+// The eight corners of a box, through the matrix when there is one. Under an
+// affine matrix without a w scale each corner is the sum, in xformPoint's
+// order, of products that the corners share: computed four components at a
+// time, the results are xformPoint's to the bit.
 void transformedCorners(const Matrix4f* matrix, const float box[6], float corners[8][3]) {
+#if defined(__SSE2__)
+    const float* m = matrix != nullptr ? matrix->m : nullptr;
+    if (m != nullptr && m[3] == 0.0f && m[7] == 0.0f && m[11] == 0.0f && m[15] == 1.0f) {
+        const __m128 c0 = _mm_loadu_ps(m), c1 = _mm_loadu_ps(m + 4), c2 = _mm_loadu_ps(m + 8), c3 = _mm_loadu_ps(m + 12);
+        // Index 1 of each pair is the box's minimum, as boxCorner takes it.
+        const __m128 xs[2] = {_mm_mul_ps(_mm_set1_ps(box[3]), c0), _mm_mul_ps(_mm_set1_ps(box[0]), c0)};
+        const __m128 ys[2] = {_mm_mul_ps(_mm_set1_ps(box[4]), c1), _mm_mul_ps(_mm_set1_ps(box[1]), c1)};
+        const __m128 zs[2] = {_mm_mul_ps(_mm_set1_ps(box[5]), c2), _mm_mul_ps(_mm_set1_ps(box[2]), c2)};
+        for (int32_t c = 0; c < 8; ++c) {
+            const __m128 r = _mm_add_ps(_mm_add_ps(_mm_add_ps(xs[c & 1], ys[(c >> 1) & 1]), zs[(c >> 2) & 1]), c3);
+            float out[4];
+            _mm_storeu_ps(out, r);
+            std::memcpy(corners[c], out, 3 * sizeof(float));
+        }
+        return;
+    }
+#endif
     for (int32_t c = 0; c < 8; ++c) {
         boxCorner(box, c, corners[c]);
         if (matrix != nullptr) xformPoint(matrix, corners[c], corners[c]);
