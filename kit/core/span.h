@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 struct ProcInstance;
 struct VlInstMarker;
@@ -77,7 +78,13 @@ struct VlSpan {
 // compute nothing but zeros.
 constexpr int32_t kSpanLanes = 8;
 inline void clearSpanTail(VlSpan* s) {
-    for (int32_t i = s->n; i < kSpanLanes; ++i) s->S[i] = s->D[i] = 0.0f;
+    // Eight zeros from n on (within the arrays for any n below eight): two
+    // fixed stores instead of a loop.
+    const int32_t n = s->n;
+    if (n < kSpanLanes) {
+        std::memset(s->S + n, 0, sizeof(float) * kSpanLanes);
+        std::memset(s->D + n, 0, sizeof(float) * kSpanLanes);
+    }
 }
 
 // The layout of [x0, x1) of a row into a first partial pixel, interior pixels
