@@ -1,5 +1,6 @@
 // Times the scan-line renderer on seeded synthetic scenes: 10k, 100k and 1M
-// triangles at 1024x768 and 1920x1080 in modes 1, 2 and 5, flat shaded.
+// triangles at 1024x768 and 1920x1080 in modes 1, 2 and 5, flat shaded, and
+// 10k and 100k Gouraud-shaded at 1920x1080.
 // Reports milliseconds per render, triangles per second and samples per
 // second; scene building and renderer start are outside the timing.
 #include <benchmark/benchmark.h>
@@ -50,8 +51,10 @@ void arguments(benchmark::internal::Benchmark* b) {
     for (int64_t n : {10000, 100000, 1000000})
         for (auto [w, h] : {std::pair{1024, 768}, std::pair{1920, 1080}})
             for (int64_t mode : {1, 2, 5}) b->Args({n, w, h, mode, 0});
-    // Gouraud (one procedure, interpolated colours) on the middle scene.
-    for (int64_t mode : {1, 2, 5}) b->Args({100000, 1920, 1080, mode, 1});
+    // Gouraud (one procedure, interpolated colours) on the small and the
+    // middle scene.
+    for (int64_t n : {10000, 100000})
+        for (int64_t mode : {1, 2, 5}) b->Args({n, 1920, 1080, mode, 1});
 }
 
 BENCHMARK(BM_ScanLine)
