@@ -4,6 +4,10 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
+
 #include "kit/core/output_run.h"
 #include "kit/core/skeleton.h"
 #include "kit/core/span_shading.h"
@@ -32,8 +36,14 @@ inline void startRow(VlRunState* rs, int32_t row) {
     }
 }
 
+// acc += colour x w, the four components together (each the same single
+// product and sum as one at a time).
 inline void addScaled(float* acc, const float* colour, float w) {
+#if defined(__SSE2__)
+    _mm_storeu_ps(acc, _mm_add_ps(_mm_loadu_ps(acc), _mm_mul_ps(_mm_loadu_ps(colour), _mm_set1_ps(w))));
+#else
     for (int c = 0; c < 4; ++c) acc[c] += colour[c] * w;
+#endif
 }
 
 // ---- Vertical sets ----------------------------------------------------------------
@@ -75,7 +85,7 @@ int32_t accumulate(const VlOutputDesc* od, const VlSkeleton* sk, Set& s, int32_t
             L = p;
         }
         float* acc = s.c + 4 * v;
-        for (int c = 0; c < 4; ++c) acc[c] += colour[c] * w;
+        addScaled(acc, colour, w);
         if (Output) {
             const float out[4] = {acc[0] * scale, acc[1] * scale, acc[2] * scale, acc[3] * scale};
             put(od, sk, v, out, L);
