@@ -17,7 +17,7 @@ void closeChecked(TvDbObject* object)
         reportInternalError("Failed TvDbObject::close()");
 }
 
-} // namespace
+}  // namespace
 
 int setLayerLocked(const char* name, int lock)
 {
@@ -46,8 +46,8 @@ bool isCurrentLayerLocked()
     TvDbObject* object = nullptr;
     if (database == nullptr || tvdbOpenTvDbObject(&object, database->clayer(), tvdbForRead) != tvdbOk)
         return false;
-    bool locked = object->isKindOf(TvDbLayerTableRecord::desc()) &&
-                  static_cast<TvDbLayerTableRecord*>(object)->isLocked();
+    bool locked =
+        object->isKindOf(TvDbLayerTableRecord::desc()) && static_cast<TvDbLayerTableRecord*>(object)->isLocked();
     closeChecked(object);
     return locked;
 }

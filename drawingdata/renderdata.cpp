@@ -33,15 +33,9 @@ const tvdsName* preferencesEntity()
     return (e.w[0] != 0 || e.w[1] != 0) ? &e : nullptr;
 }
 
-void setReactorFlag(int flag)
-{
-    reactorOn = flag;
-}
+void setReactorFlag(int flag) { reactorOn = flag; }
 
-int reactorFlag()
-{
-    return reactorOn;
-}
+int reactorFlag() { return reactorOn; }
 
 void putRenderSymbol(int flag)
 {
@@ -59,10 +53,7 @@ void drawingStateInit() {}
 void renderConfigInit() {}
 void viewStateInit() {}
 
-void resetForNewDrawing()
-{
-    drawingListsReset();
-}
+void resetForNewDrawing() { drawingListsReset(); }
 
 void initStateSave()
 {
@@ -72,16 +63,25 @@ void initStateSave()
     }
 }
 
-int renderInitDrawing()
-{
-    return functionNotAvailable(120);
-}
+int renderInitDrawing() { return functionNotAvailable(120); }
 
 void filterNotRenderBlocks(tvResbuf** filter)
 {
-    *filter = tvutBuildList(-4, "<NOT", -4, "<AND", 0, "INSERT", 2,
-                            "DIRECT,OVERHEAD,SH_SPOT,RM_SDB,RM_RCB,LMV_RENDER,LMV_GLOBAL", -4, "AND>", -4, "NOT>",
-                            67, 0, 0);
+    *filter = tvutBuildList(-4,
+                            "<NOT",
+                            -4,
+                            "<AND",
+                            0,
+                            "INSERT",
+                            2,
+                            "DIRECT,OVERHEAD,SH_SPOT,RM_SDB,RM_RCB,LMV_RENDER,LMV_GLOBAL",
+                            -4,
+                            "AND>",
+                            -4,
+                            "NOT>",
+                            67,
+                            0,
+                            0);
 }
 
 void wcsOriginInUcs(double* point)

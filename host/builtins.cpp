@@ -20,20 +20,17 @@ namespace tvrl {
 
 using tvlisp::EvalError;
 using tvlisp::Evaluator;
-using tvlisp::List;
-using tvlisp::Value;
 using tvlisp::expectCount;
 using tvlisp::expectInteger;
 using tvlisp::expectNumber;
 using tvlisp::expectText;
+using tvlisp::List;
+using tvlisp::Value;
 using Args = std::vector<Value>;
 
 namespace {
 
-Value truth(bool b)
-{
-    return b ? Value::t() : Value::nil();
-}
+Value truth(bool b) { return b ? Value::t() : Value::nil(); }
 
 // ---- arithmetic -------------------------------------------------------------
 
@@ -45,16 +42,12 @@ bool allIntegers(const Args& args)
     return true;
 }
 
-template <class N>
-N combine(N a, N b, char op)
+template <class N> N combine(N a, N b, char op)
 {
     switch (op) {
-    case '+':
-        return a + b;
-    case '-':
-        return a - b;
-    case '*':
-        return a * b;
+    case '+': return a + b;
+    case '-': return a - b;
+    case '*': return a * b;
     default:
         if (b == N(0))
             throw EvalError{"divide by zero"};
@@ -63,8 +56,7 @@ N combine(N a, N b, char op)
 }
 
 // Integers stay integers (division truncates); one real makes a real.
-template <class N>
-N fold(const Args& args, char op, N (*number)(const Value&))
+template <class N> N fold(const Args& args, char op, N (*number)(const Value&))
 {
     N acc = number(args[0]);
     if (args.size() == 1 && op == '-')
@@ -147,8 +139,8 @@ Value setvar(Evaluator&, const Args& args)
     if (status != TV_NORMAL) {
         tvResbuf rb{};
         tvedGetVar("ERRNO", &rb);
-        throw EvalError{"setvar refused " + tvlisp::upperName(name) + " = " + tvlisp::print(args[1]) +
-                        " (ERRNO " + std::to_string(rb.value.i16) + ")"};
+        throw EvalError{"setvar refused " + tvlisp::upperName(name) + " = " + tvlisp::print(args[1]) + " (ERRNO " +
+                        std::to_string(rb.value.i16) + ")"};
     }
     return args[1];
 }
@@ -232,8 +224,7 @@ Value switchDocument(Evaluator&, const Args& args)
 Value closeDocument(Evaluator&, const Args& args)
 {
     expectCount("close-document", args, 0, 1);
-    int number = args.empty() ? tvhost::currentDocument()
-                              : static_cast<int>(expectInteger("close-document", args[0]));
+    int number = args.empty() ? tvhost::currentDocument() : static_cast<int>(expectInteger("close-document", args[0]));
     return truth(tvhost::closeDocument(number));
 }
 

@@ -18,12 +18,12 @@ namespace tvrl {
 
 using tvlisp::EvalError;
 using tvlisp::Evaluator;
-using tvlisp::List;
-using tvlisp::Value;
 using tvlisp::expectCount;
 using tvlisp::expectInteger;
 using tvlisp::expectNumber;
 using tvlisp::expectText;
+using tvlisp::List;
+using tvlisp::Value;
 using Args = std::vector<Value>;
 
 namespace {
@@ -35,10 +35,7 @@ tvdsName expectName(const char* function, const Value& v, Value::Kind kind = Val
     return v.name;
 }
 
-Value ename(const tvdsName& n)
-{
-    return Value::entity(Value::Kind::Ename, n);
-}
+Value ename(const tvdsName& n) { return Value::entity(Value::Kind::Ename, n); }
 
 // A list result of the host: its value, released.
 Value listValue(tvResbuf* list)
@@ -185,7 +182,7 @@ Value ssname(Evaluator&, const Args& a)
     tvdsName set = expectName("ssname", a[0], Value::Kind::PickSet);
     tvdsName n;
     return tvedSSName(&set, static_cast<int32_t>(expectInteger("ssname", a[1])), &n) == TV_NORMAL ? ename(n)
-                                                                                                    : Value::nil();
+                                                                                                  : Value::nil();
 }
 
 Value ssadd(Evaluator&, const Args& a)
@@ -373,10 +370,8 @@ tvhost::Answer answerOf(const Value& v)
             throw EvalError{"input: no answer is called " + s};
         return a;
     }
-    case Value::Kind::List:
-        break;
-    default:
-        throw EvalError{"input: not an answer: " + tvlisp::print(v)};
+    case Value::Kind::List: break;
+    default: throw EvalError{"input: not an answer: " + tvlisp::print(v)};
     }
     if (v.isPoint()) {
         a.kind = Answer::Point;
@@ -475,11 +470,16 @@ tvhost::DialogStep stepOf(const Value& v)
         size_t texts;  // key and value texts after the name
     };
     static const Form forms[] = {
-        {"SET", DialogStep::Set, 2},          {"CLICK", DialogStep::Click, 1},
-        {"PICK", DialogStep::Pick, 2},        {"DCLICK", DialogStep::DoubleClick, 2},
-        {"DRAG", DialogStep::Drag, 2},        {"EXPECT", DialogStep::Expect, 2},
-        {"EXPECT-MODE", DialogStep::ExpectMode, 2}, {"SAVE-IMAGE", DialogStep::SaveImage, 2},
-        {"CANCEL", DialogStep::Cancel, 0},    {"DUMP", DialogStep::Dump, 0},
+        {"SET", DialogStep::Set, 2},
+        {"CLICK", DialogStep::Click, 1},
+        {"PICK", DialogStep::Pick, 2},
+        {"DCLICK", DialogStep::DoubleClick, 2},
+        {"DRAG", DialogStep::Drag, 2},
+        {"EXPECT", DialogStep::Expect, 2},
+        {"EXPECT-MODE", DialogStep::ExpectMode, 2},
+        {"SAVE-IMAGE", DialogStep::SaveImage, 2},
+        {"CANCEL", DialogStep::Cancel, 0},
+        {"DUMP", DialogStep::Dump, 0},
     };
     for (const Form& f : forms) {
         if (form != f.name)

@@ -165,10 +165,7 @@ std::vector<std::string> splitWords(const std::string& line)
     return words;
 }
 
-CommandLine::CommandLine()
-{
-    defineBuiltins(evaluator_);
-}
+CommandLine::CommandLine() { defineBuiltins(evaluator_); }
 
 bool CommandLine::run(const std::string& line)
 {

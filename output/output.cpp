@@ -5,29 +5,17 @@
 
 OutputGlobals outputData = outputDefaults();
 
-OutputGlobals outputDefaults()
-{
-    return OutputGlobals{};
-}
+OutputGlobals outputDefaults() { return OutputGlobals{}; }
 
 void renderBasic() {}
 
-int replayEntry(tvResbuf*)
-{
-    return functionNotAvailable(104);
-}
+int replayEntry(tvResbuf*) { return functionNotAvailable(104); }
 
-int saveImageEntry(tvResbuf*)
-{
-    return functionNotAvailable(113);
-}
+int saveImageEntry(tvResbuf*) { return functionNotAvailable(113); }
 
 void closeOutputDrivers() {}
 
-const char* fileOutputExtension()
-{
-    return "";
-}
+const char* fileOutputExtension() { return ""; }
 
 void paletteFromTci(unsigned char* red, unsigned char* green, unsigned char* blue, double)
 {
@@ -37,12 +25,6 @@ void paletteFromTci(unsigned char* red, unsigned char* green, unsigned char* blu
 
 void apiSetPaletteRamp(const unsigned char*, const unsigned char*, const unsigned char*, double) {}
 
-int setDialogPaletteFromDisplay()
-{
-    return TV_NORMAL;
-}
+int setDialogPaletteFromDisplay() { return TV_NORMAL; }
 
-int displayMaxIntensity()
-{
-    return 255;
-}
+int displayMaxIntensity() { return 255; }

@@ -9,9 +9,9 @@
 
 // Per-document globals, copied by the per-document state.
 struct OutputGlobals {
-    std::int32_t destination;         // output destination word
-    std::int32_t fileOutputPending;   // RENDER and REPLAY go to a file
-    std::int32_t keepRenderConfig;    // keep the render configuration in memory
+    std::int32_t destination;        // output destination word
+    std::int32_t fileOutputPending;  // RENDER and REPLAY go to a file
+    std::int32_t keepRenderConfig;   // keep the render configuration in memory
     std::int16_t displayPalette;
     void* basicLists[4];
 };

@@ -23,10 +23,7 @@ struct StatEntry {
     double seconds;
 };
 
-PipelineGlobals pipelineDefaults()
-{
-    return PipelineGlobals{};
-}
+PipelineGlobals pipelineDefaults() { return PipelineGlobals{}; }
 
 int fileOutputSetup()
 {
@@ -35,17 +32,11 @@ int fileOutputSetup()
     return 0;
 }
 
-int renderParseArgs(tvResbuf*, double*)
-{
-    return functionNotAvailable(1004);
-}
+int renderParseArgs(tvResbuf*, double*) { return functionNotAvailable(1004); }
 
 void renderViewSetup() {}
 
-int renderInteractive()
-{
-    return functionNotAvailable(1004);
-}
+int renderInteractive() { return functionNotAvailable(1004); }
 
 void statListFree(StatEntry** list)
 {
@@ -90,10 +81,7 @@ int prefReadField(int field, void* value)
     return TV_ERROR;
 }
 
-int renderMain(const char*)
-{
-    return functionNotAvailable(1004);
-}
+int renderMain(const char*) { return functionNotAvailable(1004); }
 
 void renderUpdateStep()
 {
@@ -119,10 +107,7 @@ void renderSelectionFree()
     }
 }
 
-void clearRenderBusy()
-{
-    renderBusy = false;
-}
+void clearRenderBusy() { renderBusy = false; }
 
 void lightTableFree() {}
 
@@ -132,7 +117,4 @@ void renderHeaderInit(char (*texts)[60])
         texts[i][0] = '\0';
 }
 
-void resetRenderOutputState()
-{
-    clearRenderBusy();
-}
+void resetRenderOutputState() { clearRenderBusy(); }

@@ -16,14 +16,8 @@ HINSTANCE findModuleInstance()
     return found != nullptr ? found : GetModuleHandleA("tvRender.tvx");
 }
 
-void createRenderWindow()
-{
-    instance = findModuleInstance();
-}
+void createRenderWindow() { instance = findModuleInstance(); }
 
 void destroyRenderWindow() {}
 
-HINSTANCE moduleInstance()
-{
-    return instance;
-}
+HINSTANCE moduleInstance() { return instance; }

@@ -23,7 +23,7 @@ int paletteCount = 0;
 int functionOfCode(int code)
 {
     static const int codes[] = {136, 121, 135, 139, 1004, 101, 144, 124, 123, 150, 151,
-                                152, 149, 147, 125, 104, 113, -1, -1, 153, 143, -1};
+                                152, 149, 147, 125, 104,  113, -1,  -1,  153, 143, -1};
     return code >= 0 && code <= 21 ? codes[code] : -1;
 }
 
@@ -32,11 +32,8 @@ int runCode(int code, tvResbuf* args)
     if (int function = functionOfCode(code); function > 0)
         return dispatchFunction(function, args);
     switch (code) {
-    case 17:
-        return lsApiMessage(args);
-    case 18:
-        ensureDrawingReady();
-        return TV_NORMAL;
+    case 17: return lsApiMessage(args);
+    case 18: ensureDrawingReady(); return TV_NORMAL;
     case 21:
         if (args == nullptr) {
             if (paletteHandle != -1) {
@@ -68,7 +65,7 @@ int runCode(int code, tvResbuf* args)
     }
 }
 
-} // namespace
+}  // namespace
 
 extern "C" int apiEntryPoint(int code, tvResbuf* arguments, tvResbuf** resultSlot)
 {

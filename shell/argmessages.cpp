@@ -27,10 +27,22 @@ struct TypeRow {
     int valueMessage;  // 0: the value text is formatted
 };
 const TypeRow typeRows[] = {
-    {TVT_REAL, 9, 0},    {TVT_POINT2D, 10, 0}, {TVT_SHORT, 11, 0}, {TVT_ANGLE, 12, 0},
-    {TVT_STR, 13, 0},    {TVT_ENAME, 14, 0},   {TVT_PICKS, 15, 16}, {TVT_ORIENT, 17, 0},
-    {TVT_POINT3D, 18, 0}, {TVT_LONG, 19, 0},   {TVT_VOID, 20, 21}, {TVT_LB, 22, 0},
-    {TVT_LE, 23, 0},     {TVT_DOTE, 24, 25},  {TVT_NIL, 0, 0},    {TVT_DXF0, 26, 27},
+    {TVT_REAL, 9, 0},
+    {TVT_POINT2D, 10, 0},
+    {TVT_SHORT, 11, 0},
+    {TVT_ANGLE, 12, 0},
+    {TVT_STR, 13, 0},
+    {TVT_ENAME, 14, 0},
+    {TVT_PICKS, 15, 16},
+    {TVT_ORIENT, 17, 0},
+    {TVT_POINT3D, 18, 0},
+    {TVT_LONG, 19, 0},
+    {TVT_VOID, 20, 21},
+    {TVT_LB, 22, 0},
+    {TVT_LE, 23, 0},
+    {TVT_DOTE, 24, 25},
+    {TVT_NIL, 0, 0},
+    {TVT_DXF0, 26, 27},
     {TVT_T, 28, 0},
 };
 
@@ -50,7 +62,9 @@ void formatValue(const tvResbuf* item, char* out)
         // At most 62 characters of the text, so that its quotes fit.
         std::snprintf(out, n, "\"%.62s\"", v.text != nullptr ? v.text : "");
         break;
-    case TVT_ENAME: std::snprintf(out, n, "%8lx", static_cast<unsigned long>(static_cast<std::uint32_t>(v.name.w[0]))); break;
+    case TVT_ENAME:
+        std::snprintf(out, n, "%8lx", static_cast<unsigned long>(static_cast<std::uint32_t>(v.name.w[0])));
+        break;
     case TVT_LB: copyCut(out, n, "\"(\""); break;
     case TVT_LE: copyCut(out, n, "\")\""); break;
     case TVT_NIL: copyCut(out, n, "nil"); break;
@@ -59,7 +73,7 @@ void formatValue(const tvResbuf* item, char* out)
     }
 }
 
-} // namespace
+}  // namespace
 
 void describeResultBuffer(const tvResbuf* item, char* typeName, char* valueText)
 {
@@ -86,10 +100,7 @@ void describeResultBuffer(const tvResbuf* item, char* typeName, char* valueText)
         formatValue(item, valueText);
 }
 
-void printBadArgument(const char* text)
-{
-    msgPrint(14, 4, text != nullptr ? text : "");
-}
+void printBadArgument(const char* text) { msgPrint(14, 4, text != nullptr ? text : ""); }
 
 void printArgumentError(const tvResbuf* item, int expectedType, const char* expectedText)
 {
@@ -112,13 +123,12 @@ namespace {
 
 struct Shown {
     bool pass;
-    bool outside;        // the word of message 14/34
+    bool outside;  // the word of message 14/34
     bool lowOpen, highOpen;
     bool lowUnbounded, highUnbounded;
 };
 
-template <class T>
-Shown classify(T v, T lo, T hi, int kind)
+template <class T> Shown classify(T v, T lo, T hi, int kind)
 {
     switch (kind) {
     case 1: return {v >= lo, false, false, false, false, true};
@@ -145,7 +155,7 @@ const std::string& rangeWord(bool outside)
     return outside ? notInside : inside;
 }
 
-} // namespace
+}  // namespace
 
 int checkIntRange(long v, long lo, long hi, int kind)
 {
@@ -153,8 +163,14 @@ int checkIntRange(long v, long lo, long hi, int kind)
     if (s.pass)
         return 1;
     msgPrint(14, 5);
-    msgPrint(14, 31, v, rangeWord(s.outside), s.lowOpen ? "(" : "[", s.lowUnbounded ? -32768L : lo,
-             s.highUnbounded ? 32767L : hi, s.highOpen ? ")" : "]");
+    msgPrint(14,
+             31,
+             v,
+             rangeWord(s.outside),
+             s.lowOpen ? "(" : "[",
+             s.lowUnbounded ? -32768L : lo,
+             s.highUnbounded ? 32767L : hi,
+             s.highOpen ? ")" : "]");
     return 0;
 }
 
@@ -164,7 +180,13 @@ int checkRealRange(double v, double lo, double hi, int kind)
     if (s.pass)
         return 1;
     msgPrint(14, 5);
-    msgPrint(14, 32, v, rangeWord(s.outside), s.lowOpen ? "(" : "[", s.lowUnbounded ? -DBL_MAX : lo,
-             s.highUnbounded ? DBL_MAX : hi, s.highOpen ? ")" : "]");
+    msgPrint(14,
+             32,
+             v,
+             rangeWord(s.outside),
+             s.lowOpen ? "(" : "[",
+             s.lowUnbounded ? -DBL_MAX : lo,
+             s.highUnbounded ? DBL_MAX : hi,
+             s.highOpen ? ")" : "]");
     return 0;
 }

@@ -20,18 +20,18 @@ void printArgumentError(const tvResbuf* item, int expectedType, const char* expe
 
 // Interval kinds of the range checks, lo and hi being the bounds given.
 enum RangeKind {
-    rangeAtLeast = 1,          // v >= lo
-    rangeAtMost = 2,           // v <= hi
-    rangeClosed = 3,           // lo <= v <= hi
-    rangeNotOpen = 4,          // v <= lo or v >= hi
-    rangeAbove = 5,            // v > lo
-    rangeBelow = 6,            // v < hi
-    rangeClosedOpen = 7,       // lo <= v < hi
-    rangeOpenClosed = 8,       // lo < v <= hi
-    rangeOpen = 9,             // lo < v < hi
-    rangeNotOpenClosed = 10,   // v <= lo or v > hi
-    rangeNotClosedOpen = 11,   // v < lo or v >= hi
-    rangeNotClosed = 12,       // v < lo or v > hi
+    rangeAtLeast = 1,         // v >= lo
+    rangeAtMost = 2,          // v <= hi
+    rangeClosed = 3,          // lo <= v <= hi
+    rangeNotOpen = 4,         // v <= lo or v >= hi
+    rangeAbove = 5,           // v > lo
+    rangeBelow = 6,           // v < hi
+    rangeClosedOpen = 7,      // lo <= v < hi
+    rangeOpenClosed = 8,      // lo < v <= hi
+    rangeOpen = 9,            // lo < v < hi
+    rangeNotOpenClosed = 10,  // v <= lo or v > hi
+    rangeNotClosedOpen = 11,  // v < lo or v >= hi
+    rangeNotClosed = 12,      // v < lo or v > hi
 };
 
 // 1 when v passes the kind (any other kind passes); else 0 after message

@@ -101,15 +101,9 @@ int argGetName(const tvResbuf* item, int type, tvdsName* name)
     return 1;
 }
 
-bool isNil(const tvResbuf* item)
-{
-    return item != nullptr && item->code == TVT_NIL;
-}
+bool isNil(const tvResbuf* item) { return item != nullptr && item->code == TVT_NIL; }
 
-bool isCode(const tvResbuf* item, int code)
-{
-    return item != nullptr && item->code == code;
-}
+bool isCode(const tvResbuf* item, int code) { return item != nullptr && item->code == code; }
 
 // One row at item: nil, "()" or four numbers (each may be nil) in a list.
 // Answers the item after the row, or null for any other shape.
@@ -140,17 +134,11 @@ const tvResbuf* readRow(const tvResbuf* item, double row[4], bool* ok)
     return item->next;
 }
 
-} // namespace
+}  // namespace
 
-int argGetEname(const tvResbuf* item, tvdsName* name)
-{
-    return argGetName(item, TVT_ENAME, name);
-}
+int argGetEname(const tvResbuf* item, tvdsName* name) { return argGetName(item, TVT_ENAME, name); }
 
-int argGetSelSet(const tvResbuf* item, tvdsName* set)
-{
-    return argGetName(item, TVT_PICKS, set);
-}
+int argGetSelSet(const tvResbuf* item, tvdsName* set) { return argGetName(item, TVT_PICKS, set); }
 
 bool getMatrixArg(const tvResbuf** current, double matrix[4][4])
 {

@@ -28,7 +28,7 @@ int slotOf(const BlockHandle* record)
     return slot < blockHandleSlots ? slot : -1;
 }
 
-} // namespace
+}  // namespace
 
 std::int32_t blockHandleNew(BlockHandle* record, long size)
 {

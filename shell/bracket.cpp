@@ -31,7 +31,7 @@ void restore(const char* name, tvResbuf*& value)
     sysvarRestore(name, v);
 }
 
-} // namespace
+}  // namespace
 
 void beginEndFunction(int begin)
 {
@@ -110,12 +110,6 @@ void entmodsReset()
     own = 0;
 }
 
-bool isDrawingChanged()
-{
-    return drawingChanged;
-}
+bool isDrawingChanged() { return drawingChanged; }
 
-void clearDrawingChanged()
-{
-    drawingChanged = false;
-}
+void clearDrawingChanged() { drawingChanged = false; }

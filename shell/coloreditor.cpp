@@ -20,10 +20,7 @@ const char* const sliderKeys[3] = {"red_slider", "green_slider", "blue_slider"};
 const char* const editKeys[3] = {"red_edit", "green_edit", "blue_edit"};
 const char* const labelKeys[3] = {"Red_txt", "Green_txt", "Blue_txt"};
 
-bool hls()
-{
-    return *colourSystem == 1;
-}
+bool hls() { return *colourSystem == 1; }
 
 void notify(kex_hdlg dialog)
 {
@@ -53,8 +50,7 @@ void storeComponent(kex_hdlg dialog, int c, double v)
     convertColor(1, 0, edited);
 }
 
-template <int C>
-void sliderAction(kex_callback_packet* packet)
+template <int C> void sliderAction(kex_callback_packet* packet)
 {
     if (edited == nullptr || packet == nullptr)
         return;
@@ -66,8 +62,7 @@ void sliderAction(kex_callback_packet* packet)
     notify(packet->dialog);
 }
 
-template <int C>
-void editAction(kex_callback_packet* packet)
+template <int C> void editAction(kex_callback_packet* packet)
 {
     if (edited == nullptr || packet == nullptr)
         return;
@@ -87,7 +82,7 @@ void editAction(kex_callback_packet* packet)
         kex_mode_tile(dialog, editKeys[C], KEX_MODE_SETFOCUS);
 }
 
-} // namespace
+}  // namespace
 
 double clampUnitValue(kex_hdlg dialog, double value)
 {

@@ -9,8 +9,22 @@
 #include "w32/windows.h"
 
 unsigned long customColors[16] = {
-    0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF,
-    0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF,
+    0xFFFFFF,
+    0xFFFFFF,
+    0xFFFFFF,
+    0xFFFFFF,
+    0xFFFFFF,
+    0xFFFFFF,
+    0xFFFFFF,
+    0xFFFFFF,
+    0xFFFFFF,
+    0xFFFFFF,
+    0xFFFFFF,
+    0xFFFFFF,
+    0xFFFFFF,
+    0xFFFFFF,
+    0xFFFFFF,
+    0xFFFFFF,
 };
 
 namespace {
@@ -26,8 +40,8 @@ int chooseWindowsColor(double* colour)
     CHOOSECOLORA choose{};
     choose.lStructSize = sizeof choose;
     choose.hwndOwner = kexw_tvrlMainWnd();
-    choose.rgbResult = RGB(static_cast<int>(colour[0] * 255.0), static_cast<int>(colour[1] * 255.0),
-                           static_cast<int>(colour[2] * 255.0));
+    choose.rgbResult = RGB(
+        static_cast<int>(colour[0] * 255.0), static_cast<int>(colour[1] * 255.0), static_cast<int>(colour[2] * 255.0));
     choose.lpCustColors = custom;
     choose.Flags = CC_RGBINIT | CC_FULLOPEN;
     int answer = 0;
@@ -64,7 +78,7 @@ int chooseTciColor(double* colour)
     return answer;
 }
 
-} // namespace
+}  // namespace
 
 int pickColor(double rgb[3], int mode)
 {

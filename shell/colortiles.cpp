@@ -17,12 +17,9 @@ void fill(kex_hdlg dialog, const char* key, int colour, int less)
     kex_end_image();
 }
 
-} // namespace
+}  // namespace
 
-void fillImageTile(kex_hdlg dialog, const char* key, int colour)
-{
-    fill(dialog, key, colour, 1);
-}
+void fillImageTile(kex_hdlg dialog, const char* key, int colour) { fill(dialog, key, colour, 1); }
 
 void drawColorSwatch(kex_hdlg dialog, const double rgb[3])
 {

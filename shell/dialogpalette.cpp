@@ -15,10 +15,7 @@ double intensityScale = 1.0;
 constexpr int systemEntries = 21;
 constexpr int wantedEntries = 8;
 
-bool reserving()
-{
-    return activeDriver != nullptr && paletteTiles;
-}
+bool reserving() { return activeDriver != nullptr && paletteTiles; }
 
 void send(int code, int subCode, std::int32_t handle, int* answeredHandle = nullptr)
 {
@@ -31,7 +28,7 @@ void send(int code, int subCode, std::int32_t handle, int* answeredHandle = null
         *answeredHandle = r.handle;
 }
 
-} // namespace
+}  // namespace
 
 void setDisplayDriver(const DisplayDriver* driver)
 {
@@ -40,10 +37,7 @@ void setDisplayDriver(const DisplayDriver* driver)
         paletteTiles = false;
 }
 
-const DisplayDriver* displayDriver()
-{
-    return activeDriver;
-}
+const DisplayDriver* displayDriver() { return activeDriver; }
 
 bool queryDialogColorCaps(int* want, int* count)
 {

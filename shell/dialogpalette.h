@@ -38,7 +38,7 @@ enum {
     requestPaletteRealize = 2009,
 };
 enum {
-    reserveSent = 0,    // after a release with a handle
+    reserveSent = 0,  // after a release with a handle
     reserveTake = 1,
     reserveRelease = 2,
     reserveReleaseAll = 3,

@@ -20,7 +20,7 @@ void endWith(kex_callback_packet* packet, int status)
         kex_done_dialog(packet->dialog, status);
 }
 
-} // namespace
+}  // namespace
 
 int runDialog(const char* name, kex_callback defaultAction, DialogHook setup, DialogHook finish)
 {
@@ -46,10 +46,7 @@ int newDialogChecked(const char* name, kex_callback defaultAction, kex_hdlg* dia
     return 0;
 }
 
-void printDialogFailed()
-{
-    msgPrint(15, 6);
-}
+void printDialogFailed() { msgPrint(15, 6); }
 
 void acceptCancelAction(kex_callback_packet* packet)
 {
@@ -63,15 +60,9 @@ void acceptCancelAction(kex_callback_packet* packet)
     endWith(packet, std::strcmp(key, "accept") == 0 ? 1 : 0);
 }
 
-void doneDialog18(kex_callback_packet* packet)
-{
-    endWith(packet, 18);
-}
+void doneDialog18(kex_callback_packet* packet) { endWith(packet, 18); }
 
-void doneDialog19(kex_callback_packet* packet)
-{
-    endWith(packet, 19);
-}
+void doneDialog19(kex_callback_packet* packet) { endWith(packet, 19); }
 
 int showDialogHelp(kex_hdlg, const char* topic)
 {

@@ -31,8 +31,7 @@ int showDialogHelp(kex_hdlg dialog, const char* topic);
 // Sets the tile to the formatted text, cut to the module's tile text size.
 inline constexpr std::size_t tileTextSize = 2036;
 void setTileText(kex_hdlg dialog, const char* key, const std::string& text);
-template <class... A>
-void setTilef(kex_hdlg dialog, const char* key, const char* format, const A&... args)
+template <class... A> void setTilef(kex_hdlg dialog, const char* key, const char* format, const A&... args)
 {
     setTileText(dialog, key, formatText(format, args...));
 }

@@ -79,29 +79,12 @@ struct Handler {
 };
 
 const Handler handlers[] = {
-    {104, replayFunction},
-    {113, saveImageEntry},
-    {120, prepareDrawing},
-    {121, lightFunction},
-    {123, cmdScene},
-    {124, rprefFunction},
-    {125, statsCommand},
-    {127, cmdFinish},
-    {131, rendscrFunction},
-    {135, setuvCommand},
-    {136, rmatCommand},
-    {137, kltinFunction},
-    {138, kltoutFunction},
-    {139, matlibCommand},
-    {143, cmdShowmat},
-    {144, rfileoptCommand},
-    {147, fogCommand},
-    {149, backgroundCommand},
-    {150, lsnewCommand},
-    {151, lseditCommand},
-    {152, lslibCommand},
-    {153, cmdRenderUpdate},
-    {1004, renderRoad},
+    {104, replayFunction},  {113, saveImageEntry},    {120, prepareDrawing}, {121, lightFunction},
+    {123, cmdScene},        {124, rprefFunction},     {125, statsCommand},   {127, cmdFinish},
+    {131, rendscrFunction}, {135, setuvCommand},      {136, rmatCommand},    {137, kltinFunction},
+    {138, kltoutFunction},  {139, matlibCommand},     {143, cmdShowmat},     {144, rfileoptCommand},
+    {147, fogCommand},      {149, backgroundCommand}, {150, lsnewCommand},   {151, lseditCommand},
+    {152, lslibCommand},    {153, cmdRenderUpdate},   {1004, renderRoad},
 };
 
 int runHandler(int code, tvResbuf* args)
@@ -124,7 +107,7 @@ void returnValue(int status)
     }
 }
 
-} // namespace
+}  // namespace
 
 int dispatchFunction(int code, tvResbuf* args)
 {

@@ -16,13 +16,22 @@ bool drawingSetUp = false;
 
 class RenderDocReactor : public TvApDocManagerReactor {
 public:
-    void documentSwitch(TvApDocument* d) override { runAtRecoveryPoint([d] { onDocumentSwitch(d); }); }
-    void documentDestroyed(TvApDocument* d) override { runAtRecoveryPoint([d] { onDocumentDestroy(d); }); }
+    void documentSwitch(TvApDocument* d) override
+    {
+        runAtRecoveryPoint([d] { onDocumentSwitch(d); });
+    }
+    void documentDestroyed(TvApDocument* d) override
+    {
+        runAtRecoveryPoint([d] { onDocumentDestroy(d); });
+    }
     void documentEnsureCurrent(TvApDocument* d) override
     {
         runAtRecoveryPoint([d] { onDocumentEnsureCurrent(d); });
     }
-    void documentLeft(TvApDocument* d) override { runAtRecoveryPoint([d] { onDocumentLeave(d); }); }
+    void documentLeft(TvApDocument* d) override
+    {
+        runAtRecoveryPoint([d] { onDocumentLeave(d); });
+    }
 };
 
 DocState* find(TvApDocument* document)
@@ -49,7 +58,7 @@ DocState* newRecord(TvApDocument* document)
     return s;
 }
 
-} // namespace
+}  // namespace
 
 DocStateManager* createDocStateManager(TvApDocument*)
 {
@@ -72,10 +81,7 @@ void destroyDocStateManager()
     manager = nullptr;
 }
 
-DocStateManager* docStateManager()
-{
-    return manager;
-}
+DocStateManager* docStateManager() { return manager; }
 
 void docStateSelect(TvApDocument* document)
 {
@@ -170,10 +176,7 @@ void onDocumentSwitch(TvApDocument* document)
     restoreModuleGlobals();
 }
 
-void onDocumentDestroy(TvApDocument* document)
-{
-    docStateRemove(document);
-}
+void onDocumentDestroy(TvApDocument* document) { docStateRemove(document); }
 
 void onDocumentEnsureCurrent(TvApDocument* document)
 {
@@ -187,17 +190,8 @@ void onDocumentEnsureCurrent(TvApDocument* document)
     restoreModuleGlobals();
 }
 
-void onDocumentLeave(TvApDocument*)
-{
-    saveModuleGlobals();
-}
+void onDocumentLeave(TvApDocument*) { saveModuleGlobals(); }
 
-bool drawingSetUpFlag()
-{
-    return drawingSetUp;
-}
+bool drawingSetUpFlag() { return drawingSetUp; }
 
-void setDrawingSetUpFlag(bool set)
-{
-    drawingSetUp = set;
-}
+void setDrawingSetUpFlag(bool set) { drawingSetUp = set; }

@@ -20,7 +20,7 @@ TvDbObject* openQuietly(const tvdsName* entity, int mode, int* status)
     return *status == tvdbOk ? object : nullptr;
 }
 
-} // namespace
+}  // namespace
 
 TvDbEntity* openObjectByName(const tvdsName* entity, bool forWrite)
 {

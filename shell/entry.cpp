@@ -29,24 +29,15 @@ void runMessage(int message, void* packet)
         libraryEntry();
         moduleInitialise(packet);
         break;
-    case TVRX_UNLOAD_APP:
-        moduleUnload();
-        break;
-    case TVRX_LOAD_DWG:
-        onLoadDrawing();
-        break;
-    case TVRX_UNLOAD_DWG:
-        onUnloadDrawing();
-        break;
-    case TVRX_INVK_SUBR:
-        invokeFunction();
-        break;
-    default:
-        break;
+    case TVRX_UNLOAD_APP: moduleUnload(); break;
+    case TVRX_LOAD_DWG: onLoadDrawing(); break;
+    case TVRX_UNLOAD_DWG: onUnloadDrawing(); break;
+    case TVRX_INVK_SUBR: invokeFunction(); break;
+    default: break;
     }
 }
 
-} // namespace
+}  // namespace
 
 extern "C" TV_EXPORT int tvrxEntryPoint(int message, void* packet)
 {
@@ -56,7 +47,4 @@ extern "C" TV_EXPORT int tvrxEntryPoint(int message, void* packet)
     return finished ? TVRX_RET_OK : TVRX_RET_ERROR;
 }
 
-extern "C" TV_EXPORT int tvrxGetApiVersion()
-{
-    return TVRX_API_VERSION;
-}
+extern "C" TV_EXPORT int tvrxGetApiVersion() { return TVRX_API_VERSION; }

@@ -16,7 +16,7 @@ std::string lastArgument;
 {
     reportInternalError(formatText("error trap code %d without a handler", code).c_str());
 }
-} // namespace
+}  // namespace
 
 void errorUnlinkFrame(ErrorFrame* frame)
 {
@@ -76,20 +76,11 @@ void errorSetCode(int code, const char* argument)
     }
 }
 
-int errorFirstCode()
-{
-    return firstCode;
-}
+int errorFirstCode() { return firstCode; }
 
-int errorLastCode()
-{
-    return lastCode;
-}
+int errorLastCode() { return lastCode; }
 
-const char* errorLastArgument()
-{
-    return hasArgument ? lastArgument.c_str() : nullptr;
-}
+const char* errorLastArgument() { return hasArgument ? lastArgument.c_str() : nullptr; }
 
 void errorClearCodes()
 {
@@ -99,10 +90,7 @@ void errorClearCodes()
     lastArgument.clear();
 }
 
-void errorResetFrames()
-{
-    frames = nullptr;
-}
+void errorResetFrames() { frames = nullptr; }
 
 void freeAndClearBlock(void** variable)
 {

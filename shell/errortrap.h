@@ -32,8 +32,7 @@ void errorPushFrame(ErrorFrame* frame);
 void errorPopFrame();
 [[noreturn]] void errorThrow(int code, const char* argument);
 
-template <class T>
-T* errorCheckNotNull(T* pointer)
+template <class T> T* errorCheckNotNull(T* pointer)
 {
     if (pointer == nullptr)
         errorThrow(errOutOfMemory, nullptr);
@@ -60,8 +59,7 @@ void errorUnlinkFrame(ErrorFrame* frame);
 // Pushes the frame, runs work and pops it: true when the work finished,
 // false when a code was thrown to this frame. Any other exception passes on
 // with the frame unlinked.
-template <class F>
-bool errorProtect(ErrorFrame& frame, F&& work)
+template <class F> bool errorProtect(ErrorFrame& frame, F&& work)
 {
     errorPushFrame(&frame);
     try {
@@ -80,8 +78,7 @@ bool errorProtect(ErrorFrame& frame, F&& work)
 
 // Frees the block the variable points to (module memory) and leaves null.
 void freeAndClearBlock(void** variable);
-template <class T>
-void freeAndClear(T*& variable)
+template <class T> void freeAndClear(T*& variable)
 {
     void* block = variable;
     variable = nullptr;

@@ -24,7 +24,7 @@ void readPoint(const char* name, double* point)
     }
 }
 
-} // namespace
+}  // namespace
 
 int getEntityExtents(const tvdsName* entity, double box[6])
 {

@@ -6,9 +6,9 @@
 
 struct ExtentsRecord {
     std::int32_t vertexCount;
-    double* vertices;       // three doubles per vertex, module memory
-    void* facetCopy;        // the facet's record, module memory
-    void* normalCopy;       // its normal record, module memory
+    double* vertices;  // three doubles per vertex, module memory
+    void* facetCopy;   // the facet's record, module memory
+    void* normalCopy;  // its normal record, module memory
     std::uint32_t materialFlags;
     std::uint32_t flags2;
     ExtentsRecord* next;

@@ -17,7 +17,7 @@ constexpr int scriptRunning = TV_CMDACTIVE_SCRIPT;
 constexpr int outputFileFlags = 3;
 constexpr int anyFileFlags = 7;
 
-} // namespace
+}  // namespace
 
 void stripExtension(char* name)
 {
@@ -41,8 +41,11 @@ int promptFileName(const char* title, char* buffer, std::size_t size)
 
     bool fileOutput = outputData.fileOutputPending != 0;
     tvResbuf result{};
-    int status = tvedGetFileD(title != nullptr ? title : "", buffer, fileOutput ? fileOutputExtension() : "",
-                              fileOutput ? outputFileFlags : anyFileFlags, &result);
+    int status = tvedGetFileD(title != nullptr ? title : "",
+                              buffer,
+                              fileOutput ? fileOutputExtension() : "",
+                              fileOutput ? outputFileFlags : anyFileFlags,
+                              &result);
     if (status != TV_NORMAL)
         return 0;
     if (result.code == TVT_SHORT) {

@@ -6,20 +6,15 @@
 #include "shell/msgcatalog.h"
 
 const FunctionTableEntry functionTable[] = {
-    {"c:replay", 33, 104},     {"c:render", 34, 1004},    {"c:saveimg", 38, 113},
-    {"c:light", 40, 121},      {"c:scene", 41, 123},      {"c:rpref", 42, 124},
-    {"c:stats", 43, 125},      {"c:finish", 45, 127},     {"c:rendscr", 49, 131},
-    {"c:rmat", 58, 136},       {"c:kltin", 59, 137},      {"c:kltout", 60, 138},
-    {"c:matlib", 56, 139},     {"c:showmat", 64, 143},    {"c:rfileopt", 66, 144},
-    {"c:setuv", 57, 135},      {"c:fog", 73, 147},        {"c:background", 76, 149},
-    {"c:lsnew", 79, 150},      {"c:lsedit", 80, 151},     {"c:lslib", 81, 152},
-    {"c:renderupdate", 84, 153},
+    {"c:replay", 33, 104},  {"c:render", 34, 1004},      {"c:saveimg", 38, 113},  {"c:light", 40, 121},
+    {"c:scene", 41, 123},   {"c:rpref", 42, 124},        {"c:stats", 43, 125},    {"c:finish", 45, 127},
+    {"c:rendscr", 49, 131}, {"c:rmat", 58, 136},         {"c:kltin", 59, 137},    {"c:kltout", 60, 138},
+    {"c:matlib", 56, 139},  {"c:showmat", 64, 143},      {"c:rfileopt", 66, 144}, {"c:setuv", 57, 135},
+    {"c:fog", 73, 147},     {"c:background", 76, 149},   {"c:lsnew", 79, 150},    {"c:lsedit", 80, 151},
+    {"c:lslib", 81, 152},   {"c:renderupdate", 84, 153},
 };
 
-int functionTableCount()
-{
-    return static_cast<int>(sizeof functionTable / sizeof functionTable[0]);
-}
+int functionTableCount() { return static_cast<int>(sizeof functionTable / sizeof functionTable[0]); }
 
 void normaliseCommandName(char* name)
 {
@@ -48,7 +43,7 @@ void copyName(char* out, const char* in)
         std::memcpy(out, in, n);
     out[n] = '\0';
 }
-} // namespace
+}  // namespace
 
 void functionNamesAt(int i, char* global, char* local)
 {

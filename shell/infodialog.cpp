@@ -11,12 +11,9 @@ namespace {
 
 const char* const headerTiles[7] = {"prodname", "cyears", "release", "rendering", "rendname", "hardcopy", "hardname"};
 
-void endWithOne(kex_callback_packet* packet)
-{
-    kex_done_dialog(packet->dialog, 1);
-}
+void endWithOne(kex_callback_packet* packet) { kex_done_dialog(packet->dialog, 1); }
 
-} // namespace
+}  // namespace
 
 int infoDialog(int dialogFile)
 {

@@ -15,7 +15,7 @@
 namespace {
 tvdsName implied{};
 bool impliedTaken = false;
-}
+}  // namespace
 
 bool impliedSelection(tvdsName* set)
 {

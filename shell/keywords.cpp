@@ -12,7 +12,7 @@ std::string upper(std::string text)
     return text;
 }
 
-} // namespace
+}  // namespace
 
 int keywordIndex(const char* list, const char* word, int count)
 {

@@ -50,8 +50,7 @@ public:
         for (auto it = undo_.rbegin(); it != undo_.rend(); ++it) {
             try {
                 (*it)();
-            } catch (...) {
-            }
+            } catch (...) {}
         }
     }
 
@@ -215,7 +214,7 @@ void moduleCleanup()
     setDrawingSetUpFlag(false);
 }
 
-} // namespace
+}  // namespace
 
 void moduleInitialise(void* application)
 {
@@ -268,10 +267,7 @@ void onLoadDrawing()
     putRenderSymbol(1);
 }
 
-void onUnloadDrawing()
-{
-    putRenderSymbol(0);
-}
+void onUnloadDrawing() { putRenderSymbol(0); }
 
 void moduleUnload()
 {
@@ -299,17 +295,8 @@ void getModuleDirectory()
         moduleDir = p.substr(0, cut + 1);
 }
 
-const std::string& moduleDirectory()
-{
-    return moduleDir;
-}
+const std::string& moduleDirectory() { return moduleDir; }
 
-bool moduleStarted()
-{
-    return started;
-}
+bool moduleStarted() { return started; }
 
-int dialogFileHandle()
-{
-    return dialogLoaded ? dialogFile : 0;
-}
+int dialogFileHandle() { return dialogLoaded ? dialogFile : 0; }

@@ -20,10 +20,7 @@ void* rendMalloc(std::size_t size)
     return block;
 }
 
-void rendFree(void* block)
-{
-    tvrl_free(block);
-}
+void rendFree(void* block) { tvrl_free(block); }
 
 void rendFreeBlock(void* block)
 {
@@ -49,15 +46,9 @@ void strReplace(char** field, const char* text)
     *field = copy;
 }
 
-void setMayFail(bool flag)
-{
-    mayFailFlag = flag;
-}
+void setMayFail(bool flag) { mayFailFlag = flag; }
 
-bool mayFail()
-{
-    return mayFailFlag;
-}
+bool mayFail() { return mayFailFlag; }
 
 void listHeadInit(ListHead* head)
 {
@@ -73,7 +64,4 @@ bool memoryAvailable(std::size_t size)
     return physical + pageFile >= static_cast<std::uint64_t>(size);
 }
 
-void* mallocChecked(std::size_t size)
-{
-    return memoryAvailable(size) ? tvrl_malloc(size) : nullptr;
-}
+void* mallocChecked(std::size_t size) { return memoryAvailable(size) ? tvrl_malloc(size) : nullptr; }

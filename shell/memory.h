@@ -10,8 +10,7 @@ void rendFree(void* block);
 // Frees the block the pointer points to, when there is one, and leaves the
 // pointer null.
 void rendFreeBlock(void* block);
-template <class T>
-void rendFreeNull(T** block)
+template <class T> void rendFreeNull(T** block)
 {
     if (block == nullptr)
         return;
@@ -19,11 +18,7 @@ void rendFreeNull(T** block)
     *block = nullptr;
     rendFreeBlock(b);
 }
-template <class T>
-void rendRelease(T** block)
-{
-    rendFreeNull(block);
-}
+template <class T> void rendRelease(T** block) { rendFreeNull(block); }
 char* rendStrDup(const char* text);
 
 // Frees the old text of the field and stores a copy of the new one (null

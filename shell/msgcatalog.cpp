@@ -23,9 +23,9 @@ struct SetEntry {
 struct LoadedRecord {
     int number;
     std::uint8_t type;
-    bool plain;              // head byte 0, bit 7: body is in clear
+    bool plain;  // head byte 0, bit 7: body is in clear
     std::uint32_t bodyLength;
-    std::size_t bodyAt;      // offset of the body in the block's arena
+    std::size_t bodyAt;  // offset of the body in the block's arena
 };
 
 struct LoadedBlock {
@@ -105,15 +105,9 @@ std::uint32_t u32(const unsigned char* p)
            (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
 }
 
-bool readExact(Catalog& c, void* dst, std::size_t n)
-{
-    return c.ops->read(c.file, dst, n, 1) == 1;
-}
+bool readExact(Catalog& c, void* dst, std::size_t n) { return c.ops->read(c.file, dst, n, 1) == 1; }
 
-bool seekBlock(Catalog& c, std::int64_t offset)
-{
-    return c.ops->seek(c.file, c.blockStart + offset, 0) == 0;
-}
+bool seekBlock(Catalog& c, std::int64_t offset) { return c.ops->seek(c.file, c.blockStart + offset, 0) == 0; }
 
 // Lays the records of a block read from the file into a fresh block; stops
 // at the first record that does not fit what was read.
@@ -194,7 +188,8 @@ int openInto(Catalog& c, const char* path)
 
     // Trailer: length of the block, then the masked signature.
     unsigned char trailer[xmx::trailerSize];
-    if (c.ops->seek(c.file, -static_cast<std::int64_t>(xmx::trailerSize), 2) != 0 || !readExact(c, trailer, sizeof trailer)) {
+    if (c.ops->seek(c.file, -static_cast<std::int64_t>(xmx::trailerSize), 2) != 0 ||
+        !readExact(c, trailer, sizeof trailer)) {
         raise(4, {name});
         return -1;
     }
@@ -250,8 +245,8 @@ int openInto(Catalog& c, const char* path)
     c.indexOffset = words[xmx::wordIndexOffset];
     c.perBlock = words[xmx::wordPerBlock];
     c.budget = static_cast<std::int32_t>(words[xmx::wordBudget]);
-    std::uint64_t tablesEnd = static_cast<std::uint64_t>(c.indexOffset) + setCount * xmx::setEntrySize +
-                              entryCount * xmx::messageEntrySize;
+    std::uint64_t tablesEnd =
+        static_cast<std::uint64_t>(c.indexOffset) + setCount * xmx::setEntrySize + entryCount * xmx::messageEntrySize;
     if (c.perBlock == 0 || tablesEnd > length) {
         raise(15);
         return -1;
@@ -354,7 +349,7 @@ LoadedBlock* loadBlock(Catalog& c, MessageEntry& e, int entryIndex, int set, int
     return e.block.get();
 }
 
-} // namespace
+}  // namespace
 
 int xmfOpenCatalog(const char* path, XmfErrorRoutine routine)
 {
@@ -456,20 +451,11 @@ void msgCatalogClose()
     flushDue = false;
 }
 
-bool msgCatalogIsOpen()
-{
-    return catalogOpen;
-}
+bool msgCatalogIsOpen() { return catalogOpen; }
 
-void xmfError(int code, std::initializer_list<MsgArg> values)
-{
-    raise(code, values);
-}
+void xmfError(int code, std::initializer_list<MsgArg> values) { raise(code, values); }
 
-const char* xmfErrorText(int code)
-{
-    return (code >= 1 && code <= 18) ? errorTexts[code] : "Unknown error type.";
-}
+const char* xmfErrorText(int code) { return (code >= 1 && code <= 18) ? errorTexts[code] : "Unknown error type."; }
 
 MsgCatalogStats msgCatalogStats()
 {
@@ -488,7 +474,4 @@ MsgCatalogStats msgCatalogStats()
     return s;
 }
 
-int msgCatalogAlphabetMode()
-{
-    return alphabetMode;
-}
+int msgCatalogAlphabetMode() { return alphabetMode; }

@@ -38,9 +38,9 @@ void xmfError(int code, std::initializer_list<MsgArg> values = {});
 const char* xmfErrorText(int code);
 
 struct MsgCatalogStats {
-    long blockLoads = 0;   // record blocks read from the file
-    long unscrambles = 0;  // record bodies unscrambled
-    long loadedBlocks = 0; // blocks held now
+    long blockLoads = 0;    // record blocks read from the file
+    long unscrambles = 0;   // record bodies unscrambled
+    long loadedBlocks = 0;  // blocks held now
     long residentBlocks = 0;
     bool flushDue = false;
 };

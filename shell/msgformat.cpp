@@ -23,7 +23,7 @@ void appendFormatted(std::string& out, const char* directive, auto value)
     out.append(big.data(), static_cast<std::size_t>(n));
 }
 
-} // namespace
+}  // namespace
 
 std::optional<std::string> formatChecked(const char* format, std::span<const MsgArg> args)
 {
@@ -71,12 +71,16 @@ std::optional<std::string> formatChecked(const char* format, std::span<const Msg
             return std::nullopt;
         const MsgArg& a = args[next++];
         switch (conv) {
-        case 'd': case 'i':
+        case 'd':
+        case 'i':
             if (a.kind != MsgArg::Int)
                 return std::nullopt;
             appendFormatted(out, (directive + "ll" + conv).c_str(), a.i);
             break;
-        case 'u': case 'o': case 'x': case 'X':
+        case 'u':
+        case 'o':
+        case 'x':
+        case 'X':
             if (a.kind != MsgArg::Int)
                 return std::nullopt;
             appendFormatted(out, (directive + "ll" + conv).c_str(), static_cast<unsigned long long>(a.i));
@@ -86,7 +90,12 @@ std::optional<std::string> formatChecked(const char* format, std::span<const Msg
                 return std::nullopt;
             appendFormatted(out, (directive + 'c').c_str(), static_cast<int>(static_cast<unsigned char>(a.i)));
             break;
-        case 'e': case 'E': case 'f': case 'F': case 'g': case 'G':
+        case 'e':
+        case 'E':
+        case 'f':
+        case 'F':
+        case 'g':
+        case 'G':
             if (a.kind == MsgArg::Text)
                 return std::nullopt;
             appendFormatted(out, (directive + conv).c_str(), a.kind == MsgArg::Real ? a.r : static_cast<double>(a.i));
@@ -96,8 +105,7 @@ std::optional<std::string> formatChecked(const char* format, std::span<const Msg
                 return std::nullopt;
             appendFormatted(out, (directive + 's').c_str(), a.s != nullptr ? a.s : "(null)");
             break;
-        default:
-            return std::nullopt;
+        default: return std::nullopt;
         }
         p = q + 1;
     }

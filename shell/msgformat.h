@@ -19,7 +19,8 @@ struct MsgArg {
     const char* s = nullptr;
 
     template <class T, std::enable_if_t<std::is_integral_v<T>, int> = 0>
-    MsgArg(T v) : kind(Int), i(static_cast<long long>(v)) {}
+    MsgArg(T v) : kind(Int), i(static_cast<long long>(v))
+    {}
     MsgArg(double v) : kind(Real), r(v) {}
     MsgArg(const char* v) : kind(Text), s(v) {}
     MsgArg(const std::string& v) : kind(Text), s(v.c_str()) {}
@@ -32,8 +33,7 @@ std::optional<std::string> formatChecked(const char* format, std::span<const Msg
 // ours, so it yields the format's own text rather than nothing.
 std::string formatText(const char* format, std::span<const MsgArg> args);
 
-template <class... A>
-std::string formatText(const char* format, const A&... args)
+template <class... A> std::string formatText(const char* format, const A&... args)
 {
     const MsgArg list[] = {MsgArg(args)..., MsgArg(0)};
     return formatText(format, std::span<const MsgArg>(list, sizeof...(A)));

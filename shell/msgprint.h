@@ -12,16 +12,14 @@
 std::string msgFormatList(int set, int number, std::span<const MsgArg> args);
 void msgPrintList(int set, int number, std::span<const MsgArg> args);
 
-template <class... A>
-std::string msgFormat(int set, int number, const A&... args)
+template <class... A> std::string msgFormat(int set, int number, const A&... args)
 {
     const MsgArg list[] = {MsgArg(args)..., MsgArg(0)};
     return msgFormatList(set, number, std::span<const MsgArg>(list, sizeof...(A)));
 }
 
 // Prints the filled message on the host's command line.
-template <class... A>
-void msgPrint(int set, int number, const A&... args)
+template <class... A> void msgPrint(int set, int number, const A&... args)
 {
     const MsgArg list[] = {MsgArg(args)..., MsgArg(0)};
     msgPrintList(set, number, std::span<const MsgArg>(list, sizeof...(A)));

@@ -15,10 +15,7 @@ const char* textOf(const tvResbuf* item)
     return item != nullptr && item->value.text != nullptr ? item->value.text : "";
 }
 
-bool sortsBefore(const char* a, const char* b)
-{
-    return std::strcmp(a, b) < 0;
-}
+bool sortsBefore(const char* a, const char* b) { return std::strcmp(a, b) < 0; }
 
 // Links the pair (name item, value item) into the list in name order.
 void insertPair(tvResbuf** list, tvResbuf* pair)
@@ -60,7 +57,7 @@ tvResbuf* unlinkPair(tvResbuf** link)
     return pair;
 }
 
-} // namespace
+}  // namespace
 
 tvResbuf* nameListAdd(tvResbuf** list, const char* name, const char* value)
 {

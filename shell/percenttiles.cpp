@@ -17,25 +17,15 @@ void writeBoth(kex_hdlg dialog, double v, const char* valueTile, const char* per
     kex_set_tile(dialog, percentTile, percent);
 }
 
-} // namespace
+}  // namespace
 
-void showTileError(kex_hdlg dialog, const char* text)
-{
-    kex_set_tile(dialog, "error", text != nullptr ? text : "");
-}
+void showTileError(kex_hdlg dialog, const char* text) { kex_set_tile(dialog, "error", text != nullptr ? text : ""); }
 
-const std::string& lastErrorTile()
-{
-    return remembered;
-}
+const std::string& lastErrorTile() { return remembered; }
 
-void rememberErrorTile(const char* key)
-{
-    remembered = key != nullptr ? key : "";
-}
+void rememberErrorTile(const char* key) { remembered = key != nullptr ? key : ""; }
 
-int setPercentTiles(kex_hdlg dialog, const char* text, double* value, const char* valueTile,
-                    const char* percentTile)
+int setPercentTiles(kex_hdlg dialog, const char* text, double* value, const char* valueTile, const char* percentTile)
 {
     double v = 0.0;
     if (text == nullptr || tvdbDisToF(text, decimalMode, &v) != TV_NORMAL) {

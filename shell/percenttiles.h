@@ -18,8 +18,7 @@ void rememberErrorTile(const char* key);
 // tile ("%.2lf") and as a percentage into the percentage tile: 1 for a valid
 // fraction; 0 after a message when it was not a number (nothing stored) or
 // was brought into 0..1.
-int setPercentTiles(kex_hdlg dialog, const char* text, double* value, const char* valueTile,
-                    const char* percentTile);
+int setPercentTiles(kex_hdlg dialog, const char* text, double* value, const char* valueTile, const char* percentTile);
 
 // The packet's value (a percentage) as a fraction, written into the tile
 // with two places and answered; a value that is not a number leaves the

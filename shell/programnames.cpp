@@ -35,7 +35,7 @@ char* textVariable(const char* name, const char* fallback)
     return rendStrDup(text.c_str());
 }
 
-} // namespace
+}  // namespace
 
 void initProgramNames()
 {

@@ -12,15 +12,9 @@ namespace {
 int depth = 0;
 }
 
-void abortToRecoveryPoint(int)
-{
-    throw ModuleAbort{};
-}
+void abortToRecoveryPoint(int) { throw ModuleAbort{}; }
 
-void catalogErrorAbort(const char*)
-{
-    abortToRecoveryPoint(0);
-}
+void catalogErrorAbort(const char*) { abortToRecoveryPoint(0); }
 
 bool runAtRecoveryPoint(void (*work)(void*), void* context) noexcept
 {
@@ -42,7 +36,4 @@ bool runAtRecoveryPoint(void (*work)(void*), void* context) noexcept
     return finished;
 }
 
-int hostCallDepth()
-{
-    return depth;
-}
+int hostCallDepth() { return depth; }

@@ -21,8 +21,7 @@ void catalogErrorAbort(const char* text);
 // message cache runs a flush that fell due and the error frames are cleared.
 bool runAtRecoveryPoint(void (*work)(void*), void* context) noexcept;
 
-template <class F>
-bool runAtRecoveryPoint(F&& work) noexcept
+template <class F> bool runAtRecoveryPoint(F&& work) noexcept
 {
     return runAtRecoveryPoint([](void* c) { (*static_cast<F*>(c))(); }, static_cast<void*>(&work));
 }

@@ -43,7 +43,7 @@ void setText(HKEY key, const char* name, const char* value)
     RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(v.c_str()), static_cast<DWORD>(v.size() + 1));
 }
 
-} // namespace
+}  // namespace
 
 void registerCommands()
 {
@@ -100,14 +100,22 @@ void registerDemandLoad()
     HKEY app = nullptr;
     DWORD disposition = 0;
     std::string path = apps + "\\" + appKey;
-    if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr,
-                        &app, &disposition) != ERROR_SUCCESS) {
+    if (RegCreateKeyExA(HKEY_LOCAL_MACHINE,
+                        path.c_str(),
+                        0,
+                        nullptr,
+                        REG_OPTION_NON_VOLATILE,
+                        KEY_ALL_ACCESS,
+                        nullptr,
+                        &app,
+                        &disposition) != ERROR_SUCCESS) {
         resourceOverrideEnd();
         return;
     }
     HKEY sub = nullptr;
-    if (RegCreateKeyExA(app, "Commands", 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &sub,
-                        &disposition) == ERROR_SUCCESS) {
+    if (RegCreateKeyExA(
+            app, "Commands", 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &sub, &disposition) ==
+        ERROR_SUCCESS) {
         char global[nameBufferSize], local[nameBufferSize];
         for (int i = 0; i < functionTableCount(); ++i) {
             functionNamesAt(i, global, local);
@@ -120,16 +128,18 @@ void registerDemandLoad()
         setText(sub, commandGroup, commandGroup);
         RegCloseKey(sub);
     }
-    if (RegCreateKeyExA(app, "Loader", 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &sub,
-                        &disposition) == ERROR_SUCCESS) {
+    if (RegCreateKeyExA(
+            app, "Loader", 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &sub, &disposition) ==
+        ERROR_SUCCESS) {
         char modulePath[513] = "";
         HMODULE self = findModuleInstance();
         if (self != nullptr && GetModuleFileNameA(self, modulePath, sizeof modulePath) > 0)
             setText(sub, "MODULE", modulePath);
         RegCloseKey(sub);
     }
-    if (RegCreateKeyExA(app, "Name", 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &sub,
-                        &disposition) == ERROR_SUCCESS) {
+    if (RegCreateKeyExA(
+            app, "Name", 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &sub, &disposition) ==
+        ERROR_SUCCESS) {
         setText(sub, commandGroup, commandGroup);
         RegCloseKey(sub);
     }
@@ -137,10 +147,7 @@ void registerDemandLoad()
     resourceOverrideEnd();
 }
 
-void setResourceInstance(HINSTANCE instance)
-{
-    resourceInstance = instance;
-}
+void setResourceInstance(HINSTANCE instance) { resourceInstance = instance; }
 
 void resourceOverrideBegin()
 {

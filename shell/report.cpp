@@ -18,8 +18,9 @@ int reportHostErrno()
     tvResbuf value{};
     if (tvedGetVar("ERRNO", &value) != TV_NORMAL)
         return 0;
-    long errnoValue = value.code == TVT_LONG ? static_cast<long>(value.value.i64)
-                      : value.code == TVT_SHORT ? value.value.i16 : 0;
+    long errnoValue = value.code == TVT_LONG    ? static_cast<long>(value.value.i64)
+                      : value.code == TVT_SHORT ? value.value.i16
+                                                : 0;
     if (errnoValue < 1 || errnoValue > 104)
         return 0;
     if (errnoValue >= 86 && errnoValue <= 91)
@@ -55,8 +56,7 @@ void showInternalError(const char* text) noexcept
         std::string line = formatText("%s internal error: %s", displayName(), text != nullptr ? text : "");
         tvutPrintf("%s\n", line.c_str());
         MessageBoxA(nullptr, line.c_str(), displayName(), MB_OK);
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 void reportInternalError(const char* text)
@@ -65,15 +65,9 @@ void reportInternalError(const char* text)
     abortCommand();
 }
 
-bool internalErrorReported()
-{
-    return reported;
-}
+bool internalErrorReported() { return reported; }
 
-void abortCommand()
-{
-    abortToRecoveryPoint(0);
-}
+void abortCommand() { abortToRecoveryPoint(0); }
 
 void printAlert(const char* text)
 {
@@ -83,10 +77,7 @@ void printAlert(const char* text)
         tvedAlert(text != nullptr ? text : "");
 }
 
-void printLine(const char* text)
-{
-    tvutPrintf("%s\n", text != nullptr ? text : "");
-}
+void printLine(const char* text) { tvutPrintf("%s\n", text != nullptr ? text : ""); }
 
 int getStringInput(short* first)
 {

@@ -24,8 +24,7 @@ int statusCheck(int status);
 void showInternalError(const char* text) noexcept;
 bool internalErrorReported();
 
-template <class... A>
-[[noreturn]] void fatalErrorf(const char* format, const A&... args)
+template <class... A> [[noreturn]] void fatalErrorf(const char* format, const A&... args)
 {
     reportInternalError(formatText(format, args...).c_str());
 }

@@ -12,10 +12,7 @@ tvResbuf* rbFindCode(int code, tvResbuf* list)
     return nullptr;
 }
 
-const tvResbuf* rbFindCode(int code, const tvResbuf* list)
-{
-    return rbFindCode(code, const_cast<tvResbuf*>(list));
-}
+const tvResbuf* rbFindCode(int code, const tvResbuf* list) { return rbFindCode(code, const_cast<tvResbuf*>(list)); }
 
 tvResbuf** rbFindCodeRef(int code, tvResbuf** head)
 {

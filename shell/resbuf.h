@@ -23,8 +23,7 @@ tvResbuf* rbReplaceLink(tvResbuf** link, tvResbuf* item);
 // rbReplaceLink with a new item (type, value); the value as tvutBuildList
 // takes it (double, const double*, int for 16-bit codes, long for 32-bit
 // codes, const char*, const tvdsName*).
-template <class V>
-tvResbuf* rbReplaceNext(tvResbuf** link, int type, V value)
+template <class V> tvResbuf* rbReplaceNext(tvResbuf** link, int type, V value)
 {
     return rbReplaceLink(link, tvutBuildList(type, value, 0));
 }

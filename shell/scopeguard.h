@@ -7,8 +7,7 @@
 
 #include <utility>
 
-template <class F>
-class ScopeGuard {
+template <class F> class ScopeGuard {
 public:
     explicit ScopeGuard(F step) : step_(std::move(step)) {}
     ScopeGuard(const ScopeGuard&) = delete;
@@ -19,8 +18,7 @@ public:
             armed_ = false;
             try {
                 step_();
-            } catch (...) {
-            }
+            } catch (...) {}
         }
     }
 

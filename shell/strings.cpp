@@ -15,13 +15,19 @@ struct CodePageName {
     int cls;
 };
 const CodePageName codePages[] = {
-    {"dos932", 1}, {"ANSI_932", 1},
-    {"big5", 2}, {"gb2312", 2}, {"ANSI_950", 2}, {"ANSI_936", 2},
-    {"johab", 3}, {"ANSI_1361", 3},
-    {"ksc5601", 4}, {"ANSI_949", 4},
+    {"dos932", 1},
+    {"ANSI_932", 1},
+    {"big5", 2},
+    {"gb2312", 2},
+    {"ANSI_950", 2},
+    {"ANSI_936", 2},
+    {"johab", 3},
+    {"ANSI_1361", 3},
+    {"ksc5601", 4},
+    {"ANSI_949", 4},
 };
 
-} // namespace
+}  // namespace
 
 int codePageClass()
 {
@@ -78,7 +84,4 @@ char* findChar(char* text, char character)
     return nullptr;
 }
 
-const char* findChar(const char* text, char character)
-{
-    return findChar(const_cast<char*>(text), character);
-}
+const char* findChar(const char* text, char character) { return findChar(const_cast<char*>(text), character); }

@@ -35,7 +35,7 @@ const tvResbuf* afterGroup(const tvResbuf* item)
     return nullptr;
 }
 
-} // namespace
+}  // namespace
 
 const tvResbuf* xdSkipToGroup(int code, const char* text, const tvResbuf* item)
 {
@@ -52,10 +52,7 @@ tvResbuf* xdSkipToGroup(int code, const char* text, tvResbuf* item)
     return const_cast<tvResbuf*>(xdSkipToGroup(code, text, static_cast<const tvResbuf*>(item)));
 }
 
-const tvResbuf* xdSkipBraces(const tvResbuf* item)
-{
-    return xdSkipToGroup(1002, "}", xdSkipToGroup(1002, "{", item));
-}
+const tvResbuf* xdSkipBraces(const tvResbuf* item) { return xdSkipToGroup(1002, "}", xdSkipToGroup(1002, "{", item)); }
 
 tvResbuf* xdSkipBraces(tvResbuf* item)
 {
@@ -88,12 +85,6 @@ tvResbuf* xdNextReal(int code, float* value, tvResbuf* item)
     return const_cast<tvResbuf*>(xdNextReal(code, value, static_cast<const tvResbuf*>(item)));
 }
 
-int xdMissingCode()
-{
-    return missingCode;
-}
+int xdMissingCode() { return missingCode; }
 
-void xdClearMissingCode()
-{
-    missingCode = 0;
-}
+void xdClearMissingCode() { missingCode = 0; }

@@ -12,9 +12,9 @@
 
 struct XmfHandle {
     int fd = -1;
-    std::int64_t position = 0;   // logical position
-    std::int64_t bufStart = 0;   // file offset of buf[0]
-    std::size_t bufLen = 0;      // valid bytes in buf
+    std::int64_t position = 0;  // logical position
+    std::int64_t bufStart = 0;  // file offset of buf[0]
+    std::size_t bufLen = 0;     // valid bytes in buf
     unsigned char buf[xmfBufferSize];
 };
 
@@ -68,14 +68,15 @@ std::size_t xmfRead(XmfHandle* h, void* dst, std::size_t size, std::size_t count
     if (bytes > xmfDirectReadAbove) {
         got = readAt(h->fd, h->position, out, bytes);
     } else {
-        bool inside = h->position >= h->bufStart &&
-                      h->position + static_cast<std::int64_t>(bytes) <= h->bufStart + static_cast<std::int64_t>(h->bufLen);
+        bool inside = h->position >= h->bufStart && h->position + static_cast<std::int64_t>(bytes) <=
+                                                        h->bufStart + static_cast<std::int64_t>(h->bufLen);
         if (!inside) {
             h->bufStart = h->position & ~static_cast<std::int64_t>(xmfBufferAlign - 1);
             h->bufLen = readAt(h->fd, h->bufStart, h->buf, xmfBufferSize);
         }
         std::int64_t from = h->position - h->bufStart;
-        std::size_t avail = from < static_cast<std::int64_t>(h->bufLen) ? h->bufLen - static_cast<std::size_t>(from) : 0;
+        std::size_t avail =
+            from < static_cast<std::int64_t>(h->bufLen) ? h->bufLen - static_cast<std::size_t>(from) : 0;
         got = std::min(avail, bytes);
         std::memcpy(out, h->buf + from, got);
     }
@@ -85,7 +86,7 @@ std::size_t xmfRead(XmfHandle* h, void* dst, std::size_t size, std::size_t count
 
 std::size_t xmfWrite(XmfHandle*, const void*, std::size_t, std::size_t)
 {
-    return 0; // the catalogue is read only
+    return 0;  // the catalogue is read only
 }
 
 int xmfSeek(XmfHandle* h, std::int64_t offset, int whence)
@@ -110,21 +111,14 @@ int xmfSeek(XmfHandle* h, std::int64_t offset, int whence)
         h->position = at;
         return 0;
     }
-    default:
-        return -1;
+    default: return -1;
     }
 }
 
-std::int64_t xmfTell(XmfHandle* h)
-{
-    return h != nullptr ? h->position : -1;
-}
+std::int64_t xmfTell(XmfHandle* h) { return h != nullptr ? h->position : -1; }
 
 const XmfFileOps ops = {xmfOpen, xmfClose, xmfRead, xmfWrite, xmfSeek, xmfTell};
 
-} // namespace
+}  // namespace
 
-const XmfFileOps& xmfFileOps()
-{
-    return ops;
-}
+const XmfFileOps& xmfFileOps() { return ops; }

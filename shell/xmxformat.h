@@ -70,4 +70,4 @@ inline void scrambleBody(std::uint8_t* body, std::size_t len)
         body[i] ^= scrambleKey(i, len);
 }
 
-} // namespace xmx
+}  // namespace xmx

@@ -14,7 +14,7 @@ constexpr std::size_t titleSize = 40;
 char acceptKey[] = "accept";
 char cancelKey[] = "cancel";
 
-} // namespace
+}  // namespace
 
 int askYesNo(kex_hdlg* parent, const char* title, const char* line)
 {

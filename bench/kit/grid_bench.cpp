@@ -14,14 +14,17 @@ namespace {
 
 using gridbench::Scene;
 
-Scene* sceneOf(int32_t rings) {
+Scene* sceneOf(int32_t rings)
+{
     static std::map<int32_t, Scene*> scenes;
     Scene*& slot = scenes[rings];
-    if (slot == nullptr) slot = gridbench::makeScene(rings);
+    if (slot == nullptr)
+        slot = gridbench::makeScene(rings);
     return slot;
 }
 
-void trace(benchmark::State& state, bool coherent) {
+void trace(benchmark::State& state, bool coherent)
+{
     Scene* s = sceneOf(static_cast<int32_t>(state.range(0)));
     const std::vector<VlRay>& rays = coherent ? s->coherent : s->incoherent;
     size_t i = 0;
@@ -38,7 +41,8 @@ void trace(benchmark::State& state, bool coherent) {
 void BM_IncoherentRays(benchmark::State& state) { trace(state, false); }
 void BM_CoherentRays(benchmark::State& state) { trace(state, true); }
 
-void BM_GridBuild(benchmark::State& state) {
+void BM_GridBuild(benchmark::State& state)
+{
     Scene* s = sceneOf(static_cast<int32_t>(state.range(0)));
     VlSpatialSub* g = ssGrid(s->ss);
     for (auto _ : state) {

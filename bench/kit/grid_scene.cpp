@@ -21,7 +21,8 @@ namespace {
 
 // A sphere of radius 10 on a latitude-longitude net with ripples, so that
 // the triangles are neither regular nor all of one size.
-VlPrim* bumpySphere(VlContext* ctx, int32_t rings, int32_t* triangles) {
+VlPrim* bumpySphere(VlContext* ctx, int32_t rings, int32_t* triangles)
+{
     const int32_t sectors = 2 * rings;
     const int32_t verts = (rings + 1) * (sectors + 1);
     VlMeshDesc d{verts, 2 * rings * sectors, 6, 6 * rings * sectors};
@@ -35,7 +36,8 @@ VlPrim* bumpySphere(VlContext* ctx, int32_t rings, int32_t* triangles) {
             double th = M_PI * j / rings, ph = 2 * M_PI * i / sectors;
             double n[3] = {std::sin(th) * std::cos(ph), std::cos(th), std::sin(th) * std::sin(ph)};
             double rr = kRadius * (1.0 + 0.04 * std::sin(7 * th) * std::cos(5 * ph));
-            for (int k = 0; k < 3; ++k) v[k] = static_cast<float>(n[k] * rr), v[3 + k] = static_cast<float>(n[k]);
+            for (int k = 0; k < 3; ++k)
+                v[k] = static_cast<float>(n[k] * rr), v[3 + k] = static_cast<float>(n[k]);
             v += 6;
         }
     int32_t* idx = m->indices;
@@ -53,27 +55,33 @@ VlPrim* bumpySphere(VlContext* ctx, int32_t rings, int32_t* triangles) {
     return p;
 }
 
-void makeRays(Scene* s) {
+void makeRays(Scene* s)
+{
     std::mt19937 rng(7);
     std::uniform_real_distribution<float> u(-1.0f, 1.0f);
     auto unit = [&](float* d) {
         float l;
         do {
-            for (int k = 0; k < 3; ++k) d[k] = u(rng);
+            for (int k = 0; k < 3; ++k)
+                d[k] = u(rng);
             l = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
         } while (l < 0.01f || l > 1.0f);
         l = std::sqrt(l);
-        for (int k = 0; k < 3; ++k) d[k] /= l;
+        for (int k = 0; k < 3; ++k)
+            d[k] /= l;
     };
     for (int32_t i = 0; i < kRays; ++i) {
         VlRay ray{};
         float o[3], t[3];
         unit(o);
         unit(t);
-        for (int k = 0; k < 3; ++k) ray.origin[k] = 3 * kRadius * o[k], t[k] *= 0.8f * kRadius;
-        for (int k = 0; k < 3; ++k) ray.dir[k] = t[k] - ray.origin[k];
+        for (int k = 0; k < 3; ++k)
+            ray.origin[k] = 3 * kRadius * o[k], t[k] *= 0.8f * kRadius;
+        for (int k = 0; k < 3; ++k)
+            ray.dir[k] = t[k] - ray.origin[k];
         float l = std::sqrt(ray.dir[0] * ray.dir[0] + ray.dir[1] * ray.dir[1] + ray.dir[2] * ray.dir[2]);
-        for (int k = 0; k < 3; ++k) ray.dir[k] /= l;
+        for (int k = 0; k < 3; ++k)
+            ray.dir[k] /= l;
         ray.weight = 1.0f;
         s->incoherent.push_back(ray);
     }
@@ -86,14 +94,16 @@ void makeRays(Scene* s) {
             float y = (j + 0.5f) / side * 2.4f * kRadius - 1.2f * kRadius;
             float d[3] = {x, y, 4 * kRadius};
             float l = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
-            for (int k = 0; k < 3; ++k) ray.dir[k] = d[k] / l;
+            for (int k = 0; k < 3; ++k)
+                ray.dir[k] = d[k] / l;
             ray.weight = 1.0f;
             s->coherent.push_back(ray);
         }
 }
 
 // What the renderer's destroy would release of a render that never ran.
-int32_t dropStatePrims(VlRenderer*, VlInstMarker* state, void*) {
+int32_t dropStatePrims(VlRenderer*, VlInstMarker* state, void*)
+{
     while (VlPrimNode* n = state->prims) {
         state->prims = n->next;
         VlPrim* p = n->prim;
@@ -105,7 +115,8 @@ int32_t dropStatePrims(VlRenderer*, VlInstMarker* state, void*) {
 
 }  // namespace
 
-Scene* makeScene(int32_t rings) {
+Scene* makeScene(int32_t rings)
+{
     auto* s = new Scene;
     createKitContext(&s->ctx);
     s->view = new VlRenderView{};
@@ -135,7 +146,8 @@ Scene* makeScene(int32_t rings) {
     return s;
 }
 
-void destroyScene(Scene* s) {
+void destroyScene(Scene* s)
+{
     ourTraverse(s->r, s->r->rootState, dropStatePrims, nullptr);
     vlRef(s->r);
     vlRelease(s->r);
@@ -144,13 +156,16 @@ void destroyScene(Scene* s) {
     delete s;
 }
 
-bool traceOne(Scene* s, VlRay ray, VlHit* out, int32_t kind) {
+bool traceOne(Scene* s, VlRay ray, VlHit* out, int32_t kind)
+{
     ray.serial = s->ctx->raySerial++;
     VlHit* hit = nullptr;
     int32_t f = 0;
     s->ss->cls->intersect(&s->r->rc, s->ss, 0, &ray, 1.0f, 0.0f, kind, &hit, &f);
-    if (f != 1) return false;
-    if (out != nullptr) *out = *hit;
+    if (f != 1)
+        return false;
+    if (out != nullptr)
+        *out = *hit;
     freeContextItem40(s->ctx, hit);
     return true;
 }

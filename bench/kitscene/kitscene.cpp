@@ -12,7 +12,8 @@
 
 namespace {
 
-void usage() {
+void usage()
+{
     std::fprintf(stderr,
                  "usage: kitscene [--out FILE] [--width W] [--height H] [--aa MODE] [--triangles N | --mesh FILE]\n"
                  "                [--shade flat|gouraud] [--seed S]\n"
@@ -21,17 +22,20 @@ void usage() {
                  "  --mesh FILE     triangles from a text file, x y z x y z x y z a line\n");
 }
 
-bool number(const char* text, long long lo, long long hi, long long* out) {
+bool number(const char* text, long long lo, long long hi, long long* out)
+{
     char* end = nullptr;
     long long v = std::strtoll(text, &end, 10);
-    if (end == text || *end != 0 || v < lo || v > hi) return false;
+    if (end == text || *end != 0 || v < lo || v > hi)
+        return false;
     *out = v;
     return true;
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     kitscene::Options o;
     std::string out = "kitscene.ppm", mesh;
     long long triangles = 10000, seed = 1;
@@ -40,13 +44,20 @@ int main(int argc, char** argv) {
         const char* v = i + 1 < argc ? argv[i + 1] : nullptr;
         long long n = 0;
         bool ok = v != nullptr;
-        if (a == "--out" && ok) out = v;
-        else if (a == "--width" && ok && (ok = number(v, 1, 32767, &n))) o.width = static_cast<int32_t>(n);
-        else if (a == "--height" && ok && (ok = number(v, 1, 32767, &n))) o.height = static_cast<int32_t>(n);
-        else if (a == "--aa" && ok && (ok = number(v, 1, 5, &n))) o.aaMode = static_cast<int16_t>(n);
-        else if (a == "--triangles" && ok && (ok = number(v, 0, 100000000, &n))) triangles = n;
-        else if (a == "--seed" && ok && (ok = number(v, 0, 0xFFFFFFFFll, &n))) seed = n;
-        else if (a == "--mesh" && ok) mesh = v;
+        if (a == "--out" && ok)
+            out = v;
+        else if (a == "--width" && ok && (ok = number(v, 1, 32767, &n)))
+            o.width = static_cast<int32_t>(n);
+        else if (a == "--height" && ok && (ok = number(v, 1, 32767, &n)))
+            o.height = static_cast<int32_t>(n);
+        else if (a == "--aa" && ok && (ok = number(v, 1, 5, &n)))
+            o.aaMode = static_cast<int16_t>(n);
+        else if (a == "--triangles" && ok && (ok = number(v, 0, 100000000, &n)))
+            triangles = n;
+        else if (a == "--seed" && ok && (ok = number(v, 0, 0xFFFFFFFFll, &n)))
+            seed = n;
+        else if (a == "--mesh" && ok)
+            mesh = v;
         else if (a == "--shade" && ok && (ok = std::strcmp(v, "flat") == 0 || std::strcmp(v, "gouraud") == 0))
             o.shade = std::strcmp(v, "flat") == 0 ? kitscene::Shade::Flat : kitscene::Shade::Gouraud;
         else if (a == "--help" || a == "-h") {
@@ -85,8 +96,15 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "kitscene: %s\n", error.c_str());
         return 1;
     }
-    std::printf("%zu triangles, %dx%d, mode %d, %s: render %.3f s (set-up %.3f s), %lld samples, %s\n", tris.size(),
-                o.width, o.height, o.aaMode, o.shade == kitscene::Shade::Flat ? "flat" : "gouraud", r.renderSeconds,
-                r.setupSeconds, static_cast<long long>(r.samples), out.c_str());
+    std::printf("%zu triangles, %dx%d, mode %d, %s: render %.3f s (set-up %.3f s), %lld samples, %s\n",
+                tris.size(),
+                o.width,
+                o.height,
+                o.aaMode,
+                o.shade == kitscene::Shade::Flat ? "flat" : "gouraud",
+                r.renderSeconds,
+                r.setupSeconds,
+                static_cast<long long>(r.samples),
+                out.c_str());
     return 0;
 }

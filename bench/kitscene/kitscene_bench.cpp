@@ -12,15 +12,18 @@
 
 namespace {
 
-const std::vector<kitscene::Triangle>& scene(int64_t n, int32_t w, int32_t h) {
+const std::vector<kitscene::Triangle>& scene(int64_t n, int32_t w, int32_t h)
+{
     static std::map<std::tuple<int64_t, int32_t, int32_t>, std::vector<kitscene::Triangle>> scenes;
     auto key = std::make_tuple(n, w, h);
     auto it = scenes.find(key);
-    if (it == scenes.end()) it = scenes.emplace(key, kitscene::syntheticScene(n, 1, w, h)).first;
+    if (it == scenes.end())
+        it = scenes.emplace(key, kitscene::syntheticScene(n, 1, w, h)).first;
     return it->second;
 }
 
-void BM_ScanLine(benchmark::State& state) {
+void BM_ScanLine(benchmark::State& state)
+{
     const int64_t n = state.range(0);
     kitscene::Options o;
     o.width = static_cast<int32_t>(state.range(1));
@@ -47,14 +50,17 @@ void BM_ScanLine(benchmark::State& state) {
     (void)seconds;
 }
 
-void arguments(benchmark::internal::Benchmark* b) {
+void arguments(benchmark::internal::Benchmark* b)
+{
     for (int64_t n : {10000, 100000, 1000000})
         for (auto [w, h] : {std::pair{1024, 768}, std::pair{1920, 1080}})
-            for (int64_t mode : {1, 2, 5}) b->Args({n, w, h, mode, 0});
+            for (int64_t mode : {1, 2, 5})
+                b->Args({n, w, h, mode, 0});
     // Gouraud (one procedure, interpolated colours) on the small and the
     // middle scene.
     for (int64_t n : {10000, 100000})
-        for (int64_t mode : {1, 2, 5}) b->Args({n, 1920, 1080, mode, 1});
+        for (int64_t mode : {1, 2, 5})
+            b->Args({n, 1920, 1080, mode, 1});
 }
 
 BENCHMARK(BM_ScanLine)

@@ -22,16 +22,19 @@
 
 namespace {
 
-uint64_t fnv1a(const std::vector<uint8_t>& bytes) {
+uint64_t fnv1a(const std::vector<uint8_t>& bytes)
+{
     uint64_t h = 0xcbf29ce484222325ull;
-    for (uint8_t b : bytes) h = (h ^ b) * 0x100000001b3ull;
+    for (uint8_t b : bytes)
+        h = (h ^ b) * 0x100000001b3ull;
     return h;
 }
 
 struct Rng {
     uint64_t s;
     explicit Rng(uint32_t seed) : s(0x2545F4914F6CDD1Dull ^ seed) {}
-    double uniform(double lo, double hi) {
+    double uniform(double lo, double hi)
+    {
         s ^= s << 13;
         s ^= s >> 7;
         s ^= s << 17;
@@ -41,7 +44,8 @@ struct Rng {
 
 // Large triangles, some reaching behind the eye, so that the near plane
 // clips them (the default eye is at z = -16384 looking along +z).
-std::vector<kitscene::Triangle> nearScene(int n, uint32_t seed) {
+std::vector<kitscene::Triangle> nearScene(int n, uint32_t seed)
+{
     Rng rng(seed);
     std::vector<kitscene::Triangle> out(static_cast<size_t>(n));
     for (auto& t : out)
@@ -54,7 +58,8 @@ std::vector<kitscene::Triangle> nearScene(int n, uint32_t seed) {
 }
 
 // Long thin triangles across the view: many edges and crossings per row.
-std::vector<kitscene::Triangle> sliverScene(int n, uint32_t seed) {
+std::vector<kitscene::Triangle> sliverScene(int n, uint32_t seed)
+{
     Rng rng(seed);
     std::vector<kitscene::Triangle> out(static_cast<size_t>(n));
     for (auto& t : out) {
@@ -62,8 +67,15 @@ std::vector<kitscene::Triangle> sliverScene(int n, uint32_t seed) {
         const double x1 = rng.uniform(-9000, 9000), y1 = rng.uniform(-6000, 6000);
         const double z0 = rng.uniform(0, 9000), z1 = rng.uniform(0, 9000);
         const double w = rng.uniform(5, 120);
-        const float f[9] = {float(x0), float(y0), float(z0), float(x1), float(y1), float(z1),
-                            float(x1 + w), float(y1 + w), float(z1 + rng.uniform(-50, 50))};
+        const float f[9] = {float(x0),
+                            float(y0),
+                            float(z0),
+                            float(x1),
+                            float(y1),
+                            float(z1),
+                            float(x1 + w),
+                            float(y1 + w),
+                            float(z1 + rng.uniform(-50, 50))};
         std::memcpy(t.v, f, sizeof f);
     }
     return out;
@@ -77,13 +89,16 @@ struct Case {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     bool quick = false;
     std::string check;
     int part = 0, parts = 1;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--quick") == 0) quick = true;
-        else if (std::strcmp(argv[i], "--check") == 0 && i + 1 < argc) check = argv[++i];
+        if (std::strcmp(argv[i], "--quick") == 0)
+            quick = true;
+        else if (std::strcmp(argv[i], "--check") == 0 && i + 1 < argc)
+            check = argv[++i];
         else if (std::strcmp(argv[i], "--part") == 0 && i + 1 < argc &&
                  std::sscanf(argv[i + 1], "%d/%d", &part, &parts) == 2 && parts > 0 && part >= 0 && part < parts)
             ++i;
@@ -102,7 +117,8 @@ int main(int argc, char** argv) {
     for (uint32_t seed : {1u, 2u}) {
         for (const Size& s : sizes) {
             for (int64_t n : counts) {
-                if (quick && (n > 10000 || s.w > 641)) continue;
+                if (quick && (n > 10000 || s.w > 641))
+                    continue;
                 const std::string key = std::to_string(n) + "/" + std::to_string(seed) + "/" + std::to_string(s.w);
                 scenes[key] = kitscene::syntheticScene(n, seed, s.w, s.h);
             }
@@ -116,7 +132,8 @@ int main(int argc, char** argv) {
             std::vector<std::pair<std::string, const std::vector<kitscene::Triangle>*>> sets;
             for (int64_t n : counts) {
                 const std::string key = std::to_string(n) + "/" + std::to_string(seed) + "/" + std::to_string(s.w);
-                if (scenes.count(key)) sets.push_back({"tri" + std::to_string(n), &scenes[key]});
+                if (scenes.count(key))
+                    sets.push_back({"tri" + std::to_string(n), &scenes[key]});
             }
             sets.push_back({"near", &scenes["near/" + std::to_string(seed)]});
             sets.push_back({"sliver", &scenes["sliver/" + std::to_string(seed)]});
@@ -132,7 +149,9 @@ int main(int argc, char** argv) {
                         c.o.transparent = shade == 1;
                         c.name = label + " seed " + std::to_string(seed) + " " + std::to_string(s.w) + "x" +
                                  std::to_string(s.h) + " mode " + std::to_string(mode) + " " +
-                                 (shade == 0 ? "flat" : shade == 1 ? "clear" : "gouraud");
+                                 (shade == 0   ? "flat"
+                                  : shade == 1 ? "clear"
+                                               : "gouraud");
                         cases.push_back(c);
                     }
         }
@@ -144,7 +163,8 @@ int main(int argc, char** argv) {
         std::string line;
         while (std::getline(in, line)) {
             const size_t colon = line.rfind(": ");
-            if (colon != std::string::npos) expected[line.substr(0, colon)] = line.substr(colon + 2);
+            if (colon != std::string::npos)
+                expected[line.substr(0, colon)] = line.substr(colon + 2);
         }
         if (expected.empty()) {
             std::fprintf(stderr, "kitscene_hash: no lines in %s\n", check.c_str());
@@ -153,18 +173,24 @@ int main(int argc, char** argv) {
     }
     int differ = 0, compared = 0, index = -1;
     for (const Case& c : cases) {
-        if (++index % parts != part) continue;
+        if (++index % parts != part)
+            continue;
         kitscene::Image image;
         const kitscene::Result r = kitscene::render(*c.tris, c.o, &image);
         char value[64];
-        std::snprintf(value, sizeof value, "status %d rows %d hash %016llx", r.status, r.rowsDelivered,
+        std::snprintf(value,
+                      sizeof value,
+                      "status %d rows %d hash %016llx",
+                      r.status,
+                      r.rowsDelivered,
                       static_cast<unsigned long long>(fnv1a(image.rgba)));
         if (check.empty()) {
             std::printf("%s: %s\n", c.name.c_str(), value);
             continue;
         }
         auto it = expected.find(c.name);
-        if (it == expected.end()) continue;
+        if (it == expected.end())
+            continue;
         ++compared;
         if (it->second != value) {
             ++differ;

@@ -28,7 +28,8 @@ namespace {
 struct Rng {
     uint64_t s;
     explicit Rng(uint32_t seed) : s(0x9E3779B97F4A7C15ull ^ seed) { next(); }
-    uint64_t next() {
+    uint64_t next()
+    {
         s ^= s << 13;
         s ^= s >> 7;
         s ^= s << 17;
@@ -47,9 +48,11 @@ double halfTangent() { return std::tan(kFov * 0.00872663888888889); }
 struct Tangents {
     double x, y;
 };
-Tangents viewTangents(int32_t width, int32_t height) {
+Tangents viewTangents(int32_t width, int32_t height)
+{
     const double t = halfTangent();
-    if (width >= height) return {t * width / height, t};
+    if (width >= height)
+        return {t * width / height, t};
     return {t, t * height / width};
 }
 
@@ -57,7 +60,8 @@ Tangents viewTangents(int32_t width, int32_t height) {
 
 constexpr int32_t kFlatLevels = 16;
 
-void faceNormal(const Triangle& tri, double n[3]) {
+void faceNormal(const Triangle& tri, double n[3])
+{
     const float* v = tri.v;
     const double a[3] = {v[3] - v[0], v[4] - v[1], v[5] - v[2]};
     const double b[3] = {v[6] - v[0], v[7] - v[1], v[8] - v[2]};
@@ -65,11 +69,13 @@ void faceNormal(const Triangle& tri, double n[3]) {
     n[1] = a[2] * b[0] - a[0] * b[2];
     n[2] = a[0] * b[1] - a[1] * b[0];
     const double len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
-    for (int i = 0; i < 3; ++i) n[i] = len > 0 ? n[i] / len : 0.0;
+    for (int i = 0; i < 3; ++i)
+        n[i] = len > 0 ? n[i] / len : 0.0;
 }
 
 // How much light a face turns to a light above, left and behind the eye.
-double lightOf(const Triangle& tri) {
+double lightOf(const Triangle& tri)
+{
     static const double L[3] = {-0.4 / 1.0488, 0.6 / 1.0488, -0.7 / 1.0488};
     double n[3];
     faceNormal(tri, n);
@@ -78,13 +84,15 @@ double lightOf(const Triangle& tri) {
 
 const float kBase[3] = {0.95f, 0.78f, 0.52f};
 
-std::vector<std::string> flatDescriptors(bool transparent) {
+std::vector<std::string> flatDescriptors(bool transparent)
+{
     std::vector<std::string> d;
     for (int32_t i = 0; i < kFlatLevels; ++i) {
         const double g = 0.15 + 0.85 * i / (kFlatLevels - 1);
         char text[96];
         const char* alpha = transparent && i % 2 == 1 ? "0.6" : "1.0";
-        std::snprintf(text, sizeof text, "flat color=%.4f,%.4f,%.4f,%s", g * kBase[0], g * kBase[1], g * kBase[2], alpha);
+        std::snprintf(
+            text, sizeof text, "flat color=%.4f,%.4f,%.4f,%s", g * kBase[0], g * kBase[1], g * kBase[2], alpha);
         d.push_back(text);
     }
     return d;
@@ -99,11 +107,13 @@ struct Delivery {
 };
 Delivery* gDelivery = nullptr;
 
-int32_t onLines(VlRenderView*, int32_t done, int32_t) {
+int32_t onLines(VlRenderView*, int32_t done, int32_t)
+{
     Delivery* d = gDelivery;
     const int32_t k = done - 1;
     const size_t bytes = static_cast<size_t>(d->image->width) * 4;
-    if (k >= 0 && k < d->image->height) std::memcpy(&d->image->rgba[static_cast<size_t>(k) * bytes], d->row->data(), bytes);
+    if (k >= 0 && k < d->image->height)
+        std::memcpy(&d->image->rgba[static_cast<size_t>(k) * bytes], d->row->data(), bytes);
     // Pixels without a surface keep what the buffer held: clear it for the next row.
     std::memset(d->row->data(), 0, bytes);
     ++d->rows;
@@ -114,10 +124,12 @@ int32_t onLines(VlRenderView*, int32_t done, int32_t) {
 
 // A camera looking along +z at the centre of the triangles' bounds, just far
 // enough back that the default field of view holds them all.
-void fitCamera(const std::vector<Triangle>& tris, int32_t width, int32_t height, VlCamera* cam) {
+void fitCamera(const std::vector<Triangle>& tris, int32_t width, int32_t height, VlCamera* cam)
+{
     double lo[3] = {1e300, 1e300, 1e300}, hi[3] = {-1e300, -1e300, -1e300};
     for (const Triangle& t : tris)
-        for (int i = 0; i < 9; ++i) lo[i % 3] = std::min(lo[i % 3], double(t.v[i])), hi[i % 3] = std::max(hi[i % 3], double(t.v[i]));
+        for (int i = 0; i < 9; ++i)
+            lo[i % 3] = std::min(lo[i % 3], double(t.v[i])), hi[i % 3] = std::max(hi[i % 3], double(t.v[i]));
     const double c[3] = {(lo[0] + hi[0]) / 2, (lo[1] + hi[1]) / 2, (lo[2] + hi[2]) / 2};
     const double size = std::max({hi[0] - lo[0], hi[1] - lo[1], hi[2] - lo[2], 1e-6});
     const Tangents tan = viewTangents(width, height);
@@ -140,13 +152,15 @@ void fitCamera(const std::vector<Triangle>& tris, int32_t width, int32_t height,
     cam->farDist = static_cast<float>(1.5 * (maxZ + d) + 1.0);
 }
 
-double seconds(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_point b) {
+double seconds(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_point b)
+{
     return std::chrono::duration<double>(b - a).count();
 }
 
 }  // namespace
 
-std::vector<Triangle> syntheticScene(int64_t n, uint32_t seed, int32_t width, int32_t height) {
+std::vector<Triangle> syntheticScene(int64_t n, uint32_t seed, int32_t width, int32_t height)
+{
     Rng rng(seed);
     const Tangents tan = viewTangents(width, height);
     const double nearD = 8000, farD = 30000, midD = 19000;
@@ -170,7 +184,8 @@ std::vector<Triangle> syntheticScene(int64_t n, uint32_t seed, int32_t width, in
     return out;
 }
 
-bool readMesh(const std::string& path, std::vector<Triangle>* out, std::string* error) {
+bool readMesh(const std::string& path, std::vector<Triangle>* out, std::string* error)
+{
     std::ifstream in(path);
     if (!in) {
         *error = "cannot open " + path;
@@ -182,7 +197,8 @@ bool readMesh(const std::string& path, std::vector<Triangle>* out, std::string* 
     while (std::getline(in, line)) {
         ++number;
         const size_t first = line.find_first_not_of(" \t\r");
-        if (first == std::string::npos || line[first] == '#') continue;
+        if (first == std::string::npos || line[first] == '#')
+            continue;
         std::istringstream fields(line);
         Triangle t;
         for (float& v : t.v) {
@@ -205,7 +221,8 @@ bool readMesh(const std::string& path, std::vector<Triangle>* out, std::string* 
     return true;
 }
 
-Result render(const std::vector<Triangle>& tris, const Options& o, Image* image) {
+Result render(const std::vector<Triangle>& tris, const Options& o, Image* image)
+{
     Result res;
     const auto t0 = std::chrono::steady_clock::now();
     image->width = o.width;
@@ -215,7 +232,8 @@ Result render(const std::vector<Triangle>& tris, const Options& o, Image* image)
     uint8_t* rowAddress = row.data();
 
     VlContext* ctx = nullptr;
-    if ((res.status = createKitContext(&ctx)) != 0) return res;
+    if ((res.status = createKitContext(&ctx)) != 0)
+        return res;
     VlRenderView view{};
     view.width = static_cast<uint16_t>(o.width);
     view.height = static_cast<uint16_t>(o.height);
@@ -227,7 +245,8 @@ Result render(const std::vector<Triangle>& tris, const Options& o, Image* image)
     view.rowBuffer = &rowAddress;
 
     VlCamera* camera = newDefaultCamera();
-    if (o.fitCamera) fitCamera(tris, o.width, o.height, camera);
+    if (o.fitCamera)
+        fitCamera(tris, o.width, o.height, camera);
     VlRenderer* r = nullptr;
     res.status = renderStart(ctx, kRenderScanLine, &r, nullptr, &view, camera, nullptr, nullptr);
     destroyCamera(camera);
@@ -244,7 +263,8 @@ Result render(const std::vector<Triangle>& tris, const Options& o, Image* image)
     const bool gouraud = o.shade == Shade::Gouraud;
     std::vector<std::string> texts = gouraud ? std::vector<std::string>{"cinterp"} : flatDescriptors(o.transparent);
     std::vector<const char*> descriptors;
-    for (const std::string& t : texts) descriptors.push_back(t.c_str());
+    for (const std::string& t : texts)
+        descriptors.push_back(t.c_str());
     res.status = r->setAttrProcs(r, descriptors.data(), static_cast<int32_t>(descriptors.size()), nullptr, 0);
 
     // Every triangle a polygon primitive with its bound; Gouraud vertices
@@ -253,12 +273,14 @@ Result render(const std::vector<Triangle>& tris, const Options& o, Image* image)
     const uint16_t shape[2] = {3, static_cast<uint16_t>(floats)};
     double lo = 1e300, hi = -1e300;
     for (const Triangle& t : tris)
-        for (int i = 0; i < 9; ++i) lo = std::min(lo, double(t.v[i])), hi = std::max(hi, double(t.v[i]));
+        for (int i = 0; i < 9; ++i)
+            lo = std::min(lo, double(t.v[i])), hi = std::max(hi, double(t.v[i]));
     const double f = 6.0 / std::max(hi - lo, 1e-6);
     for (size_t i = 0; i < tris.size() && res.status == 0; ++i) {
         const Triangle& t = tris[i];
         void* data = nullptr;
-        if ((res.status = primNewData(ctx, kClassPolygon, const_cast<uint16_t*>(shape), &data)) != 0) break;
+        if ((res.status = primNewData(ctx, kClassPolygon, const_cast<uint16_t*>(shape), &data)) != 0)
+            break;
         auto* pd = static_cast<VlPolyData*>(data);
         const double light = lightOf(t);
         float box[6] = {t.v[0], t.v[1], t.v[2], t.v[0], t.v[1], t.v[2]};
@@ -291,7 +313,8 @@ Result render(const std::vector<Triangle>& tris, const Options& o, Image* image)
     res.samples = int64_t{od->sampleWidth} * od->sampleHeight;
     const auto t1 = std::chrono::steady_clock::now();
     res.setupSeconds = seconds(t0, t1);
-    if (res.status == 0) res.status = beginRenderCommon(r, nullptr);
+    if (res.status == 0)
+        res.status = beginRenderCommon(r, nullptr);
     res.renderSeconds = seconds(t1, std::chrono::steady_clock::now());
     res.rowsDelivered = delivery.rows;
     gDelivery = nullptr;
@@ -300,7 +323,8 @@ Result render(const std::vector<Triangle>& tris, const Options& o, Image* image)
     return res;
 }
 
-bool writePPM(const std::string& path, const Image& image, std::string* error) {
+bool writePPM(const std::string& path, const Image& image, std::string* error)
+{
     std::ofstream out(path, std::ios::binary);
     if (!out) {
         *error = "cannot write " + path;
@@ -309,7 +333,8 @@ bool writePPM(const std::string& path, const Image& image, std::string* error) {
     out << "P6\n" << image.width << " " << image.height << "\n255\n";
     std::vector<char> rgb(static_cast<size_t>(image.width) * image.height * 3);
     for (size_t i = 0, n = rgb.size() / 3; i < n; ++i)
-        for (int c = 0; c < 3; ++c) rgb[3 * i + c] = static_cast<char>(image.rgba[4 * i + c]);
+        for (int c = 0; c < 3; ++c)
+            rgb[3 * i + c] = static_cast<char>(image.rgba[4 * i + c]);
     out.write(rgb.data(), static_cast<std::streamsize>(rgb.size()));
     if (!out) {
         *error = "cannot write " + path;

@@ -12,7 +12,7 @@
 namespace kitscene {
 
 struct Triangle {
-    float v[9];   // x y z of three vertices, world units
+    float v[9];  // x y z of three vertices, world units
 };
 
 enum class Shade { Flat, Gouraud };
@@ -22,20 +22,20 @@ struct Options {
     int32_t height = 768;
     int16_t aaMode = 1;
     Shade shade = Shade::Flat;
-    bool fitCamera = false;   // look at the mesh's bounds instead of using the default camera
-    bool transparent = false; // every other flat colour level is see-through (alpha 0.6)
+    bool fitCamera = false;    // look at the mesh's bounds instead of using the default camera
+    bool transparent = false;  // every other flat colour level is see-through (alpha 0.6)
 };
 
 struct Image {
     int32_t width = 0, height = 0;
-    std::vector<uint8_t> rgba;   // width x height x 4, top row first
+    std::vector<uint8_t> rgba;  // width x height x 4, top row first
 };
 
 struct Result {
-    int32_t status = 0;          // the kit's status of the render
-    double renderSeconds = 0;    // the render call alone
-    double setupSeconds = 0;     // renderer start and primitives
-    int64_t samples = 0;         // sample grid of the render
+    int32_t status = 0;        // the kit's status of the render
+    double renderSeconds = 0;  // the render call alone
+    double setupSeconds = 0;   // renderer start and primitives
+    int64_t samples = 0;       // sample grid of the render
     int32_t rowsDelivered = 0;
 };
 

@@ -13,17 +13,11 @@ namespace {
 
 struct Refused {};
 
-void refuse(const char*)
-{
-    throw Refused{};
-}
+void refuse(const char*) { throw Refused{}; }
 
-std::string scratchPath()
-{
-    return "/tmp/tavrel-catalog-fuzz-" + std::to_string(::getpid()) + ".xmx";
-}
+std::string scratchPath() { return "/tmp/tavrel-catalog-fuzz-" + std::to_string(::getpid()) + ".xmx"; }
 
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -47,8 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 int length = 0;
                 if (const char* text = msgGet(set, number, &length))
                     total = total + std::strlen(text);
-            } catch (const Refused&) {
-            }
+            } catch (const Refused&) {}
         }
     msgCacheIdle();
     msgCatalogClose();

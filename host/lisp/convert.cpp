@@ -10,10 +10,7 @@ namespace tvlisp {
 
 namespace {
 
-tvResbuf* item(int code)
-{
-    return tvutNewRb(code);
-}
+tvResbuf* item(int code) { return tvutNewRb(code); }
 
 bool push(tvResbuf*** tail, tvResbuf* next, std::string* error)
 {
@@ -55,34 +52,25 @@ Value readOne(const tvResbuf** at)
     const tvResbuf* rb = *at;
     *at = rb->next;
     switch (rb->code) {
-    case TVT_NIL:
-        return Value::nil();
-    case TVT_T:
-        return Value::t();
+    case TVT_NIL: return Value::nil();
+    case TVT_T: return Value::t();
     case TVT_VOID:
-    case TVT_NONE:
-        return Value::voidValue();
-    case TVT_SHORT:
-        return Value::number(rb->value.i16);
-    case TVT_LONG:
-        return Value::number(rb->value.i64);
+    case TVT_NONE: return Value::voidValue();
+    case TVT_SHORT: return Value::number(rb->value.i16);
+    case TVT_LONG: return Value::number(rb->value.i64);
     case TVT_REAL:
     case TVT_ANGLE:
-    case TVT_ORIENT:
-        return Value::realNumber(rb->value.real);
-    case TVT_STR:
-        return Value::string(rb->value.text ? rb->value.text : "");
+    case TVT_ORIENT: return Value::realNumber(rb->value.real);
+    case TVT_STR: return Value::string(rb->value.text ? rb->value.text : "");
     case TVT_POINT2D:
         return Value::list({Value::realNumber(rb->value.point[0]), Value::realNumber(rb->value.point[1])});
     case TVT_POINT3D:
-        return Value::list({Value::realNumber(rb->value.point[0]), Value::realNumber(rb->value.point[1]),
+        return Value::list({Value::realNumber(rb->value.point[0]),
+                            Value::realNumber(rb->value.point[1]),
                             Value::realNumber(rb->value.point[2])});
-    case TVT_ENAME:
-        return Value::entity(Value::Kind::Ename, rb->value.name);
-    case TVT_PICKS:
-        return Value::entity(Value::Kind::PickSet, rb->value.name);
-    case TVT_LB:
-        return readList(at);
+    case TVT_ENAME: return Value::entity(Value::Kind::Ename, rb->value.name);
+    case TVT_PICKS: return Value::entity(Value::Kind::PickSet, rb->value.name);
+    case TVT_LB: return readList(at);
     default:
         // An item with a group code: (code . value) as entity lists show it.
         return Value::number(rb->code);
@@ -95,12 +83,9 @@ bool appendArgument(const Value& value, tvResbuf*** tail, std::string* error)
 {
     tvResbuf* rb = nullptr;
     switch (value.kind) {
-    case Value::Kind::Nil:
-        return push(tail, item(TVT_NIL), error);
-    case Value::Kind::T:
-        return push(tail, item(TVT_T), error);
-    case Value::Kind::Void:
-        return push(tail, item(TVT_VOID), error);
+    case Value::Kind::Nil: return push(tail, item(TVT_NIL), error);
+    case Value::Kind::T: return push(tail, item(TVT_T), error);
+    case Value::Kind::Void: return push(tail, item(TVT_VOID), error);
     case Value::Kind::Int:
         if (value.integer >= -32768 && value.integer <= 32767) {
             rb = item(TVT_SHORT);
@@ -117,20 +102,15 @@ bool appendArgument(const Value& value, tvResbuf*** tail, std::string* error)
         if (rb)
             rb->value.real = value.real;
         return push(tail, rb, error);
-    case Value::Kind::Str:
-        rb = tvutBuildList(TVT_STR, value.text.c_str(), 0);
-        return push(tail, rb, error);
+    case Value::Kind::Str: rb = tvutBuildList(TVT_STR, value.text.c_str(), 0); return push(tail, rb, error);
     case Value::Kind::Ename:
     case Value::Kind::PickSet:
         rb = item(value.kind == Value::Kind::Ename ? TVT_ENAME : TVT_PICKS);
         if (rb)
             rb->value.name = value.name;
         return push(tail, rb, error);
-    case Value::Kind::Sym:
-        *error = "the symbol " + print(value) + " has no value to pass";
-        return false;
-    case Value::Kind::List:
-        break;
+    case Value::Kind::Sym: *error = "the symbol " + print(value) + " has no value to pass"; return false;
+    case Value::Kind::List: break;
     }
     if (value.isPoint()) {
         const List& p = *value.items;
@@ -253,8 +233,7 @@ bool groupItem(int code, const Value& group, tvResbuf** out, std::string* error)
         }
         return true;
     }
-    default:
-        return bad("nothing a list can hold");
+    default: return bad("nothing a list can hold");
     }
 }
 
@@ -326,8 +305,7 @@ Value groupValue(const tvResbuf* rb)
 {
     Value code = Value::number(rb->code);
     switch (tvutGroupType(rb->code)) {
-    case TVT_STR:
-        return Value::pair(code, Value::string(rb->value.text ? rb->value.text : ""));
+    case TVT_STR: return Value::pair(code, Value::string(rb->value.text ? rb->value.text : ""));
     case 1004: {
         static const char digits[] = "0123456789ABCDEF";
         std::string hex;
@@ -337,19 +315,16 @@ Value groupValue(const tvResbuf* rb)
         }
         return Value::pair(code, Value::string(hex));
     }
-    case TVT_REAL:
-        return Value::pair(code, Value::realNumber(rb->value.real));
-    case TVT_SHORT:
-        return Value::pair(code, Value::number(rb->value.i16));
-    case TVT_LONG:
-        return Value::pair(code, Value::number(rb->value.i64));
-    case TVT_ENAME:
-        return Value::pair(code, Value::entity(Value::Kind::Ename, rb->value.name));
+    case TVT_REAL: return Value::pair(code, Value::realNumber(rb->value.real));
+    case TVT_SHORT: return Value::pair(code, Value::number(rb->value.i16));
+    case TVT_LONG: return Value::pair(code, Value::number(rb->value.i64));
+    case TVT_ENAME: return Value::pair(code, Value::entity(Value::Kind::Ename, rb->value.name));
     case TVT_POINT3D:
-        return Value::list({code, Value::realNumber(rb->value.point[0]), Value::realNumber(rb->value.point[1]),
+        return Value::list({code,
+                            Value::realNumber(rb->value.point[0]),
+                            Value::realNumber(rb->value.point[1]),
                             Value::realNumber(rb->value.point[2])});
-    default:
-        return Value::list({code});
+    default: return Value::list({code});
     }
 }
 

@@ -15,10 +15,7 @@ namespace {
 // Evaluation nested deeper than this ends the expression.
 constexpr int deepest = 512;
 
-bool truthy(const Value& v)
-{
-    return !v.isNil();
-}
+bool truthy(const Value& v) { return !v.isNil(); }
 
 }  // namespace
 
@@ -53,15 +50,9 @@ double expectNumber(const char* function, const Value& value)
 
 Evaluator::Evaluator() = default;
 
-void Evaluator::define(const std::string& name, Builtin function)
-{
-    builtins_[upperName(name)] = std::move(function);
-}
+void Evaluator::define(const std::string& name, Builtin function) { builtins_[upperName(name)] = std::move(function); }
 
-bool Evaluator::isBuiltin(const std::string& name) const
-{
-    return builtins_.count(upperName(name)) != 0;
-}
+bool Evaluator::isBuiltin(const std::string& name) const { return builtins_.count(upperName(name)) != 0; }
 
 Value Evaluator::variable(const std::string& name) const
 {
@@ -88,8 +79,7 @@ void Evaluator::setVariable(const std::string& name, Value value)
 Value Evaluator::eval(const Value& expression)
 {
     switch (expression.kind) {
-    case Value::Kind::Sym:
-        return variable(expression.text);
+    case Value::Kind::Sym: return variable(expression.text);
     case Value::Kind::List:
         if (expression.dotted)
             throw EvalError{"a pair is no function call: " + print(expression)};
@@ -105,8 +95,7 @@ Value Evaluator::eval(const Value& expression)
             --depth_;
             throw;
         }
-    default:
-        return expression;
+    default: return expression;
     }
 }
 

@@ -49,5 +49,4 @@ const std::string& expectText(const char* function, const Value& value);
 int64_t expectInteger(const char* function, const Value& value);
 double expectNumber(const char* function, const Value& value);
 
-
 }  // namespace tvlisp

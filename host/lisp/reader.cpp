@@ -104,8 +104,7 @@ private:
 
     static bool isDelimiter(char c)
     {
-        return std::isspace(static_cast<unsigned char>(c)) || c == '(' || c == ')' || c == '"' || c == '\'' ||
-               c == ';';
+        return std::isspace(static_cast<unsigned char>(c)) || c == '(' || c == ')' || c == '"' || c == '\'' || c == ';';
     }
 
     Value text()
@@ -119,18 +118,10 @@ private:
                     throw Incomplete{};
                 char e = s_[i_++];
                 switch (e) {
-                case 'n':
-                    out += '\n';
-                    break;
-                case 'r':
-                    out += '\r';
-                    break;
-                case 't':
-                    out += '\t';
-                    break;
-                case 'e':
-                    out += '\033';
-                    break;
+                case 'n': out += '\n'; break;
+                case 'r': out += '\r'; break;
+                case 't': out += '\t'; break;
+                case 'e': out += '\033'; break;
                 default:
                     if (std::isdigit(static_cast<unsigned char>(e)) && e < '8') {
                         // An octal character code of up to three digits.

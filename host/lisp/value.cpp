@@ -137,26 +137,13 @@ std::string quoted(const std::string& text)
     std::string out = "\"";
     for (char c : text) {
         switch (c) {
-        case '"':
-            out += "\\\"";
-            break;
-        case '\\':
-            out += "\\\\";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        case '\033':
-            out += "\\e";
-            break;
-        default:
-            out += c;
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        case '\033': out += "\\e"; break;
+        default: out += c;
         }
     }
     return out + "\"";
@@ -179,18 +166,12 @@ std::string show(const Value& value, bool forPrinc)
 {
     char buffer[64];
     switch (value.kind) {
-    case Value::Kind::Nil:
-        return "nil";
-    case Value::Kind::T:
-        return "T";
-    case Value::Kind::Int:
-        return std::to_string(value.integer);
-    case Value::Kind::Real:
-        return printReal(value.real);
-    case Value::Kind::Str:
-        return forPrinc ? value.text : quoted(value.text);
-    case Value::Kind::Sym:
-        return upperName(value.text);
+    case Value::Kind::Nil: return "nil";
+    case Value::Kind::T: return "T";
+    case Value::Kind::Int: return std::to_string(value.integer);
+    case Value::Kind::Real: return printReal(value.real);
+    case Value::Kind::Str: return forPrinc ? value.text : quoted(value.text);
+    case Value::Kind::Sym: return upperName(value.text);
     case Value::Kind::List: {
         std::string out = "(";
         const List& items = *value.items;
@@ -207,23 +188,16 @@ std::string show(const Value& value, bool forPrinc)
     case Value::Kind::PickSet:
         std::snprintf(buffer, sizeof buffer, "<Selection set: %x>", static_cast<unsigned>(value.name.w[0]));
         return buffer;
-    case Value::Kind::Void:
-        return "";
+    case Value::Kind::Void: return "";
     }
     return "";
 }
 
 }  // namespace
 
-std::string print(const Value& value)
-{
-    return show(value, false);
-}
+std::string print(const Value& value) { return show(value, false); }
 
-std::string display(const Value& value)
-{
-    return show(value, true);
-}
+std::string display(const Value& value) { return show(value, true); }
 
 bool equal(const Value& a, const Value& b)
 {
@@ -232,10 +206,8 @@ bool equal(const Value& a, const Value& b)
     if (a.kind != b.kind)
         return false;
     switch (a.kind) {
-    case Value::Kind::Str:
-        return a.text == b.text;
-    case Value::Kind::Sym:
-        return upperName(a.text) == upperName(b.text);
+    case Value::Kind::Str: return a.text == b.text;
+    case Value::Kind::Sym: return upperName(a.text) == upperName(b.text);
     case Value::Kind::List:
         if (a.dotted != b.dotted || a.items->size() != b.items->size())
             return false;
@@ -244,10 +216,8 @@ bool equal(const Value& a, const Value& b)
                 return false;
         return true;
     case Value::Kind::Ename:
-    case Value::Kind::PickSet:
-        return a.name.w[0] == b.name.w[0] && a.name.w[1] == b.name.w[1];
-    default:
-        return true;
+    case Value::Kind::PickSet: return a.name.w[0] == b.name.w[0] && a.name.w[1] == b.name.w[1];
+    default: return true;
     }
 }
 

@@ -18,25 +18,31 @@ namespace {
 
 inline VlBBoxData* dataOf(VlPrim* prim) { return static_cast<VlBBoxData*>(prim->data); }
 
-inline void freeHit(VlContext* ctx, VlHit* hit) {
-    if (hit != nullptr) freeContextItem40(ctx, hit);
+inline void freeHit(VlContext* ctx, VlHit* hit)
+{
+    if (hit != nullptr)
+        freeContextItem40(ctx, hit);
 }
 
 }  // namespace
 
-int32_t bboxNewData(VlContext*, void*, void** data) {
+int32_t bboxNewData(VlContext*, void*, void** data)
+{
     auto* d = static_cast<VlBBoxData*>(getBytes(sizeof(VlBBoxData)));
     *data = d;
-    if (d == nullptr) return kVlNoMemory;
+    if (d == nullptr)
+        return kVlNoMemory;
     std::memset(static_cast<void*>(d), 0, sizeof(VlBBoxData));
     d->bound.kind = kBoundEverything;
     d->rayBound.kind = kBoundEverything;
     return 0;
 }
 
-int32_t bboxFreeData(VlContext*, void* data) {
+int32_t bboxFreeData(VlContext*, void* data)
+{
     auto* d = static_cast<VlBBoxData*>(data);
-    if (d == nullptr) return 0;
+    if (d == nullptr)
+        return 0;
     VlBBoxChild* c = d->children;
     while (c != nullptr) {
         VlBBoxChild* next = c->next;
@@ -54,9 +60,11 @@ int32_t bboxFreeData(VlContext*, void* data) {
     return 0;
 }
 
-int32_t bboxAddChild(VlPrim* box, VlPrim* child, const VlBound*) {
+int32_t bboxAddChild(VlPrim* box, VlPrim* child, const VlBound*)
+{
     auto* c = static_cast<VlBBoxChild*>(getBytes(sizeof(VlBBoxChild)));
-    if (c == nullptr) return kVlNoMemory;
+    if (c == nullptr)
+        return kVlNoMemory;
     vlRef(child);
     c->prim = child;
     c->next = dataOf(box)->children;
@@ -64,9 +72,11 @@ int32_t bboxAddChild(VlPrim* box, VlPrim* child, const VlBound*) {
     return 0;
 }
 
-int32_t bboxPrepare(VlRenderer*, VlPrim* box, const VlXformPair* transform) {
+int32_t bboxPrepare(VlRenderer*, VlPrim* box, const VlXformPair* transform)
+{
     VlBBoxData* d = dataOf(box);
-    if (d->flags & kBBoxUnbounded) return 0;
+    if (d->flags & kBBoxUnbounded)
+        return 0;
     d->rayBound = d->bound;
     if (!(transform->flags & kXformIdentity) && transformBound(&transform->point, &d->rayBound) != 0) {
         // A bound the transform cannot carry tests nothing.
@@ -75,9 +85,11 @@ int32_t bboxPrepare(VlRenderer*, VlPrim* box, const VlXformPair* transform) {
     return 0;
 }
 
-int32_t bboxAddPending(VlPrim* box, VlPendingObject* object, float key, void* target) {
+int32_t bboxAddPending(VlPrim* box, VlPendingObject* object, float key, void* target)
+{
     auto* p = static_cast<VlBBoxPending*>(getBytes(sizeof(VlBBoxPending)));
-    if (p == nullptr) return kVlNoMemory;
+    if (p == nullptr)
+        return kVlNoMemory;
     p->object = object;
     p->key = key;
     p->target = target;
@@ -86,9 +98,11 @@ int32_t bboxAddPending(VlPrim* box, VlPendingObject* object, float key, void* ta
     return 0;
 }
 
-int32_t bboxRemovePending(VlPrim* box, void* target) {
+int32_t bboxRemovePending(VlPrim* box, void* target)
+{
     for (VlBBoxPending** link = &dataOf(box)->pending; *link != nullptr; link = &(*link)->next) {
-        if ((*link)->target != target) continue;
+        if ((*link)->target != target)
+            continue;
         VlBBoxPending* p = *link;
         *link = p->next;
         freeBytes(p);
@@ -97,12 +111,15 @@ int32_t bboxRemovePending(VlPrim* box, void* target) {
     return 1;
 }
 
-int32_t bboxRemoveChild(VlPrim* box, VlPrim* child, VlBBoxChild** next) {
+int32_t bboxRemoveChild(VlPrim* box, VlPrim* child, VlBBoxChild** next)
+{
     for (VlBBoxChild** link = &dataOf(box)->children; *link != nullptr; link = &(*link)->next) {
-        if ((*link)->prim != child) continue;
+        if ((*link)->prim != child)
+            continue;
         VlBBoxChild* c = *link;
         *link = c->next;
-        if (next != nullptr) *next = c->next;
+        if (next != nullptr)
+            *next = c->next;
         vlRelease(c->prim);
         freeBytes(c);
         return 0;
@@ -110,15 +127,17 @@ int32_t bboxRemoveChild(VlPrim* box, VlPrim* child, VlBBoxChild** next) {
     return 1;
 }
 
-int32_t bboxIntersect(RenderContext* rc, VlPrim* box, intptr_t, VlRay* ray, float scale, float limit,
-                      int32_t rayKind, VlHit** hit, int32_t* found) {
+int32_t bboxIntersect(RenderContext* rc, VlPrim* box, intptr_t, VlRay* ray, float scale, float limit, int32_t rayKind,
+                      VlHit** hit, int32_t* found)
+{
     *hit = nullptr;
     *found = 0;
     VlBBoxData* d = dataOf(box);
     VlContext* ctx = rc->kit;
     if (!(d->flags & kBBoxUnbounded) && d->rayBound.kind == kBoundBox) {
         float entry = 0.0f;
-        if (boundRayEntry(&d->rayBound, ray->origin, ray->dir, &entry) == 0 && entry == 0.0f) return 0;
+        if (boundRayEntry(&d->rayBound, ray->origin, ray->dir, &entry) == 0 && entry == 0.0f)
+            return 0;
     }
 
     // What the scan has not reached yet, the ray needs now.
@@ -128,8 +147,10 @@ int32_t bboxIntersect(RenderContext* rc, VlPrim* box, intptr_t, VlRay* ray, floa
         int32_t status = p->object->complete(p->object, box, key, p->target);
         // The completion withdraws its registration; one that did not is
         // withdrawn here, so that the walk always moves on.
-        if (d->pending == p) bboxRemovePending(box, p->target);
-        if (status != 0) return status;
+        if (d->pending == p)
+            bboxRemovePending(box, p->target);
+        if (status != 0)
+            return status;
     }
 
     VlHit* best = nullptr;
@@ -157,9 +178,8 @@ int32_t bboxIntersect(RenderContext* rc, VlPrim* box, intptr_t, VlRay* ray, floa
                 continue;
             }
         }
-        if (p->cls->intersect == nullptr ||
-            ((rayKind & kRayReflect) && (p->flags & kPrimSkipOwnReflect) && ray->launcher != nullptr &&
-             ray->launcher->tag == p->tag)) {
+        if (p->cls->intersect == nullptr || ((rayKind & kRayReflect) && (p->flags & kPrimSkipOwnReflect) &&
+                                             ray->launcher != nullptr && ray->launcher->tag == p->tag)) {
             c = next;
             continue;
         }
@@ -167,7 +187,8 @@ int32_t bboxIntersect(RenderContext* rc, VlPrim* box, intptr_t, VlRay* ray, floa
         int32_t status = scaleByReflectDepth(rc, p, ray, &childScale, rayKind);
         VlHit* h = nullptr;
         int32_t f = 0;
-        if (status == 0) status = p->cls->intersect(rc, p, d->value, ray, childScale, bestT, rayKind, &h, &f);
+        if (status == 0)
+            status = p->cls->intersect(rc, p, d->value, ray, childScale, bestT, rayKind, &h, &f);
         if (status != 0) {
             freeHit(ctx, h);
             freeHit(ctx, best);
@@ -189,7 +210,8 @@ int32_t bboxIntersect(RenderContext* rc, VlPrim* box, intptr_t, VlRay* ray, floa
     return 0;
 }
 
-int32_t bboxPrint(VlPrim* box) {
+int32_t bboxPrint(VlPrim* box)
+{
     VlBBoxData* d = dataOf(box);
     const float* v = d->bound.v;
     switch (d->bound.kind) {
@@ -200,8 +222,10 @@ int32_t bboxPrint(VlPrim* box) {
     case kBoundSphere: std::fprintf(stderr, "bBox: pos %f %f %f rad %f\n", v[0], v[1], v[2], v[3]); break;
     default: std::fputs("bBox: unknown bound type!!\n", stderr); break;
     }
-    if (d->pending != nullptr) std::fputs("Some unexpanded eles\n", stderr);
+    if (d->pending != nullptr)
+        std::fputs("Some unexpanded eles\n", stderr);
     for (VlBBoxChild* c = d->children; c != nullptr; c = c->next)
-        if (c->prim->cls->print != nullptr) c->prim->cls->print(c->prim);
+        if (c->prim->cls->print != nullptr)
+            c->prim->cls->print(c->prim);
     return 0;
 }

@@ -18,25 +18,34 @@
 #include "kit/core/vector.h"
 
 extern const uint8_t kBoxFaces[6][5] = {
-    {0, 1, 3, 2, 0}, {4, 5, 7, 6, 4}, {1, 5, 7, 3, 1}, {0, 4, 6, 2, 0}, {0, 4, 5, 1, 0}, {3, 7, 6, 2, 3},
+    {0, 1, 3, 2, 0},
+    {4, 5, 7, 6, 4},
+    {1, 5, 7, 3, 1},
+    {0, 4, 6, 2, 0},
+    {0, 4, 5, 1, 0},
+    {3, 7, 6, 2, 3},
 };
 
 namespace {
 
-inline void setEverything(VlBound* b) {
+inline void setEverything(VlBound* b)
+{
     b->kind = kBoundEverything;
-    for (float& f : b->v) f = 0.0f;
+    for (float& f : b->v)
+        f = 0.0f;
 }
 
 // The eight corners of a box, through the matrix when there is one. Under an
 // affine matrix without a w scale each corner is the sum, in xformPoint's
 // order, of products that the corners share: computed four components at a
 // time, the results are xformPoint's to the bit.
-void transformedCorners(const Matrix4f* matrix, const float box[6], float corners[8][3]) {
+void transformedCorners(const Matrix4f* matrix, const float box[6], float corners[8][3])
+{
 #if defined(__SSE2__)
     const float* m = matrix != nullptr ? matrix->m : nullptr;
     if (m != nullptr && m[3] == 0.0f && m[7] == 0.0f && m[11] == 0.0f && m[15] == 1.0f) {
-        const __m128 c0 = _mm_loadu_ps(m), c1 = _mm_loadu_ps(m + 4), c2 = _mm_loadu_ps(m + 8), c3 = _mm_loadu_ps(m + 12);
+        const __m128 c0 = _mm_loadu_ps(m), c1 = _mm_loadu_ps(m + 4), c2 = _mm_loadu_ps(m + 8),
+                     c3 = _mm_loadu_ps(m + 12);
         // Index 1 of each pair is the box's minimum, as boxCorner takes it.
         const __m128 xs[2] = {_mm_mul_ps(_mm_set1_ps(box[3]), c0), _mm_mul_ps(_mm_set1_ps(box[0]), c0)};
         const __m128 ys[2] = {_mm_mul_ps(_mm_set1_ps(box[4]), c1), _mm_mul_ps(_mm_set1_ps(box[1]), c1)};
@@ -52,7 +61,8 @@ void transformedCorners(const Matrix4f* matrix, const float box[6], float corner
 #endif
     for (int32_t c = 0; c < 8; ++c) {
         boxCorner(box, c, corners[c]);
-        if (matrix != nullptr) xformPoint(matrix, corners[c], corners[c]);
+        if (matrix != nullptr)
+            xformPoint(matrix, corners[c], corners[c]);
     }
 }
 
@@ -62,11 +72,12 @@ inline void project(const VlViewBox* view, float* p) { divideByWRun(p, 0, 0, vie
 struct ViewTest {
     float maxY, minY;
     int32_t viewClass;
-    bool known;   // the class is set: always but after a kind error
+    bool known;  // the class is set: always but after a kind error
 };
 
 // The face-by-face test of a box that lies partly nearer than the near plane.
-int32_t clippedFacesTest(const VlViewBox* view, float corners[8][3], ViewTest* r) {
+int32_t clippedFacesTest(const VlViewBox* view, float corners[8][3], ViewTest* r)
+{
     const VlWindow w = viewWindow(view);
     r->maxY = -1e6f;
     r->minY = 1e6f;
@@ -79,7 +90,8 @@ int32_t clippedFacesTest(const VlViewBox* view, float corners[8][3], ViewTest* r
             r->known = true;
             return kVlNoMemory;
         }
-        for (int32_t i = 0; i < 5; ++i) std::memcpy(ring + 3 * i, corners[face[i]], 3 * sizeof(float));
+        for (int32_t i = 0; i < 5; ++i)
+            std::memcpy(ring + 3 * i, corners[face[i]], 3 * sizeof(float));
         int32_t status = clipSmpPlys(view, &ring, &count, 3, 0, 2, view->nearDist, view->farDist);
         if (status != 0) {
             freeBytes(ring);
@@ -109,7 +121,8 @@ int32_t clippedFacesTest(const VlViewBox* view, float corners[8][3], ViewTest* r
     return 0;
 }
 
-int32_t viewTest(const VlViewBox* view, const Matrix4f* matrix, const VlBound* box, ViewTest* r) {
+int32_t viewTest(const VlViewBox* view, const Matrix4f* matrix, const VlBound* box, ViewTest* r)
+{
     if (box->kind == kBoundEverything) {
         r->viewClass = 0;
         r->known = true;
@@ -117,8 +130,10 @@ int32_t viewTest(const VlViewBox* view, const Matrix4f* matrix, const VlBound* b
         r->minY = -1.0f;
         return 0;
     }
-    if (box->kind == kBoundSphere) return kBoundNotAvailable;
-    if (box->kind != kBoundBox) return kVlBadSelector;
+    if (box->kind == kBoundSphere)
+        return kBoundNotAvailable;
+    if (box->kind != kBoundBox)
+        return kVlBadSelector;
     float corners[8][3];
     transformedCorners(matrix, box->v, corners);
     const VlWindow w = viewWindow(view);
@@ -127,8 +142,10 @@ int32_t viewTest(const VlViewBox* view, const Matrix4f* matrix, const VlBound* b
         float p[3] = {corners[c][0], corners[c][1], corners[c][2]};
         cz |= clipClass(p[2], view->nearDist, view->farDist);
         project(view, p);
-        if (c == 0 || p[1] > r->maxY) r->maxY = p[1];
-        if (c == 0 || p[1] < r->minY) r->minY = p[1];
+        if (c == 0 || p[1] > r->maxY)
+            r->maxY = p[1];
+        if (c == 0 || p[1] < r->minY)
+            r->minY = p[1];
         cx |= clipClass(p[0], w.lowX, w.highX);
         cy |= clipClass(p[1], w.lowY, w.highY);
     }
@@ -147,28 +164,36 @@ int32_t viewTest(const VlViewBox* view, const Matrix4f* matrix, const VlBound* b
 }
 
 // The projected y extent of a box's corners.
-int32_t yRange(const VlViewBox* view, const Matrix4f* matrix, const VlBound* box, float* maxY, float* minY) {
-    if (box->kind == kBoundEverything || box->kind == kBoundSphere) return kBoundNotAvailable;
-    if (box->kind != kBoundBox) return kVlBadSelector;
+int32_t yRange(const VlViewBox* view, const Matrix4f* matrix, const VlBound* box, float* maxY, float* minY)
+{
+    if (box->kind == kBoundEverything || box->kind == kBoundSphere)
+        return kBoundNotAvailable;
+    if (box->kind != kBoundBox)
+        return kVlBadSelector;
     float corners[8][3];
     transformedCorners(matrix, box->v, corners);
     float hi = 0.0f, lo = 0.0f;
     for (int32_t c = 0; c < 8; ++c) {
         project(view, corners[c]);
-        if (c == 0 || corners[c][1] > hi) hi = corners[c][1];
-        if (c == 0 || corners[c][1] < lo) lo = corners[c][1];
+        if (c == 0 || corners[c][1] > hi)
+            hi = corners[c][1];
+        if (c == 0 || corners[c][1] < lo)
+            lo = corners[c][1];
     }
     *maxY = hi;
-    if (minY != nullptr) *minY = lo;
+    if (minY != nullptr)
+        *minY = lo;
     return 0;
 }
 
 }  // namespace
 
-int32_t boundToBox(const VlBound* b, float box[6]) {
+int32_t boundToBox(const VlBound* b, float box[6])
+{
     switch (b->kind) {
     case kBoundBox:
-        for (int i = 0; i < 6; ++i) box[i] = b->v[i];
+        for (int i = 0; i < 6; ++i)
+            box[i] = b->v[i];
         return 0;
     case kBoundSphere:
         for (int i = 0; i < 3; ++i) {
@@ -176,19 +201,19 @@ int32_t boundToBox(const VlBound* b, float box[6]) {
             box[3 + i] = b->v[i] + b->v[3];
         }
         return 0;
-    case kBoundEverything:
-        return kBoundNeedsBounded;
-    default:
-        return kVlBadSelector;
+    case kBoundEverything: return kBoundNeedsBounded;
+    default: return kVlBadSelector;
     }
 }
 
-int32_t boundConvert(const VlBound* s, VlBound* d, uint32_t wanted) {
+int32_t boundConvert(const VlBound* s, VlBound* d, uint32_t wanted)
+{
     if (wanted == kBoundEverything) {
         setEverything(d);
         return 0;
     }
-    if (s->kind == kBoundEverything) return kBoundNeedsBounded;
+    if (s->kind == kBoundEverything)
+        return kBoundNeedsBounded;
     if (s->kind == wanted && (wanted == kBoundBox || wanted == kBoundSphere)) {
         *d = *s;
         return 0;
@@ -208,12 +233,14 @@ int32_t boundConvert(const VlBound* s, VlBound* d, uint32_t wanted) {
     return kVlBadSelector;
 }
 
-int32_t boundUnion(const VlBound* a, const VlBound* b, VlBound* out, uint32_t kind) {
+int32_t boundUnion(const VlBound* a, const VlBound* b, VlBound* out, uint32_t kind)
+{
     if (a->kind == kBoundEverything || b->kind == kBoundEverything || kind == kBoundEverything) {
         setEverything(out);
         return 0;
     }
-    if (kind == kBoundSphere || a->kind == kBoundSphere || b->kind == kBoundSphere) return kBoundNotAvailable;
+    if (kind == kBoundSphere || a->kind == kBoundSphere || b->kind == kBoundSphere)
+        return kBoundNotAvailable;
     if (a->kind != kBoundBox || b->kind != kBoundBox || (kind != kBoundBox && kind != kBoundBestKind))
         return kVlBadSelector;
     VlBound r;
@@ -226,13 +253,18 @@ int32_t boundUnion(const VlBound* a, const VlBound* b, VlBound* out, uint32_t ki
     return 0;
 }
 
-int32_t transformBound(const Matrix4f* matrix, VlBound* b) {
-    if (b->kind == kBoundEverything) return 0;
-    if (b->kind == kBoundSphere) return kBoundNotAvailable;
-    if (b->kind != kBoundBox) return kVlBadSelector;
+int32_t transformBound(const Matrix4f* matrix, VlBound* b)
+{
+    if (b->kind == kBoundEverything)
+        return 0;
+    if (b->kind == kBoundSphere)
+        return kBoundNotAvailable;
+    if (b->kind != kBoundBox)
+        return kVlBadSelector;
     float corners[8][3];
     transformedCorners(matrix, b->v, corners);
-    for (int i = 0; i < 3; ++i) b->v[i] = b->v[3 + i] = corners[0][i];
+    for (int i = 0; i < 3; ++i)
+        b->v[i] = b->v[3 + i] = corners[0][i];
     for (int32_t c = 1; c < 8; ++c)
         for (int i = 0; i < 3; ++i) {
             b->v[i] = std::min(b->v[i], corners[c][i]);
@@ -241,24 +273,30 @@ int32_t transformBound(const Matrix4f* matrix, VlBound* b) {
     return 0;
 }
 
-int32_t boundSize(const VlBound* b, float* size) {
+int32_t boundSize(const VlBound* b, float* size)
+{
     if (b->kind == kBoundEverything) {
         *size = 1.0f;
         return 0;
     }
-    if (b->kind == kBoundSphere) return kBoundNotAvailable;
-    if (b->kind != kBoundBox) return kVlBadSelector;
+    if (b->kind == kBoundSphere)
+        return kBoundNotAvailable;
+    if (b->kind != kBoundBox)
+        return kVlBadSelector;
     *size = std::max({b->v[3] - b->v[0], b->v[4] - b->v[1], b->v[5] - b->v[2]});
     return 0;
 }
 
-int32_t boundRayEntry(const VlBound* b, const float* o, const float* d, float* distance) {
+int32_t boundRayEntry(const VlBound* b, const float* o, const float* d, float* distance)
+{
     if (b->kind == kBoundEverything) {
         *distance = 1.0f;
         return 0;
     }
-    if (b->kind == kBoundSphere) return kBoundNotAvailable;
-    if (b->kind != kBoundBox) return kVlBadSelector;
+    if (b->kind == kBoundSphere)
+        return kBoundNotAvailable;
+    if (b->kind != kBoundBox)
+        return kVlBadSelector;
     const float* lo = b->v;
     const float* hi = b->v + 3;
     if (lo[0] <= o[0] && o[0] <= hi[0] && lo[1] <= o[1] && o[1] <= hi[1] && lo[2] <= o[2] && o[2] <= hi[2]) {
@@ -273,26 +311,32 @@ int32_t boundRayEntry(const VlBound* b, const float* o, const float* d, float* d
         const float farPlane = positive ? hi[k] : lo[k];
         const float nearPlane = positive ? lo[k] : hi[k];
         if (d[k] == 0.0f) {
-            if (o[k] < lo[k] || o[k] > hi[k]) return 0;
-            if (k == 0) tmax = 1e30f;
+            if (o[k] < lo[k] || o[k] > hi[k])
+                return 0;
+            if (k == 0)
+                tmax = 1e30f;
             continue;
         }
         const float far = (farPlane - o[k]) / d[k];
-        if (far < 0.0f) return 0;
+        if (far < 0.0f)
+            return 0;
         const float near = (nearPlane - o[k]) / d[k];
         if (k == 0) {
             tmax = std::min(far, 1e30f);
             if (near >= 0.0f) {
-                if (tmax < near) return 0;
+                if (tmax < near)
+                    return 0;
                 tmin = near;
             }
         } else {
             if (tmax >= far) {
-                if (tmin > far) return 0;
+                if (tmin > far)
+                    return 0;
                 tmax = far;
             }
             if (near >= tmin) {
-                if (tmax < near) return 0;
+                if (tmax < near)
+                    return 0;
                 tmin = near;
             }
         }
@@ -301,28 +345,34 @@ int32_t boundRayEntry(const VlBound* b, const float* o, const float* d, float* d
     return 0;
 }
 
-int32_t boxMaxY(const VlViewBox* view, const Matrix4f* matrix, const VlBound* box, float* y) {
+int32_t boxMaxY(const VlViewBox* view, const Matrix4f* matrix, const VlBound* box, float* y)
+{
     return yRange(view, matrix, box, y, nullptr);
 }
 
-int32_t boxYRange(const VlViewBox* view, const Matrix4f* matrix, const VlBound* box, float* maxY, float* minY) {
+int32_t boxYRange(const VlViewBox* view, const Matrix4f* matrix, const VlBound* box, float* maxY, float* minY)
+{
     return yRange(view, matrix, box, maxY, minY);
 }
 
-int32_t boxViewTest(const VlViewBox* view, const Matrix4f* matrix, const VlBound* box, float* y,
-                    int32_t* viewClass) {
+int32_t boxViewTest(const VlViewBox* view, const Matrix4f* matrix, const VlBound* box, float* y, int32_t* viewClass)
+{
     ViewTest r{};
     int32_t status = viewTest(view, matrix, box, &r);
-    if (r.known) *viewClass = r.viewClass;
-    if (status == 0) *y = r.maxY;
+    if (r.known)
+        *viewClass = r.viewClass;
+    if (status == 0)
+        *y = r.maxY;
     return status;
 }
 
 int32_t boxViewTestRange(const VlViewBox* view, const Matrix4f* matrix, const VlBound* box, float* maxY, float* minY,
-                         int32_t* viewClass) {
+                         int32_t* viewClass)
+{
     ViewTest r{};
     int32_t status = viewTest(view, matrix, box, &r);
-    if (r.known) *viewClass = r.viewClass;
+    if (r.known)
+        *viewClass = r.viewClass;
     if (status == 0) {
         *maxY = r.maxY;
         *minY = r.minY;
@@ -330,15 +380,19 @@ int32_t boxViewTestRange(const VlViewBox* view, const Matrix4f* matrix, const Vl
     return status;
 }
 
-int32_t boxViewClass(const VlViewBox* view, const Matrix4f* matrix, const VlBound* box, int32_t* viewClass) {
+int32_t boxViewClass(const VlViewBox* view, const Matrix4f* matrix, const VlBound* box, int32_t* viewClass)
+{
     ViewTest r{};
     int32_t status = viewTest(view, matrix, box, &r);
-    if (r.known) *viewClass = r.viewClass;
+    if (r.known)
+        *viewClass = r.viewClass;
     return status;
 }
 
-int32_t boxScreenRect(const VlRenderer* renderer, const VlXformPair* transform, const VlBound* box, float rect[4]) {
-    if (box->kind != kBoundBox) return kBoundNotAvailable;
+int32_t boxScreenRect(const VlRenderer* renderer, const VlXformPair* transform, const VlBound* box, float rect[4])
+{
+    if (box->kind != kBoundBox)
+        return kBoundNotAvailable;
     const Matrix4f* m = transform != nullptr && !(transform->flags & kXformIdentity) ? &transform->point : nullptr;
     float corners[8][3];
     transformedCorners(m, box->v, corners);
@@ -357,18 +411,23 @@ int32_t boxScreenRect(const VlRenderer* renderer, const VlXformPair* transform, 
     return 0;
 }
 
-int32_t boundContains(const VlBound* a, const VlBound* b, int32_t* inside) {
+int32_t boundContains(const VlBound* a, const VlBound* b, int32_t* inside)
+{
     if (a->kind == kBoundEverything) {
         *inside = 1;
         return 0;
     }
-    if (a->kind == kBoundSphere) return kBoundNotAvailable;
-    if (a->kind != kBoundBox) return kVlBadSelector;
+    if (a->kind == kBoundSphere)
+        return kBoundNotAvailable;
+    if (a->kind != kBoundBox)
+        return kVlBadSelector;
     VlBound c;
     int32_t status = boundConvert(b, &c, kBoundBox);
-    if (status != 0) return status;
+    if (status != 0)
+        return status;
     *inside = 1;
     for (int i = 0; i < 3; ++i)
-        if (c.v[i] < a->v[i] || c.v[3 + i] > a->v[3 + i]) *inside = 0;
+        if (c.v[i] < a->v[i] || c.v[3 + i] > a->v[3 + i])
+            *inside = 0;
     return 0;
 }

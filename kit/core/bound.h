@@ -13,10 +13,10 @@ struct VlViewBox;
 struct VlXformPair;
 
 enum : uint32_t {
-    kBoundBox = 0,        // minimum x, y, z, then maximum x, y, z
-    kBoundSphere = 1,     // centre x, y, z, radius, radius squared
-    kBoundBestKind = 2,   // asked of a geometry slot: the kind that suits the class
-    kBoundEverything = 3, // unbounded; the floats are zeros
+    kBoundBox = 0,         // minimum x, y, z, then maximum x, y, z
+    kBoundSphere = 1,      // centre x, y, z, radius, radius squared
+    kBoundBestKind = 2,    // asked of a geometry slot: the kind that suits the class
+    kBoundEverything = 3,  // unbounded; the floats are zeros
 };
 
 struct VlBound {
@@ -26,13 +26,14 @@ struct VlBound {
 
 // Answers of the bound operations besides 0 and 173 (unknown kind).
 enum : int32_t {
-    kBoundNeedsBounded = 1,   // the operation needs a bounded kind
-    kBoundNotAvailable = 2,   // not available for this combination (sphere cases)
+    kBoundNeedsBounded = 1,  // the operation needs a bounded kind
+    kBoundNotAvailable = 2,  // not available for this combination (sphere cases)
 };
 
 // Box corner c: bit 0 picks the minimum x (else the maximum), bit 1 the
 // minimum y, bit 2 the minimum z.
-inline void boxCorner(const float box[6], int32_t c, float out[3]) {
+inline void boxCorner(const float box[6], int32_t c, float out[3])
+{
     out[0] = (c & 1) ? box[0] : box[3];
     out[1] = (c & 2) ? box[1] : box[4];
     out[2] = (c & 4) ? box[2] : box[5];

@@ -8,9 +8,11 @@
 #include "kit/core/render.h"
 #include "kit/core/status.h"
 
-VlCamera* newCamera() {
+VlCamera* newCamera()
+{
     VlCamera* c = static_cast<VlCamera*>(newObject(sizeof(VlCamera)));
-    if (c == nullptr) return nullptr;
+    if (c == nullptr)
+        return nullptr;
     std::memset(static_cast<void*>(c), 0, sizeof(VlCamera));
     c->destroy = destroyCamera;
     return c;
@@ -18,8 +20,10 @@ VlCamera* newCamera() {
 
 int32_t destroyCamera(void* camera) { return freeBytes(camera); }
 
-void resetCamera(VlCamera* c) {
-    if (c == nullptr) return;
+void resetCamera(VlCamera* c)
+{
+    if (c == nullptr)
+        return;
     c->kind = kCameraPerspective;
     c->flags = kCameraDirection;
     const float eye[3] = {0.0f, 0.0f, -16384.0f};
@@ -35,20 +39,23 @@ void resetCamera(VlCamera* c) {
     c->farDist = 48384.0f;
 }
 
-VlCamera* newDefaultCamera() {
+VlCamera* newDefaultCamera()
+{
     VlCamera* c = newCamera();
     resetCamera(c);
     return c;
 }
 
-int32_t cameraViewMatrix(const VlCamera* c, Matrix4f* out) {
+int32_t cameraViewMatrix(const VlCamera* c, Matrix4f* out)
+{
     if (c->flags & kCameraOwnMatrix) {
         *out = c->own;
         return 0;
     }
     Matrix4f m;
     int32_t status = getVMatrix(&m, c->eye, c->second, c->up, (c->flags & kCameraDirection) ? 0 : 1);
-    if (status != 0) return status;
+    if (status != 0)
+        return status;
     if (c->flags & kCameraPremultiply)
         multMatrix(&c->own, &m, out);
     else
@@ -56,12 +63,15 @@ int32_t cameraViewMatrix(const VlCamera* c, Matrix4f* out) {
     return 0;
 }
 
-int32_t viewBox(VlViewBox* box, const VlRenderView* view, const VlCamera* camera) {
+int32_t viewBox(VlViewBox* box, const VlRenderView* view, const VlCamera* camera)
+{
     const bool perspective = camera->kind == kCameraPerspective;
     const double nearDist = camera->nearDist, farDist = camera->farDist;
     const double pw = view->pixelWidth, ph = view->pixelHeight;
-    if (pw == 0.0 || ph == 0.0 || nearDist == farDist) return kVlBadCamera;
-    if (perspective ? (farDist == 0.0 || camera->fov == 0.0f) : camera->viewWidth == 0.0f) return kVlBadCamera;
+    if (pw == 0.0 || ph == 0.0 || nearDist == farDist)
+        return kVlBadCamera;
+    if (perspective ? (farDist == 0.0 || camera->fov == 0.0f) : camera->viewWidth == 0.0f)
+        return kVlBadCamera;
 
     const double width = view->width, height = view->height;
     const double hw = width * 0.5, hh = height * 0.5;
@@ -122,13 +132,16 @@ int32_t viewBox(VlViewBox* box, const VlRenderView* view, const VlCamera* camera
     return 0;
 }
 
-int32_t setCamera(VlRenderer* r, const VlCamera* camera) {
+int32_t setCamera(VlRenderer* r, const VlCamera* camera)
+{
     Matrix4f view;
     int32_t status = cameraViewMatrix(camera, &view);
-    if (status != 0) return status;
+    if (status != 0)
+        return status;
     VlViewBox box;
     status = viewBox(&box, r->view, camera);
-    if (status != 0) return status;
+    if (status != 0)
+        return status;
     r->camera = *camera;
     r->camera.refCount = 0;
     r->camera.destroy = nullptr;

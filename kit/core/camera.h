@@ -11,13 +11,13 @@ struct VlRenderView;
 struct VlRenderer;
 
 enum : uint16_t {
-    kCameraPerspective = 2,      // kind; any other kind is orthographic
+    kCameraPerspective = 2,  // kind; any other kind is orthographic
 };
 
 enum : uint16_t {
-    kCameraDirection = 1,        // the second vector is a view direction, not a target point
-    kCameraOwnMatrix = 0x800,    // the camera's own matrix is the viewing matrix
-    kCameraPremultiply = 0x1000, // the own matrix is multiplied in front of the computed one
+    kCameraDirection = 1,         // the second vector is a view direction, not a target point
+    kCameraOwnMatrix = 0x800,     // the camera's own matrix is the viewing matrix
+    kCameraPremultiply = 0x1000,  // the own matrix is multiplied in front of the computed one
 };
 
 struct VlCamera : VlObject {
@@ -27,8 +27,8 @@ struct VlCamera : VlObject {
     float second[3];   // view direction or target point
     float further[3];  // a further direction
     float up[3];
-    float fov;         // degrees (perspective)
-    float viewWidth;   // orthographic
+    float fov;        // degrees (perspective)
+    float viewWidth;  // orthographic
     float nearDist;
     float farDist;
     Matrix4f own;
@@ -37,9 +37,9 @@ struct VlCamera : VlObject {
 // The renderer's projection record.
 struct VlViewBox {
     int32_t cameraKind;
-    float lowX, lowY;          // the viewport's low corner (0, 0)
+    float lowX, lowY;  // the viewport's low corner (0, 0)
     float nearDist;
-    float width, height;       // viewport size in pixels
+    float width, height;  // viewport size in pixels
     float farDist;
     float aspect;
     float pixelWidth, pixelHeight;

@@ -35,12 +35,12 @@ constexpr int32_t kPackMostItems = 512;
 //   V, M      float and int vectors of kW lanes
 //   load(p)   kW floats from p; splat(v); select(m, a, b): a where m, else b
 //   lanes(b)  the mask of lane bits b; laneMask(m): the bits of mask m
-template <class M>
-__attribute__((always_inline)) inline M lanesOf(uint32_t bits, const M& lane) {
+template <class M> __attribute__((always_inline)) inline M lanesOf(uint32_t bits, const M& lane)
+{
     return ((M{} + static_cast<int32_t>(bits)) & lane) != 0;
 }
-template <class V, class M>
-__attribute__((always_inline)) inline V selectOf(const M& m, const V& a, const V& b) {
+template <class V, class M> __attribute__((always_inline)) inline V selectOf(const M& m, const V& a, const V& b)
+{
     return reinterpret_cast<V>((reinterpret_cast<M>(a) & m) | (reinterpret_cast<M>(b) & ~m));
 }
 
@@ -54,13 +54,16 @@ __attribute__((always_inline)) inline V splat(float v) { return V{v, v, v, v}; }
 __attribute__((always_inline)) inline M lanes(uint32_t bits) { return lanesOf(bits, M{1, 2, 4, 8}); }
 __attribute__((always_inline)) inline V select(M m, V a, V b) { return selectOf(m, a, b); }
 #if defined(__x86_64__)
-__attribute__((always_inline)) inline uint32_t laneMask(M m) {
+__attribute__((always_inline)) inline uint32_t laneMask(M m)
+{
     return static_cast<uint32_t>(_mm_movemask_ps(reinterpret_cast<__m128>(m)));
 }
 #else
-__attribute__((always_inline)) inline uint32_t laneMask(M m) {
+__attribute__((always_inline)) inline uint32_t laneMask(M m)
+{
     uint32_t b = 0;
-    for (int i = 0; i < kW; ++i) b |= static_cast<uint32_t>(m[i] & 1) << i;
+    for (int i = 0; i < kW; ++i)
+        b |= static_cast<uint32_t>(m[i] & 1) << i;
     return b;
 }
 #endif
@@ -79,7 +82,8 @@ __attribute__((always_inline)) inline V load(const float* p) { return *reinterpr
 __attribute__((always_inline)) inline V splat(float v) { return V{v, v, v, v, v, v, v, v}; }
 __attribute__((always_inline)) inline M lanes(uint32_t bits) { return lanesOf(bits, M{1, 2, 4, 8, 16, 32, 64, 128}); }
 __attribute__((always_inline)) inline V select(M m, V a, V b) { return selectOf(m, a, b); }
-__attribute__((always_inline)) inline uint32_t laneMask(M m) {
+__attribute__((always_inline)) inline uint32_t laneMask(M m)
+{
     return static_cast<uint32_t>(_mm256_movemask_ps(reinterpret_cast<__m256>(m)));
 }
 #include "kit/core/cell_pack_kernel.inc"
@@ -95,22 +99,28 @@ const NearestFn kNearest = [] {
 
 // Relinks the cell's list in the pack's order. A packed cell's list is not
 // touched: each lane knows its place in it.
-void restoreOrder(VlSpatialSub* g, int32_t c, const VlCellPack* pack) {
-    if (pack->meshes == 0) return;
+void restoreOrder(VlSpatialSub* g, int32_t c, const VlCellPack* pack)
+{
+    if (pack->meshes == 0)
+        return;
     VlCellNode* listed[kPackMostItems];
     VlCellNode* order[kPackMostItems];
     int32_t n = 0;
-    for (VlCellNode* node = g->cellFirst[c]; node != nullptr && n < pack->count; node = node->next) listed[n++] = node;
+    for (VlCellNode* node = g->cellFirst[c]; node != nullptr && n < pack->count; node = node->next)
+        listed[n++] = node;
     for (int32_t lane = 0; lane < pack->groups * kPackLanes; ++lane)
-        if (pack->rank[lane] != UINT16_MAX) order[pack->rank[lane]] = listed[pack->place[lane]];
-    for (int32_t r = 0; r + 1 < pack->count; ++r) order[r]->next = order[r + 1];
+        if (pack->rank[lane] != UINT16_MAX)
+            order[pack->rank[lane]] = listed[pack->place[lane]];
+    for (int32_t r = 0; r + 1 < pack->count; ++r)
+        order[r]->next = order[r + 1];
     order[pack->count - 1]->next = nullptr;
     g->cellFirst[c] = order[0];
 }
 
 inline size_t roundUp(size_t n, size_t to) { return (n + to - 1) / to * to; }
 
-VlCellPack* allocPack(int32_t count, int32_t groups) {
+VlCellPack* allocPack(int32_t count, int32_t groups)
+{
     const size_t lanes = static_cast<size_t>(groups) * kPackLanes;
     const size_t sizes[] = {
         roundUp(sizeof(VlCellPack), 32),                 // the pack
@@ -125,9 +135,11 @@ VlCellPack* allocPack(int32_t count, int32_t groups) {
     };
     constexpr int kParts = sizeof sizes / sizeof sizes[0];
     size_t at[kParts + 1] = {0};
-    for (int i = 0; i < kParts; ++i) at[i + 1] = at[i] + sizes[i];
+    for (int i = 0; i < kParts; ++i)
+        at[i + 1] = at[i] + sizes[i];
     auto* base = static_cast<char*>(getBytes(at[kParts]));
-    if (base == nullptr) return nullptr;
+    if (base == nullptr)
+        return nullptr;
     std::memset(base, 0, at[kParts]);
     auto* p = reinterpret_cast<VlCellPack*>(base);
     p->count = count;
@@ -145,7 +157,8 @@ VlCellPack* allocPack(int32_t count, int32_t groups) {
 
 }  // namespace
 
-void gridUnpackCell(VlSpatialSub* g, int32_t c, bool hold) {
+void gridUnpackCell(VlSpatialSub* g, int32_t c, bool hold)
+{
     VlCellPack* pack = g->cellPack[c];
     if (pack != nullptr) {
         restoreOrder(g, c, pack);
@@ -154,12 +167,14 @@ void gridUnpackCell(VlSpatialSub* g, int32_t c, bool hold) {
     }
     if (hold && (pack = allocPack(0, 0)) != nullptr) {
         pack->epoch = g->packEpoch;
-        for (int a = 0; a < 3; ++a) pack->lo[a] = g->cellInfo[c].lo[a], pack->hi[a] = g->cellInfo[c].hi[a];
+        for (int a = 0; a < 3; ++a)
+            pack->lo[a] = g->cellInfo[c].lo[a], pack->hi[a] = g->cellInfo[c].hi[a];
         g->cellPack[c] = pack;
     }
 }
 
-int32_t gridPackCell(VlSpatialSub* g, int32_t c, VlCellPack** out) {
+int32_t gridPackCell(VlSpatialSub* g, int32_t c, VlCellPack** out)
+{
     *out = nullptr;
     gridUnpackCell(g, c);
     // Every item a triangle of a prepared mesh, of a few meshes at most,
@@ -175,21 +190,25 @@ int32_t gridPackCell(VlSpatialSub* g, int32_t c, VlCellPack** out) {
     for (VlCellNode* n = g->cellFirst[c]; n != nullptr && packable; n = n->next) {
         VlPrim* p = n->prim;
         int32_t m = 0;
-        while (m < meshCount && meshes[m] != p) ++m;
+        while (m < meshCount && meshes[m] != p)
+            ++m;
         if (m == meshCount) {
             packable = m < kPackMeshes && p->cls->intersect == meshIntersect && (p->flags & kPrimPrepared) &&
                        p->renderData != nullptr;
-            if (!packable) break;
+            if (!packable)
+                break;
             int32_t status = meshPlanes(p, &planes[m]);
-            if (status != 0) return status;
+            if (status != 0)
+                return status;
             meshes[m] = p;
             triangles[m] = static_cast<const VlMeshData*>(p->data)->triangleCount;
             perMesh[m] = 0;
             ++meshCount;
         }
-        packable = n->value > 0 && n->value <= triangles[m] && !(n->entry->flags & kEntryDead) &&
-                   count < kPackMostItems;
-        if (!packable) break;
+        packable =
+            n->value > 0 && n->value <= triangles[m] && !(n->entry->flags & kEntryDead) && count < kPackMostItems;
+        if (!packable)
+            break;
         __builtin_prefetch(&planes[m][n->value - 1]);
         itemMesh[count] = static_cast<uint8_t>(m);
         ++perMesh[m];
@@ -202,7 +221,8 @@ int32_t gridPackCell(VlSpatialSub* g, int32_t c, VlCellPack** out) {
         const bool flat = tr.plane.normal[0] == 0.0f && tr.plane.normal[1] == 0.0f && tr.plane.normal[2] == 0.0f;
         packable = flat || !(tr.det > -kDegenerate && tr.det < kDegenerate);
     }
-    if (!packable) count = meshCount = 0;
+    if (!packable)
+        count = meshCount = 0;
     // Each mesh's triangles start a group of their own.
     int32_t groups = 0, firstLane[kPackMeshes];
     for (int32_t m = 0; m < meshCount; ++m) {
@@ -210,9 +230,11 @@ int32_t gridPackCell(VlSpatialSub* g, int32_t c, VlCellPack** out) {
         groups += (perMesh[m] + kPackLanes - 1) / kPackLanes;
     }
     VlCellPack* pack = allocPack(count, groups);
-    if (pack == nullptr) return 0;
+    if (pack == nullptr)
+        return 0;
     pack->epoch = g->packEpoch;
-    for (int a = 0; a < 3; ++a) pack->lo[a] = g->cellInfo[c].lo[a], pack->hi[a] = g->cellInfo[c].hi[a];
+    for (int a = 0; a < 3; ++a)
+        pack->lo[a] = g->cellInfo[c].lo[a], pack->hi[a] = g->cellInfo[c].hi[a];
     g->cellPack[c] = pack;
     *out = pack;
     pack->meshes = meshCount;
@@ -237,7 +259,8 @@ int32_t gridPackCell(VlSpatialSub* g, int32_t c, VlCellPack** out) {
         pack->rank[lane] = UINT16_MAX;
     }
     int32_t nextLane[kPackMeshes];
-    for (int32_t m = 0; m < meshCount; ++m) nextLane[m] = firstLane[m];
+    for (int32_t m = 0; m < meshCount; ++m)
+        nextLane[m] = firstLane[m];
     for (int32_t i = 0; i < count; ++i) {
         const VlCellNode* n = items[i];
         const int32_t m = itemMesh[i], lane = nextLane[m]++;
@@ -259,8 +282,10 @@ int32_t gridPackCell(VlSpatialSub* g, int32_t c, VlCellPack** out) {
         r[kPackE1b * kPackLanes] = tr.e1b;
         r[kPackE2a * kPackLanes] = tr.e2a;
         r[kPackE2b * kPackLanes] = tr.e2b;
-        if (tr.plane.axisA == 1) pack->axes[group] = static_cast<uint16_t>(pack->axes[group] | (1u << at));
-        if (tr.plane.axisB == 2) pack->axes[group] = static_cast<uint16_t>(pack->axes[group] | (1u << (8 + at)));
+        if (tr.plane.axisA == 1)
+            pack->axes[group] = static_cast<uint16_t>(pack->axes[group] | (1u << at));
+        if (tr.plane.axisB == 2)
+            pack->axes[group] = static_cast<uint16_t>(pack->axes[group] | (1u << (8 + at)));
         pack->groupMesh[group] = static_cast<uint8_t>(m);
         pack->entries[lane] = n->entry;
         pack->values[lane] = n->value;
@@ -270,7 +295,8 @@ int32_t gridPackCell(VlSpatialSub* g, int32_t c, VlCellPack** out) {
     return 0;
 }
 
-void packNearest(const VlCellPack* pack, const VlPackRay& ray, const float segment[6], VlPackHit* hit) {
+void packNearest(const VlCellPack* pack, const VlPackRay& ray, const float segment[6], VlPackHit* hit)
+{
 #if defined(__x86_64__)
     kNearest(pack, ray, segment, hit);
 #else
@@ -278,11 +304,13 @@ void packNearest(const VlCellPack* pack, const VlPackRay& ray, const float segme
 #endif
 }
 
-void packMoveToFront(VlCellPack* pack, int32_t lane) {
+void packMoveToFront(VlCellPack* pack, int32_t lane)
+{
     const uint16_t r = pack->rank[lane];
     uint16_t* rank = pack->rank;
     // Lanes past a mesh's last triangle keep their rank, the largest.
-    for (int32_t i = 0; i < pack->groups * kPackLanes; ++i) rank[i] = static_cast<uint16_t>(rank[i] + (rank[i] < r));
+    for (int32_t i = 0; i < pack->groups * kPackLanes; ++i)
+        rank[i] = static_cast<uint16_t>(rank[i] + (rank[i] < r));
     rank[lane] = 0;
 }
 

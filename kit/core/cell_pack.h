@@ -23,14 +23,27 @@ constexpr int32_t kPackLanes = 8;
 // The rows of a group's bound block: the bound of each triangle's grid
 // entry, minimum x, y, z, then maximum.
 enum : int32_t {
-    kPackLoX, kPackLoY, kPackLoZ, kPackHiX, kPackHiY, kPackHiZ,
+    kPackLoX,
+    kPackLoY,
+    kPackLoZ,
+    kPackHiX,
+    kPackHiY,
+    kPackHiZ,
     kPackBoundRows,
 };
 // The rows of a group's triangle block: the face plane and the first vertex
 // and edges on the plane's two axes, as the mesh's triangle record holds them.
 enum : int32_t {
-    kPackNx, kPackNy, kPackNz, kPackD,
-    kPackV0a, kPackV0b, kPackE1a, kPackE1b, kPackE2a, kPackE2b,
+    kPackNx,
+    kPackNy,
+    kPackNz,
+    kPackD,
+    kPackV0a,
+    kPackV0b,
+    kPackE1a,
+    kPackE1b,
+    kPackE2a,
+    kPackE2b,
     kPackRows,
 };
 
@@ -38,24 +51,24 @@ enum : int32_t {
 constexpr int32_t kPackMeshes = 4;
 
 struct VlCellPack {
-    int32_t meshes;        // 0: the cell cannot be packed
+    int32_t meshes;  // 0: the cell cannot be packed
     VlPrim* mesh[kPackMeshes];
     const void* render[kPackMeshes];  // each mesh's render data at packing time
     uint32_t stamp[kPackMeshes];      // of each mesh's triangle records at packing time
-    uint32_t epoch;        // of the grid at packing time
-    float lo[3], hi[3];    // the cell's union bound, clipped to the cell
-    int32_t count;         // triangles
-    int32_t groups;        // of eight lanes, each of one mesh; the lanes past a mesh's last triangle never hit
+    uint32_t epoch;                   // of the grid at packing time
+    float lo[3], hi[3];               // the cell's union bound, clipped to the cell
+    int32_t count;                    // triangles
+    int32_t groups;  // of eight lanes, each of one mesh; the lanes past a mesh's last triangle never hit
     // The bounds of all groups come first, so that the first test reads one
     // run of memory; the triangle blocks are read only for groups that pass.
-    float* bounds;         // groups x kPackBoundRows x 8 floats
-    float* rows;           // groups x kPackRows x 8 floats
-    VlGridEntry** entries; // per lane
-    int32_t* values;       // per lane: the triangle number
-    uint16_t* rank;        // per lane: its place in the cell's order
-    uint16_t* place;       // per lane: its place in the cell's list when it was packed
-    uint16_t* axes;        // per group: bit i lane i's first axis is y, bit 8 + i its second axis is z
-    uint8_t* groupMesh;    // per group: its mesh
+    float* bounds;          // groups x kPackBoundRows x 8 floats
+    float* rows;            // groups x kPackRows x 8 floats
+    VlGridEntry** entries;  // per lane
+    int32_t* values;        // per lane: the triangle number
+    uint16_t* rank;         // per lane: its place in the cell's order
+    uint16_t* place;        // per lane: its place in the cell's list when it was packed
+    uint16_t* axes;         // per group: bit i lane i's first axis is y, bit 8 + i its second axis is z
+    uint8_t* groupMesh;     // per group: its mesh
 };
 
 // The ray as the test sees it: camera space, with the distance tests of the
@@ -63,16 +76,16 @@ struct VlCellPack {
 struct VlPackRay {
     float o[3], d[3];
     float nearest[kPackMeshes];  // per mesh, scale x the plane tolerance: nearer hits are the ray's own surface
-    uint32_t passMeshes;   // bit m: mesh m is not tested (it takes no shadow rays)
-    float limit;           // the nearest hit so far, when hasLimit
-    float maxLength;       // when hasMaxLength
+    uint32_t passMeshes;         // bit m: mesh m is not tested (it takes no shadow rays)
+    float limit;                 // the nearest hit so far, when hasLimit
+    float maxLength;             // when hasMaxLength
     bool hasLimit, hasMaxLength;
 };
 
 // The winner of a cell: the nearest lane that passes the whole test, the
 // lowest rank among equally near ones.
 struct VlPackHit {
-    int32_t lane;          // -1: none
+    int32_t lane;  // -1: none
     float t;
     float point[3];
     float alpha, beta;
@@ -101,8 +114,10 @@ void packMoveToFront(VlCellPack* pack, int32_t lane);
 
 void packFree(VlCellPack* pack);
 
-inline bool packCurrent(const VlSpatialSub* g, const VlCellPack* pack) {
-    if (pack->epoch != g->packEpoch) return false;
+inline bool packCurrent(const VlSpatialSub* g, const VlCellPack* pack)
+{
+    if (pack->epoch != g->packEpoch)
+        return false;
     for (int32_t m = 0; m < pack->meshes; ++m) {
         const VlPrim* p = pack->mesh[m];
         if (p->renderData != pack->render[m] || !(p->flags & kPrimPrepared) ||

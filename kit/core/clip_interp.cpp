@@ -6,11 +6,14 @@
 #include "kit/core/camera.h"
 #include "kit/core/vertex.h"
 
-VlClipInfo* newClipInfo(const VlViewBox* box, const VlCamera* camera) {
+VlClipInfo* newClipInfo(const VlViewBox* box, const VlCamera* camera)
+{
     Matrix4f view;
-    if (cameraViewMatrix(camera, &view) != 0) return nullptr;
+    if (cameraViewMatrix(camera, &view) != 0)
+        return nullptr;
     auto* ci = static_cast<VlClipInfo*>(newObject(sizeof(VlClipInfo)));
-    if (ci == nullptr) return nullptr;
+    if (ci == nullptr)
+        return nullptr;
     if (invertMatrix(&view, &ci->inverseView) != 0) {
         freeBytes(ci);
         return nullptr;
@@ -28,7 +31,8 @@ VlClipInfo* newClipInfo(const VlViewBox* box, const VlCamera* camera) {
         ci->undoScale[0] = 1.0f / s[0];
         ci->undoScale[1] = 1.0f / s[1];
         ci->undoScale[2] = s[2];
-        for (int i = 0; i < 3; ++i) ci->undoOffset[i] = o[i];
+        for (int i = 0; i < 3; ++i)
+            ci->undoOffset[i] = o[i];
     } else {
         for (int i = 0; i < 3; ++i) {
             ci->undoScale[i] = 1.0f / s[i];
@@ -49,7 +53,8 @@ int32_t destroyClipInfo(void* clipInfo) { return freeBytes(clipInfo); }
 namespace {
 
 // Perspective: the camera depth of a sample-grid depth, x and y scaled by it.
-inline float undoPerspective(const VlClipInfo* ci, float* p) {
+inline float undoPerspective(const VlClipInfo* ci, float* p)
+{
     float zEye = ci->undoScale[2] / (p[2] - ci->undoOffset[2]);
     p[0] = (p[0] - ci->undoOffset[0]) * ci->undoScale[0] * zEye;
     p[1] = (p[1] - ci->undoOffset[1]) * ci->undoScale[1] * zEye;
@@ -57,11 +62,14 @@ inline float undoPerspective(const VlClipInfo* ci, float* p) {
     return zEye * ci->factorScale;
 }
 
-inline void undoParallel(const VlClipInfo* ci, float* p) {
-    for (int i = 0; i < 3; ++i) p[i] = p[i] * ci->undoScale[i] + ci->undoOffset[i];
+inline void undoParallel(const VlClipInfo* ci, float* p)
+{
+    for (int i = 0; i < 3; ++i)
+        p[i] = p[i] * ci->undoScale[i] + ci->undoOffset[i];
 }
 
-inline float undoPerspectiveZ(const VlClipInfo* ci, float* p) {
+inline float undoPerspectiveZ(const VlClipInfo* ci, float* p)
+{
     float zEye = ci->undoScale[2] / (p[2] - ci->undoOffset[2]);
     p[2] = zEye;
     return zEye * ci->factorScale;
@@ -69,49 +77,61 @@ inline float undoPerspectiveZ(const VlClipInfo* ci, float* p) {
 
 }  // namespace
 
-void unDoPoint(VlClipInfo* ci, float* p) {
+void unDoPoint(VlClipInfo* ci, float* p)
+{
     if (ci->perspective)
         ci->lastFactor = undoPerspective(ci, p);
     else
         undoParallel(ci, p);
 }
 
-void unDoPoints(VlClipInfo* ci, float* points, int32_t n) {
+void unDoPoints(VlClipInfo* ci, float* points, int32_t n)
+{
     if (ci->perspective) {
-        for (int32_t i = 0; i < n; ++i) ci->factors[i] = undoPerspective(ci, points + 3 * i);
+        for (int32_t i = 0; i < n; ++i)
+            ci->factors[i] = undoPerspective(ci, points + 3 * i);
     } else {
-        for (int32_t i = 0; i < n; ++i) undoParallel(ci, points + 3 * i);
+        for (int32_t i = 0; i < n; ++i)
+            undoParallel(ci, points + 3 * i);
     }
 }
 
-void unDoZ(VlClipInfo* ci, float* p) {
+void unDoZ(VlClipInfo* ci, float* p)
+{
     if (ci->perspective)
         ci->lastFactor = undoPerspectiveZ(ci, p);
     else
         p[2] = p[2] * ci->undoScale[2] + ci->undoOffset[2];
 }
 
-void unDoZRun(VlClipInfo* ci, float* points, int32_t n) {
+void unDoZRun(VlClipInfo* ci, float* points, int32_t n)
+{
     if (ci->perspective) {
-        for (int32_t i = 0; i < n; ++i) ci->factors[i] = undoPerspectiveZ(ci, points + 3 * i);
+        for (int32_t i = 0; i < n; ++i)
+            ci->factors[i] = undoPerspectiveZ(ci, points + 3 * i);
     } else {
-        for (int32_t i = 0; i < n; ++i) points[3 * i + 2] = points[3 * i + 2] * ci->undoScale[2] + ci->undoOffset[2];
+        for (int32_t i = 0; i < n; ++i)
+            points[3 * i + 2] = points[3 * i + 2] * ci->undoScale[2] + ci->undoOffset[2];
     }
 }
 
-void unDoScaleUV(const VlClipInfo* ci, float* pairs, int32_t n) {
+void unDoScaleUV(const VlClipInfo* ci, float* pairs, int32_t n)
+{
     for (int32_t i = 0; i < n; ++i) {
         pairs[2 * i] *= ci->factors[i];
         pairs[2 * i + 1] *= ci->factors[i];
     }
 }
 
-void unDoScaleVec3(const VlClipInfo* ci, float* v, int32_t n) {
-    for (int32_t i = 0; i < n; ++i) scaleVec3(v + 3 * i, ci->factors[i], v + 3 * i);
+void unDoScaleVec3(const VlClipInfo* ci, float* v, int32_t n)
+{
+    for (int32_t i = 0; i < n; ++i)
+        scaleVec3(v + 3 * i, ci->factors[i], v + 3 * i);
 }
 
 void initClipInterp(VlClipInterp* ci, int32_t floatsPerVertex, int32_t axis, float low, float high, uint32_t mask,
-                    uint8_t perspective) {
+                    uint8_t perspective)
+{
     ci->floatsPerVertex = floatsPerVertex;
     ci->axis = axis;
     ci->low = low;
@@ -123,8 +143,9 @@ void initClipInterp(VlClipInterp* ci, int32_t floatsPerVertex, int32_t axis, flo
     ci->runLength = run.length;
 }
 
-int32_t interpClipVertex(const VlViewBox* box, const VlClipInterp* ci, int32_t current, int32_t target,
-                         const float* a, const float* b, float* out) {
+int32_t interpClipVertex(const VlViewBox* box, const VlClipInterp* ci, int32_t current, int32_t target, const float* a,
+                         const float* b, float* out)
+{
     float limit;
     int32_t answer;
     if (current == kClipAbove) {
@@ -140,9 +161,11 @@ int32_t interpClipVertex(const VlViewBox* box, const VlClipInterp* ci, int32_t c
     const float t = (limit - a[axis]) / (b[axis] - a[axis]);
     auto lerp = [t](float x, float y) { return x == y ? x : x + (y - x) * t; };
     // The position first: the perspective form needs the new vertex's depth.
-    for (int32_t k = 0; k < 3; ++k) out[k] = k == axis ? limit : lerp(a[k], b[k]);
+    for (int32_t k = 0; k < 3; ++k)
+        out[k] = k == axis ? limit : lerp(a[k], b[k]);
     if (!ci->perspective) {
-        for (int32_t k = 3; k < n; ++k) out[k] = k == axis ? limit : lerp(a[k], b[k]);
+        for (int32_t k = 3; k < n; ++k)
+            out[k] = k == axis ? limit : lerp(a[k], b[k]);
         return answer;
     }
     // Values that are not pre-divided by depth go linearly only in camera

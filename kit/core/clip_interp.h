@@ -16,17 +16,17 @@ struct VlViewBox;
 constexpr int32_t kClipInfoFactors = 32;
 
 struct VlClipInfo : VlObject {
-    uint32_t perspective;         // 1 for a perspective camera
-    float scale[3];               // the view box's screen scale
-    float offset[3];              // and offset
-    float hither;                 // the camera's near distance
+    uint32_t perspective;  // 1 for a perspective camera
+    float scale[3];        // the view box's screen scale
+    float offset[3];       // and offset
+    float hither;          // the camera's near distance
     Matrix4f inverseView;
-    float undoScale[3];           // parallel: 1/s; perspective: 1/sx, 1/sy, sz
-    float undoOffset[3];          // parallel: -o/s; perspective: the offsets
-    float factorScale;            // 1 / (hither x 128)
-    float lastFactor;             // of the last single point undone
+    float undoScale[3];   // parallel: 1/s; perspective: 1/sx, 1/sy, sz
+    float undoOffset[3];  // parallel: -o/s; perspective: the offsets
+    float factorScale;    // 1 / (hither x 128)
+    float lastFactor;     // of the last single point undone
     float factors[kClipInfoFactors];
-    Matrix4f viewT;               // the view matrix transposed, last row (0, 0, 0, 1)
+    Matrix4f viewT;  // the view matrix transposed, last row (0, 0, 0, 1)
 };
 
 // The clip information of a view box and its camera; null when memory runs
@@ -52,13 +52,14 @@ enum : int32_t {
     kClipAbove = 4,
 };
 
-inline int32_t clipClass(float v, float low, float high) {
+inline int32_t clipClass(float v, float low, float high)
+{
     return v < low ? kClipBelow : (v > high ? kClipAbove : kClipWithin);
 }
 
 struct VlClipInterp {
     int32_t floatsPerVertex;
-    int32_t axis;                 // index of the clipped coordinate
+    int32_t axis;  // index of the clipped coordinate
     float low, high;
     uint32_t mask;
     uint8_t perspective;          // interpolate in camera depth, not screen space
@@ -70,5 +71,5 @@ void initClipInterp(VlClipInterp* ci, int32_t floatsPerVertex, int32_t axis, flo
 // Writes the vertex where the edge from a (of class current) towards b (of
 // class target) crosses the limit on current's side, or, from within, the
 // limit on target's side; answers the new vertex's class.
-int32_t interpClipVertex(const VlViewBox* box, const VlClipInterp* ci, int32_t current, int32_t target,
-                         const float* a, const float* b, float* out);
+int32_t interpClipVertex(const VlViewBox* box, const VlClipInterp* ci, int32_t current, int32_t target, const float* a,
+                         const float* b, float* out);

@@ -27,7 +27,7 @@ enum : uint32_t {
 };
 
 struct VlListMember {
-    VlPrim* prim;          // held
+    VlPrim* prim;  // held
     float box[6];
     uint32_t flags;
     VlListMember* next;
@@ -35,7 +35,7 @@ struct VlListMember {
 
 struct VlListData {
     intptr_t reserved;
-    VlListMember* members; // the newest first
+    VlListMember* members;  // the newest first
 };
 
 int32_t listNewData(VlContext* ctx, void* argument, void** data);
@@ -45,7 +45,8 @@ int32_t listExpand(VlRenderer* renderer, VlPrim* list);
 int32_t listGeometry(VlPrim* list, int32_t selector, VlBound* bound);
 int32_t listPrint(VlPrim* list);
 
-constexpr VlPrimClass withListSlots(VlPrimClass c) {
+constexpr VlPrimClass withListSlots(VlPrimClass c)
+{
     c.geometry = listGeometry;
     c.expand = listExpand;
     c.addChild = listAddChild;
@@ -58,13 +59,13 @@ constexpr VlPrimClass withListSlots(VlPrimClass c) {
 // ---- Geometry marker ----------------------------------------------------------
 
 enum : uint32_t {
-    kMarkerNoBound = 1,    // its bound is everything
+    kMarkerNoBound = 1,  // its bound is everything
 };
 
 struct VlMarkerData {
     VlNode node;
     VlBound bound;
-    VlAddPrim parked;      // the renderer's add method while the marker is expanded
+    VlAddPrim parked;  // the renderer's add method while the marker is expanded
     uint32_t flags;
 };
 
@@ -74,7 +75,8 @@ int32_t markerGeometry(VlPrim* marker, int32_t selector, VlBound* bound);
 int32_t markerExpand(VlRenderer* renderer, VlPrim* marker);
 int32_t markerPrint(VlPrim* marker);
 
-constexpr VlPrimClass withMarkerSlots(VlPrimClass c) {
+constexpr VlPrimClass withMarkerSlots(VlPrimClass c)
+{
     c.geometry = markerGeometry;
     c.expand = markerExpand;
     c.newData = markerNewData;
@@ -99,7 +101,8 @@ int32_t oldIntfNewData(VlContext* ctx, void* argument, void** data);
 int32_t oldIntfFreeData(VlContext* ctx, void* data);
 int32_t oldIntfExpand(VlRenderer* renderer, VlPrim* object);
 
-constexpr VlPrimClass withOldIntfSlots(VlPrimClass c) {
+constexpr VlPrimClass withOldIntfSlots(VlPrimClass c)
+{
     c.expand = oldIntfExpand;
     c.newData = oldIntfNewData;
     c.freeData = oldIntfFreeData;
@@ -112,11 +115,11 @@ constexpr int32_t kOldIntfVertexRoom = 6;
 // ---- Bounding box ------------------------------------------------------------------
 
 enum : uint32_t {
-    kBBoxUnbounded = 1,    // the box test is skipped
+    kBBoxUnbounded = 1,  // the box test is skipped
 };
 
 struct VlBBoxChild {
-    VlPrim* prim;          // held
+    VlPrim* prim;  // held
     VlBBoxChild* next;
 };
 
@@ -133,7 +136,7 @@ constexpr int32_t kBBoxNoKey = INT32_MIN;
 
 struct VlBBoxPending {
     VlPendingObject* object;
-    float key;             // a scan-line row, or -1.0 for none
+    float key;  // a scan-line row, or -1.0 for none
     void* target;
     VlBBoxPending* next;
 };
@@ -141,10 +144,10 @@ struct VlBBoxPending {
 struct VlBBoxData {
     uint32_t flags;
     VlBound bound;
-    intptr_t value;        // handed to the children's intersect
+    intptr_t value;  // handed to the children's intersect
     VlBBoxChild* children;
     VlBBoxPending* pending;
-    VlBound rayBound;      // the bound in camera space, made by preparation
+    VlBound rayBound;  // the bound in camera space, made by preparation
 };
 
 int32_t bboxNewData(VlContext* ctx, void* argument, void** data);
@@ -161,7 +164,8 @@ int32_t bboxRemovePending(VlPrim* box, void* target);
 // Removes and releases a child; *next is the node after it. 1 when it is not a child.
 int32_t bboxRemoveChild(VlPrim* box, VlPrim* child, VlBBoxChild** next);
 
-constexpr VlPrimClass withBBoxSlots(VlPrimClass c) {
+constexpr VlPrimClass withBBoxSlots(VlPrimClass c)
+{
     c.intersect = bboxIntersect;
     c.addChild = bboxAddChild;
     c.newData = bboxNewData;
@@ -180,7 +184,7 @@ struct VlLazyData {
     VlLazyExpand expand;
     void* value;
     float box[6];
-    VlXformPair transform; // kept at preparation
+    VlXformPair transform;  // kept at preparation
 };
 
 int32_t lazyNewData(VlContext* ctx, void* argument, void** data);
@@ -190,7 +194,8 @@ int32_t lazyExpand(VlRenderer* renderer, VlPrim* object);
 int32_t lazyGeometry(VlPrim* object, int32_t selector, VlBound* bound);
 int32_t lazyPrint(VlPrim* object);
 
-constexpr VlPrimClass withLazySlots(VlPrimClass c) {
+constexpr VlPrimClass withLazySlots(VlPrimClass c)
+{
     c.geometry = lazyGeometry;
     c.expand = lazyExpand;
     c.newData = lazyNewData;

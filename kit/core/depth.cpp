@@ -9,17 +9,20 @@
 #include "kit/tables/table_options.h"
 
 int32_t newDepthRenderer(VlContext* ctx, int32_t, VlRenderer** out, void* userValue, VlRenderView* view,
-                         VlCamera* camera, TableCache* appTableCache, const char* options) {
+                         VlCamera* camera, TableCache* appTableCache, const char* options)
+{
     *out = nullptr;
     int32_t flags = 0;
     const TableOption templates[] = {{"flags", &flags, kOptOneInt}, {nullptr, nullptr, 0}};
     int32_t status = parseTableOptions(templates, options);
-    if (status != 0) return status | kVlModRenderer;
+    if (status != 0)
+        return status | kVlModRenderer;
 
     VlRenderer* r;
-    status = newRendererRecord(ctx, appTableCache, freeDepthRenderer, view, userValue, static_cast<uint16_t>(flags),
-                               camera, &r);
-    if (status != 0) return status;
+    status = newRendererRecord(
+        ctx, appTableCache, freeDepthRenderer, view, userValue, static_cast<uint16_t>(flags), camera, &r);
+    if (status != 0)
+        return status;
     status = attachShadingContext(r, kDepthShadingMask);
     if (status != 0) {
         freeDepthRenderer(r);
@@ -31,7 +34,8 @@ int32_t newDepthRenderer(VlContext* ctx, int32_t, VlRenderer** out, void* userVa
     return 0;
 }
 
-int32_t freeDepthRenderer(void* object) {
+int32_t freeDepthRenderer(void* object)
+{
     auto* r = static_cast<VlRenderer*>(object);
     freeRendererStates(r);
     // Maps kept in memory reach the application through its table cache.

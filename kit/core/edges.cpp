@@ -30,13 +30,15 @@ constexpr int32_t kNoEdgeItem = 0x1002C;
 inline int64_t rowLine(int32_t y) { return (static_cast<int64_t>(y) - 1) & ~int64_t(0xFFFF); }
 
 // The edge takes a reference to its primitive and one of its live edges.
-inline void holdEdgePrim(VlPrim* prim) {
+inline void holdEdgePrim(VlPrim* prim)
+{
     vlRef(prim);
     ++prim->classWord;
 }
 // Undoes holdEdgePrim; the last live edge of a ray-traced primitive drops its
 // prepared data, which only rays may still need and which they remake.
-void dropEdgePrim(VlSkeleton* sk, VlPrim* prim) {
+void dropEdgePrim(VlSkeleton* sk, VlPrim* prim)
+{
     if (--prim->classWord == 0 && sk->renderer != nullptr && (sk->renderer->flags & kScanRayTrace))
         primUnprepare(sk->renderer, prim);
     vlRelease(prim);
@@ -51,7 +53,8 @@ struct SlopeStart {
 };
 // dy is the edge's height and d the distance from its top to the first row
 // line (16.16); the slope is the value's change per unit of y going down.
-inline SlopeStart slopeStart(int32_t top, int32_t bottom, double dy, double d) {
+inline SlopeStart slopeStart(int32_t top, int32_t bottom, double dy, double d)
+{
     double s = (static_cast<double>(bottom) - static_cast<double>(top)) / dy;
     return {saturateToInt32(d * s + static_cast<double>(top)), s};
 }
@@ -63,7 +66,8 @@ inline int32_t limitedDelta(double s) { return (s >= -32767.0 && s <= 32767.0) ?
 
 // ---- Viewport ------------------------------------------------------------------
 
-void initViewPort(ViewPort* vp, int32_t sampleWidth, int32_t sampleHeight) {
+void initViewPort(ViewPort* vp, int32_t sampleWidth, int32_t sampleHeight)
+{
     vp->originX = 0;
     vp->originY = 0;
     vp->extentX = saturateToInt32(static_cast<double>(sampleWidth) * 65536.0);
@@ -72,9 +76,11 @@ void initViewPort(ViewPort* vp, int32_t sampleWidth, int32_t sampleHeight) {
     vp->unit[0] = vp->unit[1] = vp->unit[2] = 65536;
 }
 
-ViewPort* newViewPort(int32_t sampleWidth, int32_t sampleHeight) {
+ViewPort* newViewPort(int32_t sampleWidth, int32_t sampleHeight)
+{
     ViewPort* vp = static_cast<ViewPort*>(getBytes(sizeof(ViewPort)));
-    if (vp != nullptr) initViewPort(vp, sampleWidth, sampleHeight);
+    if (vp != nullptr)
+        initViewPort(vp, sampleWidth, sampleHeight);
     return vp;
 }
 
@@ -82,7 +88,8 @@ void freeViewPort(ViewPort* vp) { freeBytes(vp); }
 
 // ---- Edge makers ------------------------------------------------------------------
 
-void makePEN(const ViewPort* vp, PassiveEdge* e, const int32_t* a, const int32_t* b) {
+void makePEN(const ViewPort* vp, PassiveEdge* e, const int32_t* a, const int32_t* b)
+{
     const int32_t* top = a;
     const int32_t* bottom = b;
     if (b[1] > a[1]) {
@@ -130,7 +137,8 @@ void makePEN(const ViewPort* vp, PassiveEdge* e, const int32_t* a, const int32_t
     }
 }
 
-void makeLEN(const ViewPort* vp, LineEdge* e, const int32_t* a, const int32_t* b) {
+void makeLEN(const ViewPort* vp, LineEdge* e, const int32_t* a, const int32_t* b)
+{
     const int32_t* top = a[1] >= b[1] ? a : b;
     const int32_t* bottom = top == a ? b : a;
     e->topY = top[1];
@@ -173,7 +181,8 @@ void makeLEN(const ViewPort* vp, LineEdge* e, const int32_t* a, const int32_t* b
     e->flags |= kLenPoint;
 }
 
-void edgeValuesAtRow(const int32_t* upper, const int32_t* lower, int32_t y, int32_t count, int32_t* out) {
+void edgeValuesAtRow(const int32_t* upper, const int32_t* lower, int32_t y, int32_t count, int32_t* out)
+{
     if (rowLine(upper[1]) == rowLine(lower[1])) {
         std::memcpy(out, upper, sizeof(int32_t) * count);
         return;
@@ -181,15 +190,17 @@ void edgeValuesAtRow(const int32_t* upper, const int32_t* lower, int32_t y, int3
     float t = static_cast<float>(static_cast<double>(upper[1] - static_cast<int64_t>(y)) /
                                  static_cast<double>(upper[1] - static_cast<int64_t>(lower[1])));
     for (int32_t i = 0; i < count; ++i) {
-        out[i] = upper[i] == lower[i] ? upper[i]
-                                      : saturateToInt32(static_cast<double>(upper[i]) -
-                                                        (static_cast<double>(upper[i]) - lower[i]) * t);
+        out[i] = upper[i] == lower[i]
+                     ? upper[i]
+                     : saturateToInt32(static_cast<double>(upper[i]) - (static_cast<double>(upper[i]) - lower[i]) * t);
     }
     out[1] = y;
 }
 
-int32_t edgeXAtRow(const int32_t* upper, const int32_t* lower, int32_t y) {
-    if (rowLine(upper[1]) == rowLine(lower[1]) || upper[0] == lower[0]) return upper[0];
+int32_t edgeXAtRow(const int32_t* upper, const int32_t* lower, int32_t y)
+{
+    if (rowLine(upper[1]) == rowLine(lower[1]) || upper[0] == lower[0])
+        return upper[0];
     float t = static_cast<float>(static_cast<double>(upper[1] - static_cast<int64_t>(y)) /
                                  static_cast<double>(upper[1] - static_cast<int64_t>(lower[1])));
     return saturateToInt32(static_cast<double>(upper[0]) - (static_cast<double>(upper[0]) - lower[0]) * t);
@@ -197,12 +208,16 @@ int32_t edgeXAtRow(const int32_t* upper, const int32_t* lower, int32_t y) {
 
 // ---- Y-sort list --------------------------------------------------------------------
 
-YSortList* newYSortList(int32_t rows) {
-    if (rows < 1) rows = 1;
+YSortList* newYSortList(int32_t rows)
+{
+    if (rows < 1)
+        rows = 1;
     size_t bytes;
-    if (!vlSizeMul(static_cast<size_t>(rows), sizeof(YSortBucket), &bytes)) return nullptr;
+    if (!vlSizeMul(static_cast<size_t>(rows), sizeof(YSortBucket), &bytes))
+        return nullptr;
     YSortList* list = static_cast<YSortList*>(getBytes(offsetof(YSortList, buckets) + bytes));
-    if (list == nullptr) return nullptr;
+    if (list == nullptr)
+        return nullptr;
     list->rows = rows;
     resetYSortList(list, 65536);
     return list;
@@ -210,47 +225,58 @@ YSortList* newYSortList(int32_t rows) {
 
 void freeYSortList(YSortList* list) { freeBytes(list); }
 
-void resetYSortList(YSortList* list, int32_t rowStep) {
+void resetYSortList(YSortList* list, int32_t rowStep)
+{
     list->rowStep = rowStep;
     list->topRow = list->rows - 1;
     std::memset(list->buckets, 0, sizeof(YSortBucket) * static_cast<size_t>(list->rows));
 }
 
-void pushYSortEntry(YSortBucket* bucket, YSortEntry* entry) {
+void pushYSortEntry(YSortBucket* bucket, YSortEntry* entry)
+{
     entry->next = bucket->head;
     entry->previous = nullptr;
-    if (bucket->head != nullptr) bucket->head->previous = &entry->next;
+    if (bucket->head != nullptr)
+        bucket->head->previous = &entry->next;
     bucket->head = entry;
     ++bucket->count;
 }
 
-YSortEntry* popYSortEntry(YSortBucket* bucket) {
+YSortEntry* popYSortEntry(YSortBucket* bucket)
+{
     YSortEntry* entry = bucket->head;
-    if (entry == nullptr) return nullptr;
+    if (entry == nullptr)
+        return nullptr;
     bucket->head = entry->next;
-    if (bucket->head != nullptr) bucket->head->previous = nullptr;
+    if (bucket->head != nullptr)
+        bucket->head->previous = nullptr;
     --bucket->count;
     entry->next = nullptr;
     entry->previous = nullptr;
     return entry;
 }
 
-void yListUnlink(YSortBucket* bucket, YSortEntry* entry) {
-    if (entry->next != nullptr) entry->next->previous = entry->previous;
+void yListUnlink(YSortBucket* bucket, YSortEntry* entry)
+{
+    if (entry->next != nullptr)
+        entry->next->previous = entry->previous;
     *(entry->previous != nullptr ? entry->previous : &bucket->head) = entry->next;
     --bucket->count;
     entry->next = nullptr;
     entry->previous = nullptr;
 }
 
-int32_t insertYSortList(YSortList* list, YSortEntry* entry, int32_t y) {
+int32_t insertYSortList(YSortList* list, YSortEntry* entry, int32_t y)
+{
     int32_t row = y == INT32_MIN ? -1 : ySortRow(y);
-    if (row < 0 || row > list->topRow) return kVlBadYRow;
+    if (row < 0 || row > list->topRow)
+        return kVlBadYRow;
     pushYSortEntry(&list->buckets[row], entry);
     return 0;
 }
 
-int32_t yListRemove(VlSkeleton* sk, YSortEntry* entry, int32_t y) {
+int32_t yListRemove(VlSkeleton* sk, YSortEntry* entry, int32_t y)
+{
     if (y == kYSortRayOnly) {
         YSortBucket rayOnly{sk->rtOnly, 0};
         yListUnlink(&rayOnly, entry);
@@ -258,13 +284,16 @@ int32_t yListRemove(VlSkeleton* sk, YSortEntry* entry, int32_t y) {
         return 0;
     }
     int32_t row = y == INT32_MIN ? -1 : ySortRow(y);
-    if (row < 0 || row >= sk->ysort->rows) return kVlBadYRow;
+    if (row < 0 || row >= sk->ysort->rows)
+        return kVlBadYRow;
     yListUnlink(&sk->ysort->buckets[row], entry);
     return 0;
 }
 
-void flushYSortList(VlSkeleton* sk, YSortList* list) {
-    if (list == nullptr) return;
+void flushYSortList(VlSkeleton* sk, YSortList* list)
+{
+    if (list == nullptr)
+        return;
     for (int32_t row = 0; row < list->rows; ++row) {
         while (YSortEntry* entry = popYSortEntry(&list->buckets[row])) {
             entry->free(sk, entry->payload);
@@ -273,7 +302,8 @@ void flushYSortList(VlSkeleton* sk, YSortList* list) {
     }
 }
 
-void flushRayOnlyList(VlSkeleton* sk) {
+void flushRayOnlyList(VlSkeleton* sk)
+{
     YSortBucket rayOnly{sk->rtOnly, 0};
     while (YSortEntry* entry = popYSortEntry(&rayOnly)) {
         entry->free(sk, entry->payload);
@@ -284,17 +314,21 @@ void flushRayOnlyList(VlSkeleton* sk) {
 
 // ---- Band lists ----------------------------------------------------------------------
 
-BandList* newBandList() {
+BandList* newBandList()
+{
     BandList* list = static_cast<BandList*>(getBytes(sizeof(BandList)));
-    if (list != nullptr) clearBandList(list);
+    if (list != nullptr)
+        clearBandList(list);
     return list;
 }
 
-void releaseBandEntries(VlSkeleton* sk, BandList* list) {
+void releaseBandEntries(VlSkeleton* sk, BandList* list)
+{
     EdgeTableEntry* e = list->head;
     while (e != nullptr) {
         EdgeTableEntry* next = e->next;
-        if (e->group != nullptr && !(e->flags & kEtFinished)) pairGroupLeave(e->group, e);
+        if (e->group != nullptr && !(e->flags & kEtFinished))
+            pairGroupLeave(e->group, e);
         e->methods->free(sk, e->payload);
         returnBlockItem(sk->etPool, e);
         e = next;
@@ -302,13 +336,16 @@ void releaseBandEntries(VlSkeleton* sk, BandList* list) {
     clearBandList(list);
 }
 
-void freeBandList(VlSkeleton* sk, BandList* list) {
-    if (list == nullptr) return;
+void freeBandList(VlSkeleton* sk, BandList* list)
+{
+    if (list == nullptr)
+        return;
     releaseBandEntries(sk, list);
     freeBytes(list);
 }
 
-void appendBand(BandList* list, EdgeTableEntry* e) {
+void appendBand(BandList* list, EdgeTableEntry* e)
+{
     e->next = nullptr;
     e->prev = list->tail;
     if (list->tail != nullptr)
@@ -318,7 +355,8 @@ void appendBand(BandList* list, EdgeTableEntry* e) {
     list->tail = e;
 }
 
-void removeBand(BandList* list, EdgeTableEntry* e) {
+void removeBand(BandList* list, EdgeTableEntry* e)
+{
     if (e->prev != nullptr)
         e->prev->next = e->next;
     else
@@ -333,7 +371,8 @@ void removeBand(BandList* list, EdgeTableEntry* e) {
 namespace {
 
 // Links e in front of before (null: at the tail).
-inline void insertBandBefore(BandList* list, EdgeTableEntry* e, EdgeTableEntry* before) {
+inline void insertBandBefore(BandList* list, EdgeTableEntry* e, EdgeTableEntry* before)
+{
     if (before == nullptr) {
         appendBand(list, e);
         return;
@@ -349,12 +388,14 @@ inline void insertBandBefore(BandList* list, EdgeTableEntry* e, EdgeTableEntry* 
 
 }  // namespace
 
-void mergeBands(BandList* into, BandList* fresh) {
+void mergeBands(BandList* into, BandList* fresh)
+{
     EdgeTableEntry* at = into->head;
     EdgeTableEntry* e = fresh->head;
     while (e != nullptr) {
         EdgeTableEntry* next = e->next;
-        while (at != nullptr && at->key < e->key) at = at->next;
+        while (at != nullptr && at->key < e->key)
+            at = at->next;
         insertBandBefore(into, e, at);
         e = next;
     }
@@ -367,14 +408,17 @@ namespace {
 
 // Files a made edge in the Y-sort list at its top; on a failure the entry
 // is back in its pool and the edge is the caller's to drop.
-int32_t fileEdge(VlSkeleton* sk, void* edge, YSortEnter enter, YSortFree free, int32_t topY) {
+int32_t fileEdge(VlSkeleton* sk, void* edge, YSortEnter enter, YSortFree free, int32_t topY)
+{
     YSortEntry* y = static_cast<YSortEntry*>(allocBlockItem(sk->ysePool));
-    if (y == nullptr) return kNoYSortEntry;
+    if (y == nullptr)
+        return kNoYSortEntry;
     y->enter = enter;
     y->free = free;
     y->payload = edge;
     int32_t status = insertYSortList(sk->ysort, y, topY);
-    if (status == 0) return 0;
+    if (status == 0)
+        return 0;
     returnBlockItem(sk->ysePool, y);
     return status | kVlModRenderer;
 }
@@ -386,10 +430,12 @@ namespace {
 inline uint32_t groupHash(int32_t id) { return static_cast<uint32_t>(id) * 0x9E3779B1u; }
 
 // Doubles the table of chains; false when it cannot grow (it keeps working).
-bool growGroupTable(VlSkeleton* sk) {
+bool growGroupTable(VlSkeleton* sk)
+{
     const int32_t size = sk->groupTable == nullptr ? 256 : 2 * (sk->groupMask + 1);
     auto* table = static_cast<PairGroup**>(getBytesArray(static_cast<size_t>(size), sizeof(PairGroup*)));
-    if (table == nullptr) return false;
+    if (table == nullptr)
+        return false;
     std::memset(table, 0, sizeof(PairGroup*) * static_cast<size_t>(size));
     const uint32_t mask = static_cast<uint32_t>(size - 1);
     if (sk->groupTable != nullptr) {
@@ -409,15 +455,20 @@ bool growGroupTable(VlSkeleton* sk) {
     return true;
 }
 
-inline void holdGroup(PairGroup* g) {
-    if (g != nullptr) ++g->edges;
+inline void holdGroup(PairGroup* g)
+{
+    if (g != nullptr)
+        ++g->edges;
 }
 
 // The last edge of a group lets it go.
-void dropGroup(VlSkeleton* sk, PairGroup* g) {
-    if (g == nullptr || --g->edges > 0) return;
+void dropGroup(VlSkeleton* sk, PairGroup* g)
+{
+    if (g == nullptr || --g->edges > 0)
+        return;
     PairGroup** link = &sk->groupTable[groupHash(g->id) >> 8 & static_cast<uint32_t>(sk->groupMask)];
-    while (*link != g) link = &(*link)->next;
+    while (*link != g)
+        link = &(*link)->next;
     *link = g->next;
     --sk->groupCount;
     returnBlockItem(sk->groupPool, g);
@@ -425,17 +476,22 @@ void dropGroup(VlSkeleton* sk, PairGroup* g) {
 
 }  // namespace
 
-PairGroup* pairGroupOf(VlSkeleton* sk, int32_t id) {
+PairGroup* pairGroupOf(VlSkeleton* sk, int32_t id)
+{
     if (sk->groupPool == nullptr &&
         (sk->groupPool = newGrowingBlockMgr(sizeof(PairGroup), 64, 64, kScanPoolGrowLimit)) == nullptr)
         return nullptr;
-    if (sk->groupTable == nullptr && !growGroupTable(sk)) return nullptr;
+    if (sk->groupTable == nullptr && !growGroupTable(sk))
+        return nullptr;
     const uint32_t h = groupHash(id) >> 8;
     for (PairGroup* g = sk->groupTable[h & static_cast<uint32_t>(sk->groupMask)]; g != nullptr; g = g->next)
-        if (g->id == id) return g;
-    if (sk->groupCount > 2 * (sk->groupMask + 1)) growGroupTable(sk);
+        if (g->id == id)
+            return g;
+    if (sk->groupCount > 2 * (sk->groupMask + 1))
+        growGroupTable(sk);
     auto* g = static_cast<PairGroup*>(allocBlockItem(sk->groupPool));
-    if (g == nullptr) return nullptr;
+    if (g == nullptr)
+        return nullptr;
     *g = PairGroup{nullptr, id, 0, 0, 0, {nullptr, nullptr}};
     PairGroup*& head = sk->groupTable[h & static_cast<uint32_t>(sk->groupMask)];
     g->next = head;
@@ -444,7 +500,8 @@ PairGroup* pairGroupOf(VlSkeleton* sk, int32_t id) {
     return g;
 }
 
-void freePairGroups(VlSkeleton* sk) {
+void freePairGroups(VlSkeleton* sk)
+{
     freeBytes(sk->groupTable);
     sk->groupTable = nullptr;
     sk->groupMask = 0;
@@ -453,12 +510,15 @@ void freePairGroups(VlSkeleton* sk) {
     sk->groupPool = nullptr;
 }
 
-int32_t selectPassiveEdgePool(VlSkeleton* sk, int32_t n) {
-    if (n < kPenMinValues || n > kPenMaxValues) return kVlPoolIndex;
+int32_t selectPassiveEdgePool(VlSkeleton* sk, int32_t n)
+{
+    if (n < kPenMinValues || n > kPenMaxValues)
+        return kVlPoolIndex;
     VlBlockMgr*& pool = sk->pePools[n - kPenMinValues];
     if (pool == nullptr) {
         pool = newGrowingBlockMgr(passiveEdgeBytes(n), kPePoolFirst, kPePoolGrowth, kScanPoolGrowLimit);
-        if (pool == nullptr) return kVlNoMemory;
+        if (pool == nullptr)
+            return kVlNoMemory;
         vlRef(pool);
     }
     sk->peCurrent = pool;
@@ -466,15 +526,18 @@ int32_t selectPassiveEdgePool(VlSkeleton* sk, int32_t n) {
     return 0;
 }
 
-int32_t addPassiveEdge(VlSkeleton* sk, const PassiveEdge* t, const float* a, const float* b) {
+int32_t addPassiveEdge(VlSkeleton* sk, const PassiveEdge* t, const float* a, const float* b)
+{
     int32_t ya = floatToFix1616(a[1]);
     int32_t yb = floatToFix1616(b[1]);
     // An edge along a row line adds nothing to any row.
-    if (ya == yb && (ya & 0xFFFF) == 0) return 0;
+    if (ya == yb && (ya & 0xFFFF) == 0)
+        return 0;
 
     const int32_t n = t->n;
     PassiveEdge* e = static_cast<PassiveEdge*>(allocBlockItem(sk->peCurrent));
-    if (e == nullptr) return reportError(kNoEdgeItem, kitOf(sk), 0);
+    if (e == nullptr)
+        return reportError(kNoEdgeItem, kitOf(sk), 0);
     e->start = reinterpret_cast<int32_t*>(e + 1);
     e->delta = e->start + n;
     e->carryX = 0;
@@ -498,16 +561,19 @@ int32_t addPassiveEdge(VlSkeleton* sk, const PassiveEdge* t, const float* a, con
     makePEN(sk->viewport, e, fa, fb);
 
     int32_t status = fileEdge(sk, e, enterPEN, freePEN, e->topY);
-    if (status == 0) return 0;
+    if (status == 0)
+        return 0;
     dropEdgePrim(sk, e->prim);
     dropGroup(sk, e->group);
     returnBlockItem(sk->peCurrent, e);
     return reportError(status, kitOf(sk), 0);
 }
 
-int32_t addLineEdge(VlSkeleton* sk, const LineEdge* t, const float* a, const float* b) {
+int32_t addLineEdge(VlSkeleton* sk, const LineEdge* t, const float* a, const float* b)
+{
     LineEdge* e = static_cast<LineEdge*>(allocBlockItem(sk->lePool));
-    if (e == nullptr) return reportError(kNoEdgeItem, kitOf(sk), 0);
+    if (e == nullptr)
+        return reportError(kNoEdgeItem, kitOf(sk), 0);
     e->prim = t->prim;
     e->flags = t->flags;
     holdEdgePrim(e->prim);
@@ -519,7 +585,8 @@ int32_t addLineEdge(VlSkeleton* sk, const LineEdge* t, const float* a, const flo
     makeLEN(sk->viewport, e, fa, fb);
 
     int32_t status = fileEdge(sk, e, enterLEN, freeLEN, e->topY);
-    if (status == 0) return 0;
+    if (status == 0)
+        return 0;
     dropEdgePrim(sk, e->prim);
     returnBlockItem(sk->lePool, e);
     return reportError(status, kitOf(sk), 0);
@@ -529,10 +596,12 @@ int32_t addLineEdge(VlSkeleton* sk, const LineEdge* t, const float* a, const flo
 
 namespace {
 
-inline EdgeTableEntry* enterEdge(VlSkeleton* sk, const EdgeMethods* methods, void* payload, bool finished,
-                                 int32_t key, int32_t primId, uint32_t side, PairGroup* group) {
+inline EdgeTableEntry* enterEdge(VlSkeleton* sk, const EdgeMethods* methods, void* payload, bool finished, int32_t key,
+                                 int32_t primId, uint32_t side, PairGroup* group)
+{
     EdgeTableEntry* et = static_cast<EdgeTableEntry*>(allocBlockItem(sk->etPool));
-    if (et == nullptr) return nullptr;
+    if (et == nullptr)
+        return nullptr;
     et->methods = methods;
     et->flags = finished ? uint32_t(kEtFinished) : 0u;
     et->key = key;
@@ -542,7 +611,8 @@ inline EdgeTableEntry* enterEdge(VlSkeleton* sk, const EdgeMethods* methods, voi
     et->group = group;
     et->mateKnown = 0;
     et->mate = nullptr;
-    if (group != nullptr && !finished) pairGroupEnter(group, et);
+    if (group != nullptr && !finished)
+        pairGroupEnter(group, et);
     appendBand(sk->entered, et);
     ++sk->enteredCount;
     return et;
@@ -550,19 +620,21 @@ inline EdgeTableEntry* enterEdge(VlSkeleton* sk, const EdgeMethods* methods, voi
 
 }  // namespace
 
-int32_t enterPEN(VlRenderer* renderer, void* edge) {
+int32_t enterPEN(VlRenderer* renderer, void* edge)
+{
     VlSkeleton* sk = renderer->skeleton;
     PassiveEdge* e = static_cast<PassiveEdge*>(edge);
     int32_t key = (e->flags & kPenNoDeltas) ? edgeXAtRow(e->start, e->delta, sk->rowY) : e->start[0];
-    if (enterEdge(sk, &kPenMethods, e, (e->flags & kPenEnded) != 0, key, e->primId, e->flags & kPenUpward,
-                  e->group) == nullptr) {
+    if (enterEdge(sk, &kPenMethods, e, (e->flags & kPenEnded) != 0, key, e->primId, e->flags & kPenUpward, e->group) ==
+        nullptr) {
         freePEN(sk, e);
         return reportError(kNoEtItem, renderer->rc.kit, 0);
     }
     return 0;
 }
 
-int32_t enterLEN(VlRenderer* renderer, void* edge) {
+int32_t enterLEN(VlRenderer* renderer, void* edge)
+{
     VlSkeleton* sk = renderer->skeleton;
     LineEdge* e = static_cast<LineEdge*>(edge);
     int32_t key = std::min(e->prev[0], e->cur[0]);
@@ -573,7 +645,8 @@ int32_t enterLEN(VlRenderer* renderer, void* edge) {
     return 0;
 }
 
-int32_t freePEN(VlSkeleton* sk, void* edge) {
+int32_t freePEN(VlSkeleton* sk, void* edge)
+{
     PassiveEdge* e = static_cast<PassiveEdge*>(edge);
     dropEdgePrim(sk, e->prim);
     dropGroup(sk, e->group);
@@ -581,7 +654,8 @@ int32_t freePEN(VlSkeleton* sk, void* edge) {
     return 0;
 }
 
-int32_t freeLEN(VlSkeleton* sk, void* edge) {
+int32_t freeLEN(VlSkeleton* sk, void* edge)
+{
     LineEdge* e = static_cast<LineEdge*>(edge);
     dropEdgePrim(sk, e->prim);
     returnBlockItem(sk->lePool, e);
@@ -590,16 +664,19 @@ int32_t freeLEN(VlSkeleton* sk, void* edge) {
 
 // ---- Rows -------------------------------------------------------------------------------
 
-void advanceBands(BandList* active, VlSkeleton* sk) {
+void advanceBands(BandList* active, VlSkeleton* sk)
+{
     EdgeTableEntry* e = active->head;
-    if (e != nullptr && e->next != nullptr) __builtin_prefetch(e->next);
+    if (e != nullptr && e->next != nullptr)
+        __builtin_prefetch(e->next);
     while (e != nullptr) {
         EdgeTableEntry* next = e->next;
         // The entries and edges of a large scene lie far apart: the next
         // edge and the entry after it are fetched while this one moves.
         if (next != nullptr) {
             __builtin_prefetch(next->payload);
-            if (next->next != nullptr) __builtin_prefetch(next->next);
+            if (next->next != nullptr)
+                __builtin_prefetch(next->next);
         }
         if (e->flags & kEtFinished) {
             removeBand(active, e);
@@ -611,7 +688,8 @@ void advanceBands(BandList* active, VlSkeleton* sk) {
         e->flags = 0;
         e->methods->bump(sk, e->payload, &e->flags, &e->key);
         if (e->flags & kEtFinished) {
-            if (e->group != nullptr) pairGroupLeave(e->group, e);
+            if (e->group != nullptr)
+                pairGroupLeave(e->group, e);
             // The edge goes on the next row, and with it perhaps its
             // primitive: its record is fetched a row ahead.
             __builtin_prefetch(e->methods == &kPenMethods ? static_cast<PassiveEdge*>(e->payload)->prim
@@ -620,7 +698,8 @@ void advanceBands(BandList* active, VlSkeleton* sk) {
         // Edges cross rarely: a local move keeps the list in key order.
         EdgeTableEntry* p = e->prev;
         if (p != nullptr && e->key < p->key) {
-            while (p->prev != nullptr && p->prev->key > e->key) p = p->prev;
+            while (p->prev != nullptr && p->prev->key > e->key)
+                p = p->prev;
             removeBand(active, e);
             insertBandBefore(active, e, p);
         }
@@ -641,7 +720,8 @@ struct SortsBefore {
 
 }  // namespace
 
-int32_t enterYSortBucket(VlRenderer* renderer, YSortBucket* bucket, VlSkeleton* sk) {
+int32_t enterYSortBucket(VlRenderer* renderer, YSortBucket* bucket, VlSkeleton* sk)
+{
     clearBandList(sk->entered);
     sk->enteredCount = 0;
     while (YSortEntry* y = popYSortEntry(bucket)) {
@@ -650,14 +730,17 @@ int32_t enterYSortBucket(VlRenderer* renderer, YSortBucket* bucket, VlSkeleton* 
         // fetched while this one enters.
         if (YSortEntry* next = bucket->head) {
             __builtin_prefetch(next->payload);
-            if (next->next != nullptr) __builtin_prefetch(next->next);
+            if (next->next != nullptr)
+                __builtin_prefetch(next->next);
         }
         int32_t status = y->enter(renderer, y->payload);
         returnBlockItem(sk->ysePool, y);
-        if (status != 0) return status;
+        if (status != 0)
+            return status;
     }
     const int32_t count = sk->enteredCount;
-    if (count == 0) return 0;
+    if (count == 0)
+        return 0;
     if (count > 1) {
         if (count > sk->sortCapacity) {
             void* grown = reGetBytes(sk->sortArray, sizeof(EdgeSortItem) * static_cast<size_t>(count));
@@ -671,10 +754,12 @@ int32_t enterYSortBucket(VlRenderer* renderer, YSortBucket* bucket, VlSkeleton* 
         if (count <= sk->sortCapacity) {
             EdgeSortItem* a = sk->sortArray;
             int32_t i = 0;
-            for (EdgeTableEntry* e = sk->entered->head; e != nullptr; e = e->next) a[i++] = {bandOrder(e), e};
+            for (EdgeTableEntry* e = sk->entered->head; e != nullptr; e = e->next)
+                a[i++] = {bandOrder(e), e};
             std::sort(a, a + count, SortsBefore{});
             clearBandList(sk->entered);
-            for (i = 0; i < count; ++i) appendBand(sk->entered, a[i].entry);
+            for (i = 0; i < count; ++i)
+                appendBand(sk->entered, a[i].entry);
         } else {
             // No room for the array: the merge below takes the edges one by
             // one, which sorts them as well.

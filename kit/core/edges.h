@@ -23,10 +23,10 @@ struct VlSkeleton;
 // ---- Viewport ---------------------------------------------------------------
 
 struct ViewPort {
-    int32_t originX, originY;   // 0
-    int32_t extentX, extentY;   // sample width and height x 65536
-    int32_t rowStep;            // 65536
-    int32_t unit[3];            // 65536 each
+    int32_t originX, originY;  // 0
+    int32_t extentX, extentY;  // sample width and height x 65536
+    int32_t rowStep;           // 65536
+    int32_t unit[3];           // 65536 each
 };
 
 // The frame of a sample grid of width x height samples.
@@ -39,13 +39,13 @@ void freeViewPort(ViewPort* viewport);
 
 // Flags of a passive edge.
 enum : uint32_t {
-    kPenFirstRow = 0x2,      // not advanced yet: the edge is on its first row
-    kPenEnded = 0x4,         // lies within one row, or has ended
+    kPenFirstRow = 0x2,  // not advanced yet: the edge is on its first row
+    kPenEnded = 0x4,     // lies within one row, or has ended
     kPenBackFacing = 0x40,
-    kPenIdDone = 0x80,       // surface-id inheritance done
-    kPenUpward = 0x100,      // the second vertex given is the upper one
-    kPenNoDeltas = 0x200,    // start holds the upper vertex, delta the lower one
-    kPenShadow = 0x8000,     // edge of a shadow-volume polygon
+    kPenIdDone = 0x80,     // surface-id inheritance done
+    kPenUpward = 0x100,    // the second vertex given is the upper one
+    kPenNoDeltas = 0x200,  // start holds the upper vertex, delta the lower one
+    kPenShadow = 0x8000,   // edge of a shadow-volume polygon
 };
 
 // Value counts of a passive edge: x, y, z and the rest of the vertex.
@@ -60,7 +60,7 @@ struct EdgeTableEntry;
 // at most two do, they are known, and an edge's partner on a row is the
 // other one; past two the partner is searched for along the list.
 struct PairGroup {
-    PairGroup* next;          // in its hash chain
+    PairGroup* next;  // in its hash chain
     int32_t id;
     int32_t edges;            // passive edges that hold the group
     int32_t active;           // of them, on the band list and not finished
@@ -73,16 +73,16 @@ struct PairGroup {
 // the edge's current values).
 struct PassiveEdge {
     int32_t topY, bottomY;
-    int32_t carryX;          // a dropped sliver's left x, handed to this edge
-    int16_t carry;           // 1 when carryX is set for this row
-    int16_t n;               // values per vertex
-    VlPrim* prim;            // held; also counted in the primitive's live edges
-    int32_t primId;          // the primitive's id, read without reaching the primitive
+    int32_t carryX;  // a dropped sliver's left x, handed to this edge
+    int16_t carry;   // 1 when carryX is set for this row
+    int16_t n;       // values per vertex
+    VlPrim* prim;    // held; also counted in the primitive's live edges
+    int32_t primId;  // the primitive's id, read without reaching the primitive
     uint32_t flags;
-    uint32_t mask;           // variable mask of the prepared polygon
+    uint32_t mask;  // variable mask of the prepared polygon
     int32_t* start;
-    int32_t* delta;          // per-row changes, or the lower vertex (kPenNoDeltas)
-    PairGroup* group;        // held; null: the partner is always searched for
+    int32_t* delta;    // per-row changes, or the lower vertex (kPenNoDeltas)
+    PairGroup* group;  // held; null: the partner is always searched for
     // What the spans of the edge need of its primitive, copied when the edge
     // is made, so that a row reaches no primitive record.
     uint32_t primMask;
@@ -91,20 +91,21 @@ struct PassiveEdge {
 };
 
 // Bytes of a passive edge item of n values.
-constexpr int32_t passiveEdgeBytes(int32_t n) {
+constexpr int32_t passiveEdgeBytes(int32_t n)
+{
     return static_cast<int32_t>(sizeof(PassiveEdge)) + 2 * n * static_cast<int32_t>(sizeof(int32_t));
 }
 
 // Flags of a line edge.
 enum : uint32_t {
-    kLenPoint = 0x4,         // a point (no deltas), or the segment has ended
+    kLenPoint = 0x4,  // a point (no deltas), or the segment has ended
 };
 
 // One segment of a polyline: x, y, z on the current row, on the row before
 // (the upper vertex before the first advance) and their per-row changes.
 struct LineEdge {
     int32_t topY, bottomY;
-    VlPrim* prim;            // held and counted as for a passive edge
+    VlPrim* prim;  // held and counted as for a passive edge
     uint32_t flags;
     int32_t cur[3];
     int32_t prev[3];
@@ -185,7 +186,7 @@ struct EdgeTableEntry;
 typedef int32_t (*EdgeRecons)(VlRenderer* renderer, VlOutputDesc* desc, EdgeTableEntry* entry);
 
 struct EdgeMethods {
-    int32_t kind;            // 0 passive edge, 1 line edge
+    int32_t kind;  // 0 passive edge, 1 line edge
     EdgeBump bump;
     EdgeFree free;
     EdgeRecons recons;
@@ -194,8 +195,8 @@ extern const EdgeMethods kPenMethods;
 extern const EdgeMethods kLenMethods;
 
 enum : uint32_t {
-    kEtFinished = 0x1,       // the edge lives until the next row's advance (a passive edge that has ended)
-    kEtRightTaken = 0x10,    // a passive edge that closed a span on this row already
+    kEtFinished = 0x1,     // the edge lives until the next row's advance (a passive edge that has ended)
+    kEtRightTaken = 0x10,  // a passive edge that closed a span on this row already
 };
 
 // One edge on a band list. A passive edge's primitive id and orientation are
@@ -207,12 +208,12 @@ struct EdgeTableEntry {
     EdgeTableEntry* prev;
     const EdgeMethods* methods;
     uint32_t flags;
-    int32_t key;             // x on the current row
-    void* payload;           // a PassiveEdge or a LineEdge
-    int32_t primId;          // of a passive edge's primitive
-    uint16_t side;           // a passive edge's kPenUpward flag
-    uint16_t mateKnown;      // 1: mate is the group's other unfinished edge (or null: none)
-    PairGroup* group;        // a passive edge's group, or null
+    int32_t key;         // x on the current row
+    void* payload;       // a PassiveEdge or a LineEdge
+    int32_t primId;      // of a passive edge's primitive
+    uint16_t side;       // a passive edge's kPenUpward flag
+    uint16_t mateKnown;  // 1: mate is the group's other unfinished edge (or null: none)
+    PairGroup* group;    // a passive edge's group, or null
     EdgeTableEntry* mate;
 };
 
@@ -266,27 +267,34 @@ PairGroup* pairGroupOf(VlSkeleton* skeleton, int32_t id);
 void freePairGroups(VlSkeleton* skeleton);
 // Counts an entry on or off its group's active edges, and tells the active
 // ones their mates while the group knows them.
-inline void pairGroupEnter(PairGroup* g, EdgeTableEntry* e) {
+inline void pairGroupEnter(PairGroup* g, EdgeTableEntry* e)
+{
     e->mate = nullptr;
     if (++g->active > 2) {
-        if (!g->overflow) g->pair[0]->mateKnown = g->pair[1]->mateKnown = 0;
+        if (!g->overflow)
+            g->pair[0]->mateKnown = g->pair[1]->mateKnown = 0;
         g->overflow = 1;
     }
     e->mateKnown = g->overflow ? 0 : 1;
-    if (g->overflow) return;
+    if (g->overflow)
+        return;
     g->pair[g->active - 1] = e;
     if (g->active == 2) {
         g->pair[0]->mate = e;
         e->mate = g->pair[0];
     }
 }
-inline void pairGroupLeave(PairGroup* g, EdgeTableEntry* e) {
+inline void pairGroupLeave(PairGroup* g, EdgeTableEntry* e)
+{
     if (!g->overflow) {
-        if (g->pair[0] == e) g->pair[0] = g->pair[1];
+        if (g->pair[0] == e)
+            g->pair[0] = g->pair[1];
         g->pair[1] = nullptr;
-        if (g->pair[0] != nullptr) g->pair[0]->mate = nullptr;
+        if (g->pair[0] != nullptr)
+            g->pair[0]->mate = nullptr;
     }
-    if (--g->active == 0) g->overflow = 0;
+    if (--g->active == 0)
+        g->overflow = 0;
 }
 
 // An edge from two projected vertices (floats, n values each for a passive

@@ -23,19 +23,25 @@ constexpr float kFanDegenerate = 1e-10f;
 // empty, or the stop that the error callback asked for on a degenerate
 // triangle; *found is 1 with *hit filled, else 0.
 template <class VertexAt, class Open>
-inline int32_t fanIntersect(RenderContext* rc, VlPrim* prim, intptr_t value, const VlRay* ray, float scale,
-                            float limit, const float* normal, float d, int32_t a, int32_t b, int32_t count,
-                            VertexAt vertex, Open open, VlHit** hit, int32_t* found) {
+inline int32_t fanIntersect(RenderContext* rc, VlPrim* prim, intptr_t value, const VlRay* ray, float scale, float limit,
+                            const float* normal, float d, int32_t a, int32_t b, int32_t count, VertexAt vertex,
+                            Open open, VlHit** hit, int32_t* found)
+{
     *found = 0;
     const float* o = ray->origin;
     const float* dir = ray->dir;
     const float denom = normal[0] * dir[0] + normal[1] * dir[1] + normal[2] * dir[2];
-    if (denom > -kRayPlaneTolerance && denom < kRayPlaneTolerance) return 0;
+    if (denom > -kRayPlaneTolerance && denom < kRayPlaneTolerance)
+        return 0;
     const float t = (d - (normal[0] * o[0] + normal[1] * o[1] + normal[2] * o[2])) / denom;
-    if (limit != 0.0f && t >= limit) return 0;
-    if (t < scale * kRayPlaneTolerance) return 0;
-    if (ray->maxLength != 0.0f && ray->maxLength < t) return 0;
-    if (!open()) return 0;
+    if (limit != 0.0f && t >= limit)
+        return 0;
+    if (t < scale * kRayPlaneTolerance)
+        return 0;
+    if (ray->maxLength != 0.0f && ray->maxLength < t)
+        return 0;
+    if (!open())
+        return 0;
     const float point[3] = {o[0] + t * dir[0], o[1] + t * dir[1], o[2] + t * dir[2]};
     const float* v0 = vertex(0);
     const float p = point[a] - v0[a], q = point[b] - v0[b];
@@ -48,15 +54,19 @@ inline int32_t fanIntersect(RenderContext* rc, VlPrim* prim, intptr_t value, con
         const float det = e1a * e2b - e2a * e1b;
         if (det > -kFanDegenerate && det < kFanDegenerate) {
             int32_t answer = reportError(kVlModRenderer | kVlDegenerateTriangle, rc->kit, 0);
-            if (answer != 0) return answer;
+            if (answer != 0)
+                return answer;
             continue;
         }
         const float beta = (e1a * q - e1b * p) / det;
-        if (beta < 0.0f || beta > 1.0f) continue;
+        if (beta < 0.0f || beta > 1.0f)
+            continue;
         const float alpha = (p * e2b - q * e2a) / det;
-        if (alpha < 0.0f || alpha + beta > 1.0f) continue;
+        if (alpha < 0.0f || alpha + beta > 1.0f)
+            continue;
         void* item;
-        if (allocContextItem40(rc->kit, &item) != 0) return kVlNoMemory;
+        if (allocContextItem40(rc->kit, &item) != 0)
+            return kVlNoMemory;
         VlHit* h = static_cast<VlHit*>(item);
         h->point[0] = point[0];
         h->point[1] = point[1];

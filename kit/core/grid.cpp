@@ -37,40 +37,47 @@ constexpr float kFlatWiden = 0.005f;
 constexpr float kTinyDirection = 1e-30f;
 constexpr int32_t kMaxCellsPerAxis = 32767;
 
-void poolInit(VlGridPool* p, int32_t itemSize) {
+void poolInit(VlGridPool* p, int32_t itemSize)
+{
     p->itemSize = itemSize;
     p->nextFree = kGridPoolItems;
     p->blocks = nullptr;
     p->freeList = nullptr;
 }
 
-bool poolAddBlock(VlGridPool* p) {
+bool poolAddBlock(VlGridPool* p)
+{
     size_t bytes = sizeof(VlGridPoolBlock) + static_cast<size_t>(kGridPoolItems) * static_cast<size_t>(p->itemSize);
     auto* b = static_cast<VlGridPoolBlock*>(getBytes(bytes));
-    if (b == nullptr) return false;
+    if (b == nullptr)
+        return false;
     b->next = p->blocks;
     p->blocks = b;
     p->nextFree = 0;
     return true;
 }
 
-void* poolAlloc(VlGridPool* p) {
+void* poolAlloc(VlGridPool* p)
+{
     if (p->freeList != nullptr) {
         void* item = p->freeList;
         p->freeList = *static_cast<void**>(item);
         return item;
     }
-    if (p->nextFree >= kGridPoolItems && !poolAddBlock(p)) return nullptr;
+    if (p->nextFree >= kGridPoolItems && !poolAddBlock(p))
+        return nullptr;
     char* items = reinterpret_cast<char*>(p->blocks + 1);
     return items + static_cast<size_t>(p->nextFree++) * static_cast<size_t>(p->itemSize);
 }
 
-inline void poolFree(VlGridPool* p, void* item) {
+inline void poolFree(VlGridPool* p, void* item)
+{
     *static_cast<void**>(item) = p->freeList;
     p->freeList = item;
 }
 
-void poolDestroy(VlGridPool* p) {
+void poolDestroy(VlGridPool* p)
+{
     VlGridPoolBlock* b = p->blocks;
     while (b != nullptr) {
         VlGridPoolBlock* next = b->next;
@@ -86,7 +93,8 @@ inline float sanitizeDistance(float t) { return t == t ? t : FLT_MAX; }
 struct CellRange {
     int32_t lo[3], hi[3];
 };
-inline CellRange rangeOf(const VlSpatialSub* g, const VlGridEntry* e) {
+inline CellRange rangeOf(const VlSpatialSub* g, const VlGridEntry* e)
+{
     CellRange r;
     for (int a = 0; a < 3; ++a) {
         r.lo[a] = gridAxisCell(g, a, e->lo[a] - g->eps[a]);
@@ -97,9 +105,12 @@ inline CellRange rangeOf(const VlSpatialSub* g, const VlGridEntry* e) {
 
 // Whether an entry takes part in the build: a whole primitive only when it
 // has no sub-elements (those are entered one by one), a sub-element always.
-bool insertable(const VlGridEntry* e) {
-    if (e->flags & kEntryDead) return false;
-    if (e->value != 0) return true;
+bool insertable(const VlGridEntry* e)
+{
+    if (e->flags & kEntryDead)
+        return false;
+    if (e->value != 0)
+        return true;
     int32_t first = 0;
     PrimFirstSub firstSub = e->prim->cls->firstSub;
     return firstSub == nullptr || firstSub(e->prim, &first) != 0;
@@ -108,11 +119,13 @@ bool insertable(const VlGridEntry* e) {
 // Takes the cells back: every node returns to the pool, except the nodes a
 // nested grid took (it keeps them until the grids are freed); the nested
 // grids are released.
-void teardownCells(VlSpatialSub* g) {
+void teardownCells(VlSpatialSub* g)
+{
     if (g->cellFirst != nullptr) {
         int32_t n = g->cellsXY * g->cells[2];
         for (int32_t c = 0; c < n; ++c) {
-            if (g->cellPack != nullptr && g->cellPack[c] != nullptr) packFree(g->cellPack[c]);
+            if (g->cellPack != nullptr && g->cellPack[c] != nullptr)
+                packFree(g->cellPack[c]);
             VlCellNode* node = g->cellFirst[c];
             while (node != nullptr) {
                 VlCellNode* next = node->next;
@@ -145,11 +158,13 @@ void teardownCells(VlSpatialSub* g) {
 
 // Replaces a crowded cell by a nested grid over its clipped bound that takes
 // the cell's nodes; the nested grid becomes the cell's only item.
-int32_t nestCell(VlSpatialSub* g, int32_t c) {
+int32_t nestCell(VlSpatialSub* g, int32_t c)
+{
     VlGridCellInfo* info = &g->cellInfo[c];
     VlPrim* ss = nullptr;
     int32_t status = ssNewNested(g->owner, g->ctx, info->count, &ss);
-    if (status != 0) return status;
+    if (status != 0)
+        return status;
     VlSpatialSub* ng = ssGrid(ss);
     ng->toWorld = g->toWorld;
     ng->toGrid = g->toGrid;
@@ -161,16 +176,18 @@ int32_t nestCell(VlSpatialSub* g, int32_t c) {
     auto* e = static_cast<VlGridEntry*>(poolAlloc(&g->entryPool));
     auto* node = static_cast<VlCellNode*>(poolAlloc(&g->nodePool));
     if (e == nullptr || node == nullptr) {
-        if (e != nullptr) poolFree(&g->entryPool, e);
-        if (node != nullptr) poolFree(&g->nodePool, node);
+        if (e != nullptr)
+            poolFree(&g->entryPool, e);
+        if (node != nullptr)
+            poolFree(&g->nodePool, node);
         vlRef(ss);
         vlRelease(ss);
         return kVlNoMemory;
     }
     ng->received = g->cellFirst[c];
     for (VlCellNode* n = ng->received; n != nullptr; n = n->next) {
-        float bound[6] = {n->entry->lo[0], n->entry->lo[1], n->entry->lo[2],
-                          n->entry->hi[0], n->entry->hi[1], n->entry->hi[2]};
+        float bound[6] = {
+            n->entry->lo[0], n->entry->lo[1], n->entry->lo[2], n->entry->hi[0], n->entry->hi[1], n->entry->hi[2]};
         ussAdd(ng, n->entry->prim, n->entry->value, bound);  // a nested grid takes no entry: cannot fail
     }
     vlRef(ss);  // the entry's reference
@@ -188,14 +205,16 @@ int32_t nestCell(VlSpatialSub* g, int32_t c) {
     node->entry = e;
     node->prim = e->prim;
     node->value = e->value;
-    for (int a = 0; a < 3; ++a) node->lo[a] = e->lo[a], node->hi[a] = e->hi[a];
+    for (int a = 0; a < 3; ++a)
+        node->lo[a] = e->lo[a], node->hi[a] = e->hi[a];
     g->cellFirst[c] = node;
     info->count = 1;
     return 0;
 }
 
 // Sizes the grid from its box and object count.
-void sizeCells(VlSpatialSub* g) {
+void sizeCells(VlSpatialSub* g)
+{
     for (int a = 0; a < 3; ++a) {
         g->extent[a] = g->boxMax[a] - g->boxMin[a];
         if (!(g->extent[a] >= kFlatExtent)) {
@@ -227,25 +246,31 @@ struct Sequence {
     ~Sequence() { freeBytes(items); }
 };
 
-int32_t gatherSequence(VlSpatialSub* g, Sequence* seq) {
+int32_t gatherSequence(VlSpatialSub* g, Sequence* seq)
+{
     int32_t room = 0;
     if (g->level == 0) {
-        for (VlGridEntry* e = g->entries; e != nullptr; e = e->next) ++room;
+        for (VlGridEntry* e = g->entries; e != nullptr; e = e->next)
+            ++room;
     } else {
-        for (VlCellNode* n = g->received; n != nullptr; n = n->next) ++room;
+        for (VlCellNode* n = g->received; n != nullptr; n = n->next)
+            ++room;
     }
     seq->items = static_cast<VlGridEntry**>(getBytesArray(static_cast<size_t>(room) + 1, sizeof(VlGridEntry*)));
-    if (seq->items == nullptr) return kVlNoMemory;
+    if (seq->items == nullptr)
+        return kVlNoMemory;
     if (g->level == 0) {
         for (VlGridEntry* e = g->entries; e != nullptr; e = e->next)
-            if (insertable(e)) seq->items[seq->count++] = e;
+            if (insertable(e))
+                seq->items[seq->count++] = e;
     } else {
         // The nodes the parent cell handed over serve this grid's cells first.
         VlCellNode* n = g->received;
         g->received = nullptr;
         while (n != nullptr) {
             VlCellNode* next = n->next;
-            if (insertable(n->entry)) seq->items[seq->count++] = n->entry;
+            if (insertable(n->entry))
+                seq->items[seq->count++] = n->entry;
             poolFree(&g->nodePool, n);
             n = next;
         }
@@ -253,12 +278,14 @@ int32_t gatherSequence(VlSpatialSub* g, Sequence* seq) {
     return 0;
 }
 
-int32_t fillCells(VlSpatialSub* g, const Sequence& seq) {
+int32_t fillCells(VlSpatialSub* g, const Sequence& seq)
+{
     size_t cellCount = static_cast<size_t>(g->cellsXY) * static_cast<size_t>(g->cells[2]);
     // Each array is cleared as soon as it is had: a build that runs out of
     // memory is taken back through the lists it made.
     auto zeroed = [](void* p, size_t bytes) {
-        if (p != nullptr) std::memset(p, 0, bytes);
+        if (p != nullptr)
+            std::memset(p, 0, bytes);
         return p;
     };
     g->cellFirst = static_cast<VlCellNode**>(
@@ -280,8 +307,10 @@ int32_t fillCells(VlSpatialSub* g, const Sequence& seq) {
                 for (int32_t x = r.lo[0]; x <= r.hi[0]; ++x) {
                     VlGridCellInfo* info = &g->cellInfo[gridCellIndex(g, x, y, z)];
                     for (int a = 0; a < 3; ++a) {
-                        if (info->count == 0 || e->lo[a] < info->lo[a]) info->lo[a] = e->lo[a];
-                        if (info->count == 0 || e->hi[a] > info->hi[a]) info->hi[a] = e->hi[a];
+                        if (info->count == 0 || e->lo[a] < info->lo[a])
+                            info->lo[a] = e->lo[a];
+                        if (info->count == 0 || e->hi[a] > info->hi[a])
+                            info->hi[a] = e->hi[a];
                     }
                     ++info->count;
                 }
@@ -289,7 +318,8 @@ int32_t fillCells(VlSpatialSub* g, const Sequence& seq) {
 
     // The nodes, cell by cell; cursors walk each list while it is filled.
     auto** cursor = static_cast<VlCellNode**>(getBytesArray(cellCount, sizeof(VlCellNode*)));
-    if (cursor == nullptr) return kVlNoMemory;
+    if (cursor == nullptr)
+        return kVlNoMemory;
     for (size_t c = 0; c < cellCount; ++c) {
         cursor[c] = nullptr;
         int32_t n = g->cellInfo[c].count;
@@ -323,7 +353,8 @@ int32_t fillCells(VlSpatialSub* g, const Sequence& seq) {
                     node->entry = e;
                     node->prim = e->prim;
                     node->value = e->value;
-                    for (int a = 0; a < 3; ++a) node->lo[a] = e->lo[a], node->hi[a] = e->hi[a];
+                    for (int a = 0; a < 3; ++a)
+                        node->lo[a] = e->lo[a], node->hi[a] = e->hi[a];
                     cursor[c] = node->next;
                 }
     }
@@ -334,13 +365,15 @@ int32_t fillCells(VlSpatialSub* g, const Sequence& seq) {
 // Clips each cell's union bound to the cell; crowded cells of a top-level
 // grid become nested grids, others that their items fill poorly are marked
 // to test their bound first.
-int32_t finishCells(VlSpatialSub* g) {
+int32_t finishCells(VlSpatialSub* g)
+{
     for (int32_t z = 0; z < g->cells[2]; ++z)
         for (int32_t y = 0; y < g->cells[1]; ++y)
             for (int32_t x = 0; x < g->cells[0]; ++x) {
                 int32_t c = gridCellIndex(g, x, y, z);
                 VlGridCellInfo* info = &g->cellInfo[c];
-                if (info->count == 0) continue;
+                if (info->count == 0)
+                    continue;
                 const int32_t index[3] = {x, y, z};
                 int32_t cut = 0;
                 for (int a = 0; a < 3; ++a) {
@@ -359,7 +392,8 @@ int32_t finishCells(VlSpatialSub* g) {
                 if (g->nestingAllowed && info->count > g->itemThreshold && g->level < g->deepestLevel &&
                     g->owner != nullptr) {
                     int32_t status = nestCell(g, c);
-                    if (status != 0) return status;
+                    if (status != 0)
+                        return status;
                 } else if (info->count >= kTestBoundItems && cut < 6) {
                     info->flags |= kCellTestBound;
                     g->cellMark[c] |= kMarkTestBound;
@@ -368,7 +402,8 @@ int32_t finishCells(VlSpatialSub* g) {
     return 0;
 }
 
-void setSegment(VlSpatialSub* g, const float a[3], float exitDist) {
+void setSegment(VlSpatialSub* g, const float a[3], float exitDist)
+{
     float t = std::min(exitDist, g->maxDist);
     for (int i = 0; i < 3; ++i) {
         float b = g->org[i] + t * g->dir[i];
@@ -377,33 +412,42 @@ void setSegment(VlSpatialSub* g, const float a[3], float exitDist) {
     }
 }
 
-inline float boundaryDistance(const VlSpatialSub* g, int a) {
-    if (g->step[a] == 0) return FLT_MAX;
+inline float boundaryDistance(const VlSpatialSub* g, int a)
+{
+    if (g->step[a] == 0)
+        return FLT_MAX;
     float plane = static_cast<float>(g->idx[a] + g->positive[a]) * g->cellSize[a] + g->boxMin[a];
     return sanitizeDistance(plane * g->rdir[a] + g->offs[a]);
 }
 
-int32_t startRay(VlSpatialSub* g, const float o[3], const float d[3], float maxDist) {
+int32_t startRay(VlSpatialSub* g, const float o[3], const float d[3], float maxDist)
+{
     return ussStartRay(g, o, d, maxDist);
 }
-int32_t nextCell(VlSpatialSub* g, VlCellNode** list, int32_t hitFound, const float hitPoint[3]) {
+int32_t nextCell(VlSpatialSub* g, VlCellNode** list, int32_t hitFound, const float hitPoint[3])
+{
     return ussNextCell(g, list, hitFound, hitPoint);
 }
 
 }  // namespace
 
-int32_t gridAxisCell(const VlSpatialSub* g, int32_t a, float p) {
+int32_t gridAxisCell(const VlSpatialSub* g, int32_t a, float p)
+{
     float v = (p - g->boxMin[a]) * g->recipSize[a];
-    if (!(v >= 1.0f)) return 0;
+    if (!(v >= 1.0f))
+        return 0;
     int32_t i = saturateToInt32(v);
     return i < g->cells[a] ? i : g->cells[a] - 1;
 }
 
-int32_t newSpatialSub(VlSpatialSub** out, int32_t kind, VlContext* ctx) {
+int32_t newSpatialSub(VlSpatialSub** out, int32_t kind, VlContext* ctx)
+{
     *out = nullptr;
-    if (kind != kSubdivUniform) return kGridUnknownKind;
+    if (kind != kSubdivUniform)
+        return kGridUnknownKind;
     auto* g = static_cast<VlSpatialSub*>(getBytes(sizeof(VlSpatialSub)));
-    if (g == nullptr) return kVlNoMemory;
+    if (g == nullptr)
+        return kVlNoMemory;
     std::memset(static_cast<void*>(g), 0, sizeof(VlSpatialSub));
     g->size = -1.0f;
     g->flags = kGridKitMade;
@@ -430,19 +474,24 @@ int32_t newSpatialSub(VlSpatialSub** out, int32_t kind, VlContext* ctx) {
     return 0;
 }
 
-int32_t destroySpatialSub(VlSpatialSub* g) {
-    if (g == nullptr) return 0;
+int32_t destroySpatialSub(VlSpatialSub* g)
+{
+    if (g == nullptr)
+        return 0;
     teardownCells(g);
     poolDestroy(&g->nodePool);
     poolDestroy(&g->entryPool);
-    if (g->flags & kGridKitMade) freeBytes(g);
+    if (g->flags & kGridKitMade)
+        freeBytes(g);
     return 0;
 }
 
-int32_t ussAdd(VlSpatialSub* g, VlPrim* prim, int32_t value, const float bound[6]) {
+int32_t ussAdd(VlSpatialSub* g, VlPrim* prim, int32_t value, const float bound[6])
+{
     if (g->level == 0) {
         auto* e = static_cast<VlGridEntry*>(poolAlloc(&g->entryPool));
-        if (e == nullptr) return kVlNoMemory;
+        if (e == nullptr)
+            return kVlNoMemory;
         e->serial = g->ctx != nullptr ? g->ctx->raySerial - 1 : 0;
         e->flags = 0;
         for (int a = 0; a < 3; ++a) {
@@ -473,9 +522,12 @@ int32_t ussAdd(VlSpatialSub* g, VlPrim* prim, int32_t value, const float bound[6
     return 0;
 }
 
-int32_t ussBuild(VlSpatialSub* g) {
-    if (g->count == 0) return kGridMiss;
-    if (g->cellFirst != nullptr) teardownCells(g);
+int32_t ussBuild(VlSpatialSub* g)
+{
+    if (g->count == 0)
+        return kGridMiss;
+    if (g->cellFirst != nullptr)
+        teardownCells(g);
     g->nestingAllowed = kNestingAllowed;
     g->deepestLevel = kDeepestLevel;
     g->itemThreshold = kItemThreshold;
@@ -487,8 +539,10 @@ int32_t ussBuild(VlSpatialSub* g) {
     sizeCells(g);
     Sequence seq;
     int32_t status = gatherSequence(g, &seq);
-    if (status == 0) status = fillCells(g, seq);
-    if (status == 0) status = finishCells(g);
+    if (status == 0)
+        status = fillCells(g, seq);
+    if (status == 0)
+        status = finishCells(g);
     if (status != 0) {
         teardownCells(g);
         return status;
@@ -497,10 +551,12 @@ int32_t ussBuild(VlSpatialSub* g) {
     return 0;
 }
 
-int32_t ussStartRay(VlSpatialSub* g, const float o[3], const float d[3], float maxDist) {
+int32_t ussStartRay(VlSpatialSub* g, const float o[3], const float d[3], float maxDist)
+{
     if (g->dirty) {
         int32_t status = ussBuild(g);
-        if (status != 0) return status;
+        if (status != 0)
+            return status;
     }
     g->maxDist = maxDist > 0.0f ? maxDist : FLT_MAX;
     bool moves = false;
@@ -519,7 +575,8 @@ int32_t ussStartRay(VlSpatialSub* g, const float o[3], const float d[3], float m
         }
         g->positive[a] = g->step[a] == 1;
     }
-    if (!moves) return kGridMiss;
+    if (!moves)
+        return kGridMiss;
 
     // Entry into the grid box: the slab plane of the axis that is reached last.
     float tEnter = 0.0f;
@@ -537,12 +594,14 @@ int32_t ussStartRay(VlSpatialSub* g, const float o[3], const float d[3], float m
         }
     }
     if (inside) {
-        for (int a = 0; a < 3; ++a) g->entry[a] = o[a];
+        for (int a = 0; a < 3; ++a)
+            g->entry[a] = o[a];
     } else {
         int chosen = -1;
         float best = -1.0f;
         for (int a = 0; a < 3; ++a) {
-            if (cand[a] == o[a] || g->step[a] == 0) continue;
+            if (cand[a] == o[a] || g->step[a] == 0)
+                continue;
             float t = (cand[a] - o[a]) / d[a];
             if (t > best) {
                 best = t;
@@ -550,21 +609,26 @@ int32_t ussStartRay(VlSpatialSub* g, const float o[3], const float d[3], float m
             }
         }
         // A box that lies behind the origin is no entry.
-        if (chosen < 0 || !(best >= 0.0f)) return kGridMiss;
+        if (chosen < 0 || !(best >= 0.0f))
+            return kGridMiss;
         for (int a = 0; a < 3; ++a) {
             if (a == chosen) {
                 g->entry[a] = cand[a];
                 continue;
             }
             float p = o[a] + best * d[a];
-            if (!(p >= g->boxMin[a] && p <= g->boxMax[a])) return kGridMiss;
+            if (!(p >= g->boxMin[a] && p <= g->boxMax[a]))
+                return kGridMiss;
             g->entry[a] = p;
         }
         tEnter = best;
-        if (tEnter > g->maxDist) return kGridMiss;
+        if (tEnter > g->maxDist)
+            return kGridMiss;
     }
-    for (int a = 0; a < 3; ++a) g->idx[a] = gridAxisCell(g, a, g->entry[a]);
-    for (int a = 0; a < 3; ++a) g->next[a] = boundaryDistance(g, a);
+    for (int a = 0; a < 3; ++a)
+        g->idx[a] = gridAxisCell(g, a, g->entry[a]);
+    for (int a = 0; a < 3; ++a)
+        g->next[a] = boundaryDistance(g, a);
     g->curDist = std::min(g->next[0], std::min(g->next[1], g->next[2]));
     g->enterDist = tEnter;
     g->current = gridCellIndex(g, g->idx[0], g->idx[1], g->idx[2]);
@@ -573,29 +637,35 @@ int32_t ussStartRay(VlSpatialSub* g, const float o[3], const float d[3], float m
     return 0;
 }
 
-int32_t gridNextCell(VlSpatialSub* g, int32_t hitFound, const float hitPoint[3]) {
+int32_t gridNextCell(VlSpatialSub* g, int32_t hitFound, const float hitPoint[3])
+{
     if (g->firstCell) {
         g->firstCell = 0;
         setSegment(g, g->entry, g->curDist);
-        if (g->cellMark[g->current]) return 0;
+        if (g->cellMark[g->current])
+            return 0;
     } else if (hitFound) {
         bool within = true;
         for (int a = 0; a < 3; ++a)
             within = within && hitPoint[a] >= g->boxMin[a] && hitPoint[a] <= g->boxMax[a];
         if (within) {
-            g->target = gridCellIndex(g, gridAxisCell(g, 0, hitPoint[0]), gridAxisCell(g, 1, hitPoint[1]),
-                                      gridAxisCell(g, 2, hitPoint[2]));
-            if (g->target == g->current) return kGridHitHere;
+            g->target = gridCellIndex(
+                g, gridAxisCell(g, 0, hitPoint[0]), gridAxisCell(g, 1, hitPoint[1]), gridAxisCell(g, 2, hitPoint[2]));
+            if (g->target == g->current)
+                return kGridHitHere;
         }
     }
     for (;;) {
         float t = std::min(g->next[0], std::min(g->next[1], g->next[2]));
         // The next cell begins beyond the end of the ray (or nowhere).
-        if (!(t < FLT_MAX) || t > g->maxDist) return kGridLeft;
+        if (!(t < FLT_MAX) || t > g->maxDist)
+            return kGridLeft;
         for (int a = 0; a < 3; ++a) {
-            if (g->next[a] != t) continue;
+            if (g->next[a] != t)
+                continue;
             g->idx[a] += g->step[a];
-            if (static_cast<uint32_t>(g->idx[a]) >= static_cast<uint32_t>(g->cells[a])) return kGridLeft;
+            if (static_cast<uint32_t>(g->idx[a]) >= static_cast<uint32_t>(g->cells[a]))
+                return kGridLeft;
             g->current += g->step[a] * g->stride[a];
             g->next[a] = boundaryDistance(g, a);
         }
@@ -609,14 +679,17 @@ int32_t gridNextCell(VlSpatialSub* g, int32_t hitFound, const float hitPoint[3])
     }
 }
 
-int32_t ussNextCell(VlSpatialSub* g, VlCellNode** list, int32_t hitFound, const float hitPoint[3]) {
+int32_t ussNextCell(VlSpatialSub* g, VlCellNode** list, int32_t hitFound, const float hitPoint[3])
+{
     int32_t status = gridNextCell(g, hitFound, hitPoint);
     *list = status == 0 ? g->cellFirst[g->current] : nullptr;
     return status;
 }
 
-void cellMoveToFront(VlSpatialSub* g, VlCellNode* node, VlCellNode* prev) {
-    if (prev == nullptr) return;
+void cellMoveToFront(VlSpatialSub* g, VlCellNode* node, VlCellNode* prev)
+{
+    if (prev == nullptr)
+        return;
     prev->next = node->next;
     node->next = g->cellFirst[g->current];
     g->cellFirst[g->current] = node;

@@ -49,11 +49,11 @@ enum : uint32_t {
 // An object in the grid: the primitive, or one sub-element of it. The part a
 // ray looks at first comes first.
 struct VlGridEntry {
-    uint32_t serial;     // of the last ray tested against it
+    uint32_t serial;  // of the last ray tested against it
     uint32_t flags;
     float lo[3], hi[3];  // its bound
     VlPrim* prim;
-    int32_t value;       // 0 for a whole primitive, else the sub-element it stands for
+    int32_t value;  // 0 for a whole primitive, else the sub-element it stands for
     VlGridEntry* next;
 };
 
@@ -92,50 +92,50 @@ typedef int32_t (*UssNextCell)(VlSpatialSub* grid, VlCellNode** list, int32_t hi
 typedef int32_t (*UssAdd)(VlSpatialSub* grid, VlPrim* prim, int32_t value, const float bound[6]);
 
 struct VlSpatialSub {
-    float size;                  // -1 until the SS object knows the extent of its bound
+    float size;  // -1 until the SS object knows the extent of its bound
     uint32_t flags;
     UssStartRay startRay;
     UssNextCell nextCell;
     UssAdd add;
-    VlGridEntry* entries;        // every object added to a top-level grid, the newest first
+    VlGridEntry* entries;  // every object added to a top-level grid, the newest first
     float boxMin[3], boxMax[3];
     float extent[3];
-    float eps[3];                // 0.02 of the cell size per axis
-    VlXformPair toWorld;         // grid to world
-    VlXformPair toGrid;          // world to grid
+    float eps[3];         // 0.02 of the cell size per axis
+    VlXformPair toWorld;  // grid to world
+    VlXformPair toGrid;   // world to grid
     VlGridPool nodePool;
     VlGridPool entryPool;
-    int32_t step[3];             // -1, 0 or +1
-    VlPrim* owner;               // the SS primitive
-    int32_t level;               // 0 for a top-level grid
+    int32_t step[3];  // -1, 0 or +1
+    VlPrim* owner;    // the SS primitive
+    int32_t level;    // 0 for a top-level grid
     int32_t nestingAllowed, deepestLevel, itemThreshold;
-    VlCellNode* received;        // the cell-node list a nested grid takes from its parent cell
-    float segLo[3], segHi[3];    // the ray's segment in the current cell, widened by eps
-    float curDist;               // where the ray leaves the current cell
+    VlCellNode* received;      // the cell-node list a nested grid takes from its parent cell
+    float segLo[3], segHi[3];  // the ray's segment in the current cell, widened by eps
+    float curDist;             // where the ray leaves the current cell
     int32_t cells[3];
     int32_t cellsXY;
     float cellSize[3];
-    float recipSize[3];          // 0 for a zero size
-    VlCellNode** cellFirst;      // the item list of each cell, x fastest, then y, then z
+    float recipSize[3];      // 0 for a zero size
+    VlCellNode** cellFirst;  // the item list of each cell, x fastest, then y, then z
     VlGridCellInfo* cellInfo;
-    uint8_t* cellMark;           // one byte a cell, so that a walk over empty cells stays in the cache
-    VlCellPack** cellPack;       // the packed triangles of each cell, made by the first ray there
-    uint32_t packEpoch;          // packs of another epoch are made again
-    int32_t stride[3];           // of the flat cell index per axis
-    int32_t current;             // the current cell
+    uint8_t* cellMark;      // one byte a cell, so that a walk over empty cells stays in the cache
+    VlCellPack** cellPack;  // the packed triangles of each cell, made by the first ray there
+    uint32_t packEpoch;     // packs of another epoch are made again
+    int32_t stride[3];      // of the flat cell index per axis
+    int32_t current;        // the current cell
     float org[3], dir[3], maxDist;
-    float entry[3];              // where the ray enters the grid
-    float rdir[3], offs[3];      // reciprocal direction and -origin x reciprocal
+    float entry[3];          // where the ray enters the grid
+    float rdir[3], offs[3];  // reciprocal direction and -origin x reciprocal
     int32_t idx[3];
-    float next[3];               // distance to the next cell boundary per axis
+    float next[3];  // distance to the next cell boundary per axis
     int32_t positive[3];
-    float enterDist;             // where the ray entered the current cell
-    int32_t firstCell;           // the next call hands out the entry cell
-    int32_t target;              // the cell of the last hit checked
-    int32_t dirty;               // 1 until built
-    int32_t count;               // objects added
+    float enterDist;    // where the ray entered the current cell
+    int32_t firstCell;  // the next call hands out the entry cell
+    int32_t target;     // the cell of the last hit checked
+    int32_t dirty;      // 1 until built
+    int32_t count;      // objects added
     VlContext* ctx;
-    float clip[6];               // the clip bound of a nested grid
+    float clip[6];  // the clip bound of a nested grid
 };
 
 // kind 1 only (else 1); 4 with nothing left allocated when memory runs out.
@@ -160,7 +160,8 @@ void cellMoveToFront(VlSpatialSub* grid, VlCellNode* node, VlCellNode* prev);
 inline void gridStalePacks(VlSpatialSub* grid) { ++grid->packEpoch; }
 
 // The flat index of a cell.
-inline int32_t gridCellIndex(const VlSpatialSub* g, int32_t x, int32_t y, int32_t z) {
+inline int32_t gridCellIndex(const VlSpatialSub* g, int32_t x, int32_t y, int32_t z)
+{
     return x + y * g->cells[0] + z * g->cellsXY;
 }
 // The cell index on one axis of a coordinate.

@@ -17,14 +17,17 @@ namespace {
 constexpr int32_t kNodesFirst = 20;
 constexpr int32_t kNodesGrowth = 20;
 
-inline void releaseHeld(void* object) {
-    if (object != nullptr) vlRelease(static_cast<VlObject*>(object));
+inline void releaseHeld(void* object)
+{
+    if (object != nullptr)
+        vlRelease(static_cast<VlObject*>(object));
 }
 
 // The state whose reference the members of a released SS object take again.
 VlInstMarker* gReowner = nullptr;
 
-int32_t takeOwnerAgain(VlRenderer*, VlPrim* member) {
+int32_t takeOwnerAgain(VlRenderer*, VlPrim* member)
+{
     vlRef(gReowner);
     releaseHeld(member->owner);
     member->owner = gReowner;
@@ -33,7 +36,8 @@ int32_t takeOwnerAgain(VlRenderer*, VlPrim* member) {
 
 // The common tail of every add: the state owns the primitive, holds it in a
 // node at the front of its list and widens its bound by the node's box.
-void linkPrim(VlInstMarker* s, VlPrimNode* node, VlPrim* prim, const VlBound* box) {
+void linkPrim(VlInstMarker* s, VlPrimNode* node, VlPrim* prim, const VlBound* box)
+{
     s->flags &= ~kInstUnbound;
     vlRef(s);
     releaseHeld(prim->owner);
@@ -48,7 +52,8 @@ void linkPrim(VlInstMarker* s, VlPrimNode* node, VlPrim* prim, const VlBound* bo
 // The common steps of the wrapped adds: a node, the primitive of the class
 // with the data, owned by the state and at the front of its list. The data
 // is freed on failure.
-int32_t addWrapped(VlRenderer* renderer, VlInstMarker* s, int32_t classId, void* data, const VlBound* box) {
+int32_t addWrapped(VlRenderer* renderer, VlInstMarker* s, int32_t classId, void* data, const VlBound* box)
+{
     VlContext* ctx = renderer->rc.kit;
     VlPrimNode* node;
     int32_t status = allocPrimListNode(s, box, &node);
@@ -68,22 +73,27 @@ int32_t addWrapped(VlRenderer* renderer, VlInstMarker* s, int32_t classId, void*
     return 0;
 }
 
-int32_t addOldIntf(VlRenderer* renderer, VlInstMarker* s, int32_t kind, void* value, const VlBound* box) {
+int32_t addOldIntf(VlRenderer* renderer, VlInstMarker* s, int32_t kind, void* value, const VlBound* box)
+{
     void* data;
     int32_t status = primNewData(renderer->rc.kit, kClassOldIntf, nullptr, &data);
-    if (status != 0) return status;
+    if (status != 0)
+        return status;
     auto* d = static_cast<VlOldIntfData*>(data);
     d->kind = kind;
     d->value = value;
-    if (kind == kOldIntfPolyList) vlRef(static_cast<VlObject*>(value));
+    if (kind == kOldIntfPolyList)
+        vlRef(static_cast<VlObject*>(value));
     return addWrapped(renderer, s, kClassOldIntf, data, box);
 }
 
 }  // namespace
 
-VlInstMarker* newInstMarker(intptr_t creator) {
+VlInstMarker* newInstMarker(intptr_t creator)
+{
     auto* s = static_cast<VlInstMarker*>(newObject(sizeof(VlInstMarker)));
-    if (s == nullptr) return nullptr;
+    if (s == nullptr)
+        return nullptr;
     std::memset(static_cast<void*>(s), 0, sizeof(VlInstMarker));
     s->destroy = instDestroy;
     identityMatrix(&s->point);
@@ -97,7 +107,8 @@ VlInstMarker* newInstMarker(intptr_t creator) {
     return s;
 }
 
-int32_t instDestroy(void* object) {
+int32_t instDestroy(void* object)
+{
     auto* s = static_cast<VlInstMarker*>(object);
     VlInstMarker* child = s->firstChild;
     s->firstChild = nullptr;
@@ -143,7 +154,8 @@ int32_t instDestroy(void* object) {
     s->ssList = nullptr;
     while (ss != nullptr) {
         VlSSNode* next = ss->next;
-        if (small != nullptr) returnBlockItem(small, ss);
+        if (small != nullptr)
+            returnBlockItem(small, ss);
         ss = next;
     }
     destroyPrimListPools(s);
@@ -151,23 +163,27 @@ int32_t instDestroy(void* object) {
     return 0;
 }
 
-int32_t initPrimListPools(VlInstMarker* s, int32_t first, int32_t growth) {
+int32_t initPrimListPools(VlInstMarker* s, int32_t first, int32_t growth)
+{
     s->nodeFirst = first;
     s->nodeGrowth = growth;
     return 0;
 }
 
-int32_t allocPrimListNode(VlInstMarker* s, const VlBound* bound, VlPrimNode** out) {
+int32_t allocPrimListNode(VlInstMarker* s, const VlBound* bound, VlPrimNode** out)
+{
     *out = nullptr;
     VlBlockMgr** pool = bound != nullptr ? &s->boundNodes : &s->smallNodes;
     if (*pool == nullptr) {
         int32_t size = bound != nullptr ? static_cast<int32_t>(sizeof(VlPrimBoundNode))
                                         : static_cast<int32_t>(std::max(sizeof(VlPrimNode), sizeof(VlSSNode)));
         *pool = newBlockMgr(size, s->nodeFirst, s->nodeGrowth);
-        if (*pool == nullptr) return kVlNoMemory;
+        if (*pool == nullptr)
+            return kVlNoMemory;
     }
     void* item = allocBlockItem(*pool);
-    if (item == nullptr) return kVlNoMemory;
+    if (item == nullptr)
+        return kVlNoMemory;
     if (bound != nullptr) {
         auto* n = static_cast<VlPrimBoundNode*>(item);
         n->storage = *bound;
@@ -183,13 +199,15 @@ int32_t allocPrimListNode(VlInstMarker* s, const VlBound* bound, VlPrimNode** ou
     return 0;
 }
 
-int32_t freePrimListNode(VlInstMarker* s, VlPrimNode* node) {
+int32_t freePrimListNode(VlInstMarker* s, VlPrimNode* node)
+{
     VlBlockMgr* pool = node->bound != nullptr ? s->boundNodes : s->smallNodes;
     returnBlockItem(pool, node);
     return 0;
 }
 
-int32_t destroyPrimListPools(VlInstMarker* s) {
+int32_t destroyPrimListPools(VlInstMarker* s)
+{
     destroyBlockMgr(s->smallNodes);
     destroyBlockMgr(s->boundNodes);
     s->smallNodes = nullptr;
@@ -197,13 +215,15 @@ int32_t destroyPrimListPools(VlInstMarker* s) {
     return 0;
 }
 
-void instUpdateBound(VlInstMarker* s, const VlBound* box) {
+void instUpdateBound(VlInstMarker* s, const VlBound* box)
+{
     if (box == nullptr) {
         s->flags |= kInstNoBound;
         s->flags &= ~kInstBoundValid;
         return;
     }
-    if (s->flags & kInstNoBound) return;
+    if (s->flags & kInstNoBound)
+        return;
     if (s->flags & kInstBoundValid) {
         for (int i = 0; i < 3; ++i) {
             s->bound.v[i] = std::min(s->bound.v[i], box->v[i]);
@@ -216,10 +236,12 @@ void instUpdateBound(VlInstMarker* s, const VlBound* box) {
     s->flags |= kInstBoundValid;
 }
 
-int32_t instAddPrim(VlRenderer* renderer, VlInstMarker* s, VlPrim* prim, const VlBound* box) {
+int32_t instAddPrim(VlRenderer* renderer, VlInstMarker* s, VlPrim* prim, const VlBound* box)
+{
     VlPrimNode* node;
     int32_t status = allocPrimListNode(s, box, &node);
-    if (status != 0) return status | kVlModUserClasses;
+    if (status != 0)
+        return status | kVlModUserClasses;
     if (prim->cls->forEachChild != nullptr) {
         renderer->childOwner = s;
         status = primSetChildOwner(renderer, prim);
@@ -233,19 +255,24 @@ int32_t instAddPrim(VlRenderer* renderer, VlInstMarker* s, VlPrim* prim, const V
     return 0;
 }
 
-int32_t instAddNodeObject(VlRenderer* renderer, VlInstMarker* s, void* node, const VlBound* box) {
+int32_t instAddNodeObject(VlRenderer* renderer, VlInstMarker* s, void* node, const VlBound* box)
+{
     return addOldIntf(renderer, s, kOldIntfNode, node, box);
 }
 
-int32_t instAddKitObject(VlRenderer* renderer, VlInstMarker* s, VlObject* object, const VlBound* box) {
-    if (polyListCheck(static_cast<const VlPolyList*>(object)) != 0) return kVlBadPolygon;
+int32_t instAddKitObject(VlRenderer* renderer, VlInstMarker* s, VlObject* object, const VlBound* box)
+{
+    if (polyListCheck(static_cast<const VlPolyList*>(object)) != 0)
+        return kVlBadPolygon;
     return addOldIntf(renderer, s, kOldIntfPolyList, object, box);
 }
 
-int32_t instAddMarker(VlRenderer* renderer, VlInstMarker* s, void* node, const VlBound* box) {
+int32_t instAddMarker(VlRenderer* renderer, VlInstMarker* s, void* node, const VlBound* box)
+{
     void* data;
     int32_t status = primNewData(renderer->rc.kit, kClassGeomMarker, nullptr, &data);
-    if (status != 0) return status;
+    if (status != 0)
+        return status;
     auto* d = static_cast<VlMarkerData*>(data);
     d->node = node;
     if (box != nullptr) {
@@ -254,18 +281,23 @@ int32_t instAddMarker(VlRenderer* renderer, VlInstMarker* s, void* node, const V
         d->flags = 0;
     } else {
         d->bound.kind = kBoundEverything;
-        for (float& v : d->bound.v) v = 0.0f;
+        for (float& v : d->bound.v)
+            v = 0.0f;
         d->flags = kMarkerNoBound;
     }
     return addWrapped(renderer, s, kClassGeomMarker, data, box);
 }
 
-int32_t instAddSSObject(VlRenderer* renderer, VlPrim* prim) {
-    if (renderer->kind != kRenderScanLine && renderer->kind != kRenderDepth) return 0;
+int32_t instAddSSObject(VlRenderer* renderer, VlPrim* prim)
+{
+    if (renderer->kind != kRenderScanLine && renderer->kind != kRenderDepth)
+        return 0;
     VlInstMarker* s = prim->owner;
-    if (s == nullptr || instFindSSObject(s, prim) != nullptr) return 0;
+    if (s == nullptr || instFindSSObject(s, prim) != nullptr)
+        return 0;
     VlPrimNode* node;
-    if (allocPrimListNode(s, nullptr, &node) != 0) return kVlNoMemory;
+    if (allocPrimListNode(s, nullptr, &node) != 0)
+        return kVlNoMemory;
     auto* n = reinterpret_cast<VlSSNode*>(node);
     n->ss = prim;
     n->released = 0;
@@ -274,13 +306,16 @@ int32_t instAddSSObject(VlRenderer* renderer, VlPrim* prim) {
     return 0;
 }
 
-VlSSNode* instFindSSObject(VlInstMarker* s, const VlPrim* prim) {
+VlSSNode* instFindSSObject(VlInstMarker* s, const VlPrim* prim)
+{
     for (VlSSNode* n = s->ssList; n != nullptr; n = n->next)
-        if (n->ss == prim) return n;
+        if (n->ss == prim)
+            return n;
     return nullptr;
 }
 
-void instXformPair(const VlPrim* prim, VlXformPair* out) {
+void instXformPair(const VlPrim* prim, VlXformPair* out)
+{
     if ((prim->flags & kPrimFlag8) || prim->owner == nullptr) {
         out->flags = kXformIdentity;
         identityMatrix(&out->point);

@@ -21,7 +21,7 @@ struct VlXformPair;
 struct VlPrimNode {
     VlPrim* prim;
     VlPrimNode* next;
-    VlBound* bound;     // the node's own bound, or null
+    VlBound* bound;  // the node's own bound, or null
 };
 struct VlPrimBoundNode : VlPrimNode {
     VlBound storage;
@@ -31,34 +31,34 @@ struct VlPrimBoundNode : VlPrimNode {
 struct VlSSNode {
     VlPrim* ss;
     VlSSNode* next;
-    int32_t released;   // the object's last outside reference has gone
+    int32_t released;  // the object's last outside reference has gone
 };
 
 // Flags of a state.
 enum : uint32_t {
     kInstIdentity = 0x1,
-    kInstUnbound = 0x2,      // not yet bound to a scene node; cleared when something is added
-    kInstNoBound = 0x4,      // some content has no bound: the contents are unbounded
+    kInstUnbound = 0x2,  // not yet bound to a scene node; cleared when something is added
+    kInstNoBound = 0x4,  // some content has no bound: the contents are unbounded
     kInstInside = 0x8,
     kInstBoundValid = 0x10,
 };
 
-struct VlInstMarker : VlObject {   // destroy is instDestroy
+struct VlInstMarker : VlObject {  // destroy is instDestroy
     VlInstMarker* parent;
     VlInstMarker* firstChild;
     VlInstMarker* nextSibling;
-    Matrix4f point;                // object to camera space
-    Matrix4f normal;               // its upper 3x3 carries normals
-    void* node;                    // the application's scene node
-    ProcList* attrProcs;           // held
-    ProcList* lightProcs;          // held
-    LightList* rtLights;           // held
-    VlBound bound;                 // of the contents
+    Matrix4f point;        // object to camera space
+    Matrix4f normal;       // its upper 3x3 carries normals
+    void* node;            // the application's scene node
+    ProcList* attrProcs;   // held
+    ProcList* lightProcs;  // held
+    LightList* rtLights;   // held
+    VlBound bound;         // of the contents
     uint32_t flags;
-    Matrix4f third;                // the model matrix kept between light views
-    Matrix4f local;                // the last matrix handed to set-transform
+    Matrix4f third;  // the model matrix kept between light views
+    Matrix4f local;  // the last matrix handed to set-transform
     VlPrimNode* prims;
-    VlBlockMgr* smallNodes;        // made on first use
+    VlBlockMgr* smallNodes;  // made on first use
     VlBlockMgr* boundNodes;
     int32_t nodeFirst, nodeGrowth;
     VlPrim* ssObject;

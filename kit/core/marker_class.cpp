@@ -11,7 +11,8 @@ namespace {
 
 inline VlMarkerData* dataOf(VlPrim* prim) { return static_cast<VlMarkerData*>(prim->data); }
 
-int32_t addDuringExpansion(VlRenderer* renderer, VlPrim* prim, const float* bound) {
+int32_t addDuringExpansion(VlRenderer* renderer, VlPrim* prim, const float* bound)
+{
     VlMarkerData* d = dataOf(renderer->expandingMarker);
     prim->flags |= kPrimFromExpansion;
     renderer->addPrim = d->parked;
@@ -22,30 +23,37 @@ int32_t addDuringExpansion(VlRenderer* renderer, VlPrim* prim, const float* boun
 
 }  // namespace
 
-int32_t markerNewData(VlContext*, void*, void** data) {
+int32_t markerNewData(VlContext*, void*, void** data)
+{
     auto* d = static_cast<VlMarkerData*>(getBytes(sizeof(VlMarkerData)));
     *data = d;
-    if (d == nullptr) return kVlNoMemory;
+    if (d == nullptr)
+        return kVlNoMemory;
     d->node = nullptr;
     d->bound.kind = kBoundEverything;
-    for (float& v : d->bound.v) v = 0.0f;
+    for (float& v : d->bound.v)
+        v = 0.0f;
     d->parked = nullptr;
     d->flags = 0;
     return 0;
 }
 
-int32_t markerFreeData(VlContext*, void* data) {
+int32_t markerFreeData(VlContext*, void* data)
+{
     freeBytes(data);
     return 0;
 }
 
-int32_t markerGeometry(VlPrim* marker, int32_t selector, VlBound* bound) {
+int32_t markerGeometry(VlPrim* marker, int32_t selector, VlBound* bound)
+{
     VlMarkerData* d = dataOf(marker);
-    if (d->flags & kMarkerNoBound) return 1;
+    if (d->flags & kMarkerNoBound)
+        return 1;
     return boundConvert(&d->bound, bound, selector == kBoundBestKind ? kBoundBox : static_cast<uint32_t>(selector));
 }
 
-int32_t markerExpand(VlRenderer* renderer, VlPrim* marker) {
+int32_t markerExpand(VlRenderer* renderer, VlPrim* marker)
+{
     VlMarkerData* d = dataOf(marker);
     VlPrim* outer = renderer->expandingMarker;
     d->parked = renderer->addPrim;
@@ -57,7 +65,8 @@ int32_t markerExpand(VlRenderer* renderer, VlPrim* marker) {
     return answer != 0 ? kVlStop : 0;
 }
 
-int32_t markerPrint(VlPrim*) {
+int32_t markerPrint(VlPrim*)
+{
     std::fputs("geom marker\n", stderr);
     return 0;
 }

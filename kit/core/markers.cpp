@@ -24,7 +24,8 @@ inline VlContext* kitOf(const VlRenderer* r) { return r->rc.kit; }
 
 // Drops a primitive that nothing took: one handed over without a reference
 // goes now.
-inline void dropUnheld(VlPrim* prim) {
+inline void dropUnheld(VlPrim* prim)
+{
     if (prim->refCount < 1) {
         vlRef(prim);
         vlRelease(prim);
@@ -33,28 +34,35 @@ inline void dropUnheld(VlPrim* prim) {
 
 // A failure of a slot: a stop passes up, anything else goes to the
 // application, whose zero answer drops the primitive quietly (*dropped).
-int32_t forgive(VlRenderer* r, int32_t status, bool* dropped) {
+int32_t forgive(VlRenderer* r, int32_t status, bool* dropped)
+{
     *dropped = false;
-    if (status == 0) return 0;
-    if (vlIsStop(status)) return status;
+    if (status == 0)
+        return 0;
+    if (vlIsStop(status))
+        return status;
     int32_t answer = reportError(status | kVlModRenderer, kitOf(r), 0);
     *dropped = answer == 0;
     return answer;
 }
 
 // Prepares the primitive unless it is; see forgive for the answers.
-int32_t prepareMarked(VlRenderer* r, VlPrim* prim, bool* dropped) {
+int32_t prepareMarked(VlRenderer* r, VlPrim* prim, bool* dropped)
+{
     *dropped = false;
-    if (prim->flags & kPrimPrepared) return 0;
+    if (prim->flags & kPrimPrepared)
+        return 0;
     VlXformPair xf;
     instXformPair(prim, &xf);
     return forgive(r, primPrepare(r, prim, &xf), dropped);
 }
 
 // Makes a marker entry holding the payload; null when the pool is empty.
-YSortEntry* newMarker(VlSkeleton* sk, YSortEnter enter, YSortFree free, VlObject* payload) {
+YSortEntry* newMarker(VlSkeleton* sk, YSortEnter enter, YSortFree free, VlObject* payload)
+{
     YSortEntry* e = static_cast<YSortEntry*>(allocBlockItem(sk->ysePool));
-    if (e == nullptr) return nullptr;
+    if (e == nullptr)
+        return nullptr;
     e->enter = enter;
     e->free = free;
     e->payload = payload;
@@ -63,31 +71,37 @@ YSortEntry* newMarker(VlSkeleton* sk, YSortEnter enter, YSortFree free, VlObject
     vlRef(payload);
     return e;
 }
-inline void dropMarker(VlSkeleton* sk, YSortEntry* e) {
+inline void dropMarker(VlSkeleton* sk, YSortEntry* e)
+{
     vlRelease(static_cast<VlObject*>(e->payload));
     returnBlockItem(sk->ysePool, e);
 }
 
 // Ray entries: the primitive stands for itself in the ray-tracing
 // subdivision.
-bool needsRayEntry(const VlRenderer* r, const VlPrim* prim) {
+bool needsRayEntry(const VlRenderer* r, const VlPrim* prim)
+{
     return rayTraceActive(r) && prim->rayRef1 == nullptr && prim->cls->intersect != nullptr;
 }
-bool needsSecondRayEntry(const VlRenderer* r, const VlPrim* prim) {
+bool needsSecondRayEntry(const VlRenderer* r, const VlPrim* prim)
+{
     return rayTraceActive(r) && prim->rayRef2 == nullptr && prim->cls->intersect != nullptr &&
            !(prim->flags & kPrimSSObject);
 }
-void setRayEntries(const VlRenderer* r, VlPrim* prim) {
-    if (needsSecondRayEntry(r, prim)) prim->rayRef2 = prim;
-    if (needsRayEntry(r, prim)) prim->rayRef1 = prim;
+void setRayEntries(const VlRenderer* r, VlPrim* prim)
+{
+    if (needsSecondRayEntry(r, prim))
+        prim->rayRef2 = prim;
+    if (needsRayEntry(r, prim))
+        prim->rayRef1 = prim;
 }
 
 // A child takes the ray references of the primitive it comes from: a child
 // of an SS object that stands for itself (or is reached through its own ray
 // entry) is reached through the SS object and holds nothing.
-void inheritRayHolder(const VlPrim* from, VlPrim* child) {
-    const bool ssSelf = (from->flags & kPrimSSObject) &&
-                        (from->rayRef1 == from || (from->flags & kPrimRayRefNotHeld));
+void inheritRayHolder(const VlPrim* from, VlPrim* child)
+{
+    const bool ssSelf = (from->flags & kPrimSSObject) && (from->rayRef1 == from || (from->flags & kPrimRayRefNotHeld));
     if (from->rayRef1 != nullptr && child->rayRef1 == nullptr) {
         child->rayRef1 = from->rayRef1;
         if (ssSelf)
@@ -105,8 +119,10 @@ void inheritRayHolder(const VlPrim* from, VlPrim* child) {
 
 // Expands the primitive with add standing in for the renderer's add method;
 // the renderer's own comes back also after a failure.
-int32_t expandWith(VlRenderer* r, VlPrim* prim, VlAddPrim add) {
-    if (prim->cls->expand == nullptr) return 0;
+int32_t expandWith(VlRenderer* r, VlPrim* prim, VlAddPrim add)
+{
+    if (prim->cls->expand == nullptr)
+        return 0;
     VlAddPrim saved = r->addPrim;
     VlPrim* outer = r->expandingMarker;
     r->addPrim = add;
@@ -119,25 +135,30 @@ int32_t expandWith(VlRenderer* r, VlPrim* prim, VlAddPrim add) {
 
 // Prepares the primitive, registers it for rays and expands it; a forgiven
 // preparation failure drops it.
-int32_t prepareAndExpand(VlRenderer* r, VlPrim* prim, VlAddPrim add) {
+int32_t prepareAndExpand(VlRenderer* r, VlPrim* prim, VlAddPrim add)
+{
     bool dropped;
     int32_t status = prepareMarked(r, prim, &dropped);
-    if (status != 0 || dropped) return status;
+    if (status != 0 || dropped)
+        return status;
     setRayEntries(r, prim);
     return expandWith(r, prim, add);
 }
 
 // Adopting a child: its transform, id and owner, and the ray
 // references of the primitive being expanded.
-int32_t adoptChild(VlRenderer* r, VlPrim* child) {
-    if (!(child->flags & kPrimFromExpansion)) child->flags |= kPrimFlag8;
+int32_t adoptChild(VlRenderer* r, VlPrim* child)
+{
+    if (!(child->flags & kPrimFromExpansion))
+        child->flags |= kPrimFlag8;
     if (child->flags & kPrimContinues)
         child->id = static_cast<int32_t>(r->lastPrimId);
     else
         r->lastPrimId = child->id;
     const VlPrim* from = r->expandingMarker;
     VlInstMarker* owner = child->owner != nullptr ? child->owner : from != nullptr ? from->owner : nullptr;
-    if (from != nullptr) inheritRayHolder(from, child);
+    if (from != nullptr)
+        inheritRayHolder(from, child);
     VlInstMarker* saved = r->childOwner;
     r->childOwner = owner;
     int32_t status = primSetChildOwner(r, child);
@@ -147,7 +168,8 @@ int32_t adoptChild(VlRenderer* r, VlPrim* child) {
 
 // Marks an instance and its subtree killed, children first, and takes each
 // out of the tree; 1 when one is missing from its parent's list.
-int32_t killSubtree(VlRenderer* r, VlInstMarker* s) {
+int32_t killSubtree(VlRenderer* r, VlInstMarker* s)
+{
     int32_t status = 0;
     while (VlInstMarker* c = s->firstChild) {
         int32_t st = killSubtree(r, c);
@@ -162,14 +184,17 @@ int32_t killSubtree(VlRenderer* r, VlInstMarker* s) {
     s->flags |= kInstKilled;
     VlInstMarker* parent = s->parent;
     if (parent == nullptr) {
-        if (r->rootState != s) return status;
+        if (r->rootState != s)
+            return status;
         r->rootState = nullptr;
         vlRelease(s);
         return status;
     }
     VlInstMarker** link = &parent->firstChild;
-    while (*link != nullptr && *link != s) link = &(*link)->nextSibling;
-    if (*link == nullptr) return 1;
+    while (*link != nullptr && *link != s)
+        link = &(*link)->nextSibling;
+    if (*link == nullptr)
+        return 1;
     *link = s->nextSibling;
     s->parent = nullptr;
     s->nextSibling = nullptr;
@@ -179,11 +204,13 @@ int32_t killSubtree(VlRenderer* r, VlInstMarker* s) {
 
 }  // namespace
 
-bool rayTraceActive(const VlRenderer* r) {
+bool rayTraceActive(const VlRenderer* r)
+{
     return (r->flags & (kScanRayTrace | kScanRayRegister)) == (kScanRayTrace | kScanRayRegister);
 }
 
-bool canDrawDirect(const VlRenderer* r, const VlPrim* prim) {
+bool canDrawDirect(const VlRenderer* r, const VlPrim* prim)
+{
     return prim->cls->scanDraw != nullptr && (!(r->flags & kScanRayTrace) || prim->cls->intersect != nullptr);
 }
 
@@ -192,14 +219,18 @@ int32_t freeMarkerInstance(VlSkeleton*, void* instance) { return vlRelease(stati
 
 // ---- Making markers ----------------------------------------------------------
 
-int32_t addINYSM(VlRenderer* r, VlPrim* prim, float* topY, int32_t visibility, YSortEntry** out) {
+int32_t addINYSM(VlRenderer* r, VlPrim* prim, float* topY, int32_t visibility, YSortEntry** out)
+{
     *out = nullptr;
-    if (visibility == -1) return 0;
+    if (visibility == -1)
+        return 0;
     VlSkeleton* sk = r->skeleton;
     YSortEntry* e = newMarker(sk, expandINYSM, freeMarkerPrim, prim);
-    if (e == nullptr) return reportError(kNoYSortEntry, kitOf(r), 0);
+    if (e == nullptr)
+        return reportError(kNoYSortEntry, kitOf(r), 0);
     const float height = static_cast<float>(sk->od->sampleHeight);
-    if (!(*topY <= height)) *topY = height;
+    if (!(*topY <= height))
+        *topY = height;
     int32_t status = insertYSortList(sk->ysort, e, floatToFix1616(*topY));
     if (status != 0) {
         dropMarker(sk, e);
@@ -209,18 +240,23 @@ int32_t addINYSM(VlRenderer* r, VlPrim* prim, float* topY, int32_t visibility, Y
     return 0;
 }
 
-int32_t addInstanceKillMarker(VlRenderer* r, VlInstMarker* instance, float bottomY) {
+int32_t addInstanceKillMarker(VlRenderer* r, VlInstMarker* instance, float bottomY)
+{
     const float b = bottomY - 1.0f;
-    if (!(b >= 0.0f)) return 0;
+    if (!(b >= 0.0f))
+        return 0;
     VlSkeleton* sk = r->skeleton;
     YSortEntry* e = newMarker(sk, killINYSM, freeMarkerInstance, instance);
-    if (e == nullptr) return reportError(kNoYSortEntry, kitOf(r), 0);
+    if (e == nullptr)
+        return reportError(kNoYSortEntry, kitOf(r), 0);
     int32_t status = insertYSortList(sk->ysort, e, floatToFix1616(b));
-    if (status != 0) dropMarker(sk, e);
+    if (status != 0)
+        dropMarker(sk, e);
     return status;
 }
 
-int32_t inysm2ppysm(VlRenderer* r, VlPrim* prim, float* topY, YSortEntry** out) {
+int32_t inysm2ppysm(VlRenderer* r, VlPrim* prim, float* topY, YSortEntry** out)
+{
     *out = nullptr;
     VlSkeleton* sk = r->skeleton;
     VlXformPair xf;
@@ -242,10 +278,12 @@ int32_t inysm2ppysm(VlRenderer* r, VlPrim* prim, float* topY, YSortEntry** out) 
         return rayTraceActive(r) ? rtOnly(r, prim, &flag) : 0;
     }
     YSortEntry* e = newMarker(sk, canDrawDirect(r, prim) ? drawPPYSM : expandPPYSM, freeMarkerPrim, prim);
-    if (e == nullptr) return kNoMarkerEntry;
+    if (e == nullptr)
+        return kNoMarkerEntry;
     // At most the row being scanned, whose bucket is still being emptied.
     const float limit = static_cast<float>(sk->row + 1);
-    if (!(y <= limit)) y = limit;
+    if (!(y <= limit))
+        y = limit;
     status = insertYSortList(sk->ysort, e, floatToFix1616(y));
     if (status != 0) {
         dropMarker(sk, e);
@@ -256,16 +294,19 @@ int32_t inysm2ppysm(VlRenderer* r, VlPrim* prim, float* topY, YSortEntry** out) 
     return 0;
 }
 
-int32_t rtOnly(VlRenderer* r, VlPrim* prim, int32_t* flag) {
+int32_t rtOnly(VlRenderer* r, VlPrim* prim, int32_t* flag)
+{
     *flag = 1;
-    if (!rayTraceActive(r)) return 0;
+    if (!rayTraceActive(r))
+        return 0;
     if (prim->rayRef1 != nullptr) {
         *flag = 0;
         return 0;
     }
     VlSkeleton* sk = r->skeleton;
     YSortEntry* e = newMarker(sk, rtOnlyExpand, freeMarkerPrim, prim);
-    if (e == nullptr) return kNoMarkerEntry;
+    if (e == nullptr)
+        return kNoMarkerEntry;
     YSortBucket list{sk->rtOnly, 0};
     pushYSortEntry(&list, e);
     sk->rtOnly = list.head;
@@ -274,7 +315,8 @@ int32_t rtOnly(VlRenderer* r, VlPrim* prim, int32_t* flag) {
 
 // ---- Enter methods -------------------------------------------------------------
 
-int32_t expandINYSM(VlRenderer* r, void* payload) {
+int32_t expandINYSM(VlRenderer* r, void* payload)
+{
     VlPrim* prim = static_cast<VlPrim*>(payload);
     int32_t status = 0;
     if (canDrawDirect(r, prim)) {
@@ -288,30 +330,35 @@ int32_t expandINYSM(VlRenderer* r, void* payload) {
     return status;
 }
 
-int32_t drawPPYSM(VlRenderer* r, void* payload) {
+int32_t drawPPYSM(VlRenderer* r, void* payload)
+{
     VlPrim* prim = static_cast<VlPrim*>(payload);
     bool dropped;
     int32_t status = prepareMarked(r, prim, &dropped);
-    if (status == 0 && !dropped) status = forgive(r, prim->cls->scanDraw(r, prim), &dropped);
+    if (status == 0 && !dropped)
+        status = forgive(r, prim->cls->scanDraw(r, prim), &dropped);
     vlRelease(prim);
     return status;
 }
 
-int32_t expandPPYSM(VlRenderer* r, void* payload) {
+int32_t expandPPYSM(VlRenderer* r, void* payload)
+{
     VlPrim* prim = static_cast<VlPrim*>(payload);
     int32_t status = prepareAndExpand(r, prim, addExpandedPrim);
     vlRelease(prim);
     return status;
 }
 
-int32_t rtOnlyExpand(VlRenderer* r, void* payload) {
+int32_t rtOnlyExpand(VlRenderer* r, void* payload)
+{
     VlPrim* prim = static_cast<VlPrim*>(payload);
     int32_t status = prepareAndExpand(r, prim, rtOnlyAddChild);
     vlRelease(prim);
     return status;
 }
 
-int32_t killINYSM(VlRenderer* r, void* payload) {
+int32_t killINYSM(VlRenderer* r, void* payload)
+{
     VlInstMarker* s = static_cast<VlInstMarker*>(payload);
     // The marker's reference goes first; the tree's, when it is still there,
     // goes with the kill.
@@ -325,7 +372,8 @@ int32_t killINYSM(VlRenderer* r, void* payload) {
 
 // ---- Add methods during expansion ------------------------------------------------
 
-int32_t addExpandedPrim(VlRenderer* r, VlPrim* child, const float* bound) {
+int32_t addExpandedPrim(VlRenderer* r, VlPrim* child, const float* bound)
+{
     if (r->kind == kRenderDepth && (child->flags & kPrimNoShadow)) {
         dropUnheld(child);
         return 0;
@@ -351,7 +399,8 @@ int32_t addExpandedPrim(VlRenderer* r, VlPrim* child, const float* bound) {
             dropUnheld(child);
             return status;
         }
-        if (dropped) visibility = 0;
+        if (dropped)
+            visibility = 0;
     }
     setRayEntries(r, child);
     if (visibility == -1) {
@@ -367,7 +416,8 @@ int32_t addExpandedPrim(VlRenderer* r, VlPrim* child, const float* bound) {
     return status;
 }
 
-int32_t rtOnlyAddChild(VlRenderer* r, VlPrim* child, const float*) {
+int32_t rtOnlyAddChild(VlRenderer* r, VlPrim* child, const float*)
+{
     int32_t status = adoptChild(r, child);
     if (status == 0) {
         setRayEntries(r, child);

@@ -6,12 +6,14 @@
 
 #include "kit/core/status.h"
 
-void identityMatrix(Matrix4f* m) {
+void identityMatrix(Matrix4f* m)
+{
     static const Matrix4f kIdentity = {{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}};
     *m = kIdentity;
 }
 
-void multMatrix(const Matrix4f* a, const Matrix4f* b, Matrix4f* out) {
+void multMatrix(const Matrix4f* a, const Matrix4f* b, Matrix4f* out)
+{
     Matrix4f r;
     for (int i = 0; i < 4; ++i) {
         const float* ar = a->m + 4 * i;
@@ -21,14 +23,17 @@ void multMatrix(const Matrix4f* a, const Matrix4f* b, Matrix4f* out) {
     *out = r;
 }
 
-void transposeMatrix(const Matrix4f* m, Matrix4f* out) {
+void transposeMatrix(const Matrix4f* m, Matrix4f* out)
+{
     Matrix4f r;
     for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 4; ++j) r.m[4 * j + i] = m->m[4 * i + j];
+        for (int j = 0; j < 4; ++j)
+            r.m[4 * j + i] = m->m[4 * i + j];
     *out = r;
 }
 
-void translateMatrix(Matrix4f* m, float x, float y, float z) {
+void translateMatrix(Matrix4f* m, float x, float y, float z)
+{
     // m x T adds w-column multiples of (x, y, z) to the first three columns.
     for (int i = 0; i < 4; ++i) {
         float w = m->m[4 * i + 3];
@@ -38,7 +43,8 @@ void translateMatrix(Matrix4f* m, float x, float y, float z) {
     }
 }
 
-void scaleMatrix(Matrix4f* m, float x, float y, float z) {
+void scaleMatrix(Matrix4f* m, float x, float y, float z)
+{
     for (int i = 0; i < 4; ++i) {
         m->m[4 * i] *= x;
         m->m[4 * i + 1] *= y;
@@ -46,21 +52,26 @@ void scaleMatrix(Matrix4f* m, float x, float y, float z) {
     }
 }
 
-void perspectiveMatrix(Matrix4f* m, float d) {
+void perspectiveMatrix(Matrix4f* m, float d)
+{
     // T is the identity with 1/d in element 11: column 3 gains column 2 / d.
     float q = 1.0f / d;
-    for (int i = 0; i < 4; ++i) m->m[4 * i + 3] += m->m[4 * i + 2] * q;
+    for (int i = 0; i < 4; ++i)
+        m->m[4 * i + 3] += m->m[4 * i + 2] * q;
 }
 
 namespace {
 
 // The 3x3 minor of a 4x4 matrix without row r and column c, in double.
-double minor3(const float* a, int r, int c) {
+double minor3(const float* a, int r, int c)
+{
     int rows[3], cols[3];
     for (int i = 0, k = 0; i < 4; ++i)
-        if (i != r) rows[k++] = i;
+        if (i != r)
+            rows[k++] = i;
     for (int j = 0, k = 0; j < 4; ++j)
-        if (j != c) cols[k++] = j;
+        if (j != c)
+            cols[k++] = j;
     auto e = [&](int i, int j) { return static_cast<double>(a[4 * rows[i] + cols[j]]); };
     return e(0, 0) * (e(1, 1) * e(2, 2) - e(1, 2) * e(2, 1)) - e(0, 1) * (e(1, 0) * e(2, 2) - e(1, 2) * e(2, 0)) +
            e(0, 2) * (e(1, 0) * e(2, 1) - e(1, 1) * e(2, 0));
@@ -68,7 +79,8 @@ double minor3(const float* a, int r, int c) {
 
 }  // namespace
 
-double determinant4(const Matrix4f* m) {
+double determinant4(const Matrix4f* m)
+{
     double d = 0;
     for (int j = 0; j < 4; ++j) {
         double cof = ((j & 1) ? -1.0 : 1.0) * minor3(m->m, 0, j);
@@ -77,7 +89,8 @@ double determinant4(const Matrix4f* m) {
     return d;
 }
 
-void adjugate4(const Matrix4f* m, Matrix4f* out) {
+void adjugate4(const Matrix4f* m, Matrix4f* out)
+{
     Matrix4f r;
     for (int i = 0; i < 4; ++i)
         for (int j = 0; j < 4; ++j) {
@@ -88,16 +101,20 @@ void adjugate4(const Matrix4f* m, Matrix4f* out) {
     *out = r;
 }
 
-int32_t invertMatrix(const Matrix4f* m, Matrix4f* out) {
+int32_t invertMatrix(const Matrix4f* m, Matrix4f* out)
+{
     double det = determinant4(m);
-    if (det == 0.0) return 1;
+    if (det == 0.0)
+        return 1;
     Matrix4f adj;
     adjugate4(m, &adj);
-    for (int i = 0; i < 16; ++i) out->m[i] = static_cast<float>(adj.m[i] / det);
+    for (int i = 0; i < 16; ++i)
+        out->m[i] = static_cast<float>(adj.m[i] / det);
     return 0;
 }
 
-int32_t invertMatrix3x4(const Matrix4f* m, Matrix4f* out) {
+int32_t invertMatrix3x4(const Matrix4f* m, Matrix4f* out)
+{
     const float* a = m->m;
     auto e = [&](int i, int j) { return static_cast<double>(a[4 * i + j]); };
     // The six terms of the determinant, summed apart by sign, so that the
@@ -117,9 +134,11 @@ int32_t invertMatrix3x4(const Matrix4f* m, Matrix4f* out) {
     term(-e(0, 0) * e(1, 2) * e(2, 1));
     double det = pos + neg;
     double size = pos - neg;
-    if (size == 0.0) return 1;
+    if (size == 0.0)
+        return 1;
     double rel = det / size;
-    if (rel > -5e-5 && rel < 5e-5) return 1;
+    if (rel > -5e-5 && rel < 5e-5)
+        return 1;
     double inv[3][3];
     inv[0][0] = (e(1, 1) * e(2, 2) - e(1, 2) * e(2, 1)) / det;
     inv[1][0] = -(e(1, 0) * e(2, 2) - e(1, 2) * e(2, 0)) / det;
@@ -132,7 +151,8 @@ int32_t invertMatrix3x4(const Matrix4f* m, Matrix4f* out) {
     inv[2][2] = (e(0, 0) * e(1, 1) - e(0, 1) * e(1, 0)) / det;
     Matrix4f r;
     for (int i = 0; i < 3; ++i) {
-        for (int j = 0; j < 3; ++j) r.m[4 * i + j] = static_cast<float>(inv[i][j]);
+        for (int j = 0; j < 3; ++j)
+            r.m[4 * i + j] = static_cast<float>(inv[i][j]);
         r.m[4 * i + 3] = 0.0f;
     }
     // The translation of the inverse: -(t x inverse part).
@@ -143,7 +163,8 @@ int32_t invertMatrix3x4(const Matrix4f* m, Matrix4f* out) {
     return 0;
 }
 
-void adjunct(const Matrix4f* m, Matrix4f* out) {
+void adjunct(const Matrix4f* m, Matrix4f* out)
+{
     const float* a = m->m;
     auto e = [&](int i, int j) { return a[4 * i + j]; };
     Matrix4f r;
@@ -162,7 +183,8 @@ void adjunct(const Matrix4f* m, Matrix4f* out) {
     *out = r;
 }
 
-void transformDirection(const Matrix4f* m, const float* v, float* out) {
+void transformDirection(const Matrix4f* m, const float* v, float* out)
+{
     const float* a = m->m;
     float x = v[0] * a[0] + v[1] * a[4] + v[2] * a[8];
     float y = v[0] * a[1] + v[1] * a[5] + v[2] * a[9];
@@ -172,7 +194,8 @@ void transformDirection(const Matrix4f* m, const float* v, float* out) {
     out[2] = z;
 }
 
-void transformPoint(const Matrix4f* m, const float* p, float* out) {
+void transformPoint(const Matrix4f* m, const float* p, float* out)
+{
     const float* a = m->m;
     float x = p[0] * a[0] + p[1] * a[4] + p[2] * a[8] + a[12];
     float y = p[0] * a[1] + p[1] * a[5] + p[2] * a[9] + a[13];
@@ -182,15 +205,18 @@ void transformPoint(const Matrix4f* m, const float* p, float* out) {
     out[2] = z;
 }
 
-float lengthVec3(const float* v) {
+float lengthVec3(const float* v)
+{
     // Zero components are left out, so that a zero vector needs no root.
     float sum = 0.0f;
     for (int i = 0; i < 3; ++i)
-        if (v[i] != 0.0f) sum += v[i] * v[i];
+        if (v[i] != 0.0f)
+            sum += v[i] * v[i];
     return sum == 0.0f ? 0.0f : std::sqrt(sum);
 }
 
-int32_t normalizeVec3(const float* v, float* out) {
+int32_t normalizeVec3(const float* v, float* out)
+{
     float len = lengthVec3(v);
     if (len == 0.0f) {
         out[0] = out[1] = out[2] = 0.0f;
@@ -203,16 +229,19 @@ int32_t normalizeVec3(const float* v, float* out) {
     return 0;
 }
 
-int32_t getVMatrix(Matrix4f* out, const float* eye, const float* second, const float* up, int32_t targetFlag) {
+int32_t getVMatrix(Matrix4f* out, const float* eye, const float* second, const float* up, int32_t targetFlag)
+{
     float d[3];
     if (targetFlag)
         subVec3(second, eye, d);
     else
         d[0] = second[0], d[1] = second[1], d[2] = second[2];
     float n[3], u[3], v[3];
-    if (normalizeVec3(d, n) != 0) return kVlZeroDirection;
+    if (normalizeVec3(d, n) != 0)
+        return kVlZeroDirection;
     crossVec3(up, d, u);
-    if (normalizeVec3(u, u) != 0) return kVlUpParallel;
+    if (normalizeVec3(u, u) != 0)
+        return kVlUpParallel;
     crossVec3(n, u, v);
     Matrix4f t;
     identityMatrix(&t);

@@ -36,18 +36,21 @@ void transformDirection(const Matrix4f* m, const float* v, float* out);
 // p x m with w = 1, the result not divided by w; out may be p.
 void transformPoint(const Matrix4f* m, const float* p, float* out);
 
-inline void subVec3(const float* a, const float* b, float* out) {
+inline void subVec3(const float* a, const float* b, float* out)
+{
     out[0] = a[0] - b[0];
     out[1] = a[1] - b[1];
     out[2] = a[2] - b[2];
 }
-inline void scaleVec3(const float* v, float s, float* out) {
+inline void scaleVec3(const float* v, float s, float* out)
+{
     out[0] = v[0] * s;
     out[1] = v[1] * s;
     out[2] = v[2] * s;
 }
 // out = a x b; out may be a or b.
-inline void crossVec3(const float* a, const float* b, float* out) {
+inline void crossVec3(const float* a, const float* b, float* out)
+{
     float x = a[1] * b[2] - a[2] * b[1];
     float y = a[2] * b[0] - a[0] * b[2];
     float z = a[0] * b[1] - a[1] * b[0];

@@ -27,9 +27,7 @@ int32_t freeBytes(void* address);
 size_t blockSize(const void* address);
 
 // count x size without wrapping: false when the product does not fit.
-inline bool vlSizeMul(size_t count, size_t size, size_t* out) {
-    return !__builtin_mul_overflow(count, size, out);
-}
+inline bool vlSizeMul(size_t count, size_t size, size_t* out) { return !__builtin_mul_overflow(count, size, out); }
 // count x size bytes, or null when the product does not fit or the heap refuses.
 void* getBytesArray(size_t count, size_t size);
 
@@ -63,9 +61,12 @@ int32_t destroyObject(void* object);
 inline void vlRef(VlObject* object) { ++object->refCount; }
 // Releasing subtracts 1 and, when the count is then below 1, destroys the
 // object. Answers the destroy method's status, else 0. A null object is allowed.
-inline int32_t vlRelease(VlObject* object) {
-    if (object == nullptr) return 0;
-    if (--object->refCount < 1) return object->destroy(object);
+inline int32_t vlRelease(VlObject* object)
+{
+    if (object == nullptr)
+        return 0;
+    if (--object->refCount < 1)
+        return object->destroy(object);
     return 0;
 }
 
@@ -104,7 +105,8 @@ constexpr int32_t kScanPoolGrowLimit = 1 << 16;
 // list, else from a new block; null when no block can be made. Items are not
 // cleared.
 void* allocBlockItemSlow(VlBlockMgr* pool);
-inline void* allocBlockItem(VlBlockMgr* pool) {
+inline void* allocBlockItem(VlBlockMgr* pool)
+{
     if (pool->uncarved > 0) {
         void* item = pool->carve;
         pool->carve += pool->itemSize;
@@ -120,7 +122,8 @@ inline void* allocBlockItem(VlBlockMgr* pool) {
 }
 // Returns an item to its pool's free list; items go back to the heap only
 // with the pool.
-inline void returnBlockItem(VlBlockMgr* pool, void* item) {
+inline void returnBlockItem(VlBlockMgr* pool, void* item)
+{
     *static_cast<void**>(item) = pool->freeList;
     pool->freeList = item;
     ++pool->freeCount;

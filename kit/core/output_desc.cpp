@@ -18,7 +18,8 @@ namespace {
 // 16.16 fixed point, and the sample counts in 16 bits.
 constexpr int32_t kMaxSampleExtent = 32767;
 
-int32_t destroyOutputDesc(void* object) {
+int32_t destroyOutputDesc(void* object)
+{
     auto* od = static_cast<VlOutputDesc*>(object);
     freeOutputBuffers(od);
     return freeBytes(od);
@@ -29,20 +30,25 @@ int32_t beginFrame(VlRenderer* renderer, VlOutputDesc* od) { return od->visBegin
 // Every active edge hands in its span pieces, left to right; then the
 // visibility sweep draws what is left of the row. A row without edges has
 // nothing to draw (its background comes from the row runs).
-int32_t recons(VlRenderer* renderer, VlOutputDesc* od) {
+int32_t recons(VlRenderer* renderer, VlOutputDesc* od)
+{
     VlSkeleton* sk = renderer->skeleton;
     EdgeTableEntry* e = sk->active->head;
-    if (e == nullptr) return 0;
+    if (e == nullptr)
+        return 0;
     for (; e != nullptr; e = e->next) {
         // The band entries and their edges lie apart: what the next entry
         // will read is fetched while this one makes its span.
         if (EdgeTableEntry* next = e->next) {
             __builtin_prefetch(next->payload);
-            if (next->mate != nullptr) __builtin_prefetch(next->mate);
-            if (next->next != nullptr) __builtin_prefetch(next->next);
+            if (next->mate != nullptr)
+                __builtin_prefetch(next->mate);
+            if (next->next != nullptr)
+                __builtin_prefetch(next->next);
         }
         int32_t status = e->methods->recons(renderer, od, e);
-        if (status != 0) return status;
+        if (status != 0)
+            return status;
     }
     return od->visFlushRow(renderer, od);
 }
@@ -60,17 +66,25 @@ int32_t adaptiveClose(VlSkeleton*) { return 0; }
 
 // Sample rows per output row (k) and the rows the grid adds, by mode.
 struct ModeGrid {
-    int32_t kx, addX;   // sample width = kx x w + addX
-    int32_t ky, addY;   // sample height = ky x h + addY
+    int32_t kx, addX;  // sample width = kx x w + addX
+    int32_t ky, addY;  // sample height = ky x h + addY
 };
 constexpr ModeGrid kGrids[9] = {
-    {0, 0, 0, 0}, {1, 0, 1, 0}, {1, 0, 1, 0}, {1, 0, 2, 1}, {1, 0, 3, 1},
-    {1, 0, 4, 3}, {2, 1, 2, 1}, {3, 1, 3, 1}, {4, 1, 4, 1},
+    {0, 0, 0, 0},
+    {1, 0, 1, 0},
+    {1, 0, 1, 0},
+    {1, 0, 2, 1},
+    {1, 0, 3, 1},
+    {1, 0, 4, 3},
+    {2, 1, 2, 1},
+    {3, 1, 3, 1},
+    {4, 1, 4, 1},
 };
 
 }  // namespace
 
-VlModeRows modeRows(int32_t aaMode) {
+VlModeRows modeRows(int32_t aaMode)
+{
     switch (aaMode) {
     case 3:
     case 6: return {2, 1};
@@ -82,9 +96,11 @@ VlModeRows modeRows(int32_t aaMode) {
     }
 }
 
-VlOutputDesc* allocOutputDesc() {
+VlOutputDesc* allocOutputDesc()
+{
     auto* od = static_cast<VlOutputDesc*>(newObject(sizeof(VlOutputDesc)));
-    if (od == nullptr) return nullptr;
+    if (od == nullptr)
+        return nullptr;
     std::memset(static_cast<void*>(od), 0, sizeof *od);
     od->destroy = destroyOutputDesc;
     return od;
@@ -92,7 +108,8 @@ VlOutputDesc* allocOutputDesc() {
 
 void freeOutputBuffers(VlOutputDesc* od) { freeRowBuffers(&od->rows); }
 
-int32_t newOutputDesc(VlOutputDesc* od, VlRenderView* view, VlRenderer* renderer, uint16_t) {
+int32_t newOutputDesc(VlOutputDesc* od, VlRenderView* view, VlRenderer* renderer, uint16_t)
+{
     od->zero = 0;
     od->sampleWidth = view->width;
     od->sampleHeight = view->height;

@@ -14,7 +14,8 @@
 // A colour component on the 0..255 scale, truncated in double, out-of-range
 // values held at the ends and NaN read as 0; without branches, so that a
 // colour's four components convert together.
-inline int32_t colourByte(float v) {
+inline int32_t colourByte(float v)
+{
     double d = static_cast<double>(v) * 255.0;
     d = d > 0.0 ? d : 0.0;
     d = d < 255.0 ? d : 255.0;
@@ -23,7 +24,8 @@ inline int32_t colourByte(float v) {
 
 // The four components of a colour as bytes, red first, as colourByte makes
 // them (an alpha of 1 or more is 255 there too).
-inline uint32_t colourBytes(const float* colour) {
+inline uint32_t colourBytes(const float* colour)
+{
 #if defined(__SSE2__)
     const __m128 c = _mm_loadu_ps(colour);
     const __m128d scale = _mm_set1_pd(255.0), zero = _mm_setzero_pd();
@@ -36,8 +38,10 @@ inline uint32_t colourBytes(const float* colour) {
     const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(words, words), _mm_setzero_si128());
     return static_cast<uint32_t>(_mm_cvtsi128_si32(bytes));
 #else
-    const uint8_t px[4] = {static_cast<uint8_t>(colourByte(colour[0])), static_cast<uint8_t>(colourByte(colour[1])),
-                           static_cast<uint8_t>(colourByte(colour[2])), static_cast<uint8_t>(colourByte(colour[3]))};
+    const uint8_t px[4] = {static_cast<uint8_t>(colourByte(colour[0])),
+                           static_cast<uint8_t>(colourByte(colour[1])),
+                           static_cast<uint8_t>(colourByte(colour[2])),
+                           static_cast<uint8_t>(colourByte(colour[3]))};
     uint32_t word;
     std::memcpy(&word, px, 4);
     return word;
@@ -46,14 +50,16 @@ inline uint32_t colourBytes(const float* colour) {
 
 // Converts colour (premultiplied float RGBA) and composites it over count
 // consecutive pixels starting at dest.
-inline void outputRun(uint8_t* dest, const float* colour, int32_t count) {
+inline void outputRun(uint8_t* dest, const float* colour, int32_t count)
+{
     const uint32_t word = colourBytes(colour);
     uint8_t px[4];
     std::memcpy(px, &word, 4);
     if (px[3] == 255) {
         // Opaque: nothing of the destination shows through (k = 1 and
         // 255 x 1 >> 8 is 0), a plain fill.
-        for (int32_t i = 0; i < count; ++i) std::memcpy(dest + 4 * i, &word, 4);
+        for (int32_t i = 0; i < count; ++i)
+            std::memcpy(dest + 4 * i, &word, 4);
         return;
     }
     const int32_t r8 = px[0], g8 = px[1], b8 = px[2], a8 = px[3];

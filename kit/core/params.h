@@ -12,14 +12,14 @@ void getParamByte(const char* text, uint8_t* out);
 void getParamShort(const char* text, int16_t* out);
 void getParamInt(const char* text, int32_t* out);
 void getParamFloat(const char* text, float* out);
-void getParamFixed(const char* text, int32_t* out);           // x 65536
-void getParamFixedList(const char* text, int32_t out[3]);     // 3 values x 65536
+void getParamFixed(const char* text, int32_t* out);        // x 65536
+void getParamFixedList(const char* text, int32_t out[3]);  // 3 values x 65536
 void getParamFloats(const char* text, float out[3]);
 void getParamFloatsB(const char* text, float out[2]);
 void getParamInts(const char* text, int32_t out[2]);
-void getParamRGBA8(const char* text, uint8_t out[4]);         // 4 values x 255
-void getParamU16x1024(const char* text, uint16_t out[4]);     // 4 values x 1024, default 1024
-void getParamFloatsDef1(const char* text, float out[4]);      // default 1.0
+void getParamRGBA8(const char* text, uint8_t out[4]);      // 4 values x 255
+void getParamU16x1024(const char* text, uint16_t out[4]);  // 4 values x 1024, default 1024
+void getParamFloatsDef1(const char* text, float out[4]);   // default 1.0
 // A colour and a filter colour, default 1.0; when the text has no fifth
 // value, the filter repeats the colour.
 void getParamColor8(const char* text, float out[8]);

@@ -14,9 +14,9 @@ enum : uint16_t {
 };
 
 struct VlPolyRecord {
-    uint16_t count;        // vertices
+    uint16_t count;  // vertices
     uint16_t attribute;
-    int32_t first;         // first vertex, or first index when the list is indexed
+    int32_t first;  // first vertex, or first index when the list is indexed
     uint16_t flags;
 };
 
@@ -24,8 +24,8 @@ struct VlPolyList : VlObject {  // destroy is destroyPolyList
     uint16_t flags;
     uint16_t floatsPerVertex;
     int32_t vertexCount;
-    float* vertices;       // vertexCount x floatsPerVertex
-    uint32_t format;       // input vertex format flags
+    float* vertices;  // vertexCount x floatsPerVertex
+    uint32_t format;  // input vertex format flags
     int32_t polyCount;
     VlPolyRecord* polys;
     int32_t indexCount;

@@ -32,19 +32,22 @@ constexpr int32_t kLocalRing = 64;
 inline VlPolyData* polyData(const VlPrim* prim) { return static_cast<VlPolyData*>(prim->data); }
 inline VlPolyRender* polyRecord(const VlPrim* prim) { return static_cast<VlPolyRender*>(prim->renderData); }
 
-inline const Matrix4f* pointMatrix(const VlXformPair* t) {
+inline const Matrix4f* pointMatrix(const VlXformPair* t)
+{
     return t != nullptr && !(t->flags & kXformIdentity) ? &t->point : nullptr;
 }
-inline const Matrix4f* normalMatrix(const VlXformPair* t) {
+inline const Matrix4f* normalMatrix(const VlXformPair* t)
+{
     return t != nullptr && !(t->flags & kXformIdentity) ? &t->normal : nullptr;
 }
 
 // The normal of a polygon by Newell's method in doubles, starting with the
 // pair (last, first), normalised; 97 for fewer than 3 vertices or no area.
-template <class VertexAt>
-int32_t newellNormal(int32_t count, VertexAt vertex, double n[3]) {
+template <class VertexAt> int32_t newellNormal(int32_t count, VertexAt vertex, double n[3])
+{
     n[0] = n[1] = n[2] = 0.0;
-    if (count < 3) return kVlBadPolygon;
+    if (count < 3)
+        return kVlBadPolygon;
     const float* prev = vertex(count - 1);
     for (int32_t i = 0; i < count; ++i) {
         const float* v = vertex(i);
@@ -54,29 +57,38 @@ int32_t newellNormal(int32_t count, VertexAt vertex, double n[3]) {
         prev = v;
     }
     for (int i = 0; i < 3; ++i)
-        if (n[i] >= -kNewellZero && n[i] <= kNewellZero) n[i] = 0.0;
-    if (n[0] == 0.0 && n[1] == 0.0 && n[2] == 0.0) return kVlBadPolygon;
+        if (n[i] >= -kNewellZero && n[i] <= kNewellZero)
+            n[i] = 0.0;
+    if (n[0] == 0.0 && n[1] == 0.0 && n[2] == 0.0)
+        return kVlBadPolygon;
     return 0;
 }
 
-int32_t facetNormal(const VlPolyData* pd, float normal[3]) {
+int32_t facetNormal(const VlPolyData* pd, float normal[3])
+{
     double n[3];
     const size_t stride = static_cast<size_t>(pd->floatsPerVertex);
-    int32_t status = newellNormal(pd->count, [pd, stride](int32_t i) { return pd->vertices + i * stride; }, n);
-    if (status != 0) return status;
+    int32_t status = newellNormal(
+        pd->count, [pd, stride](int32_t i) { return pd->vertices + i * stride; }, n);
+    if (status != 0)
+        return status;
     const double len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
-    for (int i = 0; i < 3; ++i) normal[i] = static_cast<float>(n[i] / len);
+    for (int i = 0; i < 3; ++i)
+        normal[i] = static_cast<float>(n[i] / len);
     return 0;
 }
 
 // Whether the polygon turns its back to the camera: the face normal and the
 // first vertex in camera space; a zero test value counts as back-facing.
-bool polyBackFacing(const VlRenderer* r, const VlPrim* prim, const VlXformPair* t, const float faceNormal[3]) {
+bool polyBackFacing(const VlRenderer* r, const VlPrim* prim, const VlXformPair* t, const float faceNormal[3])
+{
     const VlPolyData* pd = polyData(prim);
     float n[3] = {faceNormal[0], faceNormal[1], faceNormal[2]};
     float p[3] = {pd->vertices[0], pd->vertices[1], pd->vertices[2]};
-    if (const Matrix4f* nm = normalMatrix(t)) transformDirection(nm, n, n);
-    if (const Matrix4f* pm = pointMatrix(t)) xformPoint(pm, p, p);
+    if (const Matrix4f* nm = normalMatrix(t))
+        transformDirection(nm, n, n);
+    if (const Matrix4f* pm = pointMatrix(t))
+        xformPoint(pm, p, p);
     const float test = r->rc.viewBox->cameraKind == kCameraPerspective ? dotVec3(n, p) : n[2];
     const bool back = !(test < 0.0f);
     return (prim->flags & kPrimReversed) ? !back : back;
@@ -86,13 +98,16 @@ bool polyBackFacing(const VlRenderer* r, const VlPrim* prim, const VlXformPair* 
 // record: preparing and dropping it then costs no allocation.
 constexpr size_t kInlineOffset = (sizeof(VlPolyRender) + 15) & ~size_t(15);
 constexpr size_t kInlineFloats = (kPolyRenderBytes - kInlineOffset) / sizeof(float);
-inline float* inlineVertices(VlPolyRender* rec) {
+inline float* inlineVertices(VlPolyRender* rec)
+{
     return reinterpret_cast<float*>(reinterpret_cast<char*>(rec) + kInlineOffset);
 }
 
 // Gives the record back to the renderer's pool and forgets it.
-void returnRecord(VlRenderer* r, VlPrim* prim, VlPolyRender* rec) {
-    if (rec->vertices != inlineVertices(rec)) freeBytes(rec->vertices);
+void returnRecord(VlRenderer* r, VlPrim* prim, VlPolyRender* rec)
+{
+    if (rec->vertices != inlineVertices(rec))
+        freeBytes(rec->vertices);
     rec->vertices = nullptr;
     returnBlockItem(r->polyPool, rec);
     prim->renderData = nullptr;
@@ -102,7 +117,8 @@ inline bool samePosition(const float* a, const float* b) { return a[0] == b[0] &
 
 // The depth gradients of the depth renderer: Newell's sums over the vertices
 // as the sample grid sees them.
-void polyDepthGradients(const VlRenderer* r, VlPolyRender* rec) {
+void polyDepthGradients(const VlRenderer* r, VlPolyRender* rec)
+{
     rec->depthSlopes[0] = rec->depthSlopes[1] = 0.0f;
     const VlViewBox* box = r->rc.viewBox;
     const size_t stride = static_cast<size_t>(rec->floatsPerVertex);
@@ -120,7 +136,8 @@ void polyDepthGradients(const VlRenderer* r, VlPolyRender* rec) {
         s[2] += (static_cast<double>(v[1]) + prev[1]) * (static_cast<double>(prev[0]) - v[0]);
         std::memcpy(prev, v, sizeof v);
     }
-    if (std::fabs(s[2]) < kNewellZero) return;
+    if (std::fabs(s[2]) < kNewellZero)
+        return;
     rec->depthSlopes[0] = static_cast<float>(s[1] / s[2]);
     rec->depthSlopes[1] = static_cast<float>(s[0] / s[2]);
 }
@@ -130,7 +147,8 @@ inline void reverse3(float* v) { v[0] = -v[0], v[1] = -v[1], v[2] = -v[2]; }
 // Converts and appends the input vertices; answers the kept count.
 int32_t convertVertices(const VlRenderer* r, const VlPrim* prim, const VlXformPair* t, VlPolyRender* rec,
                         const float faceNormal[3], bool back, float* work, int32_t inFloats, uint16_t format,
-                        uint32_t mask) {
+                        uint32_t mask)
+{
     const VlPolyData* pd = polyData(prim);
     const size_t inStride = static_cast<size_t>(pd->floatsPerVertex);
     const size_t outStride = static_cast<size_t>(rec->floatsPerVertex);
@@ -143,30 +161,37 @@ int32_t convertVertices(const VlRenderer* r, const VlPrim* prim, const VlXformPa
         const float* in = pd->vertices + i * inStride;
         float* out = rec->vertices + kept * outStride;
         work[0] = in[0], work[1] = in[1], work[2] = in[2];
-        if (pm != nullptr) xformPoint(pm, work, work);
-        if (kept > 0 && samePosition(work, out - outStride)) continue;
+        if (pm != nullptr)
+            xformPoint(pm, work, work);
+        if (kept > 0 && samePosition(work, out - outStride))
+            continue;
         if (insertNormal) {
             std::memcpy(work + 3, faceNormal, 3 * sizeof(float));
             std::memcpy(work + 6, in + 3, (inStride - 3) * sizeof(float));
         } else {
             std::memcpy(work + 3, in + 3, (inStride - 3) * sizeof(float));
         }
-        if (back) reverse3(work + 3);
-        if (nm != nullptr) xformNormal(nm, work + 3, work + 3);
+        if (back)
+            reverse3(work + 3);
+        if (nm != nullptr)
+            xformNormal(nm, work + 3, work + 3);
         preshadeVertex(work, out, mask, inFloats, format, cameraKind);
         ++kept;
     }
-    if (kept > 1 && samePosition(rec->vertices + (kept - 1) * outStride, rec->vertices)) --kept;
+    if (kept > 1 && samePosition(rec->vertices + (kept - 1) * outStride, rec->vertices))
+        --kept;
     return kept;
 }
 
 }  // namespace
 
-int32_t polyNewData(VlContext*, void* argument, void** data) {
+int32_t polyNewData(VlContext*, void* argument, void** data)
+{
     *data = nullptr;
     const uint16_t* shape = static_cast<const uint16_t*>(argument);
     auto* pd = static_cast<VlPolyData*>(getBytes(sizeof(VlPolyData)));
-    if (pd == nullptr) return kVlNoMemory;
+    if (pd == nullptr)
+        return kVlNoMemory;
     pd->count = static_cast<int16_t>(shape[0]);
     pd->format = 0;
     pd->floatsPerVertex = static_cast<int16_t>(shape[1]);
@@ -181,22 +206,29 @@ int32_t polyNewData(VlContext*, void* argument, void** data) {
     return 0;
 }
 
-int32_t polyFreeData(VlContext*, void* data) {
+int32_t polyFreeData(VlContext*, void* data)
+{
     auto* pd = static_cast<VlPolyData*>(data);
-    if (pd != nullptr) freeBytes(pd->vertices);
+    if (pd != nullptr)
+        freeBytes(pd->vertices);
     freeBytes(pd);
     return 0;
 }
 
-int32_t polyBound(VlPrim* prim, int32_t kind, VlBound* bound) {
-    if (kind == static_cast<int32_t>(kBoundSphere)) return kBoundNotAvailable;
-    if (kind != static_cast<int32_t>(kBoundBox) && kind != static_cast<int32_t>(kBoundBestKind)) return kVlBadSelector;
+int32_t polyBound(VlPrim* prim, int32_t kind, VlBound* bound)
+{
+    if (kind == static_cast<int32_t>(kBoundSphere))
+        return kBoundNotAvailable;
+    if (kind != static_cast<int32_t>(kBoundBox) && kind != static_cast<int32_t>(kBoundBestKind))
+        return kVlBadSelector;
     const VlPolyData* pd = polyData(prim);
     // Too few vertices make no bound (and none may be read).
-    if (pd->count < 2) return kBoundNeedsBounded;
+    if (pd->count < 2)
+        return kBoundNeedsBounded;
     const size_t stride = static_cast<size_t>(pd->floatsPerVertex);
     bound->kind = kBoundBox;
-    for (int k = 0; k < 3; ++k) bound->v[k] = bound->v[3 + k] = pd->vertices[k];
+    for (int k = 0; k < 3; ++k)
+        bound->v[k] = bound->v[3 + k] = pd->vertices[k];
     for (int32_t i = 1; i < pd->count; ++i) {
         const float* v = pd->vertices + i * stride;
         for (int k = 0; k < 3; ++k) {
@@ -209,35 +241,47 @@ int32_t polyBound(VlPrim* prim, int32_t kind, VlBound* bound) {
     return 0;
 }
 
-int32_t polyPrint(VlPrim* prim) {
+int32_t polyPrint(VlPrim* prim)
+{
     const VlPolyData* pd = polyData(prim);
-    std::fprintf(stderr, "polygon: #verts %d #vars %d flags %d attr %d\n", pd->count, pd->floatsPerVertex,
-                 static_cast<int>(pd->flags), pd->attribute);
+    std::fprintf(stderr,
+                 "polygon: #verts %d #vars %d flags %d attr %d\n",
+                 pd->count,
+                 pd->floatsPerVertex,
+                 static_cast<int>(pd->flags),
+                 pd->attribute);
     return 0;
 }
 
-int32_t polySurfaceCheck(VlRenderer* r, VlPrim* prim) {
+int32_t polySurfaceCheck(VlRenderer* r, VlPrim* prim)
+{
     const VlPolyData* pd = polyData(prim);
     uint32_t mask;
     int32_t status = primSurfaceProc(r, prim, pd->attribute, &mask);
-    if (status != 0) return status;
+    if (status != 0)
+        return status;
     int32_t floats = getVarMask(static_cast<uint16_t>(pd->format), pd->floatsPerVertex, &mask);
     uint32_t allowed = ~0u;
     return primCheckSurfaceProc(r, prim, &mask, &allowed, &floats);
 }
 
-int32_t polyPrepare(VlRenderer* r, VlPrim* prim, const VlXformPair* t) {
-    if (prim->renderData != nullptr) return kVlAlreadyPrepared;
+int32_t polyPrepare(VlRenderer* r, VlPrim* prim, const VlXformPair* t)
+{
+    if (prim->renderData != nullptr)
+        return kVlAlreadyPrepared;
     const VlPolyData* pd = polyData(prim);
     // A vertex shorter than its format says would be read past its end.
     int32_t status = checkVertexFormat(static_cast<uint16_t>(pd->format), pd->floatsPerVertex);
-    if (status != 0) return status;
+    if (status != 0)
+        return status;
     uint32_t mask;
     status = primSurfaceMask(r, prim, pd->attribute, &mask);
-    if (status != 0) return status;
+    if (status != 0)
+        return status;
 
     auto* rec = static_cast<VlPolyRender*>(allocBlockItem(r->polyPool));
-    if (rec == nullptr) return kVlNoMemory;
+    if (rec == nullptr)
+        return kVlNoMemory;
     std::memset(rec, 0, sizeof *rec);
     prim->renderData = rec;
     float faceNormal[3];
@@ -252,7 +296,8 @@ int32_t polyPrepare(VlRenderer* r, VlPrim* prim, const VlXformPair* t) {
         back = polyBackFacing(r, prim, t, faceNormal);
         const bool cullBack = (prim->flags & kPrimCullBack) || (mask & kMaskOneSided);
         const bool cullFront = (prim->flags & kPrimCullFront) != 0;
-        if (back) rec->state |= kPolyBackFacing;
+        if (back)
+            rec->state |= kPolyBackFacing;
         if ((back && cullBack) || (!back && cullFront)) {
             if (!(r->flags & (kScanShadowVolumes | kScanRayTrace))) {
                 rec->state |= kPolyCulled;
@@ -278,7 +323,8 @@ int32_t polyPrepare(VlRenderer* r, VlPrim* prim, const VlXformPair* t) {
         return status;
     }
     // The error shader takes positions only: no extra values are carried.
-    if (floats == 3 && mask == 0) inFloats = inputVertexFloats(format);
+    if (floats == 3 && mask == 0)
+        inFloats = inputVertexFloats(format);
 
     rec->floatsPerVertex = static_cast<int16_t>(floats);
     const size_t vertexFloats = static_cast<size_t>(pd->count) * static_cast<size_t>(floats);
@@ -289,14 +335,17 @@ int32_t polyPrepare(VlRenderer* r, VlPrim* prim, const VlXformPair* t) {
                       ? local
                       : static_cast<float*>(getBytesArray(static_cast<size_t>(inFloats), sizeof(float)));
     if (rec->vertices == nullptr || work == nullptr) {
-        if (work != local) freeBytes(work);
+        if (work != local)
+            freeBytes(work);
         returnRecord(r, prim, rec);
         return kVlNoMemory;
     }
-    if (prim->flags & kPrimReversed) reverse3(faceNormal);
+    if (prim->flags & kPrimReversed)
+        reverse3(faceNormal);
 
     const int32_t kept = convertVertices(r, prim, t, rec, faceNormal, back, work, inFloats, format, mask);
-    if (work != local) freeBytes(work);
+    if (work != local)
+        freeBytes(work);
     if (kept < 3) {
         returnRecord(r, prim, rec);
         return kVlBadPolygon;
@@ -314,10 +363,13 @@ int32_t polyPrepare(VlRenderer* r, VlPrim* prim, const VlXformPair* t) {
         }
     }
 
-    if (back) reverse3(faceNormal);
-    if (const Matrix4f* nm = normalMatrix(t)) xformNormal(nm, faceNormal, faceNormal);
+    if (back)
+        reverse3(faceNormal);
+    if (const Matrix4f* nm = normalMatrix(t))
+        xformNormal(nm, faceNormal, faceNormal);
     std::memcpy(rec->normal, faceNormal, sizeof faceNormal);
-    if (r->kind == kRenderDepth) polyDepthGradients(r, rec);
+    if (r->kind == kRenderDepth)
+        polyDepthGradients(r, rec);
     rec->d = dotVec3(rec->normal, rec->vertices);
 
     const float ax = std::fabs(rec->normal[0]), ay = std::fabs(rec->normal[1]), az = std::fabs(rec->normal[2]);
@@ -331,27 +383,33 @@ int32_t polyPrepare(VlRenderer* r, VlPrim* prim, const VlXformPair* t) {
     return 0;
 }
 
-int32_t polyDropRender(VlRenderer* r, VlPrim* prim) {
+int32_t polyDropRender(VlRenderer* r, VlPrim* prim)
+{
     VlPolyRender* rec = polyRecord(prim);
-    if (rec != nullptr) returnRecord(r, prim, rec);
+    if (rec != nullptr)
+        returnRecord(r, prim, rec);
     return 0;
 }
 
-int32_t polyMaxY(VlPrim* prim, const VlViewBox* box, const VlXformPair* t, float* y) {
+int32_t polyMaxY(VlPrim* prim, const VlViewBox* box, const VlXformPair* t, float* y)
+{
     const VlPolyData* pd = polyData(prim);
     const Matrix4f* pm = pointMatrix(t);
     const size_t stride = static_cast<size_t>(pd->floatsPerVertex);
     for (int32_t i = 0; i < pd->count; ++i) {
         float p[3] = {pd->vertices[i * stride], pd->vertices[i * stride + 1], pd->vertices[i * stride + 2]};
-        if (pm != nullptr) xformPoint(pm, p, p);
+        if (pm != nullptr)
+            xformPoint(pm, p, p);
         divideByWRun(p, 0, 0, box);
-        if (i == 0 || p[1] > *y) *y = p[1];
+        if (i == 0 || p[1] > *y)
+            *y = p[1];
     }
     return 0;
 }
 
 int32_t polyViewTest(VlRenderer*, VlPrim* prim, const VlViewBox* box, const VlXformPair* t, float* y,
-                     int32_t* viewClass) {
+                     int32_t* viewClass)
+{
     const VlPolyData* pd = polyData(prim);
     const VlWindow w = viewWindow(box);
     const int32_t n = pd->count;
@@ -365,7 +423,8 @@ int32_t polyViewTest(VlRenderer*, VlPrim* prim, const VlViewBox* box, const VlXf
     // copy from the heap, since it replaces what it is given).
     float local[3 * (kLocalRing + 1)];
     float* ring = local;
-    if (n > kLocalRing && (ring = static_cast<float*>(getBytesArray(3 * (static_cast<size_t>(n) + 1), sizeof(float)))) == nullptr)
+    if (n > kLocalRing &&
+        (ring = static_cast<float*>(getBytesArray(3 * (static_cast<size_t>(n) + 1), sizeof(float)))) == nullptr)
         return kVlNoMemory;
     const Matrix4f* pm = pointMatrix(t);
     const size_t stride = static_cast<size_t>(pd->floatsPerVertex);
@@ -374,11 +433,13 @@ int32_t polyViewTest(VlRenderer*, VlPrim* prim, const VlViewBox* box, const VlXf
     for (int32_t i = 0; i < n; ++i) {
         float* p = ring + 3 * i;
         std::memcpy(p, pd->vertices + i * stride, 3 * sizeof(float));
-        if (pm != nullptr) xformPoint(pm, p, p);
+        if (pm != nullptr)
+            xformPoint(pm, p, p);
         cz |= clipClass(p[2], box->nearDist, box->farDist);
         float q[3] = {p[0], p[1], p[2]};
         divideByWRun(q, 0, 0, box);
-        if (i == 0 || q[1] > top) top = q[1];
+        if (i == 0 || q[1] > top)
+            top = q[1];
         cx |= clipClass(q[0], w.lowX, w.highX);
         cy |= clipClass(q[1], w.lowY, w.highY);
     }
@@ -396,7 +457,8 @@ int32_t polyViewTest(VlRenderer*, VlPrim* prim, const VlViewBox* box, const VlXf
     } else {
         if (ring == local) {
             ring = static_cast<float*>(getBytesArray(3 * (static_cast<size_t>(n) + 1), sizeof(float)));
-            if (ring == nullptr) return kVlNoMemory;
+            if (ring == nullptr)
+                return kVlNoMemory;
             std::memcpy(ring, local, 3 * static_cast<size_t>(n) * sizeof(float));
         }
         std::memcpy(ring + 3 * n, ring, 3 * sizeof(float));
@@ -411,7 +473,8 @@ int32_t polyViewTest(VlRenderer*, VlPrim* prim, const VlViewBox* box, const VlXf
                 for (int32_t i = 0; i < count; ++i) {
                     float* p = ring + 3 * i;
                     divideByWRun(p, 0, 0, box);
-                    if (i == 0 || p[1] > *y) *y = p[1];
+                    if (i == 0 || p[1] > *y)
+                        *y = p[1];
                     cx |= clipClass(p[0], w.lowX, w.highX);
                     cy |= clipClass(p[1], w.lowY, w.highY);
                 }
@@ -419,33 +482,52 @@ int32_t polyViewTest(VlRenderer*, VlPrim* prim, const VlViewBox* box, const VlXf
             }
         }
     }
-    if (ring != local) freeBytes(ring);
+    if (ring != local)
+        freeBytes(ring);
     return status;
 }
 
-int32_t polyDepthSlopes(VlPrim* prim, float* first, float* second) {
+int32_t polyDepthSlopes(VlPrim* prim, float* first, float* second)
+{
     const VlPolyRender* rec = polyRecord(prim);
-    if (rec == nullptr) return 1;
+    if (rec == nullptr)
+        return 1;
     *first = rec->depthSlopes[0];
     *second = rec->depthSlopes[1];
     return 0;
 }
 
 int32_t polyIntersect(RenderContext* rc, VlPrim* prim, intptr_t value, VlRay* ray, float scale, float limit, int32_t,
-                      VlHit** hit, int32_t* found) {
+                      VlHit** hit, int32_t* found)
+{
     *found = 0;
     const VlPolyRender* rec = polyRecord(prim);
-    if (rec == nullptr) return 1;
-    if (ray->launcher == prim || (rec->state & kPolyCulled)) return 0;
+    if (rec == nullptr)
+        return 1;
+    if (ray->launcher == prim || (rec->state & kPolyCulled))
+        return 0;
     const float* v = rec->vertices;
     const size_t stride = static_cast<size_t>(rec->floatsPerVertex);
     return fanIntersect(
-        rc, prim, value, ray, scale, limit, rec->normal, rec->d, rec->axisA, rec->axisB, rec->count,
+        rc,
+        prim,
+        value,
+        ray,
+        scale,
+        limit,
+        rec->normal,
+        rec->d,
+        rec->axisA,
+        rec->axisB,
+        rec->count,
         [v, stride](int32_t i) { return v + i * stride; },
-        [prim] { return !(polyData(prim)->flags & kPolyNoRays); }, hit, found);
+        [prim] { return !(polyData(prim)->flags & kPolyNoRays); },
+        hit,
+        found);
 }
 
-void polyFootprintRatios(VlPolyRender* rec, int32_t uvOffset, int32_t stride, const float* normal) {
+void polyFootprintRatios(VlPolyRender* rec, int32_t uvOffset, int32_t stride, const float* normal)
+{
     const float* v = rec->vertices;
     float minU = v[uvOffset], maxU = minU, minV = v[uvOffset + 1], maxV = minV;
     for (int32_t i = 1; i < rec->count; ++i) {
@@ -460,9 +542,11 @@ void polyFootprintRatios(VlPolyRender* rec, int32_t uvOffset, int32_t stride, co
     rec->state |= kPolyFootprintValid;
 }
 
-int32_t polySurface(VlPrim* prim, VlHit* hit, VlRay* ray, void* variables) {
+int32_t polySurface(VlPrim* prim, VlHit* hit, VlRay* ray, void* variables)
+{
     VlPolyRender* rec = polyRecord(prim);
-    if (rec == nullptr) return 1;
+    if (rec == nullptr)
+        return 1;
     auto* sc = static_cast<VlShdrContext*>(variables);
     const uint32_t mask = rec->mask;
     const size_t stride = static_cast<size_t>(rec->floatsPerVertex);
@@ -471,7 +555,8 @@ int32_t polySurface(VlPrim* prim, VlHit* hit, VlRay* ray, void* variables) {
     const float* v2 = v0 + static_cast<size_t>(hit->index) * stride;
     const float a = hit->alpha, b = hit->beta, c = 1.0f - hit->alpha - hit->beta;
     auto interp = [v0, v1, v2, a, b, c](int32_t offset, int32_t n, float* out) {
-        for (int32_t k = 0; k < n; ++k) out[k] = v1[offset + k] * a + v2[offset + k] * b + v0[offset + k] * c;
+        for (int32_t k = 0; k < n; ++k)
+            out[k] = v1[offset + k] * a + v2[offset + k] * b + v0[offset + k] * c;
     };
     const float* d = ray->dir;
     std::memcpy(sc->positions, hit->point, 3 * sizeof(float));
@@ -486,14 +571,16 @@ int32_t polySurface(VlPrim* prim, VlHit* hit, VlRay* ray, void* variables) {
         else
             std::memcpy(n, rec->normal, sizeof n);
         int32_t status = normalizeVec(n, n);
-        if (status != 0) return status;
+        if (status != 0)
+            return status;
         nd = dotVec3(n, d);
         if (nd >= 0.0f) {
             reverse3(n);
             nd = -nd;
             back = !back;
         }
-        if (mask & kMaskNormals) std::memcpy(sc->normals, n, sizeof n);
+        if (mask & kMaskNormals)
+            std::memcpy(sc->normals, n, sizeof n);
     }
     float uv[2];
     const bool hasUV = (mask & kMaskTexture) != 0;
@@ -506,7 +593,8 @@ int32_t polySurface(VlPrim* prim, VlHit* hit, VlRay* ray, void* variables) {
         const RenderContext* rc = sc->renderContext;
         const VlRenderer* r = rc->renderer;
         if ((r->flags & kScanConeFootprints) && hasUV) {
-            if (!(rec->state & kPolyFootprintValid)) polyFootprintRatios(rec, uvOffset, rec->floatsPerVertex, rec->normal);
+            if (!(rec->state & kPolyFootprintValid))
+                polyFootprintRatios(rec, uvOffset, rec->floatsPerVertex, rec->normal);
             const float area = coneFootprintArea(rc->perspective, ray->travelled, r->coneFactor, rec->normal, d);
             sc->footprint[0] = rec->footprint[0] * area;
             sc->footprint[1] = rec->footprint[1] * area;
@@ -522,18 +610,25 @@ int32_t polySurface(VlPrim* prim, VlHit* hit, VlRay* ray, void* variables) {
         sc->uvAux1[0] = sc->uvAux2[0] = hit->point[2];
     }
     if (mask & kMaskReflections)
-        for (int k = 0; k < 3; ++k) sc->reflections[k] = d[k] - 2.0f * nd * n[k];
-    if (mask & kMaskFacing) sc->facing[0] = std::fabs(nd);
-    if (mask & kMaskSolid) interp(getVarOffset(mask, kMaskSolid), 3, sc->solid);
+        for (int k = 0; k < 3; ++k)
+            sc->reflections[k] = d[k] - 2.0f * nd * n[k];
+    if (mask & kMaskFacing)
+        sc->facing[0] = std::fabs(nd);
+    if (mask & kMaskSolid)
+        interp(getVarOffset(mask, kMaskSolid), 3, sc->solid);
     if (mask & kMaskBumpBasis) {
         const int32_t offset = getVarOffset(mask, kMaskBumpBasis);
         interp(offset, 3, sc->bumpU);
         interp(offset + 3, 3, sc->bumpV);
         int32_t status = normalizeVec(sc->bumpU, sc->bumpU);
-        if (status == 0) status = normalizeVec(sc->bumpV, sc->bumpV);
-        if (status != 0) return status;
+        if (status == 0)
+            status = normalizeVec(sc->bumpV, sc->bumpV);
+        if (status != 0)
+            return status;
     }
-    if (mask & kMaskVertexColors) interp(getVarOffset(mask, kMaskVertexColors), 4, sc->vertexColors);
-    if (mask & kMaskFlagBytes) sc->flags[0] = back ? 1 : 0;
+    if (mask & kMaskVertexColors)
+        interp(getVarOffset(mask, kMaskVertexColors), 4, sc->vertexColors);
+    if (mask & kMaskFlagBytes)
+        sc->flags[0] = back ? 1 : 0;
     return (mask & kMaskRamp) ? 2 : 0;
 }

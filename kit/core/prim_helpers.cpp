@@ -12,15 +12,18 @@
 
 namespace {
 
-inline const Matrix4f* pointMatrix(const VlXformPair* t) {
+inline const Matrix4f* pointMatrix(const VlXformPair* t)
+{
     return t != nullptr && !(t->flags & kXformIdentity) ? &t->point : nullptr;
 }
 
 }  // namespace
 
 int32_t defaultViewTest(VlRenderer* renderer, VlPrim* prim, const VlViewBox* box, const VlXformPair* transform,
-                        float* y, int32_t* viewClass) {
-    if (renderer->kind != kRenderScanLine && renderer->kind != kRenderDepth) return 1;  // not available
+                        float* y, int32_t* viewClass)
+{
+    if (renderer->kind != kRenderScanLine && renderer->kind != kRenderDepth)
+        return 1;  // not available
     // A geometry slot that writes nothing leaves the bound unbounded.
     VlBound bound = {kBoundEverything, {0, 0, 0, 0, 0, 0}};
     int32_t cls = 0;
@@ -35,7 +38,8 @@ int32_t defaultViewTest(VlRenderer* renderer, VlPrim* prim, const VlViewBox* box
     return 0;
 }
 
-int32_t defaultMaxY(VlPrim* prim, const VlViewBox* box, const VlXformPair* transform, float* y) {
+int32_t defaultMaxY(VlPrim* prim, const VlViewBox* box, const VlXformPair* transform, float* y)
+{
     VlBound bound = {kBoundEverything, {0, 0, 0, 0, 0, 0}};
     if (prim->cls->geometry(prim, kBoundBox, &bound) == 0 && bound.kind == kBoundBox)
         boxMaxY(box, pointMatrix(transform), &bound, y);
@@ -43,34 +47,55 @@ int32_t defaultMaxY(VlPrim* prim, const VlViewBox* box, const VlXformPair* trans
 }
 
 int32_t meshTriangleIntersect(VlPrim* prim, intptr_t value, int32_t vertexCount, const float* const* vertices,
-                              const VlFacePlane* plane, RenderContext* rc, const VlRay* ray, float scale,
-                              float limit, int32_t, VlHit** hit, int32_t* found) {
-    return fanIntersect(rc, prim, value, ray, scale, limit, plane->normal, plane->d, plane->axisA, plane->axisB,
-                        vertexCount, [vertices](int32_t i) { return vertices[i]; }, [] { return true; }, hit,
-                        found);
+                              const VlFacePlane* plane, RenderContext* rc, const VlRay* ray, float scale, float limit,
+                              int32_t, VlHit** hit, int32_t* found)
+{
+    return fanIntersect(
+        rc,
+        prim,
+        value,
+        ray,
+        scale,
+        limit,
+        plane->normal,
+        plane->d,
+        plane->axisA,
+        plane->axisB,
+        vertexCount,
+        [vertices](int32_t i) { return vertices[i]; },
+        [] { return true; },
+        hit,
+        found);
 }
 
-void xformPairPoint(const VlXformPair* transform, const float* in, float* out) {
+void xformPairPoint(const VlXformPair* transform, const float* in, float* out)
+{
     xformPoint(&transform->point, in, out);
 }
 
-int32_t rendererContext(const VlRenderer* renderer, VlContext** ctx) {
+int32_t rendererContext(const VlRenderer* renderer, VlContext** ctx)
+{
     *ctx = renderer->rc.kit;
     return 0;
 }
 
-void primIdAdvance(VlContext* ctx, int32_t n) {
-    if (n > 0) ctx->nextPrimId += static_cast<uint32_t>(n);
+void primIdAdvance(VlContext* ctx, int32_t n)
+{
+    if (n > 0)
+        ctx->nextPrimId += static_cast<uint32_t>(n);
 }
 
 uint32_t primIdCurrent(const VlContext* ctx) { return ctx->nextPrimId; }
 
-void primIdRetreat(VlContext* ctx, int32_t n) {
-    if (n > 0) ctx->nextPrimId -= static_cast<uint32_t>(n);
+void primIdRetreat(VlContext* ctx, int32_t n)
+{
+    if (n > 0)
+        ctx->nextPrimId -= static_cast<uint32_t>(n);
 }
 
 int32_t scaleByReflectDepth(const RenderContext* rc, const VlPrim* hitPrim, const VlRay* ray, float* value,
-                            int32_t rayKind) {
+                            int32_t rayKind)
+{
     const float* scales = rc->renderer->rayScales;  // inter reflect, refract, shadow; then the intra ones
     if (ray->launcher == nullptr) {
         *value *= scales[0];
@@ -85,12 +110,14 @@ int32_t scaleByReflectDepth(const RenderContext* rc, const VlPrim* hitPrim, cons
         which = 2;
     else
         return kVlUnknownRayKind;
-    if (ray->launcher->tag == hitPrim->tag) which += 3;
+    if (ray->launcher->tag == hitPrim->tag)
+        which += 3;
     *value *= scales[which];
     return 0;
 }
 
-void bumpBasisFromUV(const float* prev, float* vertex, const float* next, uint32_t mask) {
+void bumpBasisFromUV(const float* prev, float* vertex, const float* next, uint32_t mask)
+{
     const int32_t uv = getVarOffset(mask, kMaskTexture);
     float n[3] = {0.0f, 0.0f, 0.0f};
     if (mask & kMaskNormals) {
@@ -136,7 +163,8 @@ void bumpBasisFromUV(const float* prev, float* vertex, const float* next, uint32
         }
         haveB = false;
     }
-    if (!haveB) crossVec3(n, t, b);
+    if (!haveB)
+        crossVec3(n, t, b);
     normalizeVec(t, t);
     normalizeVec(b, b);
     float* basis = vertex + getVarOffset(mask, kMaskBumpBasis);
@@ -146,7 +174,8 @@ void bumpBasisFromUV(const float* prev, float* vertex, const float* next, uint32
     normalizeVec(basis + 3, basis + 3);
 }
 
-int32_t addKitPrim(VlRenderer* r, int32_t classId, void* data, intptr_t tag, const float* box) {
+int32_t addKitPrim(VlRenderer* r, int32_t classId, void* data, intptr_t tag, const float* box)
+{
     VlPrim* p;
     int32_t status = primCreate(r->rc.kit, &p, data, classId);
     if (status != 0) {

@@ -38,8 +38,8 @@ int32_t defaultMaxY(VlPrim* prim, const VlViewBox* box, const VlXformPair* trans
 // polygon's tolerances; the hit names prim and value. The caller tests the
 // launching primitive and the no-ray flag.
 int32_t meshTriangleIntersect(VlPrim* prim, intptr_t value, int32_t vertexCount, const float* const* vertices,
-                              const VlFacePlane* plane, RenderContext* rc, const VlRay* ray, float scale,
-                              float limit, int32_t rayKind, VlHit** hit, int32_t* found);
+                              const VlFacePlane* plane, RenderContext* rc, const VlRay* ray, float scale, float limit,
+                              int32_t rayKind, VlHit** hit, int32_t* found);
 
 // A point through the transform's point matrix.
 void xformPairPoint(const VlXformPair* transform, const float* in, float* out);

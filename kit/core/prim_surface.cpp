@@ -15,22 +15,29 @@ namespace {
 
 // What the renderer's lights and fog add to a surface mask, and what the
 // renderer kind keeps of it.
-uint32_t sceneMask(VlRenderer* r, const VlPrim* prim, uint32_t mask) {
-    if (prim->owner != nullptr && prim->owner->rtLights != nullptr) mask |= prim->owner->rtLights->mask;
+uint32_t sceneMask(VlRenderer* r, const VlPrim* prim, uint32_t mask)
+{
+    if (prim->owner != nullptr && prim->owner->rtLights != nullptr)
+        mask |= prim->owner->rtLights->mask;
     ProcInstance* fog = r->fogProc;
-    if (fog != nullptr && !(fog->state & kProcFailed) && fog != r->errorShader) mask |= fog->mask;
-    if (r->kind == kRenderDepth || r->kind == kRenderLineDraw) mask &= 16u | 8u;
+    if (fog != nullptr && !(fog->state & kProcFailed) && fog != r->errorShader)
+        mask |= fog->mask;
+    if (r->kind == kRenderDepth || r->kind == kRenderLineDraw)
+        mask &= 16u | 8u;
     return mask;
 }
 
 // The renderer's fog instance, made once from the fog list's first entry. A
 // fog procedure with an output is reported once and then left out.
-int32_t ensureFog(VlRenderer* r) {
-    if (r->fogProcs == nullptr || r->fogProc != nullptr) return 0;
+int32_t ensureFog(VlRenderer* r)
+{
+    if (r->fogProcs == nullptr || r->fogProc != nullptr)
+        return 0;
     ProcInstance* fog;
     uint32_t mask;
     int32_t status = getProcOrErrorShader(r, r->fogProcs, 0, &fog, &mask);
-    if (status != 0) return status;
+    if (status != 0)
+        return status;
     vlRef(fog);
     r->fogProc = fog;
     if (fog->outputType != 0 && fog != r->errorShader) {
@@ -42,21 +49,25 @@ int32_t ensureFog(VlRenderer* r) {
 
 }  // namespace
 
-int32_t getProcOrErrorShader(VlRenderer* r, ProcList* list, int32_t index, ProcInstance** instance,
-                             uint32_t* mask) {
+int32_t getProcOrErrorShader(VlRenderer* r, ProcList* list, int32_t index, ProcInstance** instance, uint32_t* mask)
+{
     int32_t status = getProcByIdx(list, &r->rc, 0, index, mask, instance);
     if (status != 0) {
-        if (status & kVlStop) return status;
+        if (status & kVlStop)
+            return status;
         int32_t answer = reportError(status | kVlModProcs, r->rc.kit, 0);
-        if (answer != 0) return answer;
+        if (answer != 0)
+            return answer;
         *instance = r->errorShader;
         *mask = 0;
     }
-    if (list != nullptr) setEntryMask(list, index, *mask);
+    if (list != nullptr)
+        setEntryMask(list, index, *mask);
     return 0;
 }
 
-int32_t primSurfaceProc(VlRenderer* r, VlPrim* prim, int32_t attrIndex, uint32_t* mask) {
+int32_t primSurfaceProc(VlRenderer* r, VlPrim* prim, int32_t attrIndex, uint32_t* mask)
+{
     if (prim->surface != nullptr) {
         *mask = prim->mask;
         return 0;
@@ -65,9 +76,11 @@ int32_t primSurfaceProc(VlRenderer* r, VlPrim* prim, int32_t attrIndex, uint32_t
     ProcInstance* instance;
     uint32_t m;
     int32_t status = getProcOrErrorShader(r, list, attrIndex, &instance, &m);
-    if (status != 0) return status;
+    if (status != 0)
+        return status;
     status = ensureFog(r);
-    if (status != 0) return status;
+    if (status != 0)
+        return status;
     m = sceneMask(r, prim, m);
     vlRef(instance);
     prim->surface = instance;
@@ -76,12 +89,14 @@ int32_t primSurfaceProc(VlRenderer* r, VlPrim* prim, int32_t attrIndex, uint32_t
     return 0;
 }
 
-int32_t primSurfaceMask(VlRenderer* r, VlPrim* prim, int32_t attrIndex, uint32_t* mask) {
+int32_t primSurfaceMask(VlRenderer* r, VlPrim* prim, int32_t attrIndex, uint32_t* mask)
+{
     ProcList* list = prim->owner != nullptr ? prim->owner->attrProcs : nullptr;
     uint32_t m = 0, known = 0;
     if (list != nullptr && getEntryMask(list, attrIndex, &m, &known) == 0 && known) {
         int32_t status = ensureFog(r);
-        if (status != 0) return status;
+        if (status != 0)
+            return status;
         *mask = sceneMask(r, prim, m);
         return 0;
     }
@@ -92,14 +107,17 @@ int32_t primSurfaceMask(VlRenderer* r, VlPrim* prim, int32_t attrIndex, uint32_t
     return primSurfaceProc(r, prim, attrIndex, mask);
 }
 
-int32_t primCheckSurfaceProc(VlRenderer* r, VlPrim* prim, uint32_t* mask, uint32_t* allowed,
-                             int32_t* floatsPerVertex) {
-    if (r->kind == kRenderLineDraw || r->kind == kRenderDepth || prim->surface == nullptr) return 0;
+int32_t primCheckSurfaceProc(VlRenderer* r, VlPrim* prim, uint32_t* mask, uint32_t* allowed, int32_t* floatsPerVertex)
+{
+    if (r->kind == kRenderLineDraw || r->kind == kRenderDepth || prim->surface == nullptr)
+        return 0;
     uint16_t expected = (prim->flags & kPrimNoColour) ? kOutNone : kOutSurface;
     int32_t status = vfyShadeTree(prim->surface, *mask, *allowed, expected);
-    if (status == 0) return 0;
+    if (status == 0)
+        return 0;
     int32_t answer = reportError(status | kVlModProcs, r->rc.kit, 0);
-    if (answer != 0) return answer;
+    if (answer != 0)
+        return answer;
     vlRelease(prim->surface);
     vlRef(r->errorShader);
     prim->surface = r->errorShader;

@@ -38,15 +38,15 @@ enum : int16_t {
 
 // Primitive flags (the classes own the bits above 0x100 that are not listed).
 enum : uint32_t {
-    kPrimKitMade = 0x1,         // the kit frees it; else the application's destroy callback gets it
-    kPrimFromExpansion = 0x2,   // made while a marker or old-interface object was expanded
+    kPrimKitMade = 0x1,        // the kit frees it; else the application's destroy callback gets it
+    kPrimFromExpansion = 0x2,  // made while a marker or old-interface object was expanded
     kPrimPrepared = 0x4,
     kPrimFlag8 = 0x8,
-    kPrimInsideView = 0x10,     // needs no clipping
-    kPrimNoColour = 0x20,       // its surface procedure has no colour output
-    kPrimContinues = 0x40,      // takes the id of the primitive added before it
+    kPrimInsideView = 0x10,  // needs no clipping
+    kPrimNoColour = 0x20,    // its surface procedure has no colour output
+    kPrimContinues = 0x40,   // takes the id of the primitive added before it
     kPrimSSObject = 0x80,
-    kPrimRayRefNotHeld = 0x100, // the first ray-tracing reference is not held
+    kPrimRayRefNotHeld = 0x100,  // the first ray-tracing reference is not held
     kPrimNoShadow = 0x400,
 };
 // The bits a primitive keeps when its render data is dropped.
@@ -54,9 +54,9 @@ constexpr uint32_t kPrimKeptOnDrop = 0x1 | 0x40 | 0x80 | 0xFC00;
 
 // The transform handed to a prepare slot.
 struct VlXformPair {
-    uint32_t flags;          // kXformIdentity marks an identity
-    Matrix4f point;          // row vectors
-    Matrix4f normal;         // its upper 3x3 carries normals
+    uint32_t flags;   // kXformIdentity marks an identity
+    Matrix4f point;   // row vectors
+    Matrix4f normal;  // its upper 3x3 carries normals
 };
 constexpr uint32_t kXformIdentity = 0x10000000;
 
@@ -64,8 +64,8 @@ constexpr uint32_t kXformIdentity = 0x10000000;
 constexpr int32_t kPolyRenderBytes = 256;
 
 // Slot signatures, in slot order.
-typedef int32_t (*PrimIntersect)(RenderContext* rc, VlPrim* prim, intptr_t value, VlRay* ray, float scale,
-                                 float limit, int32_t rayKind, VlHit** hit, int32_t* found);
+typedef int32_t (*PrimIntersect)(RenderContext* rc, VlPrim* prim, intptr_t value, VlRay* ray, float scale, float limit,
+                                 int32_t rayKind, VlHit** hit, int32_t* found);
 typedef int32_t (*PrimGeometry)(VlPrim* prim, int32_t selector, VlBound* bound);
 typedef int32_t (*PrimSurface)(VlPrim* prim, VlHit* hit, VlRay* ray, void* variables);
 typedef int32_t (*PrimRendererStep)(VlRenderer* renderer, VlPrim* prim);
@@ -77,40 +77,40 @@ typedef int32_t (*PrimNewData)(VlContext* ctx, void* argument, void** data);
 typedef int32_t (*PrimFreeData)(VlContext* ctx, void* data);
 typedef int32_t (*PrimPrepare)(VlRenderer* renderer, VlPrim* prim, const VlXformPair* transform);
 typedef int32_t (*PrimMaxY)(VlPrim* prim, const VlViewBox* box, const VlXformPair* transform, float* y);
-typedef int32_t (*PrimViewTest)(VlRenderer* renderer, VlPrim* prim, const VlViewBox* box,
-                                const VlXformPair* transform, float* y, int32_t* viewClass);
+typedef int32_t (*PrimViewTest)(VlRenderer* renderer, VlPrim* prim, const VlViewBox* box, const VlXformPair* transform,
+                                float* y, int32_t* viewClass);
 typedef int32_t (*PrimFirstSub)(VlPrim* prim, int32_t* index);
 typedef int32_t (*PrimNextSub)(VlPrim* prim, int32_t index, int32_t* next, VlBound* bound);
 typedef int32_t (*PrimDepthSlopes)(VlPrim* prim, float* first, float* second);
 
 struct VlPrimClass {
-    int32_t id;                     // low 16 bits, read as signed
-    PrimIntersect intersect;        // 1
-    PrimGeometry geometry;          // 2
-    PrimSurface surface;            // 3
-    PrimRendererStep expand;        // 4
-    PrimAddChild addChild;          // 5
-    PrimForEach forEachChild;       // 6
-    PrimStep reserved;              // 7
-    PrimNewData newData;            // 8
-    PrimFreeData freeData;          // 9
-    PrimRendererStep dropRenderData;// 10
-    PrimStep destroy;               // 11: the last release of an application-made primitive
-    PrimRendererStep scanDraw;      // 12
-    PrimRendererStep oglDraw;       // 13
-    PrimRendererStep surfaceCheck;  // 14
-    PrimRendererStep lineDraw;      // 15
-    PrimStep print;                 // 16
-    PrimPrepare prepare;            // 17
-    PrimMaxY maxY;                  // 18
-    PrimViewTest viewTest;          // 19
-    PrimFirstSub firstSub;          // 20
-    PrimNextSub nextSub;            // 21
-    VlContext* context;             // 22
-    VlRenderer* renderer;           // 23
-    VlPrimClass* next;              // 24: next user class
-    PrimRendererStep unprepare;     // 25
-    PrimDepthSlopes depthSlopes;    // 26
+    int32_t id;                       // low 16 bits, read as signed
+    PrimIntersect intersect;          // 1
+    PrimGeometry geometry;            // 2
+    PrimSurface surface;              // 3
+    PrimRendererStep expand;          // 4
+    PrimAddChild addChild;            // 5
+    PrimForEach forEachChild;         // 6
+    PrimStep reserved;                // 7
+    PrimNewData newData;              // 8
+    PrimFreeData freeData;            // 9
+    PrimRendererStep dropRenderData;  // 10
+    PrimStep destroy;                 // 11: the last release of an application-made primitive
+    PrimRendererStep scanDraw;        // 12
+    PrimRendererStep oglDraw;         // 13
+    PrimRendererStep surfaceCheck;    // 14
+    PrimRendererStep lineDraw;        // 15
+    PrimStep print;                   // 16
+    PrimPrepare prepare;              // 17
+    PrimMaxY maxY;                    // 18
+    PrimViewTest viewTest;            // 19
+    PrimFirstSub firstSub;            // 20
+    PrimNextSub nextSub;              // 21
+    VlContext* context;               // 22
+    VlRenderer* renderer;             // 23
+    VlPrimClass* next;                // 24: next user class
+    PrimRendererStep unprepare;       // 25
+    PrimDepthSlopes depthSlopes;      // 26
 };
 
 // The method table of primRegisterClass: a non-null entry replaces the slot.
@@ -133,19 +133,19 @@ struct VlPrimMethods {
     PrimRendererStep unprepare;
 };
 
-struct VlPrim : VlObject {          // destroy is primRelease
-    VlPrimClass* cls;               // the context's copy
-    void* data;                     // class data
-    void* renderData;               // made by preparation
+struct VlPrim : VlObject {  // destroy is primRelease
+    VlPrimClass* cls;       // the context's copy
+    void* data;             // class data
+    void* renderData;       // made by preparation
     uint32_t flags;
-    intptr_t tag;                   // the application's object tag
-    VlInstMarker* owner;            // held
-    ProcInstance* surface;          // held
-    uint32_t mask;                  // variable mask of the surface procedure
+    intptr_t tag;           // the application's object tag
+    VlInstMarker* owner;    // held
+    ProcInstance* surface;  // held
+    uint32_t mask;          // variable mask of the surface procedure
     int32_t id;
-    VlObject* rayRef1;              // stands for the primitive in the ray-tracing subdivision
+    VlObject* rayRef1;  // stands for the primitive in the ray-tracing subdivision
     VlObject* rayRef2;
-    intptr_t classWord;             // the classes' own word
+    intptr_t classWord;  // the classes' own word
 };
 
 // The nine built-in class records, with the slot defaults of every class.

@@ -37,25 +37,25 @@ enum : int32_t {
 enum : uint16_t {
     kViewOddRows = 1,
     kViewEvenRows = 2,
-    kViewScaleY = 4,      // scale the vertical half-axis by the pixel aspect
-    kViewScaleX = 8,      // scale the horizontal half-axis by the pixel aspect
+    kViewScaleY = 4,  // scale the vertical half-axis by the pixel aspect
+    kViewScaleX = 8,  // scale the horizontal half-axis by the pixel aspect
     kViewSubRegion = 16,
-    kViewFlag32 = 32,     // read by the scan loop
+    kViewFlag32 = 32,  // read by the scan loop
 };
 
 // The view record: owned by the application and referenced (not copied) by
 // the renderer for its whole life; the kit writes some fields back.
 struct VlRenderView {
-    uint16_t width, height;        // output image in pixels
-    float pixelWidth, pixelHeight; // the pixel's aspect as two numbers
-    int16_t aaMode;                // anti-aliasing mode 1..8
-    int16_t rtLevel;               // ray-trace sample level 1..3
+    uint16_t width, height;         // output image in pixels
+    float pixelWidth, pixelHeight;  // the pixel's aspect as two numbers
+    int16_t aaMode;                 // anti-aliasing mode 1..8
+    int16_t rtLevel;                // ray-trace sample level 1..3
     int16_t subX, subY, subW, subH;
-    int16_t firstRow, endRow;      // written by the kit, counted from the bottom
-    int32_t firstCol, endCol;      // written by the kit
+    int16_t firstRow, endRow;  // written by the kit, counted from the bottom
+    int32_t firstCol, endCol;  // written by the kit
     uint16_t flags;
-    uint8_t** rowBuffer;           // the word that holds the RGBA row buffer's address
-    intptr_t spare;                // the application fills it with 0
+    uint8_t** rowBuffer;  // the word that holds the RGBA row buffer's address
+    intptr_t spare;       // the application fills it with 0
 };
 
 // Application callbacks. Node values and the user value are the
@@ -98,18 +98,18 @@ typedef int32_t (*VlStateMethod)(VlRenderer* renderer);
 
 // The block that procedures receive as their render context.
 struct RenderContext {
-    const Matrix4f* inverseView;   // of the block being shaded
-    int32_t perspective;           // 1 when the camera is perspective
-    TableCache* tableCache;        // the renderer's table cache
+    const Matrix4f* inverseView;  // of the block being shaded
+    int32_t perspective;          // 1 when the camera is perspective
+    TableCache* tableCache;       // the renderer's table cache
     VlContext* kit;
     VlViewBox* viewBox;
-    VlPrim* hierarchy;             // the scene's bounding-box hierarchy for rays
-    ProcList* backgroundProcs;     // held
-    const Matrix4f* environment;   // the transposed view matrix
-    intptr_t spare;                // starts as 0
+    VlPrim* hierarchy;            // the scene's bounding-box hierarchy for rays
+    ProcList* backgroundProcs;    // held
+    const Matrix4f* environment;  // the transposed view matrix
+    intptr_t spare;               // starts as 0
     VlRenderer* renderer;
-    int32_t rayTreeDepth;          // 4 by default
-    float rayPruneThreshold;       // 0 by default
+    int32_t rayTreeDepth;     // 4 by default
+    float rayPruneThreshold;  // 0 by default
     VlShdrContext* shading;
 };
 
@@ -123,10 +123,10 @@ struct VlRenderer : VlObject {
     VlSetProcs setFogProcs;
     VlSetProcs setBackgroundProcs;
     VlSetGroupedProcs setLightProcs;
-    VlAddValue addOldValue;        // old-interface object by the application's node value
-    VlAddObject addOldObject;      // old-interface object that wraps a kit object
+    VlAddValue addOldValue;    // old-interface object by the application's node value
+    VlAddObject addOldObject;  // old-interface object that wraps a kit object
     VlAddPrim addPrim;
-    VlAddValue addGeomMarker;      // geometry marker by the application's node value
+    VlAddValue addGeomMarker;  // geometry marker by the application's node value
     VlStateMethod pushState;
     VlStateMethod popState;
 
@@ -140,7 +140,7 @@ struct VlRenderer : VlObject {
     VlOldNextPoly oldNextPoly;
     VlOldPolyVerts oldPolyVerts;
     VlOldNextVertex oldNextVertex;
-    VlOldSpare oldSpare;           // never called
+    VlOldSpare oldSpare;  // never called
     VlSceneRoot sceneRoot;
     VlSceneHasChildren sceneHasChildren;
     VlSceneChild sceneChild;
@@ -162,33 +162,33 @@ struct VlRenderer : VlObject {
     VlCombine combineFront;
     VlCombine combineBack;
 
-    VlCamera camera;               // a copy of the application's camera
+    VlCamera camera;  // a copy of the application's camera
     Matrix4f viewMatrix;
-    Matrix4f normalMatrix;         // cofactors of the viewing matrix, for normals
+    Matrix4f normalMatrix;  // cofactors of the viewing matrix, for normals
 
     VlInstMarker* rootState;
     VlInstMarker* currentState;
-    uint16_t flags;                // option flags of the renderer
-    LightList* rtLights;           // ray-trace light list
-    TableCache* tableCache;        // the renderer's own, remade by each render
-    TableCache* appTableCache;     // the application's
-    ProcList* fogProcs;            // held
-    ProcInstance* fogProc;         // made from the fog list's first entry
-    ProcInstance* errorShader;     // held
+    uint16_t flags;             // option flags of the renderer
+    LightList* rtLights;        // ray-trace light list
+    TableCache* tableCache;     // the renderer's own, remade by each render
+    TableCache* appTableCache;  // the application's
+    ProcList* fogProcs;         // held
+    ProcInstance* fogProc;      // made from the fog list's first entry
+    ProcInstance* errorShader;  // held
 
     VlBlockMgr* sPools[kSContextPools];
     int32_t sPoolFirst, sPoolGrowth;
     VlBlockMgr* sPoolCurrent;
-    int32_t subRegion[4];          // sub-region bounds in sample coordinates
+    int32_t subRegion[4];  // sub-region bounds in sample coordinates
     int32_t kind;
-    VlBlockMgr* polyPool;          // prepared-polygon records
-    float rayScales[6];            // inter reflect, inter refract, inter shadow, intra reflect, intra refract, intra shadow
+    VlBlockMgr* polyPool;  // prepared-polygon records
+    float rayScales[6];    // inter reflect, inter refract, inter shadow, intra reflect, intra refract, intra shadow
     VlSkeleton* skeleton;
-    VlInstMarker* childOwner;      // the owner primSetChildOwner hands to members
-    VlPrim* expandingMarker;       // the geometry marker being expanded
-    intptr_t lastPrimId;           // the packet-log renderer keeps its stream here
-    float coneFactor;              // cone-footprint spread
-    void* shadowCollection;        // while shadow volumes are built
+    VlInstMarker* childOwner;  // the owner primSetChildOwner hands to members
+    VlPrim* expandingMarker;   // the geometry marker being expanded
+    intptr_t lastPrimId;       // the packet-log renderer keeps its stream here
+    float coneFactor;          // cone-footprint spread
+    void* shadowCollection;    // while shadow volumes are built
 };
 
 // Starts a renderer of the kind on the view record. With no camera a default
@@ -208,12 +208,12 @@ int32_t beginRenderCommon(VlRenderer* renderer, void* argument);
 
 // The descriptor-list methods: the strings are copied; the list they replace
 // is released.
-int32_t setAttrProcs(VlRenderer* renderer, const char* const* descriptors, int32_t count,
-                     const uint16_t* groupStarts, int32_t groupCount);
+int32_t setAttrProcs(VlRenderer* renderer, const char* const* descriptors, int32_t count, const uint16_t* groupStarts,
+                     int32_t groupCount);
 int32_t setFogProcs(VlRenderer* renderer, const char* const* descriptors, int32_t count);
 int32_t setBackgroundProcs(VlRenderer* renderer, const char* const* descriptors, int32_t count);
-int32_t setLightProcs(VlRenderer* renderer, const char* const* descriptors, int32_t count,
-                      const uint16_t* groupStarts, int32_t groupCount);
+int32_t setLightProcs(VlRenderer* renderer, const char* const* descriptors, int32_t count, const uint16_t* groupStarts,
+                      int32_t groupCount);
 
 // Callback setters; each answers 0, or 132 (nothing changed) when a callback
 // that must be given is null.
@@ -222,8 +222,8 @@ int32_t setOutputCallbacks(VlRenderer* renderer, VlOutputBegin begin, VlOutputLi
 int32_t setAbortCallback(VlRenderer* renderer, VlAbortPoll poll);
 int32_t setCombineFunctions(VlRenderer* renderer, VlCombine front, VlCombine back);
 int32_t setPrimCallbacks(VlRenderer* renderer, VlPerNode perNode, VlPrimDestroy primDestroy);
-int32_t setSceneCallbacks(VlRenderer* renderer, VlSceneRoot root, VlSceneHasChildren hasChildren,
-                          VlSceneChild child, VlSceneMatrix matrix, VlSceneBound bound);
+int32_t setSceneCallbacks(VlRenderer* renderer, VlSceneRoot root, VlSceneHasChildren hasChildren, VlSceneChild child,
+                          VlSceneMatrix matrix, VlSceneBound bound);
 int32_t setAttrGatherCallbacks(VlRenderer* renderer, VlGatherBegin begin, VlGatherNext next, VlGatherEnd end);
 int32_t setLightGatherCallbacks(VlRenderer* renderer, VlGatherBegin begin, VlGatherNext next, VlGatherEnd end);
 int32_t setOldIntfCallbacks(VlRenderer* renderer, VlOldHasGeometry a, VlOldNextPoly b, VlOldPolyVerts c,

@@ -15,7 +15,7 @@ enum : uint16_t {
     kScanShadowVolumes = 2,
     kScanRayTrace = 16,
     kScanConeFootprints = 32,
-    kScanRayRegister = 64,    // set whenever ray tracing is asked for
+    kScanRayRegister = 64,  // set whenever ray tracing is asked for
     kScanAdaptive100 = 0x100,
     kScanAdaptive200 = 0x200,
 };

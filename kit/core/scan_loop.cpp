@@ -26,18 +26,23 @@ struct Interlace {
     // output row k is made from the s + t sample rows from s (n - k - 1) up;
     // a row is drawn when it lies in the window of a wanted output row, so
     // that the vertical filter never mixes in a row that was not drawn.
-    bool drawn(int32_t r, int32_t sampleHeight) const {
-        if (!on) return true;
-        if (r >= sampleHeight - t) return true;  // context rows on top
+    bool drawn(int32_t r, int32_t sampleHeight) const
+    {
+        if (!on)
+            return true;
+        if (r >= sampleHeight - t)
+            return true;  // context rows on top
         const int32_t k0 = n - r / s - 1;
-        if (t == 0) return wanted(k0);
+        if (t == 0)
+            return wanted(k0);
         return wanted(k0) || (r - s * (n - k0 - 1) <= t - 1 && wanted(k0 + 1));
     }
 };
 
 }  // namespace
 
-int32_t aascan(VlRenderer* renderer) {
+int32_t aascan(VlRenderer* renderer)
+{
     VlSkeleton* sk = renderer->skeleton;
     VlOutputDesc* od = sk->od;
     VlRenderView* view = renderer->view;
@@ -45,8 +50,12 @@ int32_t aascan(VlRenderer* renderer) {
     const VlModeRows mr = modeRows(od->aaMode);
     const int32_t s = mr.subRows, t = mr.contextRows;
     const int32_t n = (sampleHeight - t) / s;
-    Interlace il{(view->flags & (kViewOddRows | kViewEvenRows)) != 0, (view->flags & kViewEvenRows) != 0,
-                 (view->flags & kViewOddRows) != 0, s, t, n};
+    Interlace il{(view->flags & (kViewOddRows | kViewEvenRows)) != 0,
+                 (view->flags & kViewEvenRows) != 0,
+                 (view->flags & kViewOddRows) != 0,
+                 s,
+                 t,
+                 n};
     const bool sub = (view->flags & kViewSubRegion) != 0;
     const int32_t subY = renderer->subRegion[0], subH = renderer->subRegion[1];
 
@@ -62,17 +71,20 @@ int32_t aascan(VlRenderer* renderer) {
 
     if (renderer->outBegin != nullptr) {
         int32_t answer = renderer->outBegin(view);
-        if (answer != 0) return answer;
+        if (answer != 0)
+            return answer;
     }
     int32_t status = od->beginFrame(renderer, od);
-    if (status != 0) return status;
+    if (status != 0)
+        return status;
 
     for (int32_t r = sampleHeight - 1; r >= 0; --r) {
         sk->row = r;
         sk->rowY -= sk->viewport->rowStep;
         advanceBands(sk->active, sk);
         status = enterYSortBucket(renderer, &sk->ysort->buckets[r], sk);
-        if (status != 0) break;
+        if (status != 0)
+            break;
 
         // Output row of this sample row (0 from the top), when it is one
         // that the row delivers.
@@ -91,10 +103,12 @@ int32_t aascan(VlRenderer* renderer) {
             const int32_t fromTop = sampleHeight - 1 - r;
             if (!sub || (fromTop >= subY && fromTop < subY + subH)) {
                 status = od->drawRow(renderer, od);
-                if (status == 0 && !sk->depthMode) finishRowRuns(sk, od);
+                if (status == 0 && !sk->depthMode)
+                    finishRowRuns(sk, od);
             }
             sk->quietRow = 0;
-            if (status != 0) break;
+            if (status != 0)
+                break;
             if (sub && !(view->flags & kViewFlag32)) {
                 const int32_t index = filtered ? (sampleHeight - r - 1) / s : sampleHeight - r;
                 finished = index <= view->subY || index > view->subY + view->subH;
@@ -121,26 +135,31 @@ int32_t aascan(VlRenderer* renderer) {
     }
 
     od->endFrame(renderer, od);
-    if (renderer->outEnd != nullptr) renderer->outEnd(view);
+    if (renderer->outEnd != nullptr)
+        renderer->outEnd(view);
     return status;
 }
 
 // ---- Row runs -------------------------------------------------------------------
 
-int32_t beginRowRuns(VlSkeleton* sk) {
+int32_t beginRowRuns(VlSkeleton* sk)
+{
     sk->emittedX = 0;
     return sk->od->runInit != nullptr ? sk->od->runInit(&sk->runState) : 0;
 }
 
-void emitRowRuns(VlSkeleton* sk, VlOutputDesc* od, int32_t count, int32_t xStart, const VlBlockEntry* entries) {
+void emitRowRuns(VlSkeleton* sk, VlOutputDesc* od, int32_t count, int32_t xStart, const VlBlockEntry* entries)
+{
     VlRunDriver driver = od->runDriver;
     const int32_t row = sk->row;
-    if (xStart != sk->emittedX) driver(od, sk, kBackground, row, sk->emittedX, xStart);
+    if (xStart != sk->emittedX)
+        driver(od, sk, kBackground, row, sk->emittedX, xStart);
     int32_t x = xStart;
     const bool sub = (sk->renderer->view->flags & kViewSubRegion) != 0;
     if (!sub && driver == bldRunNHNV) {
         bldRunsNHNV(od, sk, entries, count, row, x);
-        for (int32_t i = 0; i < count; ++i) x += entries[i].width;
+        for (int32_t i = 0; i < count; ++i)
+            x += entries[i].width;
     } else if (!sub) {
         for (int32_t i = 0; i < count; ++i) {
             const int32_t end = x + entries[i].width;
@@ -157,9 +176,11 @@ void emitRowRuns(VlSkeleton* sk, VlOutputDesc* od, int32_t count, int32_t xStart
             if (lo >= hi) {
                 driver(od, sk, kBackground, row, x, end);
             } else {
-                if (x < lo) driver(od, sk, kBackground, row, x, lo);
+                if (x < lo)
+                    driver(od, sk, kBackground, row, x, lo);
                 driver(od, sk, entries[i].colour, row, lo, hi);
-                if (hi < end) driver(od, sk, kBackground, row, hi, end);
+                if (hi < end)
+                    driver(od, sk, kBackground, row, hi, end);
             }
             x = end;
         }
@@ -167,13 +188,17 @@ void emitRowRuns(VlSkeleton* sk, VlOutputDesc* od, int32_t count, int32_t xStart
     sk->emittedX = x;
 }
 
-void finishRowRuns(VlSkeleton* sk, VlOutputDesc* od) {
+void finishRowRuns(VlSkeleton* sk, VlOutputDesc* od)
+{
     const int32_t end = od->sampleWidth * 65536;
-    if (sk->emittedX < end) od->runDriver(od, sk, kBackground, sk->row, sk->emittedX, end);
+    if (sk->emittedX < end)
+        od->runDriver(od, sk, kBackground, sk->row, sk->emittedX, end);
     sk->emittedX = 0;
 }
 
-int32_t endRowRuns(VlSkeleton* sk) {
-    if (sk->od->runEnd != nullptr) sk->od->runEnd(sk->od, sk);
+int32_t endRowRuns(VlSkeleton* sk)
+{
+    if (sk->od->runEnd != nullptr)
+        sk->od->runEnd(sk->od, sk);
     return 0;
 }

@@ -19,7 +19,7 @@ struct VlRenderer;
 struct LightList : VlObject {
     int32_t count;
     LightEntry* entries;
-    uint32_t mask;       // the OR of the lights' variable masks
+    uint32_t mask;  // the OR of the lights' variable masks
 };
 
 // The renderer's set-transform method: the matrix becomes the current
@@ -44,8 +44,7 @@ int32_t ourTraversePost(VlRenderer* renderer, VlInstMarker* state, VlStateFn fn,
 // geometry marker; fn (or null) runs on each bound state. With renderer
 // option flag 4 a node whose bound lies wholly outside the view is skipped.
 // Any callback answer of -1 stops the walk with 0x40000000.
-int32_t appTraverse(VlRenderer* renderer, void* node, const VlBound* bound, VlStateFn fn, int32_t noPush,
-                    void* value);
+int32_t appTraverse(VlRenderer* renderer, void* node, const VlBound* bound, VlStateFn fn, int32_t noPush, void* value);
 
 // The renderer's global light list, from the whole state tree: the lights
 // of the root and the global lights below it. No light leaves the renderer

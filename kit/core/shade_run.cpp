@@ -19,28 +19,36 @@
 
 namespace {
 
-constexpr uint32_t kReflectFromEyeRays = 0x4000;   // renderer option flag
+constexpr uint32_t kReflectFromEyeRays = 0x4000;  // renderer option flag
 
-void normalizeVecs(float* v, int32_t n) {
-    for (int32_t i = 0; i < n; ++i) normalizeVec(v + 3 * i, v + 3 * i);
+void normalizeVecs(float* v, int32_t n)
+{
+    for (int32_t i = 0; i < n; ++i)
+        normalizeVec(v + 3 * i, v + 3 * i);
 }
 
 // Runs one procedure with the procedures linked around it.
-int32_t runWithLinks(ProcInstance* p, VlShdrContext* sc, float* outputs, int32_t n) {
+int32_t runWithLinks(ProcInstance* p, VlShdrContext* sc, float* outputs, int32_t n)
+{
     int32_t status = 0;
-    if ((p->linkFlags & kLinkHasBefore) && p->params) status = runProcLinks(p->params, sc, 4, n);
-    if (status == 0) status = p->slots.execute(p, sc, outputs, n);
-    if (status == 0 && (p->linkFlags & kLinkHasAfter) && p->params) status = runProcLinks(p->params, sc, 6, n);
+    if ((p->linkFlags & kLinkHasBefore) && p->params)
+        status = runProcLinks(p->params, sc, 4, n);
+    if (status == 0)
+        status = p->slots.execute(p, sc, outputs, n);
+    if (status == 0 && (p->linkFlags & kLinkHasAfter) && p->params)
+        status = runProcLinks(p->params, sc, 6, n);
     return status;
 }
 
-inline bool usable(const ProcInstance* p) {
+inline bool usable(const ProcInstance* p)
+{
     return p != nullptr && !(p->state & kProcFailed) && p->slots.execute != nullptr;
 }
 
 }  // namespace
 
-int32_t beginShadeRun(VlSkeleton* sk) {
+int32_t beginShadeRun(VlSkeleton* sk)
+{
     VlShdrContext* sc = sk->renderer->rc.shading;
     sc->link.sampleCount = 0;
     sc->reserved = 0;
@@ -49,7 +57,8 @@ int32_t beginShadeRun(VlSkeleton* sk) {
 
 int32_t endShadeRun(VlSkeleton*) { return 0; }
 
-int32_t fillEyeRays(VlShdrContext* sc, int32_t cameraKind, int32_t n) {
+int32_t fillEyeRays(VlShdrContext* sc, int32_t cameraKind, int32_t n)
+{
     for (int32_t i = 0; i < n; ++i) {
         VlRay& r = sc->rays[i];
         r.origin[0] = r.origin[1] = r.origin[2] = 0.0f;
@@ -65,7 +74,8 @@ int32_t fillEyeRays(VlShdrContext* sc, int32_t cameraKind, int32_t n) {
                 d[c] = std::fabs(v) < 1e-15f ? 0.0f : v;
             }
             // A sample at the eye keeps the zero direction.
-            if (normalizeVec(d, r.dir) != 0) r.dir[0] = r.dir[1] = r.dir[2] = 0.0f;
+            if (normalizeVec(d, r.dir) != 0)
+                r.dir[0] = r.dir[1] = r.dir[2] = 0.0f;
         } else {
             r.dir[0] = r.dir[1] = 0.0f;
             r.dir[2] = 1.0f;
@@ -74,7 +84,8 @@ int32_t fillEyeRays(VlShdrContext* sc, int32_t cameraKind, int32_t n) {
     return 0;
 }
 
-int32_t fillHitRecords(VlShdrContext* sc, VlPrim* const* owners, int32_t n, int32_t single, int32_t footprints) {
+int32_t fillHitRecords(VlShdrContext* sc, VlPrim* const* owners, int32_t n, int32_t single, int32_t footprints)
+{
     for (int32_t i = 0; i < n; ++i) {
         VlHit& h = sc->hits[i];
         const float* p = sc->positions + 3 * i;
@@ -87,18 +98,21 @@ int32_t fillHitRecords(VlShdrContext* sc, VlPrim* const* owners, int32_t n, int3
     return 0;
 }
 
-int32_t reflectEyeRays(const float* normals, const VlShdrContext* sc, float* reflections, int32_t n) {
+int32_t reflectEyeRays(const float* normals, const VlShdrContext* sc, float* reflections, int32_t n)
+{
     for (int32_t i = 0; i < n; ++i) {
         const float* N = normals + 3 * i;
         const float* D = sc->rays[i].dir;
         float* R = reflections + 3 * i;
         const float d = N[0] * D[0] + N[1] * D[1] + N[2] * D[2];
-        for (int c = 0; c < 3; ++c) R[c] = d < 0.0f ? D[c] - 2.0f * d * N[c] : D[c];
+        for (int c = 0; c < 3; ++c)
+            R[c] = d < 0.0f ? D[c] - 2.0f * d * N[c] : D[c];
     }
     return 0;
 }
 
-int32_t uvDerivatives(VlSkeleton* sk, VlShdrContext* sc, int32_t n) {
+int32_t uvDerivatives(VlSkeleton* sk, VlShdrContext* sc, int32_t n)
+{
     const VlClipInfo* ci = sk->clip;
     if (ci->perspective) {
         // The perspective factor of a screen depth: its camera depth x factorScale.
@@ -121,35 +135,45 @@ int32_t uvDerivatives(VlSkeleton* sk, VlShdrContext* sc, int32_t n) {
 }
 
 int32_t shadeSamples(VlSkeleton* sk, ProcInstance* P, VlPrim* const* owners, uint32_t mask, VlBlockEntry* entries,
-                     int32_t n, int32_t single) {
+                     int32_t n, int32_t single)
+{
     VlRenderer* r = sk->renderer;
     VlShdrContext* sc = r->rc.shading;
     VlClipInfo* V = sk->clip;
     const bool rayTrace = (r->flags & kScanRayTrace) != 0;
 
     const bool toEye = (mask & kMaskPositions) || rayTrace;
-    if (toEye) unDoPoints(V, sc->positions, n);
+    if (toEye)
+        unDoPoints(V, sc->positions, n);
     int32_t status = 0;
     if (mask & kMaskRays) {
         status = fillEyeRays(sc, r->rc.viewBox->cameraKind, n);
-        if (status != 0) return status;
+        if (status != 0)
+            return status;
     }
     if (mask & kMaskHits) {
         status = fillHitRecords(sc, owners, n, single, (r->flags & kScanConeFootprints) != 0);
-        if (status != 0) return status;
+        if (status != 0)
+            return status;
     }
     r->rc.perspective = static_cast<int32_t>(V->perspective);
     if (V->perspective && (mask & (kMaskTexture | kMaskSolid))) {
-        if (!toEye) unDoZRun(V, sc->positions, n);
-        if (mask & kMaskTexture) unDoScaleUV(V, sc->uv, n);
-        if (mask & kMaskSolid) unDoScaleVec3(V, sc->solid, n);
+        if (!toEye)
+            unDoZRun(V, sc->positions, n);
+        if (mask & kMaskTexture)
+            unDoScaleUV(V, sc->uv, n);
+        if (mask & kMaskSolid)
+            unDoScaleVec3(V, sc->solid, n);
     }
-    if ((mask & kMaskTexture) && (mask & kMaskMipMapped)) uvDerivatives(sk, sc, n);
+    if ((mask & kMaskTexture) && (mask & kMaskMipMapped))
+        uvDerivatives(sk, sc, n);
     if (mask & kMaskUsesLights) {
         status = sampleLights(sc, 0, n);
-        if (status != 0) return status;
+        if (status != 0)
+            return status;
     }
-    if (mask & kMaskNormals) normalizeVecs(sc->normals, n);
+    if (mask & kMaskNormals)
+        normalizeVecs(sc->normals, n);
     if (mask & kMaskReflections) {
         if (r->flags & kReflectFromEyeRays)
             reflectEyeRays(sc->normals, sc, sc->reflections, n);
@@ -164,29 +188,37 @@ int32_t shadeSamples(VlSkeleton* sk, ProcInstance* P, VlPrim* const* owners, uin
     float* outputs = sc->colors;
     if (usable(P)) {
         status = runWithLinks(P, sc, outputs, n);
-        if (status != 0) return status;
+        if (status != 0)
+            return status;
         ProcInstance* F = r->fogProc;
         if (usable(F) && !(P->state & kProcFallback)) {
             status = runWithLinks(F, sc, outputs, n);
-            if (status != 0) return status;
+            if (status != 0)
+                return status;
         }
     } else {
         // A failed surface still renders, in the error shader's way.
         ProcInstance* E = r->errorShader;
-        if (E == nullptr) return kVlProcFailed;
+        if (E == nullptr)
+            return kVlProcFailed;
         if (!(E->state & kProcPrepared)) {
             status = initShadTree(E, sc, 0);
-            if (status != 0) return status;
+            if (status != 0)
+                return status;
         }
         status = E->slots.execute(E, sc, outputs, n);
-        if (status != 0) return status;
+        if (status != 0)
+            return status;
     }
-    for (int32_t i = 0; i < n; ++i) std::memcpy(entries[i].colour, outputs + 8 * i, 8 * sizeof(float));
+    for (int32_t i = 0; i < n; ++i)
+        std::memcpy(entries[i].colour, outputs + 8 * i, 8 * sizeof(float));
     return 0;
 }
 
-void filterSubSamples(VlBlockEntry* entries, VlShdrContext* sc, int32_t level) {
-    if (level != 2 && level != 3) return;
+void filterSubSamples(VlBlockEntry* entries, VlShdrContext* sc, int32_t level)
+{
+    if (level != 2 && level != 3)
+        return;
     // Weights in sample order for the first partial, interior and last
     // partial pixel; the edge weights of level 2 sum to 0.99999.
     static const float kFirst2[2] = {0.66666f, 0.33333f};
@@ -222,7 +254,8 @@ void filterSubSamples(VlBlockEntry* entries, VlShdrContext* sc, int32_t level) {
         float sum[8] = {0, 0, 0, 0, 0, 0, 0, 0};
         for (int32_t j = 0; j < count; ++j) {
             const float* o = outputs + 8 * (first + j);
-            for (int c = 0; c < 8; ++c) sum[c] += w[j] * o[c];
+            for (int c = 0; c < 8; ++c)
+                sum[c] += w[j] * o[c];
         }
         std::memcpy(entries[k].colour, sum, sizeof sum);
     }

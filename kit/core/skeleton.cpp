@@ -17,15 +17,19 @@
 
 namespace {
 
-inline void releaseHeld(void* object) {
-    if (object != nullptr) vlRelease(static_cast<VlObject*>(object));
+inline void releaseHeld(void* object)
+{
+    if (object != nullptr)
+        vlRelease(static_cast<VlObject*>(object));
 }
 
 // The record with its band lists, viewport and Y-sort list; null when any
 // of them cannot be made (nothing is left allocated).
-VlSkeleton* newSkeleton(VlContext*, VlCamera*, VlOutputDesc* od, VlRenderView*, uint16_t flags) {
+VlSkeleton* newSkeleton(VlContext*, VlCamera*, VlOutputDesc* od, VlRenderView*, uint16_t flags)
+{
     auto* sk = static_cast<VlSkeleton*>(newObject(sizeof(VlSkeleton)));
-    if (sk == nullptr) return nullptr;
+    if (sk == nullptr)
+        return nullptr;
     std::memset(static_cast<void*>(sk), 0, sizeof *sk);
     sk->refCount = 1;
     sk->destroy = freeSkeleton;
@@ -48,13 +52,15 @@ VlSkeleton* newSkeleton(VlContext*, VlCamera*, VlOutputDesc* od, VlRenderView*, 
     return sk;
 }
 
-VlBlockMgr* newPool(int32_t itemSize, int32_t first, int32_t growth, const char* label) {
+VlBlockMgr* newPool(int32_t itemSize, int32_t first, int32_t growth, const char* label)
+{
     VlBlockMgr* pool = newGrowingBlockMgr(itemSize, first, growth, kScanPoolGrowLimit);
     printStats(label);
     return pool;
 }
 
-void destroyPool(VlBlockMgr*& pool, const char* label) {
+void destroyPool(VlBlockMgr*& pool, const char* label)
+{
     destroyBlockMgr(pool);
     pool = nullptr;
     printStats(label);
@@ -62,11 +68,13 @@ void destroyPool(VlBlockMgr*& pool, const char* label) {
 
 }  // namespace
 
-int32_t initRender(VlSkeleton** out, VlOutputDesc* od, VlContext* ctx, uint16_t flags, VlViewBox* box,
-                   VlCamera* camera, VlRenderView* view) {
+int32_t initRender(VlSkeleton** out, VlOutputDesc* od, VlContext* ctx, uint16_t flags, VlViewBox* box, VlCamera* camera,
+                   VlRenderView* view)
+{
     *out = nullptr;
     VlSkeleton* sk = newSkeleton(ctx, camera, od, view, flags);
-    if (sk == nullptr) return kVlNoMemory;
+    if (sk == nullptr)
+        return kVlNoMemory;
     printStats("newSkeleton");
     vlRef(od);
     sk->od = od;
@@ -80,7 +88,8 @@ int32_t initRender(VlSkeleton** out, VlOutputDesc* od, VlContext* ctx, uint16_t 
     sk->etPool = newPool(sizeof(EdgeTableEntry), kEtPoolFirst, kEtPoolGrowth, "ET");
     sk->ysePool = sk->etPool ? newPool(sizeof(YSortEntry), kYsePoolFirst, kYsePoolGrowth, "YSE") : nullptr;
     // The passive-edge pools are made by value count on first use.
-    if (sk->ysePool != nullptr) printStats("PE");
+    if (sk->ysePool != nullptr)
+        printStats("PE");
     sk->lePool = sk->ysePool ? newPool(sizeof(LineEdge), kLePoolFirst, kLePoolGrowth, "LE") : nullptr;
     sk->spanPool = sk->lePool ? newPool(sizeof(VlSpan), kSpanPoolFirst, kSpanPoolGrowth, "Span") : nullptr;
     if (sk->spanPool == nullptr) {
@@ -91,7 +100,8 @@ int32_t initRender(VlSkeleton** out, VlOutputDesc* od, VlContext* ctx, uint16_t 
     return 0;
 }
 
-int32_t freeSkeleton(void* object) {
+int32_t freeSkeleton(void* object)
+{
     auto* sk = static_cast<VlSkeleton*>(object);
     if (sk->od != nullptr) {
         freeOutputBuffers(sk->od);

@@ -52,8 +52,7 @@ typedef int32_t (*VlSpanDraw)(VlRenderer* renderer, VlOutputDesc* od, VlSpan* fr
 // run [x0, x1) of one colour (float RGBA) on sample row r, and end.
 struct VlRunState;
 typedef int32_t (*VlRunInit)(VlRunState* rs);
-typedef void (*VlRunDriver)(VlOutputDesc* od, VlSkeleton* sk, const float* colour, int32_t row, int32_t x0,
-                            int32_t x1);
+typedef void (*VlRunDriver)(VlOutputDesc* od, VlSkeleton* sk, const float* colour, int32_t row, int32_t x0, int32_t x1);
 typedef void (*VlRunEnd)(VlOutputDesc* od, VlSkeleton* sk);
 // Output open and close: called once after creation and once at destruction.
 typedef int32_t (*VlOutputStep)(VlSkeleton* sk);
@@ -73,9 +72,9 @@ struct VlRowBuffers {
 struct VlOutputDesc : VlObject {
     int32_t zero;
     uint16_t sampleWidth, sampleHeight;
-    float pixelWidth, pixelHeight;   // the view's two aspect words
-    int32_t bounds[4];               // 0, 0, sample width - 1, sample height - 1
-    int16_t aaMode;                  // 1..8
+    float pixelWidth, pixelHeight;  // the view's two aspect words
+    int32_t bounds[4];              // 0, 0, sample width - 1, sample height - 1
+    int16_t aaMode;                 // 1..8
     VlFrameMethod beginFrame, drawRow, endFrame;
     VlVisStep visBegin;
     VlVisAddSpan visAddSpan;
@@ -85,8 +84,8 @@ struct VlOutputDesc : VlObject {
     VlRunDriver runDriver;
     VlRunEnd runEnd;
     VlSpanDraw spanDraw;
-    VlCombineFn combine;             // set at each render
-    uint8_t** rowHolder;             // the view's row-buffer word (RGBA, width x 4 bytes)
+    VlCombineFn combine;  // set at each render
+    uint8_t** rowHolder;  // the view's row-buffer word (RGBA, width x 4 bytes)
     VlRowBuffers rows;
     VlOutputStep openOutput, closeOutput;
 };
@@ -112,83 +111,83 @@ void freeOutputBuffers(VlOutputDesc* od);
 // ---- Run builder state -------------------------------------------------------
 
 struct VlRunState {
-    float pending[4];        // coverage-weighted colour of the partial pixel being built
-    int32_t currentRow;      // sample row of the last driver call (-1 after init)
-    int32_t column;          // output column of the next pixel
+    float pending[4];    // coverage-weighted colour of the partial pixel being built
+    int32_t currentRow;  // sample row of the last driver call (-1 after init)
+    int32_t column;      // output column of the next pixel
     int32_t pieceCount;
-    float coverage[17];      // coverage[i] = i / 16
+    float coverage[17];  // coverage[i] = i / 16
     float emit[4];
-    int32_t verticalRow;     // sample row of the vertical stage's last call (-1 after init)
+    int32_t verticalRow;  // sample row of the vertical stage's last call (-1 after init)
     int32_t verticalColumn[2];
-    int32_t boundary;        // mode 4: the current sample row is a shared row
+    int32_t boundary;                     // mode 4: the current sample row is a shared row
     int16_t firstRows, lastRows, toggle;  // mode 5
-    int32_t topRow;          // T - 1: the first sample row a render visits
+    int32_t topRow;                       // T - 1: the first sample row a render visits
 };
 
 // ---- Skeleton ----------------------------------------------------------------
 
 // The visibility sweep's state (its rules are the sweep's own).
 struct VlVisState {
-    VlSpan* front;           // depth-ordered list of active spans, front first
-    int32_t x;               // current x (16.16)
-    int32_t nextEvent;       // 0x7fffffff: no event
-    VlSpan* spent;           // spans of the row whose right end has passed
-    int32_t positiveId;      // next surface ids (1 and -1 at the start)
+    VlSpan* front;       // depth-ordered list of active spans, front first
+    int32_t x;           // current x (16.16)
+    int32_t nextEvent;   // 0x7fffffff: no event
+    VlSpan* spent;       // spans of the row whose right end has passed
+    int32_t positiveId;  // next surface ids (1 and -1 at the start)
     int32_t negativeId;
 };
 constexpr int32_t kVisNoEvent = 0x7fffffff;
 
-constexpr int32_t kPassiveEdgePools = 30;   // one per value count 3..32
+constexpr int32_t kPassiveEdgePools = 30;  // one per value count 3..32
 
 struct VlSkeleton : VlObject {
-    uint16_t flags;                       // the renderer's option flags
-    VlBlockMgr* etPool;                   // "ET" edge-table entries
-    VlBlockMgr* ysePool;                  // "YSE" Y-sort entries
-    VlBlockMgr* spanPool;                 // "Span" spans
+    uint16_t flags;                          // the renderer's option flags
+    VlBlockMgr* etPool;                      // "ET" edge-table entries
+    VlBlockMgr* ysePool;                     // "YSE" Y-sort entries
+    VlBlockMgr* spanPool;                    // "Span" spans
     VlBlockMgr* pePools[kPassiveEdgePools];  // "PE": passive edges by value count, made on first use
     VlBlockMgr* peCurrent;
     int32_t peCurrentCount;
-    VlBlockMgr* lePool;                   // "LE" line edges
+    VlBlockMgr* lePool;  // "LE" line edges
     ViewPort* viewport;
     YSortList* ysort;
-    BandList* active;                     // edges crossing the current row, by key
-    BandList* entered;                    // edges entered on the current row
-    EdgeSortItem* sortArray;              // the sort of a row's entered edges
-    PairGroup** groupTable;               // pairing groups by primitive id (a power of two of chains)
+    BandList* active;         // edges crossing the current row, by key
+    BandList* entered;        // edges entered on the current row
+    EdgeSortItem* sortArray;  // the sort of a row's entered edges
+    PairGroup** groupTable;   // pairing groups by primitive id (a power of two of chains)
     int32_t groupMask;
     int32_t groupCount;
     VlBlockMgr* groupPool;
     int32_t sortCapacity;
     int32_t enteredCount;
-    int32_t row;                          // current sample row
-    int32_t rowY;                         // y of the current row (16.16)
-    int32_t emittedX;                     // runs of the row are emitted up to here (16.16)
+    int32_t row;       // current sample row
+    int32_t rowY;      // y of the current row (16.16)
+    int32_t emittedX;  // runs of the row are emitted up to here (16.16)
     VlRenderer* renderer;
-    VlOutputDesc* od;                     // held
-    VlClipInfo* clip;                     // held
+    VlOutputDesc* od;  // held
+    VlClipInfo* clip;  // held
     void* userValue;
-    ProcList* fogProcs;                   // held
-    ProcInstance** fogSlot;               // the renderer's fog-procedure slot
-    ProcInstance* errorShader;            // held
+    ProcList* fogProcs;         // held
+    ProcInstance** fogSlot;     // the renderer's fog-procedure slot
+    ProcInstance* errorShader;  // held
     VlRunState runState;
-    VlShadeBlocks* blocks;                // block buffers of span shading
-    VlShadeBatch* batch;                  // the shading batch
-    EdgeTableEntry* etTemplate;           // the template of passive-edge entries
+    VlShadeBlocks* blocks;       // block buffers of span shading
+    VlShadeBatch* batch;         // the shading batch
+    EdgeTableEntry* etTemplate;  // the template of passive-edge entries
     VlVisState vis;
-    YSortEntry* rtOnly;                   // ray-trace-only markers
+    YSortEntry* rtOnly;  // ray-trace-only markers
     VlAdaptiveState* adaptive;
     float contrastTolerance;
-    uint8_t depthMode;                    // set by the depth renderer: no runs are emitted
+    uint8_t depthMode;  // set by the depth renderer: no runs are emitted
     uint8_t keepInMemory;
-    uint8_t quietRow;                     // the row is drawn for the vertical filter only: nothing is output
+    uint8_t quietRow;  // the row is drawn for the vertical filter only: nothing is output
     char* mapName;
     void* mapTable;
 };
 
 // Makes the skeleton with its pools; 0 or 4. The skeleton holds the
 // descriptor and the clip information it makes from the view box and camera.
-int32_t initRender(VlSkeleton** out, VlOutputDesc* od, VlContext* ctx, uint16_t flags, VlViewBox* box,
-                   VlCamera* camera, VlRenderView* view);
+int32_t initRender(VlSkeleton** out, VlOutputDesc* od, VlContext* ctx, uint16_t flags, VlViewBox* box, VlCamera* camera,
+                   VlRenderView* view);
 // The skeleton's destroy method.
 int32_t freeSkeleton(void* sk);
 

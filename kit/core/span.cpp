@@ -23,16 +23,24 @@ struct SampleLayout {
     int32_t normal, reflection, facing, texture, solid, bump, colour, extra;
 };
 
-SampleLayout makeSampleLayout(uint32_t mask) {
+SampleLayout makeSampleLayout(uint32_t mask)
+{
     SampleLayout l{-1, -1, -1, -1, -1, -1, -1, 3};
     int32_t at = 3;
-    if (mask & kMaskNormals) l.normal = at, at += 3;
-    if (mask & kMaskReflections) l.reflection = at, at += 3;
-    if (mask & kMaskFacing) l.facing = at, at += 1;
-    if (mask & kMaskTexture) l.texture = at, at += 2;
-    if (mask & kMaskSolid) l.solid = at, at += 3;
-    if (mask & kMaskBumpBasis) l.bump = at, at += 6;
-    if (mask & kMaskVertexColors) l.colour = at, at += 4;
+    if (mask & kMaskNormals)
+        l.normal = at, at += 3;
+    if (mask & kMaskReflections)
+        l.reflection = at, at += 3;
+    if (mask & kMaskFacing)
+        l.facing = at, at += 1;
+    if (mask & kMaskTexture)
+        l.texture = at, at += 2;
+    if (mask & kMaskSolid)
+        l.solid = at, at += 3;
+    if (mask & kMaskBumpBasis)
+        l.bump = at, at += 6;
+    if (mask & kMaskVertexColors)
+        l.colour = at, at += 4;
     l.extra = at;
     return l;
 }
@@ -45,7 +53,8 @@ struct LayoutCache {
 };
 LayoutCache gLayout;
 
-inline const SampleLayout& sampleLayout(uint32_t mask) {
+inline const SampleLayout& sampleLayout(uint32_t mask)
+{
     if (mask != gLayout.mask) {
         gLayout.layout = makeSampleLayout(mask);
         gLayout.mask = mask;
@@ -62,11 +71,14 @@ struct ValueTarget {
     int32_t value;
 };
 
-int32_t valueTargets(const VlSpan* s, const SampleLayout& l, VlShdrContext* sc, int32_t first, ValueTarget* t) {
+int32_t valueTargets(const VlSpan* s, const SampleLayout& l, VlShdrContext* sc, int32_t first, ValueTarget* t)
+{
     int32_t k = 0;
     auto group = [&](int32_t at, float* array, int32_t width) {
-        if (at < 0) return;
-        for (int32_t j = 0; j < width; ++j) t[k++] = {array + static_cast<ptrdiff_t>(width) * first + j, width, at + j};
+        if (at < 0)
+            return;
+        for (int32_t j = 0; j < width; ++j)
+            t[k++] = {array + static_cast<ptrdiff_t>(width) * first + j, width, at + j};
     };
     group(0, sc->positions, 3);
     group(l.normal, sc->normals, 3);
@@ -75,32 +87,41 @@ int32_t valueTargets(const VlSpan* s, const SampleLayout& l, VlShdrContext* sc, 
     group(l.texture, sc->uv, 2);
     group(l.solid, sc->solid, 3);
     if (l.bump >= 0) {
-        for (int32_t j = 0; j < 3; ++j) t[k++] = {sc->bumpU + 3 * first + j, 3, l.bump + j};
-        for (int32_t j = 0; j < 3; ++j) t[k++] = {sc->bumpV + 3 * first + j, 3, l.bump + 3 + j};
+        for (int32_t j = 0; j < 3; ++j)
+            t[k++] = {sc->bumpU + 3 * first + j, 3, l.bump + j};
+        for (int32_t j = 0; j < 3; ++j)
+            t[k++] = {sc->bumpV + 3 * first + j, 3, l.bump + 3 + j};
     }
     group(l.colour, sc->vertexColors, 4);
     int32_t extras = s->n - l.extra;
-    if (extras > sc->extraCount) extras = sc->extraCount;
-    for (int32_t j = 0; j < extras; ++j) t[k++] = {sc->extra + sc->capacity * j + first, 1, l.extra + j};
+    if (extras > sc->extraCount)
+        extras = sc->extraCount;
+    for (int32_t j = 0; j < extras; ++j)
+        t[k++] = {sc->extra + sc->capacity * j + first, 1, l.extra + j};
     return k;
 }
 
 // The ray-trace sample level of the view the context shades for.
-inline int32_t sampleLevel(const VlShdrContext* sc) {
+inline int32_t sampleLevel(const VlShdrContext* sc)
+{
     const RenderContext* rc = sc->renderContext;
-    if (rc == nullptr || rc->renderer == nullptr || rc->renderer->view == nullptr) return 1;
+    if (rc == nullptr || rc->renderer == nullptr || rc->renderer->view == nullptr)
+        return 1;
     return rc->renderer->view->rtLevel;
 }
 
 // Sub-samples per pixel of a span: 2 or 4 when ray-traced variables are
 // sampled more than once per pixel, else 1.
-inline int32_t subSamples(const VlShdrContext* sc, uint32_t mask) {
-    if (!(mask & (kMaskRays | kMaskHits))) return 1;
+inline int32_t subSamples(const VlShdrContext* sc, uint32_t mask)
+{
+    if (!(mask & (kMaskRays | kMaskHits)))
+        return 1;
     int32_t level = sampleLevel(sc);
     return level == 2 ? 2 : level == 3 ? 4 : 1;
 }
 
-inline void copy3(float* to, const float* from) {
+inline void copy3(float* to, const float* from)
+{
     to[0] = from[0];
     to[1] = from[1];
     to[2] = from[2];
@@ -115,12 +136,16 @@ struct Footprint {
 
 // Writes sample i of the context from the values v (in the span's layout).
 inline void writeSample(const VlSpan* span, const SampleLayout& l, const float* v, const Footprint& fp,
-                        VlShdrContext* sc, int32_t i) {
+                        VlShdrContext* sc, int32_t i)
+{
     const uint32_t mask = span->mask;
     copy3(sc->positions + 3 * i, v);
-    if (l.normal >= 0) copy3(sc->normals + 3 * i, v + l.normal);
-    if (l.reflection >= 0) copy3(sc->reflections + 3 * i, v + l.reflection);
-    if (l.facing >= 0) sc->facing[i] = v[l.facing];
+    if (l.normal >= 0)
+        copy3(sc->normals + 3 * i, v + l.normal);
+    if (l.reflection >= 0)
+        copy3(sc->reflections + 3 * i, v + l.reflection);
+    if (l.facing >= 0)
+        sc->facing[i] = v[l.facing];
     if (l.texture >= 0) {
         const int32_t k = l.texture;
         sc->uv[2 * i] = v[k];
@@ -134,21 +159,27 @@ inline void writeSample(const VlSpan* span, const SampleLayout& l, const float* 
             sc->uvAux2[i] = fp.upDepth;
         }
     }
-    if (l.solid >= 0) copy3(sc->solid + 3 * i, v + l.solid);
+    if (l.solid >= 0)
+        copy3(sc->solid + 3 * i, v + l.solid);
     if (l.bump >= 0) {
         copy3(sc->bumpU + 3 * i, v + l.bump);
         copy3(sc->bumpV + 3 * i, v + l.bump + 3);
     }
-    if (l.colour >= 0) std::memcpy(sc->vertexColors + 4 * i, v + l.colour, 4 * sizeof(float));
-    if (mask & kMaskFlagBytes) sc->flags[i] = (span->flags & kSpanBackFacing) ? 1 : 0;
+    if (l.colour >= 0)
+        std::memcpy(sc->vertexColors + 4 * i, v + l.colour, 4 * sizeof(float));
+    if (mask & kMaskFlagBytes)
+        sc->flags[i] = (span->flags & kSpanBackFacing) ? 1 : 0;
     int32_t extras = span->n - l.extra;
-    if (extras > sc->extraCount) extras = sc->extraCount;
-    for (int32_t j = 0; j < extras; ++j) sc->extra[sc->capacity * j + i] = v[l.extra + j];
+    if (extras > sc->extraCount)
+        extras = sc->extraCount;
+    for (int32_t j = 0; j < extras; ++j)
+        sc->extra[sc->capacity * j + i] = v[l.extra + j];
 }
 
 inline Footprint currentFootprint(const VlSpan* s) { return {s->rightDepth, {s->upCur[0], s->upCur[1]}, s->upDepth}; }
 
-inline void pushMarker(VlShdrContext* sc, int32_t kind, int32_t sample) {
+inline void pushMarker(VlShdrContext* sc, int32_t kind, int32_t sample)
+{
     sc->scratch[sc->reserved].kind = kind;
     sc->scratch[sc->reserved].sample = sample;
     ++sc->reserved;
@@ -156,7 +187,8 @@ inline void pushMarker(VlShdrContext* sc, int32_t kind, int32_t sample) {
 
 // Evaluates the span at x pixels (truncated to 16.16) and writes the next
 // sample.
-inline void sampleAt(VlSpan* span, VlShdrContext* sc, double xPixels) {
+inline void sampleAt(VlSpan* span, VlShdrContext* sc, double xPixels)
+{
     adjustVars(span, saturateToInt32(xPixels * 65536.0));
     setSpanSample(span, sc, sc->link.sampleCount++);
 }
@@ -164,21 +196,24 @@ inline void copySample(VlSpan* span, VlShdrContext* sc) { setSpanSample(span, sc
 
 }  // namespace
 
-void setDeltas(VlSpan* s) {
+void setDeltas(VlSpan* s)
+{
     const int64_t w = static_cast<int64_t>(s->xEnd) - s->xStart;
     const int32_t n = s->n;
     if (w < 16385) {
-        for (int32_t i = 0; i < n; ++i) s->D[i] = 0.0f;
+        for (int32_t i = 0; i < n; ++i)
+            s->D[i] = 0.0f;
     } else {
         const float f = static_cast<float>(1.0 / (static_cast<double>(w) / 65536.0));
-        for (int32_t i = 0; i < n; ++i) s->D[i] *= f;
+        for (int32_t i = 0; i < n; ++i)
+            s->D[i] *= f;
     }
     if (s->mask & kMaskMipMapped) {
         const int32_t k = s->texIndex;
         s->depthDelta = s->D[2];
         s->rightDepth = s->S[2] + s->D[2];
-        const double wUp = ((static_cast<double>(s->xEnd) - s->rightStep) - (static_cast<double>(s->xStart) - s->leftStep)) /
-                           65536.0;
+        const double wUp =
+            ((static_cast<double>(s->xEnd) - s->rightStep) - (static_cast<double>(s->xStart) - s->leftStep)) / 65536.0;
         if (wUp >= -0.001 && wUp <= 0.001) {
             s->upStart[0] = s->S[k];
             s->upStart[1] = s->S[k + 1];
@@ -199,12 +234,16 @@ void setDeltas(VlSpan* s) {
     s->flags &= static_cast<uint8_t>(~(kSpanDeltasPending | kSpanSlopeUnset));
 }
 
-void adjustVars(VlSpan* s, int32_t x) {
-    if (s->flags & kSpanDeltasPending) setDeltas(s);
+void adjustVars(VlSpan* s, int32_t x)
+{
+    if (s->flags & kSpanDeltasPending)
+        setDeltas(s);
     float d = static_cast<float>((static_cast<int64_t>(x) - s->xStart) / 65536.0);
-    if (d <= 0.0f) d = 0.0f;
+    if (d <= 0.0f)
+        d = 0.0f;
     const int32_t n = s->n;
-    for (int32_t i = 0; i < n; ++i) s->cur[i] = s->D[i] * d + s->S[i];
+    for (int32_t i = 0; i < n; ++i)
+        s->cur[i] = s->D[i] * d + s->S[i];
     if (s->mask & kMaskMipMapped) {
         s->rightDepth = s->cur[2] + s->D[2];
         s->upCur[0] = s->upStart[0] + d * s->upDelta[0];
@@ -213,11 +252,13 @@ void adjustVars(VlSpan* s, int32_t x) {
     }
 }
 
-void setSpanSample(const VlSpan* span, VlShdrContext* sc, int32_t i) {
+void setSpanSample(const VlSpan* span, VlShdrContext* sc, int32_t i)
+{
     writeSample(span, sampleLayout(span->mask), span->cur, currentFootprint(span), sc, i);
 }
 
-void interpRun(VlSpan* s, VlShdrContext* sc, int32_t first, int32_t n) {
+void interpRun(VlSpan* s, VlShdrContext* sc, int32_t first, int32_t n)
+{
     const SampleLayout l = sampleLayout(s->mask);
     const int32_t values = s->n;
     const int32_t m = subSamples(sc, s->mask);
@@ -239,12 +280,14 @@ void interpRun(VlSpan* s, VlShdrContext* sc, int32_t first, int32_t n) {
                 acc += d;
             }
         }
-        if (s->mask & kMaskFlagBytes) std::memset(sc->flags + first, (s->flags & kSpanBackFacing) ? 1 : 0, static_cast<size_t>(n));
+        if (s->mask & kMaskFlagBytes)
+            std::memset(sc->flags + first, (s->flags & kSpanBackFacing) ? 1 : 0, static_cast<size_t>(n));
         at += n;
     } else if (m == 1) {
         for (int32_t p = 0; p < n; ++p) {
             writeSample(s, l, v, fp, sc, at++);
-            for (int32_t i = 0; i < values; ++i) v[i] += s->D[i];
+            for (int32_t i = 0; i < values; ++i)
+                v[i] += s->D[i];
             if (footprint) {
                 fp.rightDepth = v[2] + s->D[2];
                 fp.up[0] += s->upDelta[0];
@@ -262,7 +305,8 @@ void interpRun(VlSpan* s, VlShdrContext* sc, int32_t first, int32_t n) {
             pushMarker(sc, 3, at + centre);
             for (int32_t j = 0; j < m; ++j) {
                 const float o = offsets[j];
-                for (int32_t i = 0; i < values; ++i) w[i] = v[i] + o * s->D[i];
+                for (int32_t i = 0; i < values; ++i)
+                    w[i] = v[i] + o * s->D[i];
                 Footprint f = fp;
                 if (footprint) {
                     f.rightDepth = v[2] + (o + 1.0f) * s->D[2];
@@ -272,7 +316,8 @@ void interpRun(VlSpan* s, VlShdrContext* sc, int32_t first, int32_t n) {
                 }
                 writeSample(s, l, j == centre ? v : w, f, sc, at++);
             }
-            for (int32_t i = 0; i < values; ++i) v[i] += s->D[i];
+            for (int32_t i = 0; i < values; ++i)
+                v[i] += s->D[i];
             if (footprint) {
                 fp.up[0] += s->upDelta[0];
                 fp.up[1] += s->upDelta[1];
@@ -283,7 +328,8 @@ void interpRun(VlSpan* s, VlShdrContext* sc, int32_t first, int32_t n) {
     sc->link.sampleCount = at;
 }
 
-void leftSubSamples(VlSpan* s, const VlPixelInterval* p, VlShdrContext* sc) {
+void leftSubSamples(VlSpan* s, const VlPixelInterval* p, VlShdrContext* sc)
+{
     pushMarker(sc, 1, sc->link.sampleCount);
     const double x = p->firstSampleX / 65536.0;
     const double b = static_cast<double>(static_cast<int32_t>(x) + 1);
@@ -299,10 +345,12 @@ void leftSubSamples(VlSpan* s, const VlPixelInterval* p, VlShdrContext* sc) {
         return;
     }
     const double from = g < 0.25 ? b : g < 0.5 ? b - 0.25 : b - 0.5;
-    for (int32_t j = 0; j < 3; ++j) sampleAt(s, sc, from + 0.25 * j);
+    for (int32_t j = 0; j < 3; ++j)
+        sampleAt(s, sc, from + 0.25 * j);
 }
 
-void rightSubSamples(VlSpan* s, const VlPixelInterval* p, VlShdrContext* sc) {
+void rightSubSamples(VlSpan* s, const VlPixelInterval* p, VlShdrContext* sc)
+{
     pushMarker(sc, 2, sc->link.sampleCount);
     const double x = p->lastSampleX / 65536.0;
     const double b = static_cast<double>(static_cast<int32_t>(x));
@@ -316,14 +364,17 @@ void rightSubSamples(VlSpan* s, const VlPixelInterval* p, VlShdrContext* sc) {
         return;
     }
     const double from = g < 0.25 ? b - 0.5 : g < 0.5 ? b - 0.25 : b;
-    for (int32_t j = 0; j < 3; ++j) sampleAt(s, sc, from + 0.25 * j);
+    for (int32_t j = 0; j < 3; ++j)
+        sampleAt(s, sc, from + 0.25 * j);
 }
 
-void makeSampleTargets(VlShdrContext* sc, uint32_t mask, int32_t n, VlSampleTargets* out) {
+void makeSampleTargets(VlShdrContext* sc, uint32_t mask, int32_t n, VlSampleTargets* out)
+{
     const SampleLayout l = sampleLayout(mask);
     int32_t k = 0;
     auto group = [&](int32_t at, float* array, int32_t width) {
-        if (at >= 0) out->g[k++] = {array, width, at};
+        if (at >= 0)
+            out->g[k++] = {array, width, at};
     };
     group(0, sc->positions, 3);
     group(l.normal, sc->normals, 3);
@@ -337,8 +388,10 @@ void makeSampleTargets(VlShdrContext* sc, uint32_t mask, int32_t n, VlSampleTarg
     }
     group(l.colour, sc->vertexColors, 4);
     int32_t extras = n - l.extra;
-    if (extras > sc->extraCount) extras = sc->extraCount;
-    for (int32_t j = 0; j < extras; ++j) group(l.extra + j, sc->extra + sc->capacity * j, 1);
+    if (extras > sc->extraCount)
+        extras = sc->extraCount;
+    for (int32_t j = 0; j < extras; ++j)
+        group(l.extra + j, sc->extra + sc->capacity * j, 1);
     out->count = k;
     out->mask = mask;
     out->n = n;
@@ -349,9 +402,11 @@ namespace {
 // The values at x, as adjustVars computes them (deltas already set).
 // Lanes hold the same single products and sums as the loop: the results
 // are the loop's to the bit.
-inline void valuesAt(const VlSpan* s, int32_t x, float* __restrict v, bool lanes) {
+inline void valuesAt(const VlSpan* s, int32_t x, float* __restrict v, bool lanes)
+{
     float d = static_cast<float>((static_cast<int64_t>(x) - s->xStart) / 65536.0);
-    if (d <= 0.0f) d = 0.0f;
+    if (d <= 0.0f)
+        d = 0.0f;
     const float* __restrict S = s->S;
     const float* __restrict D = s->D;
 #if defined(__SSE2__)
@@ -364,10 +419,12 @@ inline void valuesAt(const VlSpan* s, int32_t x, float* __restrict v, bool lanes
 #endif
     (void)lanes;
     const int32_t n = s->n;
-    for (int32_t i = 0; i < n; ++i) v[i] = D[i] * d + S[i];
+    for (int32_t i = 0; i < n; ++i)
+        v[i] = D[i] * d + S[i];
 }
 
-inline void stepValues(const VlSpan* s, float* __restrict v, bool lanes) {
+inline void stepValues(const VlSpan* s, float* __restrict v, bool lanes)
+{
     const float* __restrict D = s->D;
 #if defined(__SSE2__)
     if (lanes) {
@@ -378,10 +435,12 @@ inline void stepValues(const VlSpan* s, float* __restrict v, bool lanes) {
 #endif
     (void)lanes;
     const int32_t n = s->n;
-    for (int32_t i = 0; i < n; ++i) v[i] += D[i];
+    for (int32_t i = 0; i < n; ++i)
+        v[i] += D[i];
 }
 
-inline void putSample(const VlSampleTargets* T, const float* v, int32_t i) {
+inline void putSample(const VlSampleTargets* T, const float* v, int32_t i)
+{
     const int32_t k = T->count;
     for (int32_t j = 0; j < k; ++j) {
         const VlSampleTargets::Group& g = T->g[j];
@@ -400,8 +459,10 @@ inline void putSample(const VlSampleTargets* T, const float* v, int32_t i) {
 // straight to its places in the context. A span takes this path on every
 // piece or on none, so its current values (the general path's) are not kept.
 void interpSpanDirect(VlShdrContext* sc, VlSpan* s, const VlPixelInterval* p, VlBlockEntry* entries, int32_t* count,
-                      const VlSampleTargets* T) {
-    if (s->flags & kSpanDeltasPending) setDeltas(s);
+                      const VlSampleTargets* T)
+{
+    if (s->flags & kSpanDeltasPending)
+        setDeltas(s);
     const bool flags = (s->mask & kMaskFlagBytes) != 0;
     const uint8_t back = (s->flags & kSpanBackFacing) ? 1 : 0;
     // Lanes past n compute values nobody reads (zeros, for a span the scan
@@ -414,7 +475,8 @@ void interpSpanDirect(VlShdrContext* sc, VlSpan* s, const VlPixelInterval* p, Vl
         // A flat piece: one sample, the first the piece would have, covers it.
         valuesAt(s, p->hasFirst ? p->firstSampleX : n > 0 ? p->interiorSampleX : p->lastSampleX, v, lanes);
         putSample(T, v, at);
-        if (flags) sc->flags[at] = back;
+        if (flags)
+            sc->flags[at] = back;
         sc->link.sampleCount = at + 1;
         entries[0].width = p->width;
         *count = 1;
@@ -424,7 +486,8 @@ void interpSpanDirect(VlShdrContext* sc, VlSpan* s, const VlPixelInterval* p, Vl
     if (p->hasFirst) {
         valuesAt(s, p->firstSampleX, v, lanes);
         putSample(T, v, at);
-        if (flags) sc->flags[at] = back;
+        if (flags)
+            sc->flags[at] = back;
         ++at;
         entries[e++].width = p->firstCoverage;
     }
@@ -432,16 +495,19 @@ void interpSpanDirect(VlShdrContext* sc, VlSpan* s, const VlPixelInterval* p, Vl
         valuesAt(s, p->interiorSampleX, v, lanes);
         for (int32_t q = 0; q < n; ++q) {
             putSample(T, v, at);
-            if (flags) sc->flags[at] = back;
+            if (flags)
+                sc->flags[at] = back;
             ++at;
             entries[e++].width = 0x10000;
-            if (q + 1 < n) stepValues(s, v, lanes);
+            if (q + 1 < n)
+                stepValues(s, v, lanes);
         }
     }
     if (p->hasLast) {
         valuesAt(s, p->lastSampleX, v, lanes);
         putSample(T, v, at);
-        if (flags) sc->flags[at] = back;
+        if (flags)
+            sc->flags[at] = back;
         ++at;
         entries[e++].width = p->lastCoverage;
     }
@@ -452,7 +518,8 @@ void interpSpanDirect(VlShdrContext* sc, VlSpan* s, const VlPixelInterval* p, Vl
 }  // namespace
 
 void interpSpan(VlShdrContext* sc, VlSpan* s, const VlPixelInterval* p, VlBlockEntry* entries, int32_t* count,
-                const VlSampleTargets* targets) {
+                const VlSampleTargets* targets)
+{
     const int32_t s0 = sc->link.sampleCount;
     const bool sub = subSamples(sc, s->mask) > 1;
     if (targets != nullptr && !sub && !(s->mask & kMaskMipMapped) && targets->mask == s->mask && targets->n == s->n) {
@@ -482,10 +549,12 @@ void interpSpan(VlShdrContext* sc, VlSpan* s, const VlPixelInterval* p, VlBlockE
         entries[e++].width = p->firstCoverage;
     }
     if (n > 0) {
-        if (sub) sampleAt(s, sc, static_cast<double>(p->interiorSampleX >> 16));
+        if (sub)
+            sampleAt(s, sc, static_cast<double>(p->interiorSampleX >> 16));
         adjustVars(s, p->interiorSampleX);
         interpRun(s, sc, sc->link.sampleCount, n);
-        for (int32_t i = 0; i < n; ++i) entries[e++].width = 0x10000;
+        for (int32_t i = 0; i < n; ++i)
+            entries[e++].width = 0x10000;
     }
     if (p->hasLast) {
         if (sub)
@@ -506,6 +575,7 @@ void interpSpan(VlShdrContext* sc, VlSpan* s, const VlPixelInterval* p, VlBlockE
     sc->reserved = markers;
 }
 
-int32_t prepareSampleArrays(VlRenderer* renderer, uint32_t mask, int32_t n) {
+int32_t prepareSampleArrays(VlRenderer* renderer, uint32_t mask, int32_t n)
+{
     return growShdrContext(renderer->rc.shading, mask, n);
 }

@@ -26,45 +26,45 @@ constexpr int32_t kSpanValues = 32;
 enum : uint8_t {
     kSpanDeltasPending = 0x1,  // D holds whole-span changes until setDeltas
     kSpanSlopeUnset = 0x2,
-    kSpanRecross = 0x4,        // its crossing with the span in front is due again
-    kSpanOpaque = 0x8,         // set by the visibility sweep: nothing behind it shows
+    kSpanRecross = 0x4,  // its crossing with the span in front is due again
+    kSpanOpaque = 0x8,   // set by the visibility sweep: nothing behind it shows
     kSpanBackFacing = 0x40,
 };
 // Flags of the second byte.
 enum : uint8_t {
-    kSpanShadow = 0x10,        // from a shadow-volume polygon
+    kSpanShadow = 0x10,  // from a shadow-volume polygon
 };
 
 // An item of the skeleton's "Span" pool. The fields that the visibility sweep
 // reads on every event sit in the first cache line.
 struct VlSpan {
-    VlSpan* next;              // deeper span, or the next spent or free span
-    VlSpan* prev;              // the span in front
+    VlSpan* next;  // deeper span, or the next spent or free span
+    VlSpan* prev;  // the span in front
     uint8_t flags;
     uint8_t flags2;
-    int16_t n;                 // values (3..32)
-    uint32_t mask;             // the polygon's variable mask
-    int32_t xStart, xEnd;      // the span covers [xStart, xEnd)
-    int32_t endDepth;          // depth at xEnd (16.16)
+    int16_t n;                    // values (3..32)
+    uint32_t mask;                // the polygon's variable mask
+    int32_t xStart, xEnd;         // the span covers [xStart, xEnd)
+    int32_t endDepth;             // depth at xEnd (16.16)
     int32_t leftStep, rightStep;  // x change per row of the left and right edge
-    int32_t eventX;            // where the sweep must look at the span again
-    int32_t curDepth;          // depth at the sweep's current x (16.16)
-    int32_t depthSlope;        // depth change per pixel (16.16)
-    int32_t leftDepth;         // the sweep's depth at xStart: trunc (S[2] x 65536)
-    float slopeRatio;          // depth change per 16.16 x unit
+    int32_t eventX;               // where the sweep must look at the span again
+    int32_t curDepth;             // depth at the sweep's current x (16.16)
+    int32_t depthSlope;           // depth change per pixel (16.16)
+    int32_t leftDepth;            // the sweep's depth at xStart: trunc (S[2] x 65536)
+    float slopeRatio;             // depth change per 16.16 x unit
     int32_t surfaceId;
-    int16_t texIndex;          // index of u among the values (v follows)
-    int32_t edgeX;             // the left edge's own x on this row
-    int32_t startDepth;        // depth at xStart (16.16)
+    int16_t texIndex;    // index of u among the values (v follows)
+    int32_t edgeX;       // the left edge's own x on this row
+    int32_t startDepth;  // depth at xStart (16.16)
     VlPrim* prim;
     // The primitive's mask, surface procedure and owner, as its edge carries
     // them.
     uint32_t primMask;
     ProcInstance* surface;
     VlInstMarker* owner;
-    float S[kSpanValues];      // values at xStart
-    float D[kSpanValues];      // change per pixel (whole span while pending)
-    float cur[kSpanValues];    // values at the x last evaluated
+    float S[kSpanValues];    // values at xStart
+    float D[kSpanValues];    // change per pixel (whole span while pending)
+    float cur[kSpanValues];  // values at the x last evaluated
     // The texture-footprint terms: u, v and depth one pixel right and one
     // sample row up (the row scanned before) at the x last evaluated.
     float upStart[2], upDelta[2];
@@ -77,7 +77,8 @@ struct VlSpan {
 // values past n up to it are kept 0 (clearSpanTail) so that the extra lanes
 // compute nothing but zeros.
 constexpr int32_t kSpanLanes = 8;
-inline void clearSpanTail(VlSpan* s) {
+inline void clearSpanTail(VlSpan* s)
+{
     // Eight zeros from n on (within the arrays for any n below eight): two
     // fixed stores instead of a loop.
     const int32_t n = s->n;
@@ -90,20 +91,20 @@ inline void clearSpanTail(VlSpan* s) {
 // The layout of [x0, x1) of a row into a first partial pixel, interior pixels
 // and a last partial pixel.
 struct VlPixelInterval {
-    uint16_t startFraction;    // x0 & 0xFFFF
-    uint16_t endFraction;      // x1 & 0xFFFF; 0xFFFF when that is 0
-    uint16_t firstInterior;    // int (x0) + 1
-    uint16_t lastPixel;        // int (x1), or int (x1) - 1 when x1's fraction is 0
-    int32_t firstCoverage;     // 16.16
+    uint16_t startFraction;  // x0 & 0xFFFF
+    uint16_t endFraction;    // x1 & 0xFFFF; 0xFFFF when that is 0
+    uint16_t firstInterior;  // int (x0) + 1
+    uint16_t lastPixel;      // int (x1), or int (x1) - 1 when x1's fraction is 0
+    int32_t firstCoverage;   // 16.16
     int32_t lastCoverage;
-    int16_t interiorCount;     // N; negative when the interval lies in one pixel
-    int16_t entryCount;        // N + 2, or 1
-    int32_t width;             // x1 - x0
-    int32_t firstSampleX;      // the covered point of each pixel nearest its centre
-    int32_t interiorSampleX;   // centre of the first interior pixel; 0 when N <= 0
+    int16_t interiorCount;    // N; negative when the interval lies in one pixel
+    int16_t entryCount;       // N + 2, or 1
+    int32_t width;            // x1 - x0
+    int32_t firstSampleX;     // the covered point of each pixel nearest its centre
+    int32_t interiorSampleX;  // centre of the first interior pixel; 0 when N <= 0
     int32_t lastSampleX;
     uint16_t hasFirst;
-    uint16_t hasLast;          // 0 when the interval lies in one pixel
+    uint16_t hasLast;  // 0 when the interval lies in one pixel
 };
 
 // Whole-span changes into per-pixel deltas (a span of a quarter pixel or less
@@ -111,7 +112,8 @@ struct VlPixelInterval {
 void setDeltas(VlSpan* span);
 // The current values at x (never left of xStart).
 void adjustVars(VlSpan* span, int32_t x);
-inline void layoutPixelInterval(int32_t x0, int32_t x1, VlPixelInterval* p) {
+inline void layoutPixelInterval(int32_t x0, int32_t x1, VlPixelInterval* p)
+{
     const int32_t sf = x0 & 0xFFFF;
     const int32_t ef = x1 & 0xFFFF;
     const int32_t i0 = x0 >> 16;
@@ -172,9 +174,8 @@ void makeSampleTargets(VlShdrContext* sc, uint32_t mask, int32_t n, VlSampleTarg
 // flat span, whose single sample and entry cover the whole piece). With the
 // targets of the span's mask, a piece of one sample per pixel and no
 // texture footprint is written straight through them.
-void interpSpan(VlShdrContext* sc, VlSpan* span, const VlPixelInterval* interval, VlBlockEntry* entries,
-                int32_t* count, const VlSampleTargets* targets = nullptr);
+void interpSpan(VlShdrContext* sc, VlSpan* span, const VlPixelInterval* interval, VlBlockEntry* entries, int32_t* count,
+                const VlSampleTargets* targets = nullptr);
 // Makes sure the renderer's shading context holds the arrays of the mask and
 // n values; 4 when it cannot grow.
 int32_t prepareSampleArrays(VlRenderer* renderer, uint32_t mask, int32_t n);
-

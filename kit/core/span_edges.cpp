@@ -27,25 +27,29 @@ constexpr int32_t kSliverWidth = 256;
 
 constexpr float kFix = 1.0f / 65536.0f;
 
-inline int32_t surfaceIdOf(const VlPrim* prim) {
+inline int32_t surfaceIdOf(const VlPrim* prim)
+{
     const VlPolyRender* r = static_cast<const VlPolyRender*>(prim->renderData);
     return r != nullptr ? static_cast<int32_t>(r->surfaceId) : 0;
 }
 
 inline float fix(int32_t v) { return static_cast<float>(v) * kFix; }
-inline float fixDiff(int32_t a, int32_t b) {
+inline float fixDiff(int32_t a, int32_t b)
+{
     return static_cast<float>((static_cast<double>(a) - static_cast<double>(b)) / 65536.0);
 }
 
 // The footprint terms of a span from a three-point plane through the edge
 // without deltas (its upper vertex and its point on the row) and the other
 // edge's point on the row.
-void planeFit(VlSpan* s, const PassiveEdge* e, const int32_t* eRow, const int32_t* oRow, int32_t k) {
+void planeFit(VlSpan* s, const PassiveEdge* e, const int32_t* eRow, const int32_t* oRow, int32_t k)
+{
     const double x1 = e->start[0] / 65536.0, y1 = e->start[1] / 65536.0;
     const double x2 = oRow[0] / 65536.0, y2 = oRow[1] / 65536.0;
     const double x3 = eRow[0] / 65536.0, y3 = eRow[1] / 65536.0;
     double det = (x2 - x1) * y3 + (x1 - x3) * y2 + (x3 - x2) * y1;
-    if (det > -1e-6 && det < 1e-6) det = 1e-6;
+    if (det > -1e-6 && det < 1e-6)
+        det = 1e-6;
     auto plane = [&](int32_t i, double px, double py) {
         const double q1 = e->start[i] / 65536.0, q2 = oRow[i] / 65536.0, q3 = eRow[i] / 65536.0;
         const double gx = (q3 * (y1 - y2) + q2 * (y3 - y1) + q1 * (y2 - y3)) / det;
@@ -64,13 +68,16 @@ void planeFit(VlSpan* s, const PassiveEdge* e, const int32_t* eRow, const int32_
     s->leftStep = s->rightStep = 0;
 }
 
-inline void scaleValues(float* v, int32_t from, int32_t count, float f) {
-    for (int32_t i = from; i < from + count; ++i) v[i] *= f;
+inline void scaleValues(float* v, int32_t from, int32_t count, float f)
+{
+    for (int32_t i = from; i < from + count; ++i)
+        v[i] *= f;
 }
 
 }  // namespace
 
-int32_t spanPEN(VlSkeleton* sk, VlOutputDesc* od, VlSpan* s, PassiveEdge* a, PassiveEdge* b) {
+int32_t spanPEN(VlSkeleton* sk, VlOutputDesc* od, VlSpan* s, PassiveEdge* a, PassiveEdge* b)
+{
     const int32_t n = a->n;
     const uint32_t mask = a->mask;
     s->mask = mask;
@@ -123,7 +130,8 @@ int32_t spanPEN(VlSkeleton* sk, VlOutputDesc* od, VlSpan* s, PassiveEdge* a, Pas
     clearSpanTail(s);
 
     int32_t k = 0;
-    if (mask & (kMaskTexture | kMaskMipMapped)) k = getVarOffset(mask, kMaskTexture);
+    if (mask & (kMaskTexture | kMaskMipMapped))
+        k = getVarOffset(mask, kMaskTexture);
     s->texIndex = static_cast<int16_t>(k);
     if ((mask & kMaskMipMapped) && k + 1 < nb) {
         if (!(a->flags & kPenNoDeltas) && !(b->flags & kPenNoDeltas)) {
@@ -141,8 +149,10 @@ int32_t spanPEN(VlSkeleton* sk, VlOutputDesc* od, VlSpan* s, PassiveEdge* a, Pas
             planeFit(s, b, bv, av, k);
         }
     }
-    if (mask & kMaskTexture) scaleValues(s->S, k, 2, 1.0f / 256.0f), scaleValues(s->D, k, 2, 1.0f / 256.0f);
-    if (mask & kMaskMipMapped) scaleValues(s->upStart, 0, 2, 1.0f / 256.0f), scaleValues(s->upDelta, 0, 2, 1.0f / 256.0f);
+    if (mask & kMaskTexture)
+        scaleValues(s->S, k, 2, 1.0f / 256.0f), scaleValues(s->D, k, 2, 1.0f / 256.0f);
+    if (mask & kMaskMipMapped)
+        scaleValues(s->upStart, 0, 2, 1.0f / 256.0f), scaleValues(s->upDelta, 0, 2, 1.0f / 256.0f);
     if (mask & kMaskSolid) {
         const int32_t o = getVarOffset(mask, kMaskSolid);
         scaleValues(s->S, o, 3, 1.0f / 256.0f);
@@ -153,7 +163,8 @@ int32_t spanPEN(VlSkeleton* sk, VlOutputDesc* od, VlSpan* s, PassiveEdge* a, Pas
     return 1;
 }
 
-int32_t spanLEN(VlSkeleton* sk, VlOutputDesc* od, VlSpan* s, LineEdge* l) {
+int32_t spanLEN(VlSkeleton* sk, VlOutputDesc* od, VlSpan* s, LineEdge* l)
+{
     s->mask = kMaskPositions;
     const int32_t* p0 = l->cur[0] <= l->prev[0] ? l->cur : l->prev;
     const int32_t* p1 = p0 == l->cur ? l->prev : l->cur;
@@ -162,8 +173,10 @@ int32_t spanLEN(VlSkeleton* sk, VlOutputDesc* od, VlSpan* s, LineEdge* l) {
     s->startDepth = p0[2];
     int64_t end = p1[0];
     // A line covers at least one pixel, and nothing right of the grid.
-    if (end - p0[0] < 0x10000) end = static_cast<int64_t>(p0[0]) + 0x10000;
-    if (end > sk->viewport->extentX) end = sk->viewport->extentX;
+    if (end - p0[0] < 0x10000)
+        end = static_cast<int64_t>(p0[0]) + 0x10000;
+    if (end > sk->viewport->extentX)
+        end = sk->viewport->extentX;
     s->xEnd = static_cast<int32_t>(end);
     s->endDepth = p1[2];
     s->flags = kSpanDeltasPending | kSpanSlopeUnset;
@@ -181,7 +194,8 @@ int32_t spanLEN(VlSkeleton* sk, VlOutputDesc* od, VlSpan* s, LineEdge* l) {
     return 1;
 }
 
-int32_t reconsPEN(VlRenderer* renderer, VlOutputDesc* od, EdgeTableEntry* e) {
+int32_t reconsPEN(VlRenderer* renderer, VlOutputDesc* od, EdgeTableEntry* e)
+{
     VlSkeleton* sk = renderer->skeleton;
     if (od->aaMode >= 6) {
         PassiveEdge* p = static_cast<PassiveEdge*>(e->payload);
@@ -191,7 +205,8 @@ int32_t reconsPEN(VlRenderer* renderer, VlOutputDesc* od, EdgeTableEntry* e) {
         }
     }
     // An entry is finished exactly when its passive edge has ended.
-    if (e->flags & kEtFinished) return 0;
+    if (e->flags & kEtFinished)
+        return 0;
     if (e->flags & kEtRightTaken) {
         e->flags &= ~kEtRightTaken;
         return 0;
@@ -205,7 +220,8 @@ int32_t reconsPEN(VlRenderer* renderer, VlOutputDesc* od, EdgeTableEntry* e) {
     EdgeTableEntry* q = nullptr;
     if (e->mateKnown) {
         EdgeTableEntry* other = e->mate;
-        if (other != nullptr && other->side != side) q = other;
+        if (other != nullptr && other->side != side)
+            q = other;
     } else {
         for (q = e->next; q != nullptr; q = q->next) {
             if (q->primId == id && q->side != side && q->methods == &kPenMethods &&
@@ -213,13 +229,15 @@ int32_t reconsPEN(VlRenderer* renderer, VlOutputDesc* od, EdgeTableEntry* e) {
                 break;
         }
     }
-    if (q == nullptr) return reportError(kUnpairedEdge, renderer->rc.kit, 0);
+    if (q == nullptr)
+        return reportError(kUnpairedEdge, renderer->rc.kit, 0);
     q->flags |= kEtRightTaken;
     PassiveEdge* p = static_cast<PassiveEdge*>(e->payload);
     PassiveEdge* partner = static_cast<PassiveEdge*>(q->payload);
 
     VlSpan* s = static_cast<VlSpan*>(allocBlockItem(sk->spanPool));
-    if (s == nullptr) return reportError(kNoSpan, renderer->rc.kit, 0);
+    if (s == nullptr)
+        return reportError(kNoSpan, renderer->rc.kit, 0);
     s->prim = p->prim;
     s->primMask = p->primMask;
     s->surface = p->surface;
@@ -229,15 +247,18 @@ int32_t reconsPEN(VlRenderer* renderer, VlOutputDesc* od, EdgeTableEntry* e) {
         return 0;
     }
     if (s->xEnd - s->xStart >= kSliverWidth) {
-        if (p->flags & kPenBackFacing) s->flags |= kSpanBackFacing;
-        if (p->flags & kPenShadow) s->flags2 |= kSpanShadow;
+        if (p->flags & kPenBackFacing)
+            s->flags |= kSpanBackFacing;
+        if (p->flags & kPenShadow)
+            s->flags2 |= kSpanShadow;
         return od->visAddSpan(renderer, od, s, p->prim);
     }
     // Too narrow to keep: the edge that continues at its right end takes its
     // left x, so that the next span there reaches over the sliver.
     const uint32_t shadow = partner->flags & kPenShadow;
     for (EdgeTableEntry* r = q->next; r != nullptr && r->key <= s->xEnd; r = r->next) {
-        if (r->methods != &kPenMethods || r->key != s->xEnd) continue;
+        if (r->methods != &kPenMethods || r->key != s->xEnd)
+            continue;
         PassiveEdge* c = static_cast<PassiveEdge*>(r->payload);
         if ((c->flags & kPenShadow) == shadow) {
             c->carryX = s->xStart;
@@ -249,11 +270,13 @@ int32_t reconsPEN(VlRenderer* renderer, VlOutputDesc* od, EdgeTableEntry* e) {
     return 0;
 }
 
-int32_t reconsLEN(VlRenderer* renderer, VlOutputDesc* od, EdgeTableEntry* e) {
+int32_t reconsLEN(VlRenderer* renderer, VlOutputDesc* od, EdgeTableEntry* e)
+{
     VlSkeleton* sk = renderer->skeleton;
     LineEdge* l = static_cast<LineEdge*>(e->payload);
     VlSpan* s = static_cast<VlSpan*>(allocBlockItem(sk->spanPool));
-    if (s == nullptr) return reportError(kNoSpan, renderer->rc.kit, 0);
+    if (s == nullptr)
+        return reportError(kNoSpan, renderer->rc.kit, 0);
     s->prim = l->prim;
     s->primMask = l->prim->mask;
     s->surface = l->prim->surface;
@@ -267,7 +290,8 @@ int32_t reconsLEN(VlRenderer* renderer, VlOutputDesc* od, EdgeTableEntry* e) {
     return od->visAddSpan(renderer, od, s, l->prim);
 }
 
-void bumpPEN(VlSkeleton* sk, void* edge, uint32_t* entryFlags, int32_t* key) {
+void bumpPEN(VlSkeleton* sk, void* edge, uint32_t* entryFlags, int32_t* key)
+{
     PassiveEdge* p = static_cast<PassiveEdge*>(edge);
     p->carry = 0;
     p->flags &= ~kPenFirstRow;
@@ -279,25 +303,29 @@ void bumpPEN(VlSkeleton* sk, void* edge, uint32_t* entryFlags, int32_t* key) {
         const int64_t x = static_cast<int64_t>(v[0]) + d[0];
         v[0] = static_cast<int32_t>(std::clamp<int64_t>(x, 0, sk->viewport->extentX));
         v[1] = rowY;
-        for (int32_t i = 2; i < n; ++i) v[i] += d[i];
+        for (int32_t i = 2; i < n; ++i)
+            v[i] += d[i];
     } else {
         p->flags |= kPenEnded;
         *entryFlags |= kEtFinished;
         if (p->flags & kPenNoDeltas) {
-            for (int32_t i = 0; i < n; ++i) v[i] = d[i];
+            for (int32_t i = 0; i < n; ++i)
+                v[i] = d[i];
         } else {
             // Only the part of the last row step that lies on the edge: it
             // lands on the bottom vertex.
             const int32_t f = mulFix1616(sk->viewport->rowStep - p->bottomY + rowY, 65536);
             v[0] = saturateToInt32(static_cast<double>(v[0]) + mulFix1616(d[0], f));
             v[1] = p->bottomY;
-            for (int32_t i = 2; i < n; ++i) v[i] = saturateToInt32(static_cast<double>(v[i]) + mulFix1616(d[i], f));
+            for (int32_t i = 2; i < n; ++i)
+                v[i] = saturateToInt32(static_cast<double>(v[i]) + mulFix1616(d[i], f));
         }
     }
     *key = v[0];
 }
 
-void bumpLEN(VlSkeleton* sk, void* edge, uint32_t* entryFlags, int32_t* key) {
+void bumpLEN(VlSkeleton* sk, void* edge, uint32_t* entryFlags, int32_t* key)
+{
     LineEdge* l = static_cast<LineEdge*>(edge);
     l->prev[0] = l->cur[0];
     l->prev[1] = l->cur[1];
@@ -317,10 +345,13 @@ void bumpLEN(VlSkeleton* sk, void* edge, uint32_t* entryFlags, int32_t* key) {
     *key = std::min(l->prev[0], l->cur[0]);
 }
 
-void inheritSurfaceId(VlSkeleton* sk, PassiveEdge* p, EdgeTableEntry* e) {
-    if (sk->od == nullptr || sk->od->aaMode < 6) return;
+void inheritSurfaceId(VlSkeleton* sk, PassiveEdge* p, EdgeTableEntry* e)
+{
+    if (sk->od == nullptr || sk->od->aaMode < 6)
+        return;
     VlPolyRender* r = static_cast<VlPolyRender*>(p->prim->renderData);
-    if (r == nullptr || r->surfaceId != 0) return;
+    if (r == nullptr || r->surfaceId != 0)
+        return;
     // The top vertex: an edge with deltas is stepped back from its first row.
     int32_t top[3];
     if (p->flags & kPenNoDeltas) {
@@ -338,19 +369,24 @@ void inheritSurfaceId(VlSkeleton* sk, PassiveEdge* p, EdgeTableEntry* e) {
     const float s = nx * v[0] + ny * v[1] + nz * v[2];
     float best = -1.0f;
     auto look = [&](EdgeTableEntry* q) {
-        if (q->methods->kind != 0) return true;
+        if (q->methods->kind != 0)
+            return true;
         const PassiveEdge* c = static_cast<const PassiveEdge*>(q->payload);
-        if ((c->flags & (kPenEnded | kPenUpward)) != (kPenEnded | kPenUpward)) return true;
+        if ((c->flags & (kPenEnded | kPenUpward)) != (kPenEnded | kPenUpward))
+            return true;
         const VlPolyRender* rq = static_cast<const VlPolyRender*>(c->prim->renderData);
-        if (rq == nullptr || rq->surfaceId == 0) return true;
-        if (std::abs(static_cast<int64_t>(c->start[0]) - top[0]) > 100) return false;
+        if (rq == nullptr || rq->surfaceId == 0)
+            return true;
+        if (std::abs(static_cast<int64_t>(c->start[0]) - top[0]) > 100)
+            return false;
         if (std::abs(static_cast<int64_t>(c->start[1]) - top[1]) > 100 ||
             std::abs(static_cast<int64_t>(c->start[2]) - top[2]) > 100)
             return true;
         const float qs = (rq->state & kPolyBackFacing) ? -1.0f : 1.0f;
         const float mx = rq->normal[0] * qs, my = rq->normal[1] * qs, mz = rq->normal[2] * qs;
         const float t = mx * v[0] + my * v[1] + mz * v[2];
-        if (!((s > 0.0f && t > 0.0f) || (s < 0.0f && t < 0.0f))) return true;
+        if (!((s > 0.0f && t > 0.0f) || (s < 0.0f && t < 0.0f)))
+            return true;
         const float g = std::fabs(mx * nx + my * ny + mz * nz);
         if (g > best) {
             r->surfaceId = rq->surfaceId;
@@ -358,8 +394,6 @@ void inheritSurfaceId(VlSkeleton* sk, PassiveEdge* p, EdgeTableEntry* e) {
         }
         return true;
     };
-    for (EdgeTableEntry* q = e->next; q != nullptr && look(q); q = q->next) {
-    }
-    for (EdgeTableEntry* q = e->prev; q != nullptr && look(q); q = q->prev) {
-    }
+    for (EdgeTableEntry* q = e->next; q != nullptr && look(q); q = q->next) {}
+    for (EdgeTableEntry* q = e->prev; q != nullptr && look(q); q = q->prev) {}
 }

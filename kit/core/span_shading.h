@@ -22,9 +22,9 @@ struct VlSpan;
 
 // One shaded pixel, or a whole flat piece.
 struct VlBlockEntry {
-    float colour[4];    // red, green, blue, alpha (a negative alpha: a colour weight that adds no opacity)
-    float filter[4];    // transmission of what lies behind: red, green, blue, and one further float
-    int32_t width;      // covered part of the row, 16.16 pixels
+    float colour[4];  // red, green, blue, alpha (a negative alpha: a colour weight that adds no opacity)
+    float filter[4];  // transmission of what lies behind: red, green, blue, and one further float
+    int32_t width;    // covered part of the row, 16.16 pixels
 };
 
 constexpr int32_t kBlockEntries = 32;
@@ -40,24 +40,24 @@ struct VlShadeBlocks {
 
 // One piece of the batch.
 struct VlBatchRun {
-    int32_t first;      // index of its first entry
-    int32_t x;          // x start (16.16 samples)
-    int32_t count;      // entries
+    int32_t first;  // index of its first entry
+    int32_t x;      // x start (16.16 samples)
+    int32_t count;  // entries
 };
 
 struct VlShadeBatch {
-    int32_t pending;                      // entries gathered (at most 32)
+    int32_t pending;  // entries gathered (at most 32)
     VlBlockEntry entries[kBlockEntries];
     int32_t lightCount;
     LightEntry* lights;
-    uint32_t mask;                        // of the last span added
+    uint32_t mask;  // of the last span added
     ProcInstance* proc;
-    int32_t runCount;                     // pieces gathered (at most 32)
+    int32_t runCount;  // pieces gathered (at most 32)
     VlBatchRun runs[kBlockEntries];
-    VlPrim* owners[kBlockEntries];        // per sample
-    uint32_t arraysMask;                  // the shading context holds the arrays of this mask
-    int32_t arraysValues;                 // and of this many values (contexts only grow)
-    VlSampleTargets targets;              // where the values of that mask go
+    VlPrim* owners[kBlockEntries];  // per sample
+    uint32_t arraysMask;            // the shading context holds the arrays of this mask
+    int32_t arraysValues;           // and of this many values (contexts only grow)
+    VlSampleTargets targets;        // where the values of that mask go
 };
 
 // drawSpans (renderer, descriptor, front span of the stack, x0, x1): 0, a
@@ -70,8 +70,8 @@ int32_t endSpanShading(VlSkeleton* sk);
 int32_t bShadeSpan(VlSkeleton* sk, VlOutputDesc* od, VlSpan* span, VlPixelInterval* interval, int32_t x);
 // Shades and outputs the batch; run at the end of every sample row too.
 int32_t flushShadeBatch(VlSkeleton* sk, VlOutputDesc* od);
-int32_t shadeSpan(VlSkeleton* sk, VlOutputDesc* od, VlSpan* span, VlPixelInterval* interval,
-                  VlBlockEntry* entries, int16_t* count);
+int32_t shadeSpan(VlSkeleton* sk, VlOutputDesc* od, VlSpan* span, VlPixelInterval* interval, VlBlockEntry* entries,
+                  int16_t* count);
 // Composites the span buffer behind the result buffer; 1 when every
 // resulting entry is opaque.
 int32_t combineBlocks(VlShadeBlocks* blocks, VlOutputDesc* od);

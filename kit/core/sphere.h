@@ -19,19 +19,19 @@ enum : uint16_t {
 struct VlSphereData {
     float centre[3];
     float radius;
-    float pole[3];             // object space, not necessarily unit length
+    float pole[3];  // object space, not necessarily unit length
     float seam[3];
-    int16_t attribute;         // index of the surface procedure
+    int16_t attribute;  // index of the surface procedure
     uint16_t expandFlags;
-    int16_t tessellation;      // n latitude zones, 2n longitude sectors; at least 2
+    int16_t tessellation;  // n latitude zones, 2n longitude sectors; at least 2
 };
 
 // The per-render record, eye space.
 struct VlSphereRender {
     float centre[3];
-    float pole[3];             // unit
-    float seam[3];             // unit
-    float third[3];            // seam x pole
+    float pole[3];   // unit
+    float seam[3];   // unit
+    float third[3];  // seam x pole
     float radius;
     float invRadius;
 };
@@ -53,7 +53,8 @@ int32_t sphereMaxY(VlPrim* prim, const VlViewBox* box, const VlXformPair* transf
 // v from the pole, u around the pole from the seam; u is 0 at the poles.
 void sphereUV(const float* normal, const float* pole, const float* seam, float* u, float* v);
 
-constexpr VlPrimClass withSphereSlots(VlPrimClass c) {
+constexpr VlPrimClass withSphereSlots(VlPrimClass c)
+{
     c.intersect = sphereIntersect;
     c.geometry = sphereBound;
     c.surface = sphereSurface;

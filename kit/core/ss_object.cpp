@@ -36,23 +36,28 @@ constexpr int32_t kBatch = 32;
 inline VlSSData* dataOf(VlPrim* prim) { return static_cast<VlSSData*>(prim->data); }
 
 // The scale factor of the object's distance scales: the size of its bound.
-float objectScale(VlSSData* d) {
+float objectScale(VlSSData* d)
+{
     if (d->grid->size < 0.0f) {
         float size = 1.0f;
-        if (d->bound.kind == kBoundBox) boundSize(&d->bound, &size);
+        if (d->bound.kind == kBoundBox)
+            boundSize(&d->bound, &size);
         d->grid->size = size;
     }
     return d->grid->size;
 }
 
-bool rowsOrthonormal(const Matrix4f& m) {
+bool rowsOrthonormal(const Matrix4f& m)
+{
     const float* r[3] = {&m.m[0], &m.m[4], &m.m[8]};
     for (int i = 0; i < 3; ++i) {
         float len = dotVec3(r[i], r[i]) - 1.0f;
-        if (len < -kRigidTolerance || len > kRigidTolerance) return false;
+        if (len < -kRigidTolerance || len > kRigidTolerance)
+            return false;
         for (int j = i + 1; j < 3; ++j) {
             float dot = dotVec3(r[i], r[j]);
-            if (dot < -kRigidTolerance || dot > kRigidTolerance) return false;
+            if (dot < -kRigidTolerance || dot > kRigidTolerance)
+                return false;
         }
     }
     return true;
@@ -61,36 +66,47 @@ bool rowsOrthonormal(const Matrix4f& m) {
 // An element that failed: its grid entries are never tried again. The
 // object keeps its reference until its end, since the grid's nodes still
 // name the element.
-void removeElement(VlSSData* d, VlSSElement* el) {
+void removeElement(VlSSData* d, VlSSElement* el)
+{
     for (VlGridEntry* e = d->grid->entries; e != nullptr; e = e->next)
-        if (e->prim == el->prim) e->flags |= kEntryDead;
+        if (e->prim == el->prim)
+            e->flags |= kEntryDead;
     gridStalePacks(d->grid);
     el->removed = 1;
     // No longer a member: it holds its owner no more.
     VlInstMarker* owner = el->prim->owner;
     el->prim->owner = nullptr;
-    if (owner != nullptr) vlRelease(owner);
+    if (owner != nullptr)
+        vlRelease(owner);
 }
 
-inline void freeHit(VlContext* ctx, VlHit* hit) {
-    if (hit != nullptr) freeContextItem40(ctx, hit);
+inline void freeHit(VlContext* ctx, VlHit* hit)
+{
+    if (hit != nullptr)
+        freeContextItem40(ctx, hit);
 }
 
 // Whether the ray (grid space, t >= 0) meets a box widened by the epsilons.
-bool rayMeetsBox(const VlSpatialSub* g, const float lo[3], const float hi[3]) {
+bool rayMeetsBox(const VlSpatialSub* g, const float lo[3], const float hi[3])
+{
     float tmin = 0.0f, tmax = FLT_MAX;
     for (int a = 0; a < 3; ++a) {
         float l = lo[a] - g->eps[a], h = hi[a] + g->eps[a];
         if (g->step[a] == 0) {
-            if (g->org[a] < l || g->org[a] > h) return false;
+            if (g->org[a] < l || g->org[a] > h)
+                return false;
             continue;
         }
         float t1 = l * g->rdir[a] + g->offs[a];
         float t2 = h * g->rdir[a] + g->offs[a];
-        if (t1 > t2) std::swap(t1, t2);
-        if (t1 > tmin) tmin = t1;
-        if (t2 < tmax) tmax = t2;
-        if (!(tmin <= tmax)) return false;
+        if (t1 > t2)
+            std::swap(t1, t2);
+        if (t1 > tmin)
+            tmin = t1;
+        if (t2 < tmax)
+            tmax = t2;
+        if (!(tmin <= tmax))
+            return false;
     }
     return true;
 }
@@ -102,29 +118,36 @@ struct Segment {
 
 // One branch for the six comparisons: which nodes overlap is not
 // predictable, and a mispredicted branch costs more than the comparisons.
-inline bool overlapsSegment(const VlCellNode* n, const VlSpatialSub*, const Segment& s) {
+inline bool overlapsSegment(const VlCellNode* n, const VlSpatialSub*, const Segment& s)
+{
     return (n->lo[0] <= s.hi[0]) & (n->hi[0] >= s.lo[0]) & (n->lo[1] <= s.hi[1]) & (n->hi[1] >= s.lo[1]) &
            (n->lo[2] <= s.hi[2]) & (n->hi[2] >= s.lo[2]);
 }
 
-int32_t releaseOwner(VlRenderer*, VlPrim* member) {
+int32_t releaseOwner(VlRenderer*, VlPrim* member)
+{
     VlInstMarker* owner = member->owner;
     member->owner = nullptr;
-    if (owner != nullptr) vlRelease(owner);
+    if (owner != nullptr)
+        vlRelease(owner);
     return 0;
 }
 
 }  // namespace
 
-int32_t ssKeepAlive(VlPrim* prim, int32_t* kept) {
+int32_t ssKeepAlive(VlPrim* prim, int32_t* kept)
+{
     *kept = 0;
     VlSSData* d = dataOf(prim);
-    if (d->nestedOnly || prim->owner == nullptr) return 0;
+    if (d->nestedOnly || prim->owner == nullptr)
+        return 0;
     VlSSNode* node = instFindSSObject(prim->owner, prim);
-    if (node == nullptr || node->released) return 0;
+    if (node == nullptr || node->released)
+        return 0;
     prim->refCount = 1;
     int32_t status = ssForEachChild(prim->cls->renderer, prim, releaseOwner);
-    if (status != 0) return status;
+    if (status != 0)
+        return status;
     node->released = 1;
     releaseOwner(nullptr, prim);
     *kept = 1;
@@ -133,10 +156,12 @@ int32_t ssKeepAlive(VlPrim* prim, int32_t* kept) {
 
 VlSpatialSub* ssGrid(VlPrim* prim) { return dataOf(prim)->grid; }
 
-int32_t ssNewData(VlContext* ctx, void*, void** out) {
+int32_t ssNewData(VlContext* ctx, void*, void** out)
+{
     *out = nullptr;
     auto* d = static_cast<VlSSData*>(getBytes(sizeof(VlSSData)));
-    if (d == nullptr) return kVlNoMemory;
+    if (d == nullptr)
+        return kVlNoMemory;
     std::memset(static_cast<void*>(d), 0, sizeof(VlSSData));
     d->bound.kind = kBoundEverything;
     d->xform.flags = kXformIdentity;
@@ -153,31 +178,40 @@ int32_t ssNewData(VlContext* ctx, void*, void** out) {
     return 0;
 }
 
-int32_t ssFreeData(VlContext*, void* data) {
+int32_t ssFreeData(VlContext*, void* data)
+{
     auto* d = static_cast<VlSSData*>(data);
-    if (d == nullptr) return 0;
+    if (d == nullptr)
+        return 0;
     destroySpatialSub(d->grid);
-    for (VlSSElement* el = d->elements; el != nullptr; el = el->next) vlRelease(el->prim);
+    for (VlSSElement* el = d->elements; el != nullptr; el = el->next)
+        vlRelease(el->prim);
     destroyBlockMgr(d->nodes);
     freeBytes(d);
     return 0;
 }
 
-int32_t ssAddChild(VlPrim* prim, VlPrim* child, const VlBound*) {
+int32_t ssAddChild(VlPrim* prim, VlPrim* child, const VlBound*)
+{
     VlSSData* d = dataOf(prim);
     d->prim = prim;
     d->grid->owner = prim;
     VlBound b;
     b.kind = kBoundBestKind;
     float box[6];
-    if (child->cls->geometry == nullptr) return 1;
+    if (child->cls->geometry == nullptr)
+        return 1;
     int32_t status = child->cls->geometry(child, kBoundBestKind, &b);
-    if (status == 0) status = boundToBox(&b, box);
-    if (status != 0) return status;  // what has no bound cannot be placed in a grid
-    if (d->nodes == nullptr && (d->nodes = newBlockMgr(sizeof(VlSSElement), kElementsFirst, kElementsGrowth)) == nullptr)
+    if (status == 0)
+        status = boundToBox(&b, box);
+    if (status != 0)
+        return status;  // what has no bound cannot be placed in a grid
+    if (d->nodes == nullptr &&
+        (d->nodes = newBlockMgr(sizeof(VlSSElement), kElementsFirst, kElementsGrowth)) == nullptr)
         return kVlNoMemory;
     auto* el = static_cast<VlSSElement*>(allocBlockItem(d->nodes));
-    if (el == nullptr) return kVlNoMemory;
+    if (el == nullptr)
+        return kVlNoMemory;
     vlRef(child);
     el->prim = child;
     el->removed = 0;
@@ -189,8 +223,10 @@ int32_t ssAddChild(VlPrim* prim, VlPrim* child, const VlBound*) {
         std::memcpy(d->bound.v, box, sizeof box);
     } else {
         for (int a = 0; a < 3; ++a) {
-            if (box[a] < d->bound.v[a]) d->bound.v[a] = box[a];
-            if (box[3 + a] > d->bound.v[3 + a]) d->bound.v[3 + a] = box[3 + a];
+            if (box[a] < d->bound.v[a])
+                d->bound.v[a] = box[a];
+            if (box[3 + a] > d->bound.v[3 + a])
+                d->bound.v[3 + a] = box[3 + a];
         }
     }
     d->grid->size = -1.0f;
@@ -202,53 +238,68 @@ int32_t ssAddChild(VlPrim* prim, VlPrim* child, const VlBound*) {
             int32_t next = 0;
             VlBound sub;
             status = child->cls->nextSub(child, index, &next, &sub);
-            if (status == 1) return 0;
-            if (status == 0) status = boundToBox(&sub, box);
-            if (status == 0) status = ussAdd(d->grid, child, next, box);
-            if (status != 0) return status;
+            if (status == 1)
+                return 0;
+            if (status == 0)
+                status = boundToBox(&sub, box);
+            if (status == 0)
+                status = ussAdd(d->grid, child, next, box);
+            if (status != 0)
+                return status;
             index = next;
         }
     }
     return ussAdd(d->grid, child, 0, box);
 }
 
-int32_t ssForEachChild(VlRenderer* renderer, VlPrim* prim, PrimMemberFn fn) {
+int32_t ssForEachChild(VlRenderer* renderer, VlPrim* prim, PrimMemberFn fn)
+{
     VlSSData* d = dataOf(prim);
     for (VlSSElement* el = d->elements; el != nullptr; el = el->next) {
-        if (el->removed) continue;
+        if (el->removed)
+            continue;
         bool nested = el->prim->cls->id == kClassSSObject;
         if (nested) {
             int32_t status = ssForEachChild(renderer, el->prim, fn);
-            if (status != 0) return status;
+            if (status != 0)
+                return status;
         }
-        if (d->nestedOnly && !nested) continue;
+        if (d->nestedOnly && !nested)
+            continue;
         int32_t status = fn(renderer, el->prim);
-        if (status != 0) return status;
+        if (status != 0)
+            return status;
     }
     // The nested objects that the grid made for its crowded cells are
     // members too: they hold the object's owner like its elements.
     for (VlGridEntry* e = d->grid->entries; e != nullptr; e = e->next) {
-        if (!(e->flags & kEntryNested)) continue;
+        if (!(e->flags & kEntryNested))
+            continue;
         int32_t status = fn(renderer, e->prim);
-        if (status != 0) return status;
+        if (status != 0)
+            return status;
     }
     return 0;
 }
 
-int32_t ssExpand(VlRenderer* renderer, VlPrim* prim) {
+int32_t ssExpand(VlRenderer* renderer, VlPrim* prim)
+{
     VlSSData* d = dataOf(prim);
     for (VlSSElement* el = d->elements; el != nullptr; el = el->next) {
-        if (el->removed || !(el->prim->flags & kPrimPrepared) || el->prim->cls->id == kClassSSObject) continue;
+        if (el->removed || !(el->prim->flags & kPrimPrepared) || el->prim->cls->id == kClassSSObject)
+            continue;
         int32_t status = renderer->addPrim(renderer, el->prim, el->box);
         if (status != 0) {
             int32_t answer = reportError(status | kVlModRenderer, renderer->rc.kit, 0);
-            if (answer != 0) return answer;
+            if (answer != 0)
+                return answer;
         }
     }
     return 0;
 }
 
-int32_t ssPrepare(VlRenderer* renderer, VlPrim* prim, const VlXformPair* transform) {
+int32_t ssPrepare(VlRenderer* renderer, VlPrim* prim, const VlXformPair* transform)
+{
     VlSSData* d = dataOf(prim);
     VlContext* ctx = renderer->rc.kit;
     d->prim = prim;
@@ -273,12 +324,14 @@ int32_t ssPrepare(VlRenderer* renderer, VlPrim* prim, const VlXformPair* transfo
         int32_t status = ussBuild(d->grid);
         if (status != 0) {
             int32_t answer = reportError(status | kVlModRenderer, ctx, 0);
-            if (answer != 0) return answer;
+            if (answer != 0)
+                return answer;
         }
     }
     objectScale(d);
     for (VlSSElement* el = d->elements; el != nullptr; el = el->next) {
-        if (el->removed) continue;
+        if (el->removed)
+            continue;
         int32_t status = 0;
         if (!(el->prim->flags & kPrimPrepared)) {
             VlXformPair x;
@@ -290,35 +343,42 @@ int32_t ssPrepare(VlRenderer* renderer, VlPrim* prim, const VlXformPair* transfo
             continue;
         }
         int32_t answer = reportError(status | kVlModRenderer, ctx, 0);
-        if (answer != 0) return answer;
+        if (answer != 0)
+            return answer;
         removeElement(d, el);
     }
-    if (!d->nestedOnly) return instAddSSObject(renderer, prim);
+    if (!d->nestedOnly)
+        return instAddSSObject(renderer, prim);
     return 0;
 }
 
 int32_t ssDropRenderData(VlRenderer*, VlPrim*) { return 0; }
 
-int32_t ssGeometry(VlPrim* prim, int32_t selector, VlBound* bound) {
+int32_t ssGeometry(VlPrim* prim, int32_t selector, VlBound* bound)
+{
     VlSSData* d = dataOf(prim);
     if (selector == kBoundBox || selector == kBoundBestKind) {
-        if (d->bound.kind != kBoundBox) return 1;
+        if (d->bound.kind != kBoundBox)
+            return 1;
         *bound = d->bound;
         return 0;
     }
     return selector == kBoundSphere ? int32_t{kBoundNotAvailable} : int32_t{kVlBadSelector};
 }
 
-int32_t ssPrint(VlPrim*) {
+int32_t ssPrint(VlPrim*)
+{
     std::fputs("SS Object\n", stderr);
     return 0;
 }
 
-int32_t ssNewNested(VlPrim* parent, VlContext* ctx, int32_t countHint, VlPrim** out) {
+int32_t ssNewNested(VlPrim* parent, VlContext* ctx, int32_t countHint, VlPrim** out)
+{
     *out = nullptr;
     void* data = nullptr;
     int32_t status = primNewData(ctx, kClassSSObject, &countHint, &data);
-    if (status != 0) return status;
+    if (status != 0)
+        return status;
     VlPrim* ss = nullptr;
     status = primCreate(ctx, &ss, data, kClassSSObject);
     if (status != 0) {
@@ -348,7 +408,8 @@ int32_t ssNewNested(VlPrim* parent, VlContext* ctx, int32_t countHint, VlPrim** 
 }
 
 int32_t ssIntersect(RenderContext* rc, VlPrim* prim, intptr_t, VlRay* ray, float, float limit, int32_t rayKind,
-                    VlHit** hit, int32_t* found) {
+                    VlHit** hit, int32_t* found)
+{
     *hit = nullptr;
     *found = 0;
     VlSSData* d = dataOf(prim);
@@ -358,10 +419,13 @@ int32_t ssIntersect(RenderContext* rc, VlPrim* prim, intptr_t, VlRay* ray, float
     float o[3], dir[3];
     xformPoint(&d->inverse, ray->origin, o);
     xformPoint(&d->inverseLinear, ray->dir, dir);
-    if (!(d->flags & kSSNotRigid)) normalizeVec(dir, dir);
+    if (!(d->flags & kSSNotRigid))
+        normalizeVec(dir, dir);
     int32_t status = ussStartRay(g, o, dir, ray->maxLength);
-    if (status == kGridMiss) return 0;
-    if (status != 0) return status;
+    if (status == kGridMiss)
+        return 0;
+    if (status != 0)
+        return status;
 
     const float* scales = rc->renderer != nullptr ? rc->renderer->rayScales : nullptr;
     float size = objectScale(d);
@@ -376,7 +440,8 @@ int32_t ssIntersect(RenderContext* rc, VlPrim* prim, intptr_t, VlRay* ray, float
             k = 2;
         else
             return kVlUnknownRayKind;
-        if (scales != nullptr) inter = scales[k], intra = scales[3 + k];
+        if (scales != nullptr)
+            inter = scales[k], intra = scales[3 + k];
     } else if (scales != nullptr) {
         inter = intra = scales[0];
     }
@@ -405,7 +470,8 @@ int32_t ssIntersect(RenderContext* rc, VlPrim* prim, intptr_t, VlRay* ray, float
     };
     // Rays of finite numbers: no triangle without a plane meets them.
     bool packRays = true;
-    for (int a = 0; a < 3; ++a) packRays = packRays && std::isfinite(ray->origin[a]) && std::isfinite(ray->dir[a]);
+    for (int a = 0; a < 3; ++a)
+        packRays = packRays && std::isfinite(ray->origin[a]) && std::isfinite(ray->dir[a]);
     while (gridNextCell(g, best != nullptr || triPrim != nullptr, hitPoint) == 0) {
         const int32_t cell = g->current;
         // A packed cell is tested eight triangles at a time; the list walk
@@ -415,11 +481,13 @@ int32_t ssIntersect(RenderContext* rc, VlPrim* prim, intptr_t, VlRay* ray, float
             pk = g->cellPack[cell];
             // The pack's head and its first bounds come in together, and the
             // packs of the cells the walk may step to next are looked up.
-            for (int k = 0; k < 4; ++k) __builtin_prefetch(reinterpret_cast<const char*>(pk) + 64 * k);
+            for (int k = 0; k < 4; ++k)
+                __builtin_prefetch(reinterpret_cast<const char*>(pk) + 64 * k);
             for (int a = 0; a < 3; ++a) {
                 const int32_t next = cell + g->step[a] * g->stride[a];
                 const uint32_t index = static_cast<uint32_t>(g->idx[a] + g->step[a]);
-                if (g->step[a] != 0 && index < static_cast<uint32_t>(g->cells[a])) __builtin_prefetch(&g->cellPack[next]);
+                if (g->step[a] != 0 && index < static_cast<uint32_t>(g->cells[a]))
+                    __builtin_prefetch(&g->cellPack[next]);
             }
             if (pk == nullptr || !packCurrent(g, pk)) {
                 status = gridPackCell(g, cell, &pk);
@@ -433,7 +501,8 @@ int32_t ssIntersect(RenderContext* rc, VlPrim* prim, intptr_t, VlRay* ray, float
         // their union (a pack keeps a copy of it).
         const float* unionLo = pk != nullptr ? pk->lo : g->cellInfo[cell].lo;
         const float* unionHi = pk != nullptr ? pk->hi : g->cellInfo[cell].hi;
-        if ((g->cellMark[cell] & kMarkTestBound) && !rayMeetsBox(g, unionLo, unionHi)) continue;
+        if ((g->cellMark[cell] & kMarkTestBound) && !rayMeetsBox(g, unionLo, unionHi))
+            continue;
         bool listed = true;
         if (pk != nullptr && pk->meshes > 0) {
             // Each mesh's distance scale; a mesh that takes no shadow rays
@@ -452,13 +521,13 @@ int32_t ssIntersect(RenderContext* rc, VlPrim* prim, intptr_t, VlRay* ray, float
             }
             if (ordered) {
                 listed = false;
-                for (int a = 0; a < 3; ++a) pr.o[a] = ray->origin[a], pr.d[a] = ray->dir[a];
+                for (int a = 0; a < 3; ++a)
+                    pr.o[a] = ray->origin[a], pr.d[a] = ray->dir[a];
                 pr.limit = bestT;
                 pr.hasLimit = bestT != 0.0f;
                 pr.maxLength = ray->maxLength;
                 pr.hasMaxLength = ray->maxLength != 0.0f;
-                const float segment[6] = {g->segLo[0], g->segLo[1], g->segLo[2],
-                                          g->segHi[0], g->segHi[1], g->segHi[2]};
+                const float segment[6] = {g->segLo[0], g->segLo[1], g->segLo[2], g->segHi[0], g->segHi[1], g->segHi[2]};
                 VlPackHit ph;
                 packNearest(pk, pr, segment, &ph);
                 if (ph.lane >= 0) {
@@ -491,103 +560,114 @@ int32_t ssIntersect(RenderContext* rc, VlPrim* prim, intptr_t, VlRay* ray, float
                     // A cell's nodes were carved one after another: the ones a
                     // few places on are fetched before the list reaches them.
                     __builtin_prefetch(reinterpret_cast<const char*>(walk) + 4 * sizeof(VlCellNode));
-                    if (!overlapsSegment(walk, g, seg)) continue;
+                    if (!overlapsSegment(walk, g, seg))
+                        continue;
                     if (walk->value > 0 && walk->prim->cls->intersect == meshIntersect) {
                         const auto* rd = static_cast<const VlMeshRender*>(walk->prim->renderData);
-                        if (rd != nullptr && rd->planes != nullptr) __builtin_prefetch(rd->planes + walk->value - 1);
+                        if (rd != nullptr && rd->planes != nullptr)
+                            __builtin_prefetch(rd->planes + walk->value - 1);
                     }
                     batch[kept] = walk;
                     batchPrev[kept] = prev;
                     ++kept;
                 }
-            for (int32_t b = 0; b < kept; ++b) {
-                VlCellNode* n = batch[b];
-                VlGridEntry* e = n->entry;
-                VlPrim* p = n->prim;
-                // A triangle of a prepared mesh is tested inline before its entry
-                // is read: testing it again where the ray met it before gives the
-                // same answer, and the entry is then only needed for a triangle
-                // that the test keeps (a failed element is never prepared).
-                if (n->value > 0 && p->cls->intersect == meshIntersect && p->renderData != nullptr &&
-                    (p->flags & kPrimPrepared) && !(shadow && (p->flags & kPrimNoShadowRays))) {
-                    VlMeshTri* planes = static_cast<VlMeshRender*>(p->renderData)->planes;
-                    if (planes == nullptr && (status = meshPlanes(p, &planes)) != 0) {
-                        freeHit(ctx, best);
-                        return status;
-                    }
-                    float scale = ray->launcher != nullptr && p->tag == ray->launcher->tag ? intra : inter;
-                    int32_t r = meshTestTriangle(&planes[n->value - 1], ray, scale, bestT, &cand);
-                    if (r == kMeshNoHit || e->serial == serial || (e->flags & kEntryDead)) continue;
-                    e->serial = serial;
-                    if (r == kMeshDegenerate) {
-                        int32_t answer = reportError(kVlModRenderer | kVlDegenerateTriangle, ctx, 0);
-                        if (answer != 0) {
+                for (int32_t b = 0; b < kept; ++b) {
+                    VlCellNode* n = batch[b];
+                    VlGridEntry* e = n->entry;
+                    VlPrim* p = n->prim;
+                    // A triangle of a prepared mesh is tested inline before its entry
+                    // is read: testing it again where the ray met it before gives the
+                    // same answer, and the entry is then only needed for a triangle
+                    // that the test keeps (a failed element is never prepared).
+                    if (n->value > 0 && p->cls->intersect == meshIntersect && p->renderData != nullptr &&
+                        (p->flags & kPrimPrepared) && !(shadow && (p->flags & kPrimNoShadowRays))) {
+                        VlMeshTri* planes = static_cast<VlMeshRender*>(p->renderData)->planes;
+                        if (planes == nullptr && (status = meshPlanes(p, &planes)) != 0) {
                             freeHit(ctx, best);
-                            return answer;
+                            return status;
                         }
+                        float scale = ray->launcher != nullptr && p->tag == ray->launcher->tag ? intra : inter;
+                        int32_t r = meshTestTriangle(&planes[n->value - 1], ray, scale, bestT, &cand);
+                        if (r == kMeshNoHit || e->serial == serial || (e->flags & kEntryDead))
+                            continue;
+                        e->serial = serial;
+                        if (r == kMeshDegenerate) {
+                            int32_t answer = reportError(kVlModRenderer | kVlDegenerateTriangle, ctx, 0);
+                            if (answer != 0) {
+                                freeHit(ctx, best);
+                                return answer;
+                            }
+                            continue;
+                        }
+                        keepTriangle(p, n->value, cand);
+                        bestNode = n;
+                        bestPrev = batchPrev[b];
                         continue;
                     }
-                    keepTriangle(p, n->value, cand);
-                    bestNode = n;
-                    bestPrev = batchPrev[b];
-                    continue;
-                }
-                if (e->serial == serial || (e->flags & kEntryDead)) continue;
-                e->serial = serial;
-                if (p->cls->intersect == nullptr || (shadow && (p->flags & kPrimNoShadowRays))) continue;
-                if (!(p->flags & kPrimPrepared)) {
-                    VlXformPair x;
-                    instXformPair(p, &x);
-                    status = primPrepare(rc->renderer, p, &x);
-                    gridStalePacks(g);  // a cell that waited for it may be packed now
+                    if (e->serial == serial || (e->flags & kEntryDead))
+                        continue;
+                    e->serial = serial;
+                    if (p->cls->intersect == nullptr || (shadow && (p->flags & kPrimNoShadowRays)))
+                        continue;
+                    if (!(p->flags & kPrimPrepared)) {
+                        VlXformPair x;
+                        instXformPair(p, &x);
+                        status = primPrepare(rc->renderer, p, &x);
+                        gridStalePacks(g);  // a cell that waited for it may be packed now
+                        if (status != 0) {
+                            int32_t answer = reportError(status | kVlModUserClasses, ctx, 0);
+                            if (answer != 0) {
+                                freeHit(ctx, best);
+                                return answer;
+                            }
+                            e->flags |= kEntryDead;
+                            continue;
+                        }
+                    }
+                    float scale = ray->launcher != nullptr && p->tag == ray->launcher->tag ? intra : inter;
+                    VlHit* h = nullptr;
+                    int32_t f = 0;
+                    status = p->cls->intersect(rc, p, e->value, ray, scale, bestT, rayKind, &h, &f);
                     if (status != 0) {
+                        freeHit(ctx, h);
                         int32_t answer = reportError(status | kVlModUserClasses, ctx, 0);
                         if (answer != 0) {
                             freeHit(ctx, best);
                             return answer;
                         }
-                        e->flags |= kEntryDead;
                         continue;
                     }
-                }
-                float scale = ray->launcher != nullptr && p->tag == ray->launcher->tag ? intra : inter;
-                VlHit* h = nullptr;
-                int32_t f = 0;
-                status = p->cls->intersect(rc, p, e->value, ray, scale, bestT, rayKind, &h, &f);
-                if (status != 0) {
-                    freeHit(ctx, h);
-                    int32_t answer = reportError(status | kVlModUserClasses, ctx, 0);
-                    if (answer != 0) {
-                        freeHit(ctx, best);
-                        return answer;
+                    if (f <= 0 || h == nullptr)
+                        continue;
+                    if ((best != nullptr || triPrim != nullptr) && !(h->t < bestT)) {
+                        freeHit(ctx, h);
+                        continue;
                     }
-                    continue;
+                    freeHit(ctx, best);
+                    best = h;
+                    triPrim = nullptr;
+                    bestT = h->t;
+                    bestNode = n;
+                    bestPrev = batchPrev[b];
                 }
-                if (f <= 0 || h == nullptr) continue;
-                if ((best != nullptr || triPrim != nullptr) && !(h->t < bestT)) {
-                    freeHit(ctx, h);
-                    continue;
-                }
-                freeHit(ctx, best);
-                best = h;
-                triPrim = nullptr;
-                bestT = h->t;
-                bestNode = n;
-                bestPrev = batchPrev[b];
             }
-            }
-            if (bestNode != nullptr) cellMoveToFront(g, bestNode, bestPrev);
+            if (bestNode != nullptr)
+                cellMoveToFront(g, bestNode, bestPrev);
         }
         if (best != nullptr || triPrim != nullptr)
-            for (int a = 0; a < 3; ++a) hitPoint[a] = o[a] + bestT * dir[a];
+            for (int a = 0; a < 3; ++a)
+                hitPoint[a] = o[a] + bestT * dir[a];
         // Nothing beyond this cell can come nearer.
-        if (bestT > 0.0f && bestT <= g->curDist) break;
+        if (bestT > 0.0f && bestT <= g->curDist)
+            break;
     }
     if (triPrim != nullptr) {
         void* item = nullptr;
-        if (allocContextItem40(ctx, &item) != 0) return kVlNoMemory;
+        if (allocContextItem40(ctx, &item) != 0)
+            return kVlNoMemory;
         best = static_cast<VlHit*>(item);
-        for (int a = 0; a < 3; ++a) best->point[a] = tri.point[a];
+        for (int a = 0; a < 3; ++a)
+            best->point[a] = tri.point[a];
         best->prim = triPrim;
         best->t = tri.t;
         best->value = triValue;

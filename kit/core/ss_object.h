@@ -17,8 +17,8 @@ struct VlSpatialSub;
 // One element of an SS object.
 struct VlSSElement {
     VlSSElement* next;
-    VlPrim* prim;       // held unless removed
-    int32_t removed;    // failed to prepare and released
+    VlPrim* prim;     // held unless removed
+    int32_t removed;  // failed to prepare and released
     float box[6];
 };
 
@@ -29,15 +29,15 @@ enum : uint32_t {
 
 struct VlSSData {
     VlSSElement* elements;
-    VlBound bound;              // the box of all elements; everything while there is none
-    VlXformPair xform;          // copied at preparation
+    VlBound bound;      // the box of all elements; everything while there is none
+    VlXformPair xform;  // copied at preparation
     Matrix4f inverse;
-    Matrix4f inverseLinear;     // the inverse without its translation
+    Matrix4f inverseLinear;  // the inverse without its translation
     uint32_t flags;
-    int32_t nestedOnly;         // the member walk visits only nested SS objects
+    int32_t nestedOnly;  // the member walk visits only nested SS objects
     VlPrim* prim;
     VlSpatialSub* grid;
-    VlBlockMgr* nodes;          // the element nodes
+    VlBlockMgr* nodes;  // the element nodes
 };
 
 int32_t ssNewData(VlContext* ctx, void* countHint, void** data);
@@ -52,7 +52,8 @@ int32_t ssIntersect(RenderContext* rc, VlPrim* prim, intptr_t value, VlRay* ray,
                     int32_t rayKind, VlHit** hit, int32_t* found);
 int32_t ssPrint(VlPrim* prim);
 
-constexpr VlPrimClass withSSObjectSlots(VlPrimClass c) {
+constexpr VlPrimClass withSSObjectSlots(VlPrimClass c)
+{
     c.intersect = ssIntersect;
     c.geometry = ssGeometry;
     c.expand = ssExpand;

@@ -7,10 +7,10 @@
 #include <cstdint>
 
 // Module bits, ORed into an error number when it leaves a kit module.
-constexpr int32_t kVlModRenderer = 0x10000;      // start, render, renderer support
-constexpr int32_t kVlModProcs = 0x20000;         // procedure instantiation and preparation
-constexpr int32_t kVlModLights = 0x40000;        // ray-trace light set-up
-constexpr int32_t kVlModTables = 0x80000;        // tables and table cache
+constexpr int32_t kVlModRenderer = 0x10000;  // start, render, renderer support
+constexpr int32_t kVlModProcs = 0x20000;     // procedure instantiation and preparation
+constexpr int32_t kVlModLights = 0x40000;    // ray-trace light set-up
+constexpr int32_t kVlModTables = 0x80000;    // tables and table cache
 constexpr int32_t kVlModShadowVolumes = 0x200000;
 constexpr int32_t kVlModPacketLog = 0x400000;
 constexpr int32_t kVlModUserClasses = 0x800000;  // user primitive classes
@@ -27,7 +27,7 @@ constexpr bool vlIsStop(int32_t status) { return (status & kVlStop) != 0; }
 
 enum : int32_t {
     kVlOk = 0,
-    kVlMaskOutside = 3,          // a procedure's variable mask leaves its allowed mask
+    kVlMaskOutside = 3,  // a procedure's variable mask leaves its allowed mask
     kVlNoMemory = 4,
     kVlNotAvailable = 6,         // stub back ends, stub methods, unknown procedures
     kVlBadYRow = 90,             // a row outside the Y-sort list
@@ -41,10 +41,10 @@ enum : int32_t {
     kVlBadListIndex = 121,       // procedure list index out of range
     kVlNoList = 122,
     kVlNoDescriptor = 123,
-    kVlTypeMismatch = 124,       // linked output type differs from the parameter type
+    kVlTypeMismatch = 124,  // linked output type differs from the parameter type
     kVlNoDirection = 125,
-    kVlZeroVector = 126,         // a vector too short to be normalised
-    kVlFogOutput = 129,          // a fog procedure with an output type
+    kVlZeroVector = 126,  // a vector too short to be normalised
+    kVlFogOutput = 129,   // a fog procedure with an output type
     kVlNullCallback = 132,
     kVlNoMapName = 155,
     kVlFlushFailed = 161,
@@ -54,12 +54,12 @@ enum : int32_t {
     kVlUnknownClass = 170,
     kVlAlreadyPrepared = 171,
     kVlBadSelector = 173,
-    kVlUnknownRayKind = 190,     // a ray kind with none of the shadow, reflection, refraction bits
+    kVlUnknownRayKind = 190,  // a ray kind with none of the shadow, reflection, refraction bits
     kVlUnknownKind = 195,
-    kVlUpParallel = 202,         // the up vector is parallel to the view direction
-    kVlZeroDirection = 203,      // the view direction is zero
-    kVlBadCamera = 204,          // the camera's numbers would divide by zero in the view box
+    kVlUpParallel = 202,     // the up vector is parallel to the view direction
+    kVlZeroDirection = 203,  // the view direction is zero
+    kVlBadCamera = 204,      // the camera's numbers would divide by zero in the view box
     kVlBadSubRegion = 230,
-    kVlBadAAMode = 330,          // anti-aliasing mode outside 1..8
-    kVlBadRTLevel = 331,         // ray-trace sample level outside 1..3
+    kVlBadAAMode = 330,   // anti-aliasing mode outside 1..8
+    kVlBadRTLevel = 331,  // ray-trace sample level outside 1..3
 };

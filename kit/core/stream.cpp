@@ -18,10 +18,12 @@ namespace {
 constexpr int64_t kMaxPiece = INT32_MAX;
 
 // Writes all n bytes, in pieces; false on a short or failed write.
-bool writeAll(int fd, const char* data, int64_t n) {
+bool writeAll(int fd, const char* data, int64_t n)
+{
     while (n > 0) {
         ssize_t w = ::write(fd, data, static_cast<size_t>(std::min(n, kMaxPiece)));
-        if (w <= 0) return false;
+        if (w <= 0)
+            return false;
         data += w;
         n -= w;
     }
@@ -32,10 +34,13 @@ constexpr uint32_t kErrorBits = kStreamError | kStreamEnd;
 
 }  // namespace
 
-VlStream* openStreamFd(int fd, int64_t bufferSize, uint32_t mode) {
-    if (fd == -1 || bufferSize < 1 || (mode & (kStreamRead | kStreamWrite)) == 0) return nullptr;
+VlStream* openStreamFd(int fd, int64_t bufferSize, uint32_t mode)
+{
+    if (fd == -1 || bufferSize < 1 || (mode & (kStreamRead | kStreamWrite)) == 0)
+        return nullptr;
     VlStream* s = static_cast<VlStream*>(newObject(sizeof(VlStream)));
-    if (s == nullptr) return nullptr;
+    if (s == nullptr)
+        return nullptr;
     s->buffer = static_cast<char*>(getBytes(static_cast<size_t>(bufferSize)));
     if (s->buffer == nullptr) {
         freeBytes(s);
@@ -52,10 +57,13 @@ VlStream* openStreamFd(int fd, int64_t bufferSize, uint32_t mode) {
     return s;
 }
 
-VlStream* openStreamMem(void* buffer, int64_t size, uint32_t mode) {
-    if (size < 0 || (buffer == nullptr && size < 1)) return nullptr;
+VlStream* openStreamMem(void* buffer, int64_t size, uint32_t mode)
+{
+    if (size < 0 || (buffer == nullptr && size < 1))
+        return nullptr;
     VlStream* s = static_cast<VlStream*>(newObject(sizeof(VlStream)));
-    if (s == nullptr) return nullptr;
+    if (s == nullptr)
+        return nullptr;
     s->mode = (mode & (kStreamRead | kStreamWrite)) | kStreamMemory;
     if (buffer == nullptr) {
         buffer = getBytes(static_cast<size_t>(size));
@@ -76,17 +84,22 @@ VlStream* openStreamMem(void* buffer, int64_t size, uint32_t mode) {
     return s;
 }
 
-int32_t closeStream(void* object) {
+int32_t closeStream(void* object)
+{
     VlStream* s = static_cast<VlStream*>(object);
-    if (s == nullptr) return 0;
+    if (s == nullptr)
+        return 0;
     int32_t status = 0;
-    if ((s->mode & kStreamDescriptor) && (s->mode & kStreamWrite)) status = flushStream(s);
-    if (s->mode & kStreamOwnsBuffer) freeBytes(s->buffer);
+    if ((s->mode & kStreamDescriptor) && (s->mode & kStreamWrite))
+        status = flushStream(s);
+    if (s->mode & kStreamOwnsBuffer)
+        freeBytes(s->buffer);
     freeBytes(s);
     return status;
 }
 
-int32_t flushStream(VlStream* s) {
+int32_t flushStream(VlStream* s)
+{
     if (s->mode & kStreamError) {
         s->mode |= kStreamEnd;
         return kVlFlushFailed;
@@ -95,7 +108,8 @@ int32_t flushStream(VlStream* s) {
         s->mode |= kErrorBits;
         return kVlFlushFailed;
     }
-    if (s->mode & kStreamMemory) return 0;
+    if (s->mode & kStreamMemory)
+        return 0;
     int64_t pending = s->position - s->buffer;
     s->position = s->buffer;
     s->available = s->size;
@@ -106,14 +120,17 @@ int32_t flushStream(VlStream* s) {
     return 0;
 }
 
-void* reserveStream(VlStream* s, int64_t n) {
-    if (n <= 0) return nullptr;
+void* reserveStream(VlStream* s, int64_t n)
+{
+    if (n <= 0)
+        return nullptr;
     if (!(s->mode & kStreamWrite)) {
         s->mode |= kStreamError;
         return nullptr;
     }
     if (s->available < n) {
-        if (s->mode & kStreamMemory) return nullptr;
+        if (s->mode & kStreamMemory)
+            return nullptr;
         flushStream(s);
         if (s->available < n) {
             s->mode |= kStreamError;
@@ -127,8 +144,10 @@ void* reserveStream(VlStream* s, int64_t n) {
     return room;
 }
 
-int32_t storeStream(VlStream* s, const void* data, int64_t n) {
-    if (n == 0) return 0;
+int32_t storeStream(VlStream* s, const void* data, int64_t n)
+{
+    if (n == 0)
+        return 0;
     if (n < 0) {
         s->mode |= kStreamError;
         return kVlStoreFailed;
@@ -152,7 +171,8 @@ int32_t storeStream(VlStream* s, const void* data, int64_t n) {
     return 0;
 }
 
-int64_t readFd(VlStream* s, void* buffer, int64_t n) {
+int64_t readFd(VlStream* s, void* buffer, int64_t n)
+{
     if (!(s->mode & kStreamRead) || s->fd < 0) {
         s->mode |= kStreamError;
         return -1;
@@ -165,15 +185,19 @@ int64_t readFd(VlStream* s, void* buffer, int64_t n) {
             s->mode |= kStreamError;
             return -1;
         }
-        if (r == 0) break;
+        if (r == 0)
+            break;
         done += r;
     }
-    if (done == 0 && n > 0) s->mode |= kStreamEnd;
+    if (done == 0 && n > 0)
+        s->mode |= kStreamEnd;
     return done;
 }
 
-void* fetchStream(VlStream* s, int64_t n) {
-    if (s->mode & kStreamError) return nullptr;
+void* fetchStream(VlStream* s, int64_t n)
+{
+    if (s->mode & kStreamError)
+        return nullptr;
     if (!(s->mode & kStreamRead) || n > s->size || n < 0) {
         s->mode |= kStreamError;
         return nullptr;
@@ -187,7 +211,8 @@ void* fetchStream(VlStream* s, int64_t n) {
         std::memmove(s->buffer, s->position, static_cast<size_t>(s->available));
         s->position = s->buffer;
         int64_t got = readFd(s, s->buffer + s->available, s->size - s->available);
-        if (got < 0) return nullptr;
+        if (got < 0)
+            return nullptr;
         s->mode &= ~kStreamEnd;
         bool nothing = s->available == 0 && got == 0;
         s->available += got;
@@ -203,9 +228,12 @@ void* fetchStream(VlStream* s, int64_t n) {
     return bytes;
 }
 
-int32_t readStream(VlStream* s, void* buffer, int64_t n) {
-    if (s->mode & kStreamError) return kVlReadFailed;
-    if (n <= 0) return 0;
+int32_t readStream(VlStream* s, void* buffer, int64_t n)
+{
+    if (s->mode & kStreamError)
+        return kVlReadFailed;
+    if (n <= 0)
+        return 0;
     char* out = static_cast<char*>(buffer);
     if ((s->mode & kStreamDescriptor) && n > s->threshold) {
         // Take what is buffered, then the rest straight from the descriptor.
@@ -223,26 +251,31 @@ int32_t readStream(VlStream* s, void* buffer, int64_t n) {
         return 0;
     }
     void* bytes = fetchStream(s, n);
-    if (bytes == nullptr) return kVlReadFailed;
+    if (bytes == nullptr)
+        return kVlReadFailed;
     std::memcpy(out, bytes, static_cast<size_t>(n));
     return 0;
 }
 
-int64_t skipStream(VlStream* s, int64_t n, int whence) {
+int64_t skipStream(VlStream* s, int64_t n, int whence)
+{
     if (whence != 1 || n < 0 || (s->mode & kStreamError)) {
         s->mode |= kStreamError;
         return -1;
     }
     while (n > 0) {
         int64_t piece = std::min(n, s->size);
-        if (fetchStream(s, piece) == nullptr) return -1;
+        if (fetchStream(s, piece) == nullptr)
+            return -1;
         n -= piece;
     }
     return s->count;
 }
 
-int64_t seekStream(VlStream* s, int64_t offset, int whence) {
-    if (s->mode & kStreamError) return -1;
+int64_t seekStream(VlStream* s, int64_t offset, int whence)
+{
+    if (s->mode & kStreamError)
+        return -1;
     if (whence != 0 && whence != 1) {
         s->mode |= kStreamError;
         return -1;
@@ -264,10 +297,12 @@ int64_t seekStream(VlStream* s, int64_t offset, int whence) {
         return skipStream(s, skip, 1);
     }
     if (s->mode & kStreamWrite) {
-        if (flushStream(s) != 0) return -1;
+        if (flushStream(s) != 0)
+            return -1;
     } else {
         // The descriptor is ahead of the reader by the bytes still buffered.
-        if (whence == 1) offset -= s->available;
+        if (whence == 1)
+            offset -= s->available;
         s->position = s->buffer;
         s->available = 0;
     }
@@ -281,11 +316,13 @@ int64_t seekStream(VlStream* s, int64_t offset, int whence) {
     return at;
 }
 
-int32_t copyStream(VlStream* from, VlStream* to, int64_t n) {
+int32_t copyStream(VlStream* from, VlStream* to, int64_t n)
+{
     while (n > 0) {
         int64_t piece = std::min(n, from->size);
         void* bytes = fetchStream(from, piece);
-        if (bytes == nullptr || storeStream(to, bytes, piece) != 0) return kVlCopyFailed;
+        if (bytes == nullptr || storeStream(to, bytes, piece) != 0)
+            return kVlCopyFailed;
         n -= piece;
     }
     return 0;
@@ -299,25 +336,27 @@ bool isStandardName(const char* name) { return name == nullptr || std::strcmp(na
 
 }  // namespace
 
-int ourOpen(const char* path, int flags, int permission) {
-    return ::open(path, flags & ~kOpenBinary, permission);
-}
+int ourOpen(const char* path, int flags, int permission) { return ::open(path, flags & ~kOpenBinary, permission); }
 
-int ourCreat(const char* path, int flags) {
+int ourCreat(const char* path, int flags)
+{
     return ::open(path, O_WRONLY | O_CREAT | O_TRUNC, flags & ~kOpenBinary & 07777);
 }
 
-int openNamed(const char* directory, const char* name, int flags) {
+int openNamed(const char* directory, const char* name, int flags)
+{
     if (isStandardName(name)) {
         int plain = flags & ~kOpenBinary;
-        if ((plain & 3) == 2) return -1;
+        if ((plain & 3) == 2)
+            return -1;
         return plain == 0 ? 0 : 1;
     }
     int fd = ourOpen(name, flags, 0666);
     if (fd < 0 && name[0] != '/' && directory != nullptr) {
         size_t n = std::strlen(directory) + std::strlen(name) + 2;
         char* path = static_cast<char*>(getBytes(n));
-        if (path == nullptr) return -1;
+        if (path == nullptr)
+            return -1;
         std::snprintf(path, n, "%s/%s", directory, name);
         fd = ourOpen(path, flags, 0666);
         freeBytes(path);
@@ -325,18 +364,23 @@ int openNamed(const char* directory, const char* name, int flags) {
     return fd;
 }
 
-int creatNamed(const char* name, int flags) {
-    if (isStandardName(name)) return 1;
+int creatNamed(const char* name, int flags)
+{
+    if (isStandardName(name))
+        return 1;
     return ourCreat(name, flags);
 }
 
-FILE* fopenNamed(const char* directory, const char* name, const char* mode) {
-    if (isStandardName(name)) return mode[0] == 'r' ? stdin : stdout;
+FILE* fopenNamed(const char* directory, const char* name, const char* mode)
+{
+    if (isStandardName(name))
+        return mode[0] == 'r' ? stdin : stdout;
     FILE* f = std::fopen(name, mode);
     if (f == nullptr && name[0] != '/' && directory != nullptr) {
         size_t n = std::strlen(directory) + std::strlen(name) + 2;
         char* path = static_cast<char*>(getBytes(n));
-        if (path == nullptr) return nullptr;
+        if (path == nullptr)
+            return nullptr;
         std::snprintf(path, n, "%s/%s", directory, name);
         f = std::fopen(path, mode);
         freeBytes(path);
@@ -348,14 +392,19 @@ FILE* fopenNamed(const char* directory, const char* name, const char* mode) {
 
 namespace {
 
-void* readRows(VlFileStream* s) {
-    if (s->fd < 0) return nullptr;
+void* readRows(VlFileStream* s)
+{
+    if (s->fd < 0)
+        return nullptr;
     int64_t want = s->itemsPerBuffer;
-    if (s->totalItems > 0) want = std::min(want, s->totalItems - s->itemsMoved);
-    if (want <= 0) return nullptr;
+    if (s->totalItems > 0)
+        want = std::min(want, s->totalItems - s->itemsMoved);
+    if (want <= 0)
+        return nullptr;
     int64_t wantBytes = want * s->itemSize;
     int64_t have = s->partialCount;
-    if (have > 0 && s->partial != s->buffer) std::memmove(s->buffer, s->partial, static_cast<size_t>(have));
+    if (have > 0 && s->partial != s->buffer)
+        std::memmove(s->buffer, s->partial, static_cast<size_t>(have));
     s->partialCount = 0;
     // Read until at least one whole item is there.
     while (have < s->itemSize && have < wantBytes) {
@@ -370,20 +419,26 @@ void* readRows(VlFileStream* s) {
     int64_t whole = have / s->itemSize;
     s->partial = s->buffer + whole * s->itemSize;
     s->partialCount = static_cast<int32_t>(have - whole * s->itemSize);
-    if (s->filter != nullptr) s->filter(s->buffer, static_cast<int32_t>(whole));
+    if (s->filter != nullptr)
+        s->filter(s->buffer, static_cast<int32_t>(whole));
     s->itemsMoved += whole;
     s->cursor = s->buffer + s->itemSize;
     s->itemsLeft = static_cast<int32_t>(whole - 1);
     return s->buffer;
 }
 
-void* writeRows(VlFileStream* s, int32_t flush) {
-    if (s->fd < 0) return nullptr;
+void* writeRows(VlFileStream* s, int32_t flush)
+{
+    if (s->fd < 0)
+        return nullptr;
     int64_t filled = (s->cursor - s->buffer) / s->itemSize;
-    if (s->totalItems > 0) filled = std::min(filled, std::max<int64_t>(s->totalItems - s->itemsMoved, 0));
+    if (s->totalItems > 0)
+        filled = std::min(filled, std::max<int64_t>(s->totalItems - s->itemsMoved, 0));
     if (filled > 0) {
-        if (s->filter != nullptr) s->filter(s->buffer, static_cast<int32_t>(filled));
-        if (!writeAll(s->fd, s->buffer, filled * s->itemSize)) return nullptr;
+        if (s->filter != nullptr)
+            s->filter(s->buffer, static_cast<int32_t>(filled));
+        if (!writeAll(s->fd, s->buffer, filled * s->itemSize))
+            return nullptr;
         s->itemsMoved += filled;
     }
     if (flush == 1) {
@@ -398,10 +453,13 @@ void* writeRows(VlFileStream* s, int32_t flush) {
 
 }  // namespace
 
-VlFileStream* newFileStream(int32_t itemsPerBuffer, int32_t itemSize) {
-    if (itemsPerBuffer < 1 || itemSize < 1) return nullptr;
+VlFileStream* newFileStream(int32_t itemsPerBuffer, int32_t itemSize)
+{
+    if (itemsPerBuffer < 1 || itemSize < 1)
+        return nullptr;
     VlFileStream* s = static_cast<VlFileStream*>(newObject(sizeof(VlFileStream)));
-    if (s == nullptr) return nullptr;
+    if (s == nullptr)
+        return nullptr;
     s->buffer = static_cast<char*>(getBytesArray(static_cast<size_t>(itemsPerBuffer), static_cast<size_t>(itemSize)));
     if (s->buffer == nullptr) {
         freeBytes(s);
@@ -418,7 +476,8 @@ VlFileStream* newFileStream(int32_t itemsPerBuffer, int32_t itemSize) {
     return s;
 }
 
-int32_t attachFileStream(VlFileStream* s, int fd, int64_t totalItems) {
+int32_t attachFileStream(VlFileStream* s, int fd, int64_t totalItems)
+{
     s->fd = fd;
     s->totalItems = totalItems;
     s->itemsMoved = 0;
@@ -429,9 +488,11 @@ int32_t attachFileStream(VlFileStream* s, int fd, int64_t totalItems) {
     return 0;
 }
 
-int32_t destroyFileStream(void* object) {
+int32_t destroyFileStream(void* object)
+{
     VlFileStream* s = static_cast<VlFileStream*>(object);
-    if (s == nullptr) return 0;
+    if (s == nullptr)
+        return 0;
     freeBytes(s->buffer);
     freeBytes(s);
     return 0;

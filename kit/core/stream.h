@@ -104,17 +104,17 @@ typedef void* (*VlRowWrite)(VlFileStream* stream, int32_t flush);
 struct VlFileStream : VlObject {
     int32_t itemsPerBuffer;
     char* buffer;
-    char* cursor;          // next item
-    int32_t itemsLeft;     // items left in the buffer (to read, or free to fill)
+    char* cursor;       // next item
+    int32_t itemsLeft;  // items left in the buffer (to read, or free to fill)
     int32_t itemSize;
-    int64_t totalItems;    // items of the file; 0 means no limit
+    int64_t totalItems;  // items of the file; 0 means no limit
     int64_t itemsMoved;
-    VlRowRead read;        // refills the buffer; the first item, or null
-    VlRowWrite write;      // writes the buffer; the first free item, or null
-    int fd;                // -1 until attached
-    char* partial;         // bytes of a partial item carried to the next read
+    VlRowRead read;    // refills the buffer; the first item, or null
+    VlRowWrite write;  // writes the buffer; the first free item, or null
+    int fd;            // -1 until attached
+    char* partial;     // bytes of a partial item carried to the next read
     int32_t partialCount;
-    VlRowFilter filter;    // optional, run over every buffer read or written
+    VlRowFilter filter;  // optional, run over every buffer read or written
 };
 
 // A row stream with a buffer of n items and no descriptor; null for a count
@@ -126,7 +126,8 @@ int32_t attachFileStream(VlFileStream* stream, int fd, int64_t totalItems);
 int32_t destroyFileStream(void* stream);
 
 // The next item to read: from the buffer, else through the read method.
-inline void* nextRowItem(VlFileStream* s) {
+inline void* nextRowItem(VlFileStream* s)
+{
     if (s->itemsLeft > 0) {
         void* item = s->cursor;
         s->cursor += s->itemSize;
@@ -136,7 +137,8 @@ inline void* nextRowItem(VlFileStream* s) {
     return s->read(s);
 }
 // The next free item to fill: from the buffer, else through the write method.
-inline void* nextRowSlot(VlFileStream* s) {
+inline void* nextRowSlot(VlFileStream* s)
+{
     if (s->itemsLeft > 0) {
         void* item = s->cursor;
         s->cursor += s->itemSize;

@@ -12,8 +12,7 @@ constexpr int32_t kMaxArgs = 32;
 // Splits the text into at most 32 tokens at the separator characters (with
 // nextToken's quoting rules). Answers 1 when fewer than the minimum were
 // found, else 0.
-int32_t parseArgs(char* text, int32_t minimum, const char* separators, int32_t* count,
-                  char* tokens[kMaxArgs + 1]);
+int32_t parseArgs(char* text, int32_t minimum, const char* separators, int32_t* count, char* tokens[kMaxArgs + 1]);
 
 // Splits into at most maximum tokens, stopping at the first empty or bad
 // token, writes a null after the last and answers the count. The array needs

@@ -15,17 +15,17 @@ struct VlMeshDesc {
     int32_t vertexCount;
     int32_t triangleCount;
     int32_t floatsPerVertex;
-    int32_t indexCount;   // below 1: no index array, triangle i is vertices 3i, 3i+1, 3i+2
+    int32_t indexCount;  // below 1: no index array, triangle i is vertices 3i, 3i+1, 3i+2
 };
 
 struct VlMeshData {
     int32_t vertexCount;
     int32_t triangleCount;
-    uint16_t format;      // input vertex format flags
+    uint16_t format;  // input vertex format flags
     uint16_t reserved;
     uint16_t floatsPerVertex;
-    uint16_t attrIndex;   // the entry of the owner's attribute list
-    int32_t* indices;     // three per triangle, or null
+    uint16_t attrIndex;  // the entry of the owner's attribute list
+    int32_t* indices;    // three per triangle, or null
     float* vertices;
     int32_t indexCount;
 };
@@ -41,20 +41,21 @@ struct VlMeshTri {
     VlFacePlane plane;
     float v0a, v0b;
     float e1a, e1b, e2a, e2b;
-    float det;            // e1a e2b - e2a e1b
+    float det;  // e1a e2b - e2a e1b
 };
 
 struct VlMeshRender {
     intptr_t word;
-    float* prepared;      // the converted vertices
-    VlMeshTri* planes;    // made on the first ray test
-    uint32_t mask;        // of the rendering layout
-    int32_t floats;       // per converted vertex
-    uint32_t stamp;       // of the triangle records, new each time they are made; 0 before
+    float* prepared;    // the converted vertices
+    VlMeshTri* planes;  // made on the first ray test
+    uint32_t mask;      // of the rendering layout
+    int32_t floats;     // per converted vertex
+    uint32_t stamp;     // of the triangle records, new each time they are made; 0 before
 };
 
 // The three vertex numbers of a triangle.
-inline void meshCorners(const VlMeshData* m, int32_t tri, int32_t out[3]) {
+inline void meshCorners(const VlMeshData* m, int32_t tri, int32_t out[3])
+{
     if (m->indices != nullptr) {
         const int32_t* i = m->indices + 3 * tri;
         out[0] = i[0], out[1] = i[1], out[2] = i[2];
@@ -81,25 +82,32 @@ enum : int32_t {
 // The fan test of one triangle: the plane first (|N.D| < 0.00025 never
 // hits), then the distances (at least scale x 0.00025, below the limit when
 // one is given, within the ray's length), then the barycentric weights.
-inline int32_t meshTestTriangle(const VlMeshTri* tr, const VlRay* ray, float scale, float limit,
-                                VlMeshCandidate* out) {
+inline int32_t meshTestTriangle(const VlMeshTri* tr, const VlRay* ray, float scale, float limit, VlMeshCandidate* out)
+{
     const float* n = tr->plane.normal;
     const float* o = ray->origin;
     const float* dir = ray->dir;
     float denom = n[0] * dir[0] + n[1] * dir[1] + n[2] * dir[2];
-    if (denom > -0.00025f && denom < 0.00025f) return kMeshNoHit;
+    if (denom > -0.00025f && denom < 0.00025f)
+        return kMeshNoHit;
     float t = (tr->plane.d - (n[0] * o[0] + n[1] * o[1] + n[2] * o[2])) / denom;
-    if (limit != 0.0f && t >= limit) return kMeshNoHit;
-    if (t < scale * 0.00025f) return kMeshNoHit;
-    if (ray->maxLength != 0.0f && ray->maxLength < t) return kMeshNoHit;
+    if (limit != 0.0f && t >= limit)
+        return kMeshNoHit;
+    if (t < scale * 0.00025f)
+        return kMeshNoHit;
+    if (ray->maxLength != 0.0f && ray->maxLength < t)
+        return kMeshNoHit;
     float p3[3] = {o[0] + t * dir[0], o[1] + t * dir[1], o[2] + t * dir[2]};
-    if (tr->det > -1e-10f && tr->det < 1e-10f) return kMeshDegenerate;
+    if (tr->det > -1e-10f && tr->det < 1e-10f)
+        return kMeshDegenerate;
     float p = p3[tr->plane.axisA] - tr->v0a;
     float q = p3[tr->plane.axisB] - tr->v0b;
     float beta = (tr->e1a * q - tr->e1b * p) / tr->det;
-    if (!(beta >= 0.0f) || beta > 1.0f) return kMeshNoHit;
+    if (!(beta >= 0.0f) || beta > 1.0f)
+        return kMeshNoHit;
     float alpha = (p * tr->e2b - q * tr->e2a) / tr->det;
-    if (!(alpha >= 0.0f) || alpha + beta > 1.0f) return kMeshNoHit;
+    if (!(alpha >= 0.0f) || alpha + beta > 1.0f)
+        return kMeshNoHit;
     out->t = t;
     out->point[0] = p3[0], out->point[1] = p3[1], out->point[2] = p3[2];
     out->alpha = alpha;
@@ -124,7 +132,8 @@ int32_t meshIntersect(RenderContext* rc, VlPrim* prim, intptr_t value, VlRay* ra
 int32_t meshSurface(VlPrim* prim, VlHit* hit, VlRay* ray, void* variables);
 int32_t meshPrint(VlPrim* prim);
 
-constexpr VlPrimClass withTriMeshSlots(VlPrimClass c) {
+constexpr VlPrimClass withTriMeshSlots(VlPrimClass c)
+{
     c.intersect = meshIntersect;
     c.geometry = meshGeometry;
     c.surface = meshSurface;

@@ -4,8 +4,10 @@
 #include <algorithm>
 #include <numbers>
 
-float polygonArea(const float* v, int32_t count, int32_t stride, float nx, float ny, float nz) {
-    if (count <= 0) return 0.0f;
+float polygonArea(const float* v, int32_t count, int32_t stride, float nx, float ny, float nz)
+{
+    if (count <= 0)
+        return 0.0f;
     int32_t a, b;
     dominantPlaneAxes(nx, ny, nz, &a, &b);
     float sum = 0.0f;
@@ -17,7 +19,8 @@ float polygonArea(const float* v, int32_t count, int32_t stride, float nx, float
     return 0.5f * std::fabs(sum);
 }
 
-float coneFootprintArea(int32_t perspective, float distance, float spread, const float* n, const float* d) {
+float coneFootprintArea(int32_t perspective, float distance, float spread, const float* n, const float* d)
+{
     float radius = perspective != 0 ? std::tan(spread) * distance : spread;
     float r = radius / std::max(0.001f, std::fabs(dotVec3(n, d)));
     return r * r * std::numbers::pi_v<float>;

@@ -19,7 +19,8 @@ constexpr float kVecNegligible = 1.1e-19f;
 // out = v / |v|, counting only components above kVecNegligible in the
 // length (all three are scaled); a vector with nothing left gives the zero
 // vector and 126. out may be v.
-inline int32_t normalizeVec(const float* v, float* out) {
+inline int32_t normalizeVec(const float* v, float* out)
+{
     float x = v[0], y = v[1], z = v[2];
     float sq = (std::fabs(x) > kVecNegligible ? x * x : 0.0f) + (std::fabs(y) > kVecNegligible ? y * y : 0.0f) +
                (std::fabs(z) > kVecNegligible ? z * z : 0.0f);
@@ -38,7 +39,8 @@ inline int32_t normalizeVec(const float* v, float* out) {
 // w column count only where their elements are non-zero, and the result is
 // divided by w only when w is neither 0 nor 1: an affine matrix costs no
 // division. out may be p.
-inline void xformPoint(const Matrix4f* matrix, const float* p, float* out) {
+inline void xformPoint(const Matrix4f* matrix, const float* p, float* out)
+{
     const float* m = matrix->m;
     float x = p[0], y = p[1], z = p[2];
     float rx = x * m[0] + y * m[4] + z * m[8] + m[12];
@@ -46,9 +48,12 @@ inline void xformPoint(const Matrix4f* matrix, const float* p, float* out) {
     float rz = x * m[2] + y * m[6] + z * m[10] + m[14];
     float w = m[15];
     if (m[3] != 0.0f || m[7] != 0.0f || m[11] != 0.0f) {
-        if (m[3] != 0.0f) w += m[3] * x;
-        if (m[7] != 0.0f) w += m[7] * y;
-        if (m[11] != 0.0f) w += m[11] * z;
+        if (m[3] != 0.0f)
+            w += m[3] * x;
+        if (m[7] != 0.0f)
+            w += m[7] * y;
+        if (m[11] != 0.0f)
+            w += m[11] * z;
     }
     if (w != 0.0f && w != 1.0f) {
         float q = 1.0f / w;
@@ -62,7 +67,8 @@ inline void xformPoint(const Matrix4f* matrix, const float* p, float* out) {
 // The normal through the matrix's upper 3x3, renormalised unless its squared
 // length is already within 1e-5 of 1. A normal the matrix maps to zero gives
 // the zero vector and 126. out may be n.
-inline int32_t xformNormal(const Matrix4f* matrix, const float* n, float* out) {
+inline int32_t xformNormal(const Matrix4f* matrix, const float* n, float* out)
+{
     const float* m = matrix->m;
     float x = n[0], y = n[1], z = n[2];
     float rx = x * m[0] + y * m[4] + z * m[8];
@@ -85,13 +91,16 @@ inline int32_t xformNormal(const Matrix4f* matrix, const float* n, float* out) {
 }
 
 // Each value as 16.16 fixed point, truncated toward zero.
-inline void toFixed16(const float* values, int32_t* out, int32_t n) {
-    for (int32_t i = 0; i < n; ++i) out[i] = floatToFix1616(values[i]);
+inline void toFixed16(const float* values, int32_t* out, int32_t n)
+{
+    for (int32_t i = 0; i < n; ++i)
+        out[i] = floatToFix1616(values[i]);
 }
 
 // The two axes of the plane on which a polygon with this normal projects
 // largest.
-inline void dominantPlaneAxes(float nx, float ny, float nz, int32_t* a, int32_t* b) {
+inline void dominantPlaneAxes(float nx, float ny, float nz, int32_t* a, int32_t* b)
+{
     float ax = std::fabs(nx), ay = std::fabs(ny), az = std::fabs(nz);
     if (ax >= ay) {
         if (az <= ax)

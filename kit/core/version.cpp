@@ -4,7 +4,8 @@
 
 #include "kit/tables/table.h"
 
-int32_t vlSystemVer(ModuleVersionRecord* record) {
+int32_t vlSystemVer(ModuleVersionRecord* record)
+{
     record->major = 2;
     record->minor = 8;
     record->patch = 1;

@@ -9,11 +9,11 @@ struct ProcInstance;
 
 // Input vertex format flags: what follows the position, in this order.
 enum : uint16_t {
-    kVtxNormal = 1,     // 3 floats
-    kVtxTexture = 2,    // 2 floats
-    kVtxSolid = 4,      // 3 floats
-    kVtxBump = 8,       // 6 floats
-    kVtxColour = 32,    // 4 floats, RGBA
+    kVtxNormal = 1,   // 3 floats
+    kVtxTexture = 2,  // 2 floats
+    kVtxSolid = 4,    // 3 floats
+    kVtxBump = 8,     // 6 floats
+    kVtxColour = 32,  // 4 floats, RGBA
 };
 
 // The floats of an input vertex that its format announces, position included.

@@ -39,8 +39,7 @@ struct Gathering {
         freeBytes(groups);
     }
 
-    template <typename T>
-    static bool grow(T** array, int32_t* room, int32_t needed)
+    template <typename T> static bool grow(T** array, int32_t* room, int32_t needed)
     {
         if (needed <= *room)
             return true;

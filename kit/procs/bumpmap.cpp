@@ -13,7 +13,7 @@ namespace {
 struct BumpmapData {
     float scale[2];
     float offset[2];
-    uint8_t repeat;       // 255: not given
+    uint8_t repeat;  // 255: not given
     float amp;
     char* name;
     int32_t sampletype;
@@ -22,8 +22,8 @@ struct BumpmapData {
     char properties[kPtStringBytes];
     // From post-parse.
     char secondName[kPtStringBytes];
-    bool image;           // the file holds an image, not a bump table
-    bool footprint;       // mip-mapped sampling
+    bool image;      // the file holds an image, not a bump table
+    bool footprint;  // mip-mapped sampling
 };
 
 constexpr ParamSpec kParams[] = {
@@ -57,8 +57,8 @@ BumpmapData* data(ProcInstance* p) { return static_cast<BumpmapData*>(p->priv); 
 int32_t postParse(ProcInstance* p, uint32_t* mask, uint16_t* outputType)
 {
     BumpmapData* d = data(p);
-    *mask |= kMaskPositions | kMaskNormals | kMaskReflections | kMaskFacing | kMaskTexture | kMaskBumpBasis |
-             kMaskVaries;
+    *mask |=
+        kMaskPositions | kMaskNormals | kMaskReflections | kMaskFacing | kMaskTexture | kMaskBumpBasis | kMaskVaries;
     if (d->sampletype == -1 || d->sampletype == 3)
         *mask |= kMaskMipMapped;
     *outputType = kOutNone;

@@ -141,8 +141,7 @@ int32_t parseItems(ProcInstance* p, char** tokens, int32_t count, ProcList* list
         ParamEntry* e = findParam(p, item);
         if (!e)
             continue;
-        int32_t status = kind == '=' ? storeValue(e, sign + 1)
-                                     : storeLink(p, e, list, rc, group, sign + 1, linkMask);
+        int32_t status = kind == '=' ? storeValue(e, sign + 1) : storeLink(p, e, list, rc, group, sign + 1, linkMask);
         if (status)
             return status;
     }

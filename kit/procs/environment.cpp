@@ -16,7 +16,7 @@ struct EnvironmentData {
     float color[4];
     int32_t flip;
     float shininess;
-    int16_t type;     // 1 spherical, 2 cube
+    int16_t type;  // 1 spherical, 2 cube
     int32_t localMap;
     float shadowColor[8];
     float lineColor[8];

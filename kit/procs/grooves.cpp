@@ -14,7 +14,7 @@ struct GroovesData {
     float offset[2];
     uint8_t repeat;  // accepted; the pattern always repeats
     float amp;
-    float width;     // "D"
+    float width;  // "D"
 };
 
 constexpr ParamSpec kParams[] = {

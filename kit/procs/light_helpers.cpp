@@ -9,31 +9,40 @@
 #include "kit/procs/shading_context.h"
 
 void lightFalloff(const float lightPos[3], const VlShdrContext* sc, int32_t count, float* colors,
-                  const float falloff[3]) {
+                  const float falloff[3])
+{
     const float c0 = falloff[0], c1 = falloff[1], c2 = falloff[2];
-    if (c1 == 0.0f && c2 == 0.0f) return;  // a = 1: nothing changes
+    if (c1 == 0.0f && c2 == 0.0f)
+        return;  // a = 1: nothing changes
     for (int32_t i = 0; i < count; ++i) {
         const float* p = sc->positions + 3 * i;
         float dx = p[0] - lightPos[0], dy = p[1] - lightPos[1], dz = p[2] - lightPos[2];
         float d2 = dx * dx + dy * dy + dz * dz;
         float a = c1 != 0.0f ? c1 * std::sqrt(d2) + c0 : c2 * d2 + c0;
-        if (!(a > 1.0f)) continue;
+        if (!(a > 1.0f))
+            continue;
         float f = 1.0f / a;
-        for (int k = 0; k < 4; ++k) colors[4 * i + k] *= f;
+        for (int k = 0; k < 4; ++k)
+            colors[4 * i + k] *= f;
     }
 }
 
-void getLocLitDir(const VlShdrContext* sc, const float lightPos[3], float* directions, int32_t count) {
+void getLocLitDir(const VlShdrContext* sc, const float lightPos[3], float* directions, int32_t count)
+{
     for (int32_t i = 0; i < count; ++i)
-        for (int k = 0; k < 3; ++k) directions[3 * i + k] = lightPos[k] - sc->positions[3 * i + k];
+        for (int k = 0; k < 3; ++k)
+            directions[3 * i + k] = lightPos[k] - sc->positions[3 * i + k];
     normalizeVecs(directions, count);
 }
 
-void normalizeVecs(float* v, int32_t n) {
-    for (int32_t i = 0; i < n; ++i) normalizeVec(v + 3 * i, v + 3 * i);
+void normalizeVecs(float* v, int32_t n)
+{
+    for (int32_t i = 0; i < n; ++i)
+        normalizeVec(v + 3 * i, v + 3 * i);
 }
 
-void xformPoints(const Matrix4f* matrix, const float in[3], float out[3]) {
+void xformPoints(const Matrix4f* matrix, const float in[3], float out[3])
+{
     const float* m = matrix->m;
     float x = in[0], y = in[1], z = in[2];
     float rx = x * m[0] + y * m[4] + z * m[8] + m[12];
@@ -46,26 +55,31 @@ void xformPoints(const Matrix4f* matrix, const float in[3], float out[3]) {
     out[0] = rx, out[1] = ry, out[2] = rz;
 }
 
-void xformNormals(const Matrix4f* matrix, const float in[3], float out[3]) {
+void xformNormals(const Matrix4f* matrix, const float in[3], float out[3])
+{
     transformDirection(matrix, in, out);
     normalizeVec(out, out);
 }
 
-void perpendicularUnit(const float d[3], float out[3]) {
+void perpendicularUnit(const float d[3], float out[3])
+{
     float e[3] = {0.0f, 1.0f, 0.0f};
     float k = d[1];
     if (std::fabs(d[0]) <= std::fabs(d[1]) && std::fabs(d[2]) < std::fabs(d[1])) {
         e[0] = 1.0f, e[1] = 0.0f;
         k = d[0];
     }
-    for (int i = 0; i < 3; ++i) out[i] = e[i] - k * d[i];
+    for (int i = 0; i < 3; ++i)
+        out[i] = e[i] - k * d[i];
     normalizeVec(out, out);
 }
 
-int32_t viewFrustumCorners(const VlCamera* camera, const VlRenderView* view, float corners[8][3]) {
+int32_t viewFrustumCorners(const VlCamera* camera, const VlRenderView* view, float corners[8][3])
+{
     // The view's sizes are read as signed 16-bit numbers.
     const float width = static_cast<int16_t>(view->width), height = static_cast<int16_t>(view->height);
-    if (width < 0.0f) return 1;
+    if (width < 0.0f)
+        return 1;
     const float hw = width / 2.0f, hh = height / 2.0f;
     float aw = hw, ah = hh;
     const float a1 = view->pixelWidth, a2 = view->pixelHeight;

@@ -18,49 +18,61 @@ constexpr int16_t kFilterRoom = 2;
 constexpr int16_t kFilterGrowth = 8;
 
 // Render bits a light's prepare slot receives from the renderer's option flags.
-uint32_t renderBits(const VlRenderer* r) {
+uint32_t renderBits(const VlRenderer* r)
+{
     uint32_t bits = 0;
-    if (r->flags & 1) bits |= kMaskRenderBit80;
-    if (r->flags & 2) bits |= kMaskRenderBit40;
-    if (r->flags & 8) bits |= kMaskRenderBit4000000;
+    if (r->flags & 1)
+        bits |= kMaskRenderBit80;
+    if (r->flags & 2)
+        bits |= kMaskRenderBit40;
+    if (r->flags & 8)
+        bits |= kMaskRenderBit4000000;
     return bits;
 }
 
 // Gives back a reference taken on a light. The light list entry that made
 // the instance holds it at count 0: the last outside reference leaves it
 // there rather than destroying it, so that a failed light stays failed.
-void dropLight(ProcInstance* p) {
+void dropLight(ProcInstance* p)
+{
     if (p->refCount == 1 && p->owner != nullptr)
         p->refCount = 0;
     else
         vlRelease(p);
 }
 
-int32_t destroyFilterList(void* object) {
+int32_t destroyFilterList(void* object)
+{
     auto* f = static_cast<LightFilterList*>(object);
     freeBytes(f->records);
     freeBytes(f);
     return 0;
 }
 
-inline int32_t capacityOf(const LightList* list) {
+inline int32_t capacityOf(const LightList* list)
+{
     return list->entries != nullptr ? static_cast<int32_t>(blockSize(list->entries) / sizeof(LightEntry)) : 0;
 }
 
 // Fails a light that was being entered in a list.
-int32_t failLight(VlRenderer* r, ProcInstance* light, int32_t status) {
+int32_t failLight(VlRenderer* r, ProcInstance* light, int32_t status)
+{
     light->state |= kProcFailed;
     dropLight(light);
-    if (status & kVlStop) return status;
+    if (status & kVlStop)
+        return status;
     return reportError(status | kVlModLights, r->rc.kit, 0);
 }
 
 }  // namespace
 
-LightList* newLightList(int32_t n) {
-    if (n < 0) return nullptr;
+LightList* newLightList(int32_t n)
+{
+    if (n < 0)
+        return nullptr;
     auto* list = static_cast<LightList*>(newObject(sizeof(LightList)));
-    if (list == nullptr) return nullptr;
+    if (list == nullptr)
+        return nullptr;
     list->destroy = freeLightList;
     list->count = 0;
     list->mask = 0;
@@ -73,21 +85,26 @@ LightList* newLightList(int32_t n) {
     return list;
 }
 
-int32_t freeLightList(void* object) {
+int32_t freeLightList(void* object)
+{
     auto* list = static_cast<LightList*>(object);
     for (int32_t i = 0; i < list->count; ++i) {
         LightEntry& e = list->entries[i];
-        if (e.proc != nullptr) dropLight(e.proc);
-        if (e.filters != nullptr) vlRelease(e.filters);
+        if (e.proc != nullptr)
+            dropLight(e.proc);
+        if (e.filters != nullptr)
+            vlRelease(e.filters);
     }
     freeBytes(list->entries);
     freeBytes(list);
     return 0;
 }
 
-LightFilterList* newLightFilterList() {
+LightFilterList* newLightFilterList()
+{
     auto* f = static_cast<LightFilterList*>(newObject(sizeof(LightFilterList)));
-    if (f == nullptr) return nullptr;
+    if (f == nullptr)
+        return nullptr;
     f->destroy = destroyFilterList;
     f->records = static_cast<LightFilterRecord*>(getBytesArray(kFilterRoom, sizeof(LightFilterRecord)));
     if (f->records == nullptr) {
@@ -99,12 +116,15 @@ LightFilterList* newLightFilterList() {
     return f;
 }
 
-int32_t sceneLightGroups(const ProcList* list) {
-    if (list == nullptr) return 0;
+int32_t sceneLightGroups(const ProcList* list)
+{
+    if (list == nullptr)
+        return 0;
     return list->groups != nullptr ? list->groupCount : list->entryCount;
 }
 
-int32_t sceneLightUsable(RenderContext* rc, ProcList* list, int32_t g, ProcInstance** light, uint16_t* flags) {
+int32_t sceneLightUsable(RenderContext* rc, ProcList* list, int32_t g, ProcInstance** light, uint16_t* flags)
+{
     *light = nullptr;
     *flags = 0;
     uint32_t mask = 0;
@@ -113,55 +133,72 @@ int32_t sceneLightUsable(RenderContext* rc, ProcList* list, int32_t g, ProcInsta
     int32_t status = list->groups != nullptr ? getProcByIdx(list, rc, static_cast<uint16_t>(g), -1, &mask, &p)
                                              : getProcByIdx(list, rc, 0, g, &mask, &p);
     // A light that failed before was reported when it failed.
-    if (status == kVlProcFailed) return 1;
-    if (status == 0) status = vfyShadeTree(p, mask, kLightMask, kOutNone);
-    if (status == 0 && p->slots.lightFlags != nullptr) status = p->slots.lightFlags(p, flags);
+    if (status == kVlProcFailed)
+        return 1;
+    if (status == 0)
+        status = vfyShadeTree(p, mask, kLightMask, kOutNone);
+    if (status == 0 && p->slots.lightFlags != nullptr)
+        status = p->slots.lightFlags(p, flags);
     if (status == 0) {
         *light = p;
         return 0;
     }
-    if (p != nullptr) p->state |= kProcFailed;
-    if (status & kVlStop) return status;
+    if (p != nullptr)
+        p->state |= kProcFailed;
+    if (status & kVlStop)
+        return status;
     int32_t answer = reportError(status | kVlModLights, rc->kit, 0);
     return answer != 0 ? answer : 1;
 }
 
-int32_t countSceneLights(VlInstMarker* state, RenderContext* rc, int32_t* count, int32_t global) {
+int32_t countSceneLights(VlInstMarker* state, RenderContext* rc, int32_t* count, int32_t global)
+{
     ProcList* list = state->lightProcs;
     for (int32_t g = 0, n = sceneLightGroups(list); g < n; ++g) {
         ProcInstance* light;
         uint16_t flags;
         int32_t status = sceneLightUsable(rc, list, g, &light, &flags);
-        if (status == 1) continue;
-        if (status != 0) return status;
-        if (global || (flags & kLightGlobal)) ++*count;
+        if (status == 1)
+            continue;
+        if (status != 0)
+            return status;
+        if (global || (flags & kLightGlobal))
+            ++*count;
     }
     for (VlInstMarker* c = state->firstChild; c != nullptr; c = c->nextSibling) {
         int32_t status = countSceneLights(c, rc, count, 0);
-        if (status != 0) return status;
+        if (status != 0)
+            return status;
     }
     return 0;
 }
 
-int32_t fillSceneLights(VlRenderer* renderer, VlInstMarker* state, LightList* list, int32_t global) {
+int32_t fillSceneLights(VlRenderer* renderer, VlInstMarker* state, LightList* list, int32_t global)
+{
     ProcList* lights = state->lightProcs;
     for (int32_t g = 0, n = sceneLightGroups(lights); g < n; ++g) {
         ProcInstance* light;
         uint16_t flags;
         int32_t status = sceneLightUsable(&renderer->rc, lights, g, &light, &flags);
-        if (status == 1) continue;
-        if (status == 0 && (global || (flags & kLightGlobal))) status = fillLightEntry(renderer, state, light, list);
-        if (status != 0) return status;
+        if (status == 1)
+            continue;
+        if (status == 0 && (global || (flags & kLightGlobal)))
+            status = fillLightEntry(renderer, state, light, list);
+        if (status != 0)
+            return status;
     }
     for (VlInstMarker* c = state->firstChild; c != nullptr; c = c->nextSibling) {
         int32_t status = fillSceneLights(renderer, c, list, 0);
-        if (status != 0) return status;
+        if (status != 0)
+            return status;
     }
     return 0;
 }
 
-int32_t fillLightEntry(VlRenderer* r, VlInstMarker* state, ProcInstance* light, LightList* list) {
-    if (list->count >= capacityOf(list)) return kVlNoMemory;
+int32_t fillLightEntry(VlRenderer* r, VlInstMarker* state, ProcInstance* light, LightList* list)
+{
+    if (list->count >= capacityOf(list))
+        return kVlNoMemory;
     LightEntry* e = &list->entries[list->count];
     vlRef(light);
     uint32_t m = light->mask & kLightMask;
@@ -169,13 +206,15 @@ int32_t fillLightEntry(VlRenderer* r, VlInstMarker* state, ProcInstance* light, 
     const uint32_t bits = renderBits(r);
     int32_t status = light->slots.prepare != nullptr ? light->slots.prepare(light, m | bits) : 0;
     uint16_t flags = 0;
-    if (light->slots.lightFlags != nullptr) light->slots.lightFlags(light, &flags);
+    if (light->slots.lightFlags != nullptr)
+        light->slots.lightFlags(light, &flags);
     // Shadow volumes, shadow maps and ray-traced shadows vary per sample.
     if (flags & (kLightShadowVolumes | kLightShadowMap | kLightRayShadows)) {
         light->mask |= kMaskVaries;
         m |= kMaskVaries;
     }
-    if (status != 0) return failLight(r, light, status);
+    if (status != 0)
+        return failLight(r, light, status);
     light->state |= kProcPrepared;
     VlShdrContext* sc = r->rc.shading;
     if (light->params != nullptr && (status = prepareProcLinks(light->params, sc, m)) != 0)
@@ -193,9 +232,12 @@ int32_t fillLightEntry(VlRenderer* r, VlInstMarker* state, ProcInstance* light, 
             (status = light->slots.execute(light, sc, &e->colors[0][0], kLightSamples)) != 0)
             return failLight(r, light, status);
     }
-    if (m & kMaskAmbient) e->flags |= kLightEntryAmbient;
-    if (m & kMaskLightShadowSlot) e->flags |= kLightEntryShadowSlot;
-    if (m & kMaskLightFlag2) e->flags |= kLightEntryFactors;
+    if (m & kMaskAmbient)
+        e->flags |= kLightEntryAmbient;
+    if (m & kMaskLightShadowSlot)
+        e->flags |= kLightEntryShadowSlot;
+    if (m & kMaskLightFlag2)
+        e->flags |= kLightEntryFactors;
     e->filters = newLightFilterList();
     if (e->filters == nullptr) {
         dropLight(light);
@@ -207,18 +249,24 @@ int32_t fillLightEntry(VlRenderer* r, VlInstMarker* state, ProcInstance* light, 
     return 0;
 }
 
-int32_t sampleLights(VlShdrContext* sc, int32_t first, int32_t count) {
-    if (first < 0 || count <= 0 || first >= kLightSamples) return 0;
-    if (count > kLightSamples - first) count = kLightSamples - first;
+int32_t sampleLights(VlShdrContext* sc, int32_t first, int32_t count)
+{
+    if (first < 0 || count <= 0 || first >= kLightSamples)
+        return 0;
+    if (count > kLightSamples - first)
+        count = kLightSamples - first;
     for (int16_t i = 0; i < sc->lightCount; ++i) {
         LightEntry* e = &sc->lights[i];
         ProcInstance* p = e->proc;
-        if (p->state & kProcFailed) return kVlProcFailed;
-        if (!(p->mask & kMaskVaries)) continue;
+        if (p->state & kProcFailed)
+            return kVlProcFailed;
+        if (!(p->mask & kMaskVaries))
+            continue;
         int32_t status = 0;
         if (!(e->flags & kLightEntryAmbient) && p->slots.lightDirection != nullptr)
             status = p->slots.lightDirection(p, sc, &e->directions[first][0], count);
-        if (status != 0) return status;
+        if (status != 0)
+            return status;
         std::memset(e->colors[first], 0, sizeof e->colors[first]);
         if (p->slots.execute != nullptr && (status = p->slots.execute(p, sc, &e->colors[first][0], count)) != 0)
             return status;
@@ -229,12 +277,15 @@ int32_t sampleLights(VlShdrContext* sc, int32_t first, int32_t count) {
     return 0;
 }
 
-void lightFiltersReset(LightList* list) {
+void lightFiltersReset(LightList* list)
+{
     for (int32_t i = 0; i < list->count; ++i)
-        if (list->entries[i].filters != nullptr) list->entries[i].filters->count = 0;
+        if (list->entries[i].filters != nullptr)
+            list->entries[i].filters->count = 0;
 }
 
-int32_t lightFilterAdd(LightEntry* entry, const float rgba[4], int32_t count) {
+int32_t lightFilterAdd(LightEntry* entry, const float rgba[4], int32_t count)
+{
     LightFilterList* f = entry->filters;
     for (int16_t i = 0; i < f->count; ++i) {
         LightFilterRecord& r = f->records[i];
@@ -244,10 +295,12 @@ int32_t lightFilterAdd(LightEntry* entry, const float rgba[4], int32_t count) {
         }
     }
     if (f->count >= f->capacity) {
-        if (f->capacity > INT16_MAX - kFilterGrowth) return kVlNoMemory;
+        if (f->capacity > INT16_MAX - kFilterGrowth)
+            return kVlNoMemory;
         int16_t room = static_cast<int16_t>(f->capacity + kFilterGrowth);
         void* grown = reGetBytes(f->records, static_cast<size_t>(room) * sizeof(LightFilterRecord));
-        if (grown == nullptr) return kVlNoMemory;
+        if (grown == nullptr)
+            return kVlNoMemory;
         f->records = static_cast<LightFilterRecord*>(grown);
         f->capacity = room;
     }
@@ -257,37 +310,46 @@ int32_t lightFilterAdd(LightEntry* entry, const float rgba[4], int32_t count) {
     return 0;
 }
 
-int32_t lightFiltersAny(const LightList* list) {
+int32_t lightFiltersAny(const LightList* list)
+{
     for (int32_t i = 0; i < list->count; ++i) {
         const LightFilterList* f = list->entries[i].filters;
-        if (f == nullptr) continue;
+        if (f == nullptr)
+            continue;
         for (int16_t k = 0; k < f->count; ++k)
-            if (f->records[k].count > 0) return 1;
+            if (f->records[k].count > 0)
+                return 1;
     }
     return 0;
 }
 
-int32_t lightFiltersBegin(LightList* list) {
+int32_t lightFiltersBegin(LightList* list)
+{
     for (int32_t i = 0; i < list->count; ++i) {
         ProcInstance* p = list->entries[i].proc;
         if (p->slots.resetFilter != nullptr) {
             int32_t status = p->slots.resetFilter(p);
-            if (status != 0) return status;
+            if (status != 0)
+                return status;
         }
     }
     return 0;
 }
 
-int32_t lightFiltersApply(LightList* list) {
+int32_t lightFiltersApply(LightList* list)
+{
     for (int32_t i = 0; i < list->count; ++i) {
         LightEntry& e = list->entries[i];
-        if (e.filters == nullptr || e.proc->slots.applyFilter == nullptr) continue;
+        if (e.filters == nullptr || e.proc->slots.applyFilter == nullptr)
+            continue;
         for (int16_t k = 0; k < e.filters->count; ++k) {
             // A negative count (a volume left more often than entered) hides
             // nothing: only occluders that are there dim the light.
-            if (e.filters->records[k].count <= 0) continue;
+            if (e.filters->records[k].count <= 0)
+                continue;
             int32_t status = e.proc->slots.applyFilter(e.proc, &e.filters->records[k]);
-            if (status != 0) return status;
+            if (status != 0)
+                return status;
         }
     }
     return 0;

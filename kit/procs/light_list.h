@@ -31,7 +31,7 @@ enum : uint32_t {
 // The records of the occluders between a sample and one light.
 struct LightFilterList : VlObject {
     LightFilterRecord* records;
-    int16_t capacity;           // 2 at first, grown by 8
+    int16_t capacity;  // 2 at first, grown by 8
     int16_t count;
 };
 
@@ -40,8 +40,8 @@ struct LightEntry {
     float directions[kLightSamples][3];  // unit directions toward the light
     float colors[kLightSamples][4];      // RGBA arriving at each sample
     intptr_t reserved[4];
-    ProcInstance* proc;         // one counted reference
-    LightFilterList* filters;   // one counted reference
+    ProcInstance* proc;        // one counted reference
+    LightFilterList* filters;  // one counted reference
 };
 
 // A light list with room for n entries and none filled; null when memory

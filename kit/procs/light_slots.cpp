@@ -21,10 +21,7 @@ void applyLightFilter(float effective[4], const LightFilterRecord* filter, bool 
         effective[i] = static_cast<float>(effective[i] * static_cast<double>(filter->color[i]) * k);
 }
 
-static LightCommon* common(ProcInstance* p)
-{
-    return static_cast<LightCommon*>(p->priv);
-}
+static LightCommon* common(ProcInstance* p) { return static_cast<LightCommon*>(p->priv); }
 
 int32_t lightPostParse(ProcInstance* p, uint32_t* mask, uint16_t* outputType)
 {
@@ -86,7 +83,4 @@ int32_t lightBeginViews(ProcInstance* p)
     return 0;
 }
 
-int32_t lightEndViews(ProcInstance*)
-{
-    return 0;
-}
+int32_t lightEndViews(ProcInstance*) { return 0; }

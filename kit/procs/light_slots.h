@@ -40,7 +40,7 @@ struct LightCommon {
     const float* lightDirs;   // the directions of the last lightDirection call
     float savedColor[4];
     float savedDir[3];
-    int32_t viewDone;         // the shadow-map view has been handed out
+    int32_t viewDone;  // the shadow-map view has been handed out
 };
 
 // The post-parse of the spot and point lights: positions and a result that

@@ -13,7 +13,7 @@
 
 // Parameter types.
 enum : uint16_t {
-    kPtNone = 0,       // the "before" and "after" link entries
+    kPtNone = 0,  // the "before" and "after" link entries
     kPtByte = 1,
     kPtShort = 2,
     kPtInt = 3,
@@ -61,16 +61,16 @@ struct ParamEntry {
     const char* name;      // static text; a null name ends the array
     ProcInstance* linked;  // one reference held
     uint32_t reserved;
-    ParamHolder* holder;   // null for entries without a value
+    ParamHolder* holder;  // null for entries without a value
     uint16_t type;
     uint16_t kind;
 };
 
 // A side parameter: a working value of a procedure that is not a parameter.
 struct SideParam {
-    ParamHolder* holder;   // null ends the array
-    uint32_t size;         // bytes of one value
-    uint32_t varying;      // nonzero: 32 per-sample places
+    ParamHolder* holder;  // null ends the array
+    uint32_t size;        // bytes of one value
+    uint32_t varying;     // nonzero: 32 per-sample places
 };
 
 // Bytes of one value of types 0 to 35; 0 for every other type.
@@ -99,37 +99,32 @@ inline ProcInstance* paramLinked(ProcInstance* instance, int32_t i) { return ins
 
 // The value forms: a byte, 16 bits, one word (integer or float), and blocks
 // of two, three, four and eight words.
-template <int Words>
-struct ParamWords {
+template <int Words> struct ParamWords {
     uint32_t w[Words];
 };
 
-template <typename T>
-inline T paramGet(ProcInstance* instance, int32_t i)
+template <typename T> inline T paramGet(ProcInstance* instance, int32_t i)
 {
     T v;
     std::memcpy(&v, paramValue(instance, i), sizeof(T));
     return v;
 }
 
-template <typename T>
-inline void paramSet(ProcInstance* instance, int32_t i, const T& v)
+template <typename T> inline void paramSet(ProcInstance* instance, int32_t i, const T& v)
 {
     std::memcpy(paramValue(instance, i), &v, sizeof(T));
 }
 
 inline void* sideParamValue(ProcInstance* instance, int32_t i) { return instance->sideParams[i].holder->value; }
 
-template <typename T>
-inline T sideParamGet(ProcInstance* instance, int32_t i)
+template <typename T> inline T sideParamGet(ProcInstance* instance, int32_t i)
 {
     T v;
     std::memcpy(&v, sideParamValue(instance, i), sizeof(T));
     return v;
 }
 
-template <typename T>
-inline void sideParamSet(ProcInstance* instance, int32_t i, const T& v)
+template <typename T> inline void sideParamSet(ProcInstance* instance, int32_t i, const T& v)
 {
     std::memcpy(sideParamValue(instance, i), &v, sizeof(T));
 }

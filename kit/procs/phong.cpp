@@ -9,7 +9,20 @@
 namespace {
 
 enum {
-    kColor, kHilite, kKa, kKd, kKs, kKr, kKt, kSp, kTwosided, kEnvColor, kIor, kShadowColor, kLineColor, kUserDef,
+    kColor,
+    kHilite,
+    kKa,
+    kKd,
+    kKs,
+    kKr,
+    kKt,
+    kSp,
+    kTwosided,
+    kEnvColor,
+    kIor,
+    kShadowColor,
+    kLineColor,
+    kUserDef,
     kParamCount
 };
 
@@ -24,10 +37,18 @@ struct Definition {
 };
 
 constexpr Definition kDefinitions[kUserDef] = {
-    {"color", kPtSurface, kPkBefore},   {"hilite", kPtOpacity, kPkLinked}, {"ka", kPtFloat, kPkValue},
-    {"kd", kPtFloat, kPkValue},         {"ks", kPtFloat, kPkValue},        {"kr", kPtFloat, kPkValue},
-    {"kt", kPtFloat, kPkValue},         {"sp", kPtFloat, kPkValue},        {"twosided", kPtShort, kPkValue},
-    {"envColor", kPtSurface, kPkBefore}, {"ior", kPtFloat, kPkValue},      {"shadowColor", kPtColor8, kPkValue},
+    {"color", kPtSurface, kPkBefore},
+    {"hilite", kPtOpacity, kPkLinked},
+    {"ka", kPtFloat, kPkValue},
+    {"kd", kPtFloat, kPkValue},
+    {"ks", kPtFloat, kPkValue},
+    {"kr", kPtFloat, kPkValue},
+    {"kt", kPtFloat, kPkValue},
+    {"sp", kPtFloat, kPkValue},
+    {"twosided", kPtShort, kPkValue},
+    {"envColor", kPtSurface, kPkBefore},
+    {"ior", kPtFloat, kPkValue},
+    {"shadowColor", kPtColor8, kPkValue},
     {"lineColor", kPtColor8, kPkValue},
 };
 
@@ -106,7 +127,9 @@ int32_t colorQuery(ProcInstance* p, float* out, int32_t which)
 {
     return queryWithBaseColor(static_cast<const float*>(paramValue(p, kShadowColor)),
                               static_cast<const float*>(paramValue(p, kLineColor)),
-                              static_cast<const float*>(paramValue(p, kColor)), paramIsLinked(p, kColor), out,
+                              static_cast<const float*>(paramValue(p, kColor)),
+                              paramIsLinked(p, kColor),
+                              out,
                               which);
 }
 

@@ -22,8 +22,24 @@ ProcInstance* newProcInstance(RenderContext* renderContext)
     p->renderContext = renderContext;
     // No slot until a name fills them: an instance of an unknown name has
     // nothing to call.
-    p->slots = ProcSlots{nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                         nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+    p->slots = ProcSlots{nullptr,
+                         nullptr,
+                         nullptr,
+                         nullptr,
+                         nullptr,
+                         nullptr,
+                         nullptr,
+                         nullptr,
+                         nullptr,
+                         nullptr,
+                         nullptr,
+                         nullptr,
+                         nullptr,
+                         nullptr,
+                         nullptr,
+                         nullptr,
+                         nullptr,
+                         nullptr};
     p->priv = nullptr;
     p->state = 0;
     p->mask = 0;
@@ -79,8 +95,8 @@ int32_t findUserProc(VlContext* ctx, const char* name, UserProcRecord** out)
     return kVlNoDescriptor;
 }
 
-int32_t addUserProc(VlContext* ctx, const char* name, UserProcInit init, UserProcShade shade,
-                    UserProcRelease release, uint32_t flags)
+int32_t addUserProc(VlContext* ctx, const char* name, UserProcInit init, UserProcShade shade, UserProcRelease release,
+                    uint32_t flags)
 {
     auto* r = static_cast<UserProcRecord*>(getBytes(sizeof(UserProcRecord)));
     if (!r)
@@ -108,10 +124,7 @@ int32_t freeUserProcs(VlContext* ctx)
     return 0;
 }
 
-void procCopy(void* destination, const void* source, size_t n)
-{
-    std::memcpy(destination, source, n);
-}
+void procCopy(void* destination, const void* source, size_t n) { std::memcpy(destination, source, n); }
 
 // ---- Shared stubs ----------------------------------------------------------
 

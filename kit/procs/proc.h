@@ -62,24 +62,24 @@ int32_t procStubNextView(ProcInstance* p, char* name, VlRenderView* view, VlCame
 // procedure names only the slots it implements; a null slot is absent and
 // its callers skip it.
 struct ProcSlots {
-    ProcCreateFn create = procStubCreate;                          // 0
-    ProcPostParseFn postParse = procStubPostParse;                 // 1
-    ProcPrepareFn prepare = procStubPrepare;                       // 2
-    ProcDestroyFn destroy = procStubStep;                          // 3
-    ProcExecuteFn execute = procStubExecute;                       // 4
-    ProcLightDirFn lightDirection = procStubLightDir;              // 5
-    ProcLightShadowFn lightShadow = procStubLightShadow;           // 6
-    ProcTransformFn transform = procStubTransform;                 // 7
-    ProcStepFn resetFilter = procStubStep;                         // 8
-    ProcApplyFilterFn applyFilter = procStubApplyFilter;           // 9
-    ProcLightFlagsFn lightFlags = procStubLightFlags;              // 10
-    ProcColorQueryFn colorQuery = procStubColorQuery;              // 11
-    ProcSaveStateFn saveLightState = procStubSaveState;            // 12
-    ProcRestoreStateFn restoreLightState = procStubRestoreState;   // 13
-    ProcStepFn beginShadowViews = procStubStep;                    // 14
-    ProcNextViewFn nextShadowView = procStubNextView;              // 15
-    ProcStepFn endShadowViews = procStubStep;                      // 16
-    ProcStepFn reserved = procStubStep;                            // 17
+    ProcCreateFn create = procStubCreate;                         // 0
+    ProcPostParseFn postParse = procStubPostParse;                // 1
+    ProcPrepareFn prepare = procStubPrepare;                      // 2
+    ProcDestroyFn destroy = procStubStep;                         // 3
+    ProcExecuteFn execute = procStubExecute;                      // 4
+    ProcLightDirFn lightDirection = procStubLightDir;             // 5
+    ProcLightShadowFn lightShadow = procStubLightShadow;          // 6
+    ProcTransformFn transform = procStubTransform;                // 7
+    ProcStepFn resetFilter = procStubStep;                        // 8
+    ProcApplyFilterFn applyFilter = procStubApplyFilter;          // 9
+    ProcLightFlagsFn lightFlags = procStubLightFlags;             // 10
+    ProcColorQueryFn colorQuery = procStubColorQuery;             // 11
+    ProcSaveStateFn saveLightState = procStubSaveState;           // 12
+    ProcRestoreStateFn restoreLightState = procStubRestoreState;  // 13
+    ProcStepFn beginShadowViews = procStubStep;                   // 14
+    ProcNextViewFn nextShadowView = procStubNextView;             // 15
+    ProcStepFn endShadowViews = procStubStep;                     // 16
+    ProcStepFn reserved = procStubStep;                           // 17
 };
 constexpr int kProcSlotCount = 18;
 
@@ -101,7 +101,7 @@ enum : uint32_t {
 enum : uint32_t {
     kProcPrepared = 1,
     kProcFailed = 4,
-    kProcFallback = 8,     // the renderer's own error shader
+    kProcFallback = 8,  // the renderer's own error shader
 };
 
 // Output types.
@@ -146,14 +146,14 @@ constexpr uint32_t kLightMask = 0x3180f300;
 
 struct ProcInstance : VlObject {
     uint32_t linkFlags;
-    ParamEntry* params;            // null until create builds it
+    ParamEntry* params;  // null until create builds it
     SideParam* sideParams;
     RenderContext* renderContext;  // the renderer's; never freed here
     ProcSlots slots;
-    void* priv;                    // the procedure's private block
+    void* priv;  // the procedure's private block
     uint32_t state;
     uint32_t mask;
-    ProcListEntry* owner;          // the list entry that holds the instance
+    ProcListEntry* owner;  // the list entry that holds the instance
     uint16_t outputType;
 };
 
@@ -186,8 +186,8 @@ int32_t destroyProcInst(void* instance);
 ProcInstance* newProcInstance(RenderContext* renderContext);
 
 int32_t findUserProc(VlContext* ctx, const char* name, UserProcRecord** out);
-int32_t addUserProc(VlContext* ctx, const char* name, UserProcInit init, UserProcShade shade,
-                    UserProcRelease release, uint32_t flags);
+int32_t addUserProc(VlContext* ctx, const char* name, UserProcInit init, UserProcShade shade, UserProcRelease release,
+                    uint32_t flags);
 int32_t freeUserProcs(VlContext* ctx);
 
 // Memory of every procedure.

@@ -176,10 +176,7 @@ int32_t setEntryMask(ProcList* list, int32_t index, uint32_t mask)
     return 0;
 }
 
-static VlContext* kitOf(const VlShdrContext* sc)
-{
-    return sc && sc->renderContext ? sc->renderContext->kit : nullptr;
-}
+static VlContext* kitOf(const VlShdrContext* sc) { return sc && sc->renderContext ? sc->renderContext->kit : nullptr; }
 
 int32_t initShadTree(ProcInstance* p, VlShdrContext* sc, uint32_t renderFlags)
 {
@@ -232,10 +229,7 @@ int32_t prepareProcLinks(ParamEntry* params, VlShdrContext* sc, uint32_t renderF
     return failed ? kVlProcFailed : 0;
 }
 
-static void* entryValue(const ParamEntry* e)
-{
-    return e->holder ? e->holder->value : nullptr;
-}
+static void* entryValue(const ParamEntry* e) { return e->holder ? e->holder->value : nullptr; }
 
 // Runs one linked procedure into a value: its inputs, itself, its outputs.
 static int32_t runLinked(ProcInstance* linked, VlShdrContext* sc, void* value, int32_t count)
@@ -317,8 +311,8 @@ int32_t descShadowColor(const char* descriptor, float rgba[4])
         }
         if (!colorRead) {
             float c[8] = {1, 1, 1, 1, 1, 1, 1, 1};
-            int got = std::sscanf(token, "color=%f,%f,%f,%f,%f,%f,%f,%f", &c[0], &c[1], &c[2], &c[3], &c[4], &c[5],
-                                  &c[6], &c[7]);
+            int got = std::sscanf(
+                token, "color=%f,%f,%f,%f,%f,%f,%f,%f", &c[0], &c[1], &c[2], &c[3], &c[4], &c[5], &c[6], &c[7]);
             if (got >= 1) {
                 colorRead = got;
                 std::memcpy(fromColor, c, sizeof c);

@@ -15,11 +15,11 @@ struct RenderContext;
 struct VlShdrContext;
 
 struct ProcListEntry {
-    ProcInstance* instance;   // null until first use
-    char* descriptor;         // owned by the list
-    uint32_t maskKnown;       // the application words: a flag and a mask
+    ProcInstance* instance;  // null until first use
+    char* descriptor;        // owned by the list
+    uint32_t maskKnown;      // the application words: a flag and a mask
     uint32_t mask;
-    uint32_t instantiating;   // set while the entry's descriptor is parsed
+    uint32_t instantiating;  // set while the entry's descriptor is parsed
 };
 
 struct ProcList : VlObject {  // destroy is freeProcList
@@ -27,7 +27,7 @@ struct ProcList : VlObject {  // destroy is freeProcList
     uint16_t kind;
     int16_t entryCount;
     ProcListEntry* entries;
-    uint16_t* groups;         // first entry of each group, or null
+    uint16_t* groups;  // first entry of each group, or null
     int32_t groupCount;
 };
 

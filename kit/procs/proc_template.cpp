@@ -84,8 +84,8 @@ int32_t queryShadowOrLine(const float* shadowColor, const float* lineColor, floa
     return 0;
 }
 
-int32_t queryWithBaseColor(const float* shadowColor, const float* lineColor, const float* firstSample,
-                           bool colorLinked, float* out, int32_t which)
+int32_t queryWithBaseColor(const float* shadowColor, const float* lineColor, const float* firstSample, bool colorLinked,
+                           float* out, int32_t which)
 {
     if (which == 3) {
         if (colorLinked)
@@ -118,7 +118,4 @@ void fillSamples4(float* samples, int32_t count, float r, float g, float b, floa
 }
 
 // Renderer option flag 16 switches ray tracing on.
-bool renderHasRayTracer(const RenderContext* rc)
-{
-    return rc && rc->renderer && (rc->renderer->flags & 16);
-}
+bool renderHasRayTracer(const RenderContext* rc) { return rc && rc->renderer && (rc->renderer->flags & 16); }

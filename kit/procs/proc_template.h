@@ -42,16 +42,8 @@ int32_t templateCreate(ProcInstance* p, const ProcTemplate& t);
 int32_t templateDestroy(ProcInstance* p, const ProcTemplate& t);
 
 // The create and destroy slots of a template-built procedure.
-template <const ProcTemplate& T>
-int32_t templateCreateSlot(ProcInstance* p)
-{
-    return templateCreate(p, T);
-}
-template <const ProcTemplate& T>
-int32_t templateDestroySlot(ProcInstance* p)
-{
-    return templateDestroy(p, T);
-}
+template <const ProcTemplate& T> int32_t templateCreateSlot(ProcInstance* p) { return templateCreate(p, T); }
+template <const ProcTemplate& T> int32_t templateDestroySlot(ProcInstance* p) { return templateDestroy(p, T); }
 
 // The index of the named parameter in a template, or -1.
 int32_t templateIndex(const ProcTemplate& t, const char* name);
@@ -71,8 +63,7 @@ int32_t queryShadowOrLine(const float* shadowColor, const float* lineColor, floa
 
 // The colour-query slot of a procedure whose private block has shadowColor
 // and lineColor.
-template <typename Data>
-int32_t shadowLineQuery(ProcInstance* p, float* out, int32_t which)
+template <typename Data> int32_t shadowLineQuery(ProcInstance* p, float* out, int32_t which)
 {
     const auto* d = static_cast<const Data*>(p->priv);
     return queryShadowOrLine(d->shadowColor, d->lineColor, out, which);
@@ -81,8 +72,8 @@ int32_t shadowLineQuery(ProcInstance* p, float* out, int32_t which)
 // The query of procedures with a base colour input: an unset colour falls
 // back to the first colour sample when the input is not linked, else to
 // eight 1.0; which 3 gives the first sample, or 119 when the input is linked.
-int32_t queryWithBaseColor(const float* shadowColor, const float* lineColor, const float* firstSample,
-                           bool colorLinked, float* out, int32_t which);
+int32_t queryWithBaseColor(const float* shadowColor, const float* lineColor, const float* firstSample, bool colorLinked,
+                           float* out, int32_t which);
 
 // Sets the eight floats of a colour pair to one value (-1: not set).
 inline void setColor8(float* c, float v)

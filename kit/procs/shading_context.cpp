@@ -165,8 +165,8 @@ int32_t selectSContextPool(VlRenderer* renderer, int32_t n)
     if (n < 0 || n >= kSContextPools)
         return kVlPoolIndex;
     if (!renderer->sPools[n]) {
-        renderer->sPools[n] = newBlockMgr(static_cast<int32_t>(singleItemBytes(n)), renderer->sPoolFirst,
-                                          renderer->sPoolGrowth);
+        renderer->sPools[n] =
+            newBlockMgr(static_cast<int32_t>(singleItemBytes(n)), renderer->sPoolFirst, renderer->sPoolGrowth);
         if (!renderer->sPools[n])
             return kVlNoMemory;
     }

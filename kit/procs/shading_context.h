@@ -32,33 +32,33 @@ struct VlShdrContext {
         void* next;           // single form: the pool's free-list link
         int32_t sampleCount;  // block form: samples of the current shading run
     } link;
-    SubSampleMarker* scratch; // block form: one marker per pixel
-    int32_t reserved;         // block form: markers in use
-    uint32_t mask;            // block form: arrays allocated so far
-    int32_t capacity;         // samples
-    float* positions;         // 3 per sample
-    float* normals;           // 3
-    float* reflections;       // 3
-    float* facing;            // 1
-    float* uv;                // 2
-    float* solid;             // 3
-    float* bumpU;             // 3
-    float* bumpV;             // 3
-    float* vertexColors;      // 4
-    float* extra;             // extraCount per sample, component-major in blocks of 32
+    SubSampleMarker* scratch;  // block form: one marker per pixel
+    int32_t reserved;          // block form: markers in use
+    uint32_t mask;             // block form: arrays allocated so far
+    int32_t capacity;          // samples
+    float* positions;          // 3 per sample
+    float* normals;            // 3
+    float* reflections;        // 3
+    float* facing;             // 1
+    float* uv;                 // 2
+    float* solid;              // 3
+    float* bumpU;              // 3
+    float* bumpV;              // 3
+    float* vertexColors;       // 4
+    float* extra;              // extraCount per sample, component-major in blocks of 32
     int32_t extraCount;
     LightEntry* lights;
     int16_t lightCount;
-    float* colors;            // 8 per sample: colour and filter
+    float* colors;  // 8 per sample: colour and filter
     RenderContext* renderContext;
-    uint8_t* flags;           // 1 per sample
+    uint8_t* flags;  // 1 per sample
     VlRay* rays;
     VlHit* hits;
-    float* uv2;               // 2
-    float* uvAux1;            // 1
-    float* uv3;               // 2
-    float* uvAux2;            // 1
-    float* footprint;         // 2
+    float* uv2;        // 2
+    float* uvAux1;     // 1
+    float* uv3;        // 2
+    float* uvAux2;     // 1
+    float* footprint;  // 2
 };
 
 // Extra values a vertex of that many floats carries beyond the mask's own.

@@ -18,8 +18,7 @@ inline void fillFirstFour(float* samples, float r, float g, float b, float a)
 
 // The first sample of every colour input is looked at (alpha below 1 means
 // transparent).
-inline int32_t solidPostParse(int16_t useXYZ, const float* const* colors, int n, uint32_t* mask,
-                              uint16_t* outputType)
+inline int32_t solidPostParse(int16_t useXYZ, const float* const* colors, int n, uint32_t* mask, uint16_t* outputType)
 {
     *mask |= (useXYZ == 1 ? kMaskPositions : kMaskSolid) | kMaskVaries;
     for (int i = 0; i < n; ++i)

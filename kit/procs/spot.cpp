@@ -19,11 +19,11 @@ struct SpotData {
     float up[3];
     float inner;
     float outer;
-    int16_t shape;      // 1 round, 2 rectangular
+    int16_t shape;  // 1 round, 2 rectangular
     float aspect;
     float falloff[3];
-    float intensity;    // kept; not used by the light's output
-    char* name;         // projected table
+    float intensity;  // kept; not used by the light's output
+    char* name;       // projected table
     char properties[kPtStringBytes];
     float minBias;
     float maxBias;

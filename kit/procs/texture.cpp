@@ -17,12 +17,12 @@ namespace {
 struct TextureData {
     float scale[2];
     float offset[2];
-    uint8_t repeat;       // 255: not given
+    uint8_t repeat;  // 255: not given
     char* name;
-    int32_t sampletype;   // -1 automatic
-    float color[4];       // shown under transparent texels
+    int32_t sampletype;  // -1 automatic
+    float color[4];      // shown under transparent texels
     uint8_t blend;
-    int16_t opacity;      // accepted, no effect
+    int16_t opacity;  // accepted, no effect
     float shadowColor[8];
     float lineColor[8];
     uint8_t mappingMode;  // 255: not given
@@ -88,8 +88,7 @@ int32_t texturePostParse(ProcInstance* p, uint32_t* mask, uint16_t* outputType)
     uint32_t flags = 0;
     if (d->name) {
         ProcTableFacts facts;
-        int32_t status =
-            procTableFacts(p, d->name, d->secondName[0] ? d->secondName : nullptr, d->properties, &facts);
+        int32_t status = procTableFacts(p, d->name, d->secondName[0] ? d->secondName : nullptr, d->properties, &facts);
         if (status)
             return status;
         flags = facts.flags;

@@ -50,7 +50,7 @@ struct UserDefData {
     UserProcRecord* record;
     char* descriptor;  // the instance's own descriptor, for the init function
     void* userData;
-    uint32_t flags;    // the low 8 bits of the record's flags
+    uint32_t flags;  // the low 8 bits of the record's flags
 };
 
 constexpr ParamSpec kParams[] = {
@@ -91,8 +91,11 @@ int32_t postParse(ProcInstance* p, uint32_t* mask, uint16_t* outputType)
     struct {
         uint32_t flag, bits;
     } const wanted[] = {
-        {kUserPosition, kMaskPositions}, {kUserNormal, kMaskNormals},  {kUserReflection, kMaskReflections},
-        {kUserTexture, kMaskTexture},    {kUserSolid, kMaskSolid},
+        {kUserPosition, kMaskPositions},
+        {kUserNormal, kMaskNormals},
+        {kUserReflection, kMaskReflections},
+        {kUserTexture, kMaskTexture},
+        {kUserSolid, kMaskSolid},
         {kUserBump, kMaskBumpBasis | kMaskFacing | kMaskReflections},
     };
     for (const auto& w : wanted)

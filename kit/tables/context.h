@@ -30,7 +30,7 @@ constexpr int32_t kContextHitItemBytes = 64;
 constexpr int32_t kContextItem48Bytes = 48;
 
 struct VlContext {
-    uint16_t magic;                       // always kContextMagic
+    uint16_t magic;  // always kContextMagic
     // The kit's 16-bit random generator. It starts at 2415 like the magic
     // number, but lives in a word of its own so that drawing from it never
     // changes the magic.
@@ -46,14 +46,14 @@ struct VlContext {
     UserProcRecord* userProcs;            // head of the user-procedure list
     VlPrimClass* userClasses;             // user primitive classes, newest first
     uint16_t userClassCount;
-    uint32_t nextPrimId;                  // 1 at creation
-    uint32_t nextItemId;                  // id written into 48-byte items
-    VlBlockMgr* items40;                  // hit records
+    uint32_t nextPrimId;  // 1 at creation
+    uint32_t nextItemId;  // id written into 48-byte items
+    VlBlockMgr* items40;  // hit records
     VlBlockMgr* items48;
-    VlPrimClass* primClasses;             // the nine built-in class records
-    int32_t packetLogFd;                  // -1 when no packet log
-    VlStream* packetLog;                  // null when no packet log
-    uint32_t raySerial;                   // serial number of the next traced ray
+    VlPrimClass* primClasses;  // the nine built-in class records
+    int32_t packetLogFd;       // -1 when no packet log
+    VlStream* packetLog;       // null when no packet log
+    uint32_t raySerial;        // serial number of the next traced ray
 };
 
 // Makes a context; answers 0 or 0x10004, and on failure leaves *out null and

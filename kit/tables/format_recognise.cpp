@@ -35,7 +35,4 @@ int32_t tgaRecognise(const char*, const char* fileName)
     return 1;
 }
 
-int32_t pixRecognise(const char*, const char*)
-{
-    return 0;
-}
+int32_t pixRecognise(const char*, const char*) { return 0; }

@@ -8,25 +8,13 @@
 #include "kit/tables/table_load.h"
 #include "kit/tables/table_status.h"
 
-int32_t vxrRegister(Table*)
-{
-    return kTblUnsupported;
-}
+int32_t vxrRegister(Table*) { return kTblUnsupported; }
 
-int32_t bmpRegister(Table*)
-{
-    return kTblUnsupported;
-}
+int32_t bmpRegister(Table*) { return kTblUnsupported; }
 
-int32_t tgaRegister(Table*)
-{
-    return kTblUnsupported;
-}
+int32_t tgaRegister(Table*) { return kTblUnsupported; }
 
-int32_t pixRegister(Table*)
-{
-    return kTblUnsupported;
-}
+int32_t pixRegister(Table*) { return kTblUnsupported; }
 
 // A file is found and its format named, but no format can read it yet.
 int32_t statsTable(const char* searchPath, const char* fileName, VlContext* ctx, TableStats*, char*, size_t,

@@ -29,35 +29,17 @@ int32_t oglRender(VlContext*, int32_t, VlRenderer**, void*, VlRenderView*, VlCam
     return kVlNotAvailable;
 }
 
-int32_t rtlProc(VlContext*, const char*, ProcInstance*)
-{
-    return kVlNotAvailable;
-}
+int32_t rtlProc(VlContext*, const char*, ProcInstance*) { return kVlNotAvailable; }
 
-int32_t gifRegister(Table*)
-{
-    return kTblUnsupported;
-}
+int32_t gifRegister(Table*) { return kTblUnsupported; }
 
-int32_t tiffRegister(Table*)
-{
-    return kTblUnsupported;
-}
+int32_t tiffRegister(Table*) { return kTblUnsupported; }
 
-int32_t gifRecognise(const char*, const char*)
-{
-    return 0;
-}
+int32_t gifRecognise(const char*, const char*) { return 0; }
 
-int32_t tiffRecognise(const char*, const char*)
-{
-    return 0;
-}
+int32_t tiffRecognise(const char*, const char*) { return 0; }
 
-int32_t vlStubVer(ModuleVersionRecord* record)
-{
-    return vlTableVer(record);
-}
+int32_t vlStubVer(ModuleVersionRecord* record) { return vlTableVer(record); }
 
 static int32_t stubbedOut(ModuleVersionRecord* record)
 {

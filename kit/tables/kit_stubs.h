@@ -17,14 +17,14 @@ struct ProcInstance;
 
 // Renderer kinds 0 (line drawing), 4 (ray tracing), 11 (objects) and 12
 // (OpenGL): each answers 6 and makes nothing.
-int32_t ldRender(VlContext* ctx, int32_t kind, VlRenderer** out, void* userValue, VlRenderView* view,
-                 VlCamera* camera, TableCache* appCache, const char* options);
-int32_t rtRender(VlContext* ctx, int32_t kind, VlRenderer** out, void* userValue, VlRenderView* view,
-                 VlCamera* camera, TableCache* appCache, const char* options);
-int32_t obRender(VlContext* ctx, int32_t kind, VlRenderer** out, void* userValue, VlRenderView* view,
-                 VlCamera* camera, TableCache* appCache, const char* options);
-int32_t oglRender(VlContext* ctx, int32_t kind, VlRenderer** out, void* userValue, VlRenderView* view,
-                  VlCamera* camera, TableCache* appCache, const char* options);
+int32_t ldRender(VlContext* ctx, int32_t kind, VlRenderer** out, void* userValue, VlRenderView* view, VlCamera* camera,
+                 TableCache* appCache, const char* options);
+int32_t rtRender(VlContext* ctx, int32_t kind, VlRenderer** out, void* userValue, VlRenderView* view, VlCamera* camera,
+                 TableCache* appCache, const char* options);
+int32_t obRender(VlContext* ctx, int32_t kind, VlRenderer** out, void* userValue, VlRenderView* view, VlCamera* camera,
+                 TableCache* appCache, const char* options);
+int32_t oglRender(VlContext* ctx, int32_t kind, VlRenderer** out, void* userValue, VlRenderView* view, VlCamera* camera,
+                  TableCache* appCache, const char* options);
 
 // Procedure names that are not built in: answers 6, the instance untouched.
 int32_t rtlProc(VlContext* ctx, const char* name, ProcInstance* instance);

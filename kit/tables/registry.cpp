@@ -19,13 +19,35 @@ static const int32_t kBytesPerTexel[kTableTypeCount] = {4, 8, 6, 1, 2, 4, 4, 8, 
 static const int32_t kBuiltinDims[kBuiltinFormatCount] = {1, 1, 1, 1, 1, 0, 0, 1, 1, 1, 1, 1, 1};
 
 static const FormatRegistrar kBuiltinRegistrars[kBuiltinFormatCount] = {
-    vxrRegister, vxrRegister, vxrRegister, vxrRegister, vxrRegister, vxrRegister, vxrRegister,
-    vxrRegister, bmpRegister, tgaRegister, gifRegister, tiffRegister, pixRegister,
+    vxrRegister,
+    vxrRegister,
+    vxrRegister,
+    vxrRegister,
+    vxrRegister,
+    vxrRegister,
+    vxrRegister,
+    vxrRegister,
+    bmpRegister,
+    tgaRegister,
+    gifRegister,
+    tiffRegister,
+    pixRegister,
 };
 
 static const FormatRecogniser kBuiltinRecognisers[kBuiltinFormatCount] = {
-    vxrIsRuns, vxrIsImage, vxrIsMip22, vxrIsMip28, vxrIsMipBump, vxrIs1DByte, vxrIs1D,
-    vxrIsDepth, bmpRecognise, tgaRecognise, gifRecognise, tiffRecognise, pixRecognise,
+    vxrIsRuns,
+    vxrIsImage,
+    vxrIsMip22,
+    vxrIsMip28,
+    vxrIsMipBump,
+    vxrIs1DByte,
+    vxrIs1D,
+    vxrIsDepth,
+    bmpRecognise,
+    tgaRecognise,
+    gifRecognise,
+    tiffRecognise,
+    pixRecognise,
 };
 
 void registryInit(VlContext* ctx)
@@ -38,10 +60,7 @@ void registryInit(VlContext* ctx)
     ctx->recognisers = kBuiltinRecognisers;
 }
 
-static bool ownsFormatTables(const VlContext* ctx)
-{
-    return ctx->dimensions != kBuiltinDims;
-}
+static bool ownsFormatTables(const VlContext* ctx) { return ctx->dimensions != kBuiltinDims; }
 
 void registryFree(VlContext* ctx)
 {
@@ -53,8 +72,7 @@ void registryFree(VlContext* ctx)
     registryInit(ctx);
 }
 
-template <typename T>
-static T* grownCopy(const T* old, int32_t count, T added)
+template <typename T> static T* grownCopy(const T* old, int32_t count, T added)
 {
     auto* copy = static_cast<T*>(getBytes(sizeof(T) * (static_cast<size_t>(count) + 1)));
     if (copy) {

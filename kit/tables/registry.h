@@ -13,19 +13,19 @@ constexpr int32_t kTableTypeCount = 12;
 
 // Built-in format indexes.
 enum : int32_t {
-    kFmtKitRuns = 0,       // kit table file, run-length image (file type 11)
-    kFmtKitImage = 1,      // file type 2 (21 reads as this too)
+    kFmtKitRuns = 0,   // kit table file, run-length image (file type 11)
+    kFmtKitImage = 1,  // file type 2 (21 reads as this too)
     kFmtKitMip22 = 2,
     kFmtKitMip28 = 3,
-    kFmtKitMipBump = 4,    // file type 29
-    kFmtKit1DByte = 5,     // file type 24
-    kFmtKit1D = 6,         // file type 23
-    kFmtKitDepth = 7,      // file type 30
+    kFmtKitMipBump = 4,  // file type 29
+    kFmtKit1DByte = 5,   // file type 24
+    kFmtKit1D = 6,       // file type 23
+    kFmtKitDepth = 7,    // file type 30
     kFmtBmp = 8,
     kFmtTga = 9,
-    kFmtGif = 10,          // carried as a stub
-    kFmtTiff = 11,         // carried as a stub
-    kFmtPix = 12,          // read only when the "format" option names it
+    kFmtGif = 10,   // carried as a stub
+    kFmtTiff = 11,  // carried as a stub
+    kFmtPix = 12,   // read only when the "format" option names it
 };
 
 // Installs the 12 table types and the 13 built-in formats.

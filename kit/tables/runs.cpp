@@ -12,10 +12,7 @@
 
 constexpr int32_t kRunMax = 0xFFFF;
 
-int64_t runIndexWords(int32_t height)
-{
-    return kRunIndexFirstRow + static_cast<int64_t>(height < 1 ? 1 : height);
-}
+int64_t runIndexWords(int32_t height) { return kRunIndexFirstRow + static_cast<int64_t>(height < 1 ? 1 : height); }
 
 static int64_t runCapacity(const Table* table)
 {
@@ -23,15 +20,9 @@ static int64_t runCapacity(const Table* table)
     return static_cast<int64_t>(table->sizes[0]) * height;
 }
 
-static int32_t runHeight(const Table* table)
-{
-    return table->dims >= 1 ? table->sizes[1] : 1;
-}
+static int32_t runHeight(const Table* table) { return table->dims >= 1 ? table->sizes[1] : 1; }
 
-static Run* runAt(Table* table, int64_t index)
-{
-    return reinterpret_cast<Run*>(table->texels) + index;
-}
+static Run* runAt(Table* table, int64_t index) { return reinterpret_cast<Run*>(table->texels) + index; }
 
 static int64_t rowStart(const Table* table, int32_t y)
 {
@@ -153,8 +144,7 @@ int32_t readRuns(Table* table, int32_t x, int32_t y, int32_t count, int32_t* don
 }
 
 // Both builders cut a run that reaches the largest count a run can hold.
-template <int Bytes>
-static int32_t texelsToRuns(const uint8_t* texels, int32_t n, Run* runs, int32_t* runCount)
+template <int Bytes> static int32_t texelsToRuns(const uint8_t* texels, int32_t n, Run* runs, int32_t* runCount)
 {
     int32_t k = 0;
     runs[0].count = 0;

@@ -8,10 +8,7 @@
 #include "kit/core/numeric.h"
 #include "kit/tables/table_status.h"
 
-static int32_t destroyTableMethod(void* table)
-{
-    return destroyTable(static_cast<Table*>(table));
-}
+static int32_t destroyTableMethod(void* table) { return destroyTable(static_cast<Table*>(table)); }
 
 int32_t newTable(Table** out, VlContext* ctx, int32_t storage, int32_t)
 {
@@ -30,10 +27,7 @@ int32_t newTable(Table** out, VlContext* ctx, int32_t storage, int32_t)
     return 0;
 }
 
-int32_t releaseTable(Table* table)
-{
-    return vlRelease(table);
-}
+int32_t releaseTable(Table* table) { return vlRelease(table); }
 
 // Everything the table owns is freed even when its format fails to close:
 // the table is unreachable afterwards, so nothing may stay behind. The first

@@ -15,10 +15,10 @@ struct VlContext;
 
 // Flags word of a table.
 enum : uint32_t {
-    kTblRunLength = 0x1,          // rows are run-length coded in the file
-    kTblRowsReversed = 0x2,       // the file stores the last row first
-    kTblReadInOrder = 0x4,        // rows can only be read in file order
-    kTblWriteInOrder = 0x8,       // rows can only be written in file order
+    kTblRunLength = 0x1,     // rows are run-length coded in the file
+    kTblRowsReversed = 0x2,  // the file stores the last row first
+    kTblReadInOrder = 0x4,   // rows can only be read in file order
+    kTblWriteInOrder = 0x8,  // rows can only be written in file order
     kTblRepeat = 0x100,
     kTblMipMapped = 0x200,
     kTblHasVectorSampler = 0x400,
@@ -68,8 +68,8 @@ struct MipLevel {
 // table file, the last two fields exist in memory only.
 struct MipDirectory {
     int16_t levelCount;
-    int16_t baseSize;      // smaller side of level 0
-    int32_t bias;          // 16.16
+    int16_t baseSize;  // smaller side of level 0
+    int32_t bias;      // 16.16
     uint32_t totalBytes;
     MipLevel levels[kMipMaxLevels];
     int32_t currentLevel;
@@ -78,7 +78,7 @@ struct MipDirectory {
 
 // Header words of a depth table, filled by the depth renderer.
 struct DepthBlock {
-    float lead[4];     // the third and fourth are the near and far depths
+    float lead[4];  // the third and fourth are the near and far depths
     uint32_t words[8];
     float tail[4];
 };
@@ -109,22 +109,22 @@ struct TableFormatOps {
 // A kit object: its destroy method is destroyTable.
 struct Table : VlObject {
     uint32_t flags;
-    int32_t kind;            // format index, memory layout, or -1
-    char* name;              // owned or null
-    int32_t dims;            // dimensions minus one
+    int32_t kind;  // format index, memory layout, or -1
+    char* name;    // owned or null
+    int32_t dims;  // dimensions minus one
     int32_t sizes[2];
     int32_t aspect[2];
-    int32_t sampleMode;      // -1 automatic, 0 caller's, 1 point, 2 interpolated, 3 mip-mapped
+    int32_t sampleMode;  // -1 automatic, 0 caller's, 1 point, 2 interpolated, 3 mip-mapped
     union {
-        MipDirectory* mip;   // mip-mapped tables
-        DepthBlock* depth;   // depth tables
+        MipDirectory* mip;  // mip-mapped tables
+        DepthBlock* depth;  // depth tables
     } mipInfo;
     int32_t storage;
-    uint32_t* runIndex;      // owned by memory run tables
+    uint32_t* runIndex;  // owned by memory run tables
     int32_t type;
     int32_t bytesPerTexel;
-    void* formatState;       // owned by the format
-    uint8_t* texels;         // owned block of a memory table
+    void* formatState;  // owned by the format
+    uint8_t* texels;    // owned block of a memory table
     VlContext* context;
     TableRowFn readRow;
     TableRowFn writeRow;

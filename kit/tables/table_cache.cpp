@@ -30,8 +30,7 @@ static bool namesEqual(const TableCache* cache, const char* a, const char* b)
 
 // A request with a second name matches only entries with an equal one, and a
 // request without one only entries without one.
-static bool entryMatches(const TableCache* cache, const TableCacheEntry* e, const char* name,
-                         const char* secondName)
+static bool entryMatches(const TableCache* cache, const TableCacheEntry* e, const char* name, const char* secondName)
 {
     if (!namesEqual(cache, e->name, name))
         return false;

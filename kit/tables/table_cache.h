@@ -11,19 +11,19 @@ struct VlBlockMgr;
 typedef int (*CacheNameCompare)(const char* a, const char* b);
 
 struct TableCacheEntry {
-    char* name;            // owned copy
-    char* secondName;      // owned copy or null
-    Table* table;          // one reference held
+    char* name;        // owned copy
+    char* secondName;  // owned copy or null
+    Table* table;      // one reference held
     int32_t refCount;
     TableCacheEntry* next;
 };
 
 struct TableCache {
     CacheNameCompare compare;
-    uint16_t equalIsZero;  // 1: the compare function answers 0 for equal names
+    uint16_t equalIsZero;      // 1: the compare function answers 0 for equal names
     TableCacheEntry* entries;  // newest first
     VlBlockMgr* pool;
-    TableCacheEntry* cursor;   // next entry of a name walk
+    TableCacheEntry* cursor;  // next entry of a name walk
 };
 
 // Byte-wise unsigned comparison, negative, 0 or positive.

@@ -111,8 +111,7 @@ static int64_t texelOffset(const Table* table, int32_t x, int32_t y, int32_t cou
     return offset;
 }
 
-static int32_t transferRow(Table* table, int32_t x, int32_t y, int32_t count, int32_t* done, void* buffer,
-                           bool writing)
+static int32_t transferRow(Table* table, int32_t x, int32_t y, int32_t count, int32_t* done, void* buffer, bool writing)
 {
     *done = 0;
     if (table->storage == kTblFile) {

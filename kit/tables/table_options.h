@@ -16,12 +16,12 @@ struct TableOption {
 
 // Value types of the templates (the types of procedure parameters).
 enum : uint32_t {
-    kOptByte = 1,       // u8 integer
-    kOptShort = 2,      // i16 integer
-    kOptInt = 3,        // i32 integer (4 is the same)
-    kOptChar = 5,       // the value's first character
+    kOptByte = 1,   // u8 integer
+    kOptShort = 2,  // i16 integer
+    kOptInt = 3,    // i32 integer (4 is the same)
+    kOptChar = 5,   // the value's first character
     kOptFloat = 6,
-    kOptFixed = 7,      // 16.16
+    kOptFixed = 7,  // 16.16
     kOptFixed3 = 8,
     kOptFloat3 = 9,
     kOptFloat2 = 10,
@@ -30,7 +30,7 @@ enum : uint32_t {
     kOptFloat4 = 13,
     kOptColor8 = 14,
     kOptInt2 = 15,
-    kOptString = 25,    // in place, in a holder of kOptStringBytes bytes
+    kOptString = 25,  // in place, in a holder of kOptStringBytes bytes
     kOptOneInt = 0x10003,
     kOptOneFloat = 0x10006,
 };

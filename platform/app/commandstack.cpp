@@ -29,8 +29,12 @@ public:
         for (const Command& c : commands_)
             if (tvplat::equalNoCase(c.group, groupName) && tvplat::equalNoCase(c.globalName, globalName))
                 return 1;
-        commands_.push_back({groupName, globalName, localName && *localName ? localName : globalName, flags,
-                             handler, tvplat::callingModule()});
+        commands_.push_back({groupName,
+                             globalName,
+                             localName && *localName ? localName : globalName,
+                             flags,
+                             handler,
+                             tvplat::callingModule()});
         return 0;
     }
 
@@ -39,7 +43,8 @@ public:
         if (!groupName)
             return 1;
         size_t before = commands_.size();
-        commands_.erase(std::remove_if(commands_.begin(), commands_.end(),
+        commands_.erase(std::remove_if(commands_.begin(),
+                                       commands_.end(),
                                        [&](const Command& c) { return tvplat::equalNoCase(c.group, groupName); }),
                         commands_.end());
         return commands_.size() < before ? 0 : 1;
@@ -98,15 +103,9 @@ CommandStack& stack()
 
 namespace tvplat {
 
-TvEdCommandStack* commandStack()
-{
-    return &stack();
-}
+TvEdCommandStack* commandStack() { return &stack(); }
 
-std::vector<std::string> dropCommandsOf(ModuleRecord* module)
-{
-    return stack().dropOwnedBy(module);
-}
+std::vector<std::string> dropCommandsOf(ModuleRecord* module) { return stack().dropOwnedBy(module); }
 
 // Runs a registered command's handler with its module as the caller;
 // false when no command has that name.

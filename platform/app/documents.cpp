@@ -6,27 +6,20 @@
 #include "app/hostapp.h"
 #include "core/hostcore.h"
 #include "db/database.h"
-#include "tv/tvhost.h"
 #include "tv/tved.h"
+#include "tv/tvhost.h"
 #include "tv/tvut.h"
 
 namespace tvplat {
 
-Document::Document(int number)
-    : number_(number), vars_(newDrawingVars()), database_(std::make_unique<Database>())
+Document::Document(int number) : number_(number), vars_(newDrawingVars()), database_(std::make_unique<Database>())
 {
     setDrawing("");
 }
 
-Document::~Document()
-{
-    clearSymbols();
-}
+Document::~Document() { clearSymbols(); }
 
-TvDbDatabase* Document::database() const
-{
-    return database_.get();
-}
+TvDbDatabase* Document::database() const { return database_.get(); }
 
 void Document::setDrawing(const std::string& path)
 {
@@ -100,7 +93,8 @@ public:
     }
     void removeReactor(TvApDocManagerReactor* reactor) override
     {
-        reactors.erase(std::remove_if(reactors.begin(), reactors.end(),
+        reactors.erase(std::remove_if(reactors.begin(),
+                                      reactors.end(),
                                       [&](const ReactorEntry& e) { return e.reactor == reactor; }),
                        reactors.end());
     }
@@ -139,16 +133,11 @@ DocManager& manager()
 const char* eventName(DocEvent event)
 {
     switch (event) {
-    case DocEvent::Created:
-        return "documentCreated";
-    case DocEvent::Switch:
-        return "documentSwitch";
-    case DocEvent::Destroyed:
-        return "documentDestroyed";
-    case DocEvent::EnsureCurrent:
-        return "documentEnsureCurrent";
-    case DocEvent::Left:
-        return "documentLeft";
+    case DocEvent::Created: return "documentCreated";
+    case DocEvent::Switch: return "documentSwitch";
+    case DocEvent::Destroyed: return "documentDestroyed";
+    case DocEvent::EnsureCurrent: return "documentEnsureCurrent";
+    case DocEvent::Left: return "documentLeft";
     }
     return "?";
 }
@@ -196,10 +185,7 @@ int sdiCheck(const VarValue& value)
 
 }  // namespace
 
-Document* currentDoc()
-{
-    return manager().current;
-}
+Document* currentDoc() { return manager().current; }
 
 std::vector<Document*> documents()
 {
@@ -232,21 +218,11 @@ void notifyDocument(DocEvent event, Document* document)
             pushModule(entry.owner);
         try {
             switch (event) {
-            case DocEvent::Created:
-                entry.reactor->documentCreated(document);
-                break;
-            case DocEvent::Switch:
-                entry.reactor->documentSwitch(document);
-                break;
-            case DocEvent::Destroyed:
-                entry.reactor->documentDestroyed(document);
-                break;
-            case DocEvent::EnsureCurrent:
-                entry.reactor->documentEnsureCurrent(document);
-                break;
-            case DocEvent::Left:
-                entry.reactor->documentLeft(document);
-                break;
+            case DocEvent::Created: entry.reactor->documentCreated(document); break;
+            case DocEvent::Switch: entry.reactor->documentSwitch(document); break;
+            case DocEvent::Destroyed: entry.reactor->documentDestroyed(document); break;
+            case DocEvent::EnsureCurrent: entry.reactor->documentEnsureCurrent(document); break;
+            case DocEvent::Left: entry.reactor->documentLeft(document); break;
             }
         } catch (...) {
             transcriptf("; error: an exception left a document reactor\n");
@@ -267,7 +243,8 @@ void loadDrawingInModules(Document* document)
             notifyDocument(DocEvent::EnsureCurrent, document);
         told = true;
         if (callEntry(module, TVRX_LOAD_DWG, nullptr) != TVRX_RET_OK)
-            transcriptf("; error: %s failed to take the drawing %s\n", module->fileName.c_str(),
+            transcriptf("; error: %s failed to take the drawing %s\n",
+                        module->fileName.c_str(),
                         document->fileName()[0] ? document->fileName() : "(new)");
     }
 }
@@ -276,9 +253,9 @@ int dropReactorsOf(ModuleRecord* module)
 {
     auto& list = manager().reactors;
     size_t before = list.size();
-    list.erase(std::remove_if(list.begin(), list.end(),
-                              [&](const DocManager::ReactorEntry& e) { return e.owner == module; }),
-               list.end());
+    list.erase(
+        std::remove_if(list.begin(), list.end(), [&](const DocManager::ReactorEntry& e) { return e.owner == module; }),
+        list.end());
     return static_cast<int>(before - list.size());
 }
 
@@ -325,15 +302,9 @@ void destroyAllDocuments()
     manager().bracketDepth = 0;
 }
 
-void documentsStart()
-{
-    setVarCheck("SDI", sdiCheck);
-}
+void documentsStart() { setVarCheck("SDI", sdiCheck); }
 
-int documentBracketDepth()
-{
-    return manager().bracketDepth;
-}
+int documentBracketDepth() { return manager().bracketDepth; }
 
 }  // namespace tvplat
 
@@ -345,10 +316,7 @@ TvRxClass* TvApDocument::desc()
     return cls;
 }
 
-TvRxClass* TvApDocument::isA() const
-{
-    return desc();
-}
+TvRxClass* TvApDocument::isA() const { return desc(); }
 
 TvRxClass* TvApDocManager::desc()
 {
@@ -356,10 +324,7 @@ TvRxClass* TvApDocManager::desc()
     return cls;
 }
 
-TvRxClass* TvApDocManager::isA() const
-{
-    return desc();
-}
+TvRxClass* TvApDocManager::isA() const { return desc(); }
 
 TvRxClass* TvApDocManagerReactor::desc()
 {
@@ -367,10 +332,7 @@ TvRxClass* TvApDocManagerReactor::desc()
     return cls;
 }
 
-TvRxClass* TvApDocManagerReactor::isA() const
-{
-    return desc();
-}
+TvRxClass* TvApDocManagerReactor::isA() const { return desc(); }
 
 void TvApDocManagerReactor::documentCreated(TvApDocument*) {}
 void TvApDocManagerReactor::documentSwitch(TvApDocument*) {}
@@ -378,10 +340,7 @@ void TvApDocManagerReactor::documentDestroyed(TvApDocument*) {}
 void TvApDocManagerReactor::documentEnsureCurrent(TvApDocument*) {}
 void TvApDocManagerReactor::documentLeft(TvApDocument*) {}
 
-TvApDocManager* tvapDocManager()
-{
-    return &manager();
-}
+TvApDocManager* tvapDocManager() { return &manager(); }
 
 int tvhost::newDocument(const std::string& drawingPath, std::string* error)
 {
@@ -466,9 +425,9 @@ bool tvhost::closeDocument(int number)
     notifyDocument(DocEvent::Destroyed, target);
     makeCurrent(nullptr);
     auto& docs = m.docs;
-    docs.erase(std::remove_if(docs.begin(), docs.end(),
-                              [&](const std::unique_ptr<Document>& d) { return d.get() == target; }),
-               docs.end());
+    docs.erase(
+        std::remove_if(docs.begin(), docs.end(), [&](const std::unique_ptr<Document>& d) { return d.get() == target; }),
+        docs.end());
     Document* next = previous && previous != target ? previous : (docs.empty() ? nullptr : docs.front().get());
     if (next) {
         makeCurrent(next);
@@ -478,10 +437,7 @@ bool tvhost::closeDocument(int number)
     return true;
 }
 
-int tvhost::currentDocument()
-{
-    return manager().current ? manager().current->number() : 0;
-}
+int tvhost::currentDocument() { return manager().current ? manager().current->number() : 0; }
 
 std::vector<int> tvhost::documentNumbers()
 {

@@ -50,9 +50,11 @@ public:
                 if (op.size() > 1 && op[0] == '<' && op != "<=" && op != "<>") {
                     Test clause;
                     std::string name = op.substr(1);
-                    clause.kind = name == "AND" ? Test::And : name == "OR" ? Test::Or : name == "XOR" ? Test::Xor
-                                  : name == "NOT"                                                   ? Test::Not
-                                                                                                    : throw BadFilter{};
+                    clause.kind = name == "AND"   ? Test::And
+                                  : name == "OR"  ? Test::Or
+                                  : name == "XOR" ? Test::Xor
+                                  : name == "NOT" ? Test::Not
+                                                  : throw BadFilter{};
                     std::string end = name;
                     end.push_back('>');
                     clause.children = sequence(end, depth + 1);
@@ -149,8 +151,7 @@ bool matchGroup(const Database& db, uint32_t id, const Test& test)
         double wanted = rbKind(code) == RbKind::Short ? want->value.i16 : static_cast<double>(want->value.i64);
         return compare(value, wanted, test.relation);
     }
-    case RbKind::Real:
-        return have && compare(have->real, want->value.real, test.relation);
+    case RbKind::Real: return have && compare(have->real, want->value.real, test.relation);
     case RbKind::Point:
         if (!have)
             return false;
@@ -158,8 +159,7 @@ bool matchGroup(const Database& db, uint32_t id, const Test& test)
             if (!compare(have->point[i], want->value.point[i], test.relation))
                 return false;
         return true;
-    default:
-        return false;
+    default: return false;
     }
 }
 
@@ -182,21 +182,16 @@ bool matchAll(const Database& db, uint32_t id, const std::vector<Test>& tests);
 bool match(const Database& db, uint32_t id, const Test& test)
 {
     switch (test.kind) {
-    case Test::Group:
-        return matchGroup(db, id, test);
-    case Test::Apps:
-        return matchApps(db, id, test);
-    case Test::And:
-        return matchAll(db, id, test.children);
+    case Test::Group: return matchGroup(db, id, test);
+    case Test::Apps: return matchApps(db, id, test);
+    case Test::And: return matchAll(db, id, test.children);
     case Test::Or:
         for (const Test& t : test.children)
             if (match(db, id, t))
                 return true;
         return false;
-    case Test::Xor:
-        return match(db, id, test.children[0]) != match(db, id, test.children[1]);
-    case Test::Not:
-        return !match(db, id, test.children[0]);
+    case Test::Xor: return match(db, id, test.children[0]) != match(db, id, test.children[1]);
+    case Test::Not: return !match(db, id, test.children[0]);
     }
     return false;
 }

@@ -56,17 +56,11 @@ int giveBack(tvResbuf* value, const char* what)
     return TV_NORMAL;
 }
 
-tvResbuf* single(int code)
-{
-    return tvutNewRb(code);
-}
+tvResbuf* single(int code) { return tvutNewRb(code); }
 
 }  // namespace
 
-InvokeFrame* currentInvoke()
-{
-    return frames.empty() ? nullptr : frames.back();
-}
+InvokeFrame* currentInvoke() { return frames.empty() ? nullptr : frames.back(); }
 
 // Runs the function of an entry with a copy of the arguments; the value
 // lands in the frame.
@@ -228,10 +222,7 @@ int tvedRetT()
     return item ? giveBack(item, "return") : TV_ERROR;
 }
 
-int tvedRetVoid()
-{
-    return giveBack(nullptr, "return void");
-}
+int tvedRetVoid() { return giveBack(nullptr, "return void"); }
 
 int tvedRetList(const tvResbuf* list)
 {
@@ -332,7 +323,4 @@ tvhost::Outcome tvhost::invoke(const std::string& name, const tvResbuf* args, tv
     return runFunction(copy, args, result);
 }
 
-bool tvhost::functionDefined(const std::string& name)
-{
-    return findFunction(name) != nullptr;
-}
+bool tvhost::functionDefined(const std::string& name) { return findFunction(name) != nullptr; }

@@ -93,10 +93,12 @@ bool tvhost::start(const Options& options, std::string* error)
     if (started)
         stop();
     HostConfig& c = config();
-    c.programFolder = options.programFolder.empty() ? runningProgramFolder() : absolute(normalisePath(options.programFolder));
+    c.programFolder =
+        options.programFolder.empty() ? runningProgramFolder() : absolute(normalisePath(options.programFolder));
     if (!c.programFolder.empty() && c.programFolder.back() != '/')
         c.programFolder += '/';
-    c.profileFolder = absolute(normalisePath(options.profileFolder.empty() ? defaultProfileFolder() : options.profileFolder));
+    c.profileFolder =
+        absolute(normalisePath(options.profileFolder.empty() ? defaultProfileFolder() : options.profileFolder));
     if (!c.profileFolder.empty() && c.profileFolder.back() != '/')
         c.profileFolder += '/';
     c.searchPath.clear();
@@ -141,10 +143,7 @@ void tvhost::stop()
     started = false;
 }
 
-bool tvhost::running()
-{
-    return started;
-}
+bool tvhost::running() { return started; }
 
 std::string tvhost::defaultProfileFolder()
 {
@@ -152,20 +151,11 @@ std::string tvhost::defaultProfileFolder()
     return home && *home ? joinPath(home, ".tavrel") : std::string(".tavrel");
 }
 
-std::string tvhost::programFolder()
-{
-    return config().programFolder;
-}
+std::string tvhost::programFolder() { return config().programFolder; }
 
-std::string tvhost::profileFolder()
-{
-    return config().profileFolder;
-}
+std::string tvhost::profileFolder() { return config().profileFolder; }
 
-const std::vector<std::string>& tvhost::alerts()
-{
-    return alertList;
-}
+const std::vector<std::string>& tvhost::alerts() { return alertList; }
 
 int tvedFindFile(const char* name, char* path, size_t size)
 {
@@ -243,11 +233,18 @@ int tvedSetEnv(const char* name, const char* value)
         return TV_ERROR;
     }
     HKEY key = nullptr;
-    if (RegCreateKeyExA(HKEY_CURRENT_USER, environmentKey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
-                        nullptr, &key, nullptr) != ERROR_SUCCESS)
+    if (RegCreateKeyExA(HKEY_CURRENT_USER,
+                        environmentKey,
+                        0,
+                        nullptr,
+                        REG_OPTION_NON_VOLATILE,
+                        KEY_ALL_ACCESS,
+                        nullptr,
+                        &key,
+                        nullptr) != ERROR_SUCCESS)
         return TV_ERROR;
-    LONG status = RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value),
-                                 static_cast<DWORD>(std::strlen(value) + 1));
+    LONG status = RegSetValueExA(
+        key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value), static_cast<DWORD>(std::strlen(value) + 1));
     RegCloseKey(key);
     return status == ERROR_SUCCESS ? TV_NORMAL : TV_ERROR;
 }
@@ -259,15 +256,9 @@ int tvedAlert(const char* text)
     return TV_NORMAL;
 }
 
-const char* tvedGetAppName()
-{
-    return callingModuleName();
-}
+const char* tvedGetAppName() { return callingModuleName(); }
 
-const char* tvrxProductKey()
-{
-    return productKey;
-}
+const char* tvrxProductKey() { return productKey; }
 
 bool tvrxRegisterApp(int loadReasons, const char* appKey, const char* regPath, int commandsFlag, bool currentUser)
 {
@@ -276,19 +267,28 @@ bool tvrxRegisterApp(int loadReasons, const char* appKey, const char* regPath, i
     std::string applications = std::string(productKey) + "\\Applications\\" + appKey;
     HKEY root = currentUser ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE;
     HKEY key = nullptr;
-    if (RegCreateKeyExA(root, applications.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr,
-                        &key, nullptr) != ERROR_SUCCESS)
+    if (RegCreateKeyExA(
+            root, applications.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &key, nullptr) !=
+        ERROR_SUCCESS)
         return false;
     DWORD reasons = static_cast<DWORD>(loadReasons);
-    BYTE reasonBytes[4] = {static_cast<BYTE>(reasons), static_cast<BYTE>(reasons >> 8),
-                           static_cast<BYTE>(reasons >> 16), static_cast<BYTE>(reasons >> 24)};
-    std::string path = std::string(currentUser ? "\\HKEY_CURRENT_USER\\" : "\\HKEY_LOCAL_MACHINE\\") + regPath +
-                       "\\" + appKey;
+    BYTE reasonBytes[4] = {static_cast<BYTE>(reasons),
+                           static_cast<BYTE>(reasons >> 8),
+                           static_cast<BYTE>(reasons >> 16),
+                           static_cast<BYTE>(reasons >> 24)};
+    std::string path =
+        std::string(currentUser ? "\\HKEY_CURRENT_USER\\" : "\\HKEY_LOCAL_MACHINE\\") + regPath + "\\" + appKey;
     DWORD flag = static_cast<DWORD>(commandsFlag);
-    BYTE flagBytes[4] = {static_cast<BYTE>(flag), static_cast<BYTE>(flag >> 8), static_cast<BYTE>(flag >> 16),
+    BYTE flagBytes[4] = {static_cast<BYTE>(flag),
+                         static_cast<BYTE>(flag >> 8),
+                         static_cast<BYTE>(flag >> 16),
                          static_cast<BYTE>(flag >> 24)};
     bool ok = RegSetValueExA(key, "LOADCTRLS", 0, REG_DWORD, reasonBytes, 4) == ERROR_SUCCESS &&
-              RegSetValueExA(key, "REGPATH", 0, REG_SZ, reinterpret_cast<const BYTE*>(path.c_str()),
+              RegSetValueExA(key,
+                             "REGPATH",
+                             0,
+                             REG_SZ,
+                             reinterpret_cast<const BYTE*>(path.c_str()),
                              static_cast<DWORD>(path.size() + 1)) == ERROR_SUCCESS &&
               RegSetValueExA(key, "COMMANDS", 0, REG_DWORD, flagBytes, 4) == ERROR_SUCCESS;
     RegCloseKey(key);

@@ -336,22 +336,15 @@ bool numberOf(const tvResbuf* answer, double* value)
         return false;
     switch (answer->code) {
     case TVT_REAL:
-    case TVT_ANGLE:
-        *value = answer->value.real;
-        return true;
-    case TVT_SHORT:
-        *value = answer->value.i16;
-        return true;
-    case TVT_LONG:
-        *value = static_cast<double>(answer->value.i64);
-        return true;
+    case TVT_ANGLE: *value = answer->value.real; return true;
+    case TVT_SHORT: *value = answer->value.i16; return true;
+    case TVT_LONG: *value = static_cast<double>(answer->value.i64); return true;
     case TVT_STR: {
         char* end = nullptr;
         *value = std::strtod(answer->value.text, &end);
         return end != answer->value.text && *end == '\0' && std::isfinite(*value);
     }
-    default:
-        return false;
+    default: return false;
     }
 }
 
@@ -386,8 +379,12 @@ bool importBlockNamed(Database& target, const Database& source, const std::strin
     uint32_t from = source.blockRecord(name);
     if (!from || depth > 16)
         return false;
-    uint32_t record = target.addBlock(source.groupVector(from).empty() ? std::vector<Item>{} : std::vector<Item>{
-        textItem(target, 2, source.groupText(from, 2)), shortItem(70, static_cast<int>(source.groupInt(from, 70, 0)))}, {});
+    uint32_t record =
+        target.addBlock(source.groupVector(from).empty()
+                            ? std::vector<Item>{}
+                            : std::vector<Item>{textItem(target, 2, source.groupText(from, 2)),
+                                                shortItem(70, static_cast<int>(source.groupInt(from, 70, 0)))},
+                        {});
     if (!record)
         return false;
     double base[3] = {0, 0, 0};
@@ -520,8 +517,12 @@ int insertCommand(Answers& answers)
         tvrl_free(rb.value.text);
     }
     const double pi = 3.14159265358979323846;
-    main.groups = {textItem(*db, 2, db->groupText(record, 2)), textItem(*db, 8, layer), pointItem(10, at),
-                   realItem(41, scale[0]), realItem(42, scale[1]), realItem(43, scale[2]),
+    main.groups = {textItem(*db, 2, db->groupText(record, 2)),
+                   textItem(*db, 8, layer),
+                   pointItem(10, at),
+                   realItem(41, scale[0]),
+                   realItem(42, scale[1]),
+                   realItem(43, scale[2]),
                    realItem(50, rotation * pi / 180.0)};
     // Attributes from the definition's ATTDEFs, in their order.
     std::vector<Draft> subs;
@@ -544,9 +545,12 @@ int insertCommand(Answers& answers)
             p[i] = at[i] + p[i] * scale[i];
         Draft attrib;
         attrib.type = db->typeIndex("ATTRIB");
-        attrib.groups = {textItem(*db, 1, value), textItem(*db, 2, db->groupText(member, 2)),
-                         textItem(*db, 8, layer), pointItem(10, p),
-                         realItem(40, db->groupReal(member, 40, 0.2)), shortItem(70, flags & 1)};
+        attrib.groups = {textItem(*db, 1, value),
+                         textItem(*db, 2, db->groupText(member, 2)),
+                         textItem(*db, 8, layer),
+                         pointItem(10, p),
+                         realItem(40, db->groupReal(member, 40, 0.2)),
+                         shortItem(70, flags & 1)};
         subs.push_back(std::move(attrib));
     }
     if (!subs.empty()) {
@@ -556,7 +560,8 @@ int insertCommand(Answers& answers)
         subs.push_back(std::move(end));
         main.groups.push_back(shortItem(66, 1));
     }
-    std::stable_sort(main.groups.begin(), main.groups.end(), [](const Item& a, const Item& b) { return a.code < b.code; });
+    std::stable_sort(
+        main.groups.begin(), main.groups.end(), [](const Item& a, const Item& b) { return a.code < b.code; });
     db->ensureLayer(layer);
     uint32_t id = db->addEntity(db->modelSpace(), main, subs);
     db->appended(id);

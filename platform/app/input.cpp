@@ -145,8 +145,7 @@ void copyOut(const std::string& text, char* out, size_t size)
 
 // Runs an input call: each answer is offered to accept(); an answer it
 // refuses is told and the next one taken, as a user would type again.
-template <class Accept>
-int ask(const char* prompt, Accept accept)
+template <class Accept> int ask(const char* prompt, Accept accept)
 {
     int flags;
     std::string keywords;
@@ -187,10 +186,7 @@ bool valueAllowed(double v, int flags)
     return true;
 }
 
-bool entityOfText(const std::string& text, tvdsName* entity)
-{
-    return tvdbHandEnt(text.c_str(), entity) == TV_NORMAL;
-}
+bool entityOfText(const std::string& text, tvdsName* entity) { return tvdbHandEnt(text.c_str(), entity) == TV_NORMAL; }
 
 // The 4 by 4 transform of an insert: its block's base to the insert's
 // place, scale and rotation.
@@ -232,10 +228,7 @@ HWND focus = mainWindow;
 
 namespace tvplat {
 
-void setLastInput(const std::string& text)
-{
-    lastInput = text;
-}
+void setLastInput(const std::string& text) { lastInput = text; }
 
 void noteUnanswered(const std::string& prompt)
 {
@@ -248,15 +241,9 @@ void noteUnanswered(const std::string& prompt)
                                      : "no answer was queued for the prompt \"" + shown + "\"");
 }
 
-void noteLineFailure(const std::string& why)
-{
-    failures.push_back(why);
-}
+void noteLineFailure(const std::string& why) { failures.push_back(why); }
 
-bool takeAnswer(const char* prompt, Answer* answer)
-{
-    return take(prompt, answer);
-}
+bool takeAnswer(const char* prompt, Answer* answer) { return take(prompt, answer); }
 
 void inputReset()
 {
@@ -283,10 +270,7 @@ void tvhost::queueAnswers(const std::vector<std::string>& more)
     }
 }
 
-void tvhost::queueAnswer(const Answer& answer)
-{
-    answers.push_back(answer);
-}
+void tvhost::queueAnswer(const Answer& answer) { answers.push_back(answer); }
 
 std::vector<std::string> tvhost::takeUnusedAnswers()
 {
@@ -311,43 +295,30 @@ std::string tvhost::describeAnswer(const Answer& a)
         return text;
     };
     switch (a.kind) {
-    case Answer::Text:
-        return a.text;
-    case Answer::Point:
-        return pointText(a.point);
+    case Answer::Text: return a.text;
+    case Answer::Point: return pointText(a.point);
     case Answer::Real: {
         char buffer[64];
         std::snprintf(buffer, sizeof buffer, "%g", a.real);
         return buffer;
     }
-    case Answer::Enter:
-        return "";
-    case Answer::Cancel:
-        return "*Cancel*";
-    case Answer::Miss:
-        return "(miss)";
-    case Answer::Pick:
-        return "(pick" + handles(a.names) + ")";
-    case Answer::Select:
-        return "(select" + handles(a.names) + ")";
+    case Answer::Enter: return "";
+    case Answer::Cancel: return "*Cancel*";
+    case Answer::Miss: return "(miss)";
+    case Answer::Pick: return "(pick" + handles(a.names) + ")";
+    case Answer::Select: return "(select" + handles(a.names) + ")";
     case Answer::Color:
-        return "(color " + std::to_string(a.rgb[0]) + " " + std::to_string(a.rgb[1]) + " " + std::to_string(a.rgb[2]) + ")";
-    case Answer::Tci:
-        return "(tci " + std::to_string(a.integer) + ")";
-    case Answer::File:
-        return a.text;
-    case Answer::TypeIt:
-        return "(type-it)";
-    case Answer::Drag:
-        return "(drag " + pointText(a.point) + ")";
+        return "(color " + std::to_string(a.rgb[0]) + " " + std::to_string(a.rgb[1]) + " " + std::to_string(a.rgb[2]) +
+               ")";
+    case Answer::Tci: return "(tci " + std::to_string(a.integer) + ")";
+    case Answer::File: return a.text;
+    case Answer::TypeIt: return "(type-it)";
+    case Answer::Drag: return "(drag " + pointText(a.point) + ")";
     }
     return "";
 }
 
-void tvhost::breakAtPoll(int n)
-{
-    breakCountdown = n < 0 ? 0 : n;
-}
+void tvhost::breakAtPoll(int n) { breakCountdown = n < 0 ? 0 : n; }
 
 std::vector<std::string> tvhost::endLine()
 {
@@ -394,10 +365,7 @@ int tvedGetPoint(const double*, const char* prompt, double* result)
     return ask(prompt, [&](const Answer& a, int) { return pointAnswer(a, result); });
 }
 
-int tvedGetCorner(const double* base, const char* prompt, double* result)
-{
-    return tvedGetPoint(base, prompt, result);
-}
+int tvedGetCorner(const double* base, const char* prompt, double* result) { return tvedGetPoint(base, prompt, result); }
 
 int tvedGetDist(const double* base, const char* prompt, double* result)
 {
@@ -455,10 +423,7 @@ int askNumber(const char* prompt, bool whole, double* result)
 
 }  // namespace
 
-int tvedGetReal(const char* prompt, double* result)
-{
-    return result ? askNumber(prompt, false, result) : TV_ERROR;
-}
+int tvedGetReal(const char* prompt, double* result) { return result ? askNumber(prompt, false, result) : TV_ERROR; }
 
 int tvedGetInt(const char* prompt, int* result)
 {
@@ -646,15 +611,9 @@ int tvedGrRead(int, int* type, tvResbuf* result)
     return TV_NORMAL;
 }
 
-int tvedGrVecs(const tvResbuf*, double[4][4])
-{
-    return TV_NORMAL;
-}
+int tvedGrVecs(const tvResbuf*, double[4][4]) { return TV_NORMAL; }
 
-int tvedGrDraw(const double* from, const double* to, int, int)
-{
-    return from && to ? TV_NORMAL : TV_ERROR;
-}
+int tvedGrDraw(const double* from, const double* to, int, int) { return from && to ? TV_NORMAL : TV_ERROR; }
 
 int tvedUsrBrk()
 {
@@ -669,8 +628,11 @@ int tvedGetFileD(const char* title, const char* defaultName, const char* extensi
 {
     if (!result)
         return TV_ERROR;
-    transcriptf("[host] file dialog \"%s\" \"%s\" \"%s\" %d\n", title ? title : "", defaultName ? defaultName : "",
-                extensions ? extensions : "", flags);
+    transcriptf("[host] file dialog \"%s\" \"%s\" \"%s\" %d\n",
+                title ? title : "",
+                defaultName ? defaultName : "",
+                extensions ? extensions : "",
+                flags);
     std::string prompt = std::string(title ? title : "File") + ": ";
     Answer a;
     if (!take(prompt.c_str(), &a) || a.kind == Answer::Cancel)
@@ -695,8 +657,8 @@ int tvedGetFileD(const char* title, const char* defaultName, const char* extensi
 
 int tvedHelp(const char* file, const char* topic, int command)
 {
-    transcriptf("[host] help %s %s %d\n", file && *file ? file : "(host)", topic && *topic ? topic : "(contents)",
-                command);
+    transcriptf(
+        "[host] help %s %s %d\n", file && *file ? file : "(host)", topic && *topic ? topic : "(contents)", command);
     return TV_NORMAL;
 }
 
@@ -723,10 +685,7 @@ int tvedGetCurrentColors(tvColors* colors)
 
 // ---- the system's colour dialog and focus ----
 
-HWND GetFocus()
-{
-    return focus;
-}
+HWND GetFocus() { return focus; }
 
 HWND SetFocus(HWND window)
 {
@@ -746,8 +705,12 @@ BOOL ChooseColorA(CHOOSECOLORA* choose)
         custom += buffer;
     }
     transcriptf("[host] colour dialog owner %s initial %06X flags %u custom%s\n",
-                choose->hwndOwner == mainWindow ? "main" : choose->hwndOwner ? "other" : "none",
-                choose->rgbResult & 0xFFFFFF, choose->Flags, custom.empty() ? " none" : custom.c_str());
+                choose->hwndOwner == mainWindow ? "main"
+                : choose->hwndOwner             ? "other"
+                                                : "none",
+                choose->rgbResult & 0xFFFFFF,
+                choose->Flags,
+                custom.empty() ? " none" : custom.c_str());
     Answer a;
     if (!take("Colour: ", &a))
         return FALSE;
@@ -757,10 +720,7 @@ BOOL ChooseColorA(CHOOSECOLORA* choose)
     return TRUE;
 }
 
-struct TvW32Window* kexw_tvrlMainWnd()
-{
-    return mainWindow;
-}
+struct TvW32Window* kexw_tvrlMainWnd() { return mainWindow; }
 
 // The host's indexed-colour dialog, which modules reach by tvedInvoke as
 // "TVRL_COLORDLG" (index, nil): the index chosen (1 to 255), or nil.

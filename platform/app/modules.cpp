@@ -39,14 +39,13 @@ void warnLeftovers(ModuleRecord* module)
     for (const std::string& name : dropServicesOf(module))
         transcriptf("; warning: %s left the service %s behind\n", module->fileName.c_str(), name.c_str());
     for (const std::string& group : dropCommandsOf(module))
-        transcriptf("; warning: %s left the command group %s behind\n", module->fileName.c_str(),
-                    group.c_str());
+        transcriptf("; warning: %s left the command group %s behind\n", module->fileName.c_str(), group.c_str());
     if (int n = dropReactorsOf(module))
-        transcriptf("; warning: %s left %d document reactor%s behind\n", module->fileName.c_str(), n,
-                    n == 1 ? "" : "s");
+        transcriptf(
+            "; warning: %s left %d document reactor%s behind\n", module->fileName.c_str(), n, n == 1 ? "" : "s");
     if (int n = dropDatabaseReactorsOf(module))
-        transcriptf("; warning: %s left %d database reactor%s behind\n", module->fileName.c_str(), n,
-                    n == 1 ? "" : "s");
+        transcriptf(
+            "; warning: %s left %d database reactor%s behind\n", module->fileName.c_str(), n, n == 1 ? "" : "s");
     forgetFunctionsOf(module);
 }
 
@@ -58,8 +57,8 @@ void dropRecord(ModuleRecord* module)
     if (module->handle)
         ::dlclose(module->handle);
     auto& list = records();
-    list.erase(std::remove_if(list.begin(), list.end(),
-                              [&](const std::unique_ptr<ModuleRecord>& r) { return r.get() == module; }),
+    list.erase(std::remove_if(
+                   list.begin(), list.end(), [&](const std::unique_ptr<ModuleRecord>& r) { return r.get() == module; }),
                list.end());
 }
 
@@ -142,8 +141,8 @@ bool loadAt(const std::string& requested, std::string* error)
     // Its start-up is finished: it goes after every module that finished
     // before it, so that modules it loaded itself stay until it has left.
     auto& list = records();
-    auto it = std::find_if(list.begin(), list.end(),
-                           [&](const std::unique_ptr<ModuleRecord>& r) { return r.get() == module; });
+    auto it = std::find_if(
+        list.begin(), list.end(), [&](const std::unique_ptr<ModuleRecord>& r) { return r.get() == module; });
     std::unique_ptr<ModuleRecord> moved = std::move(*it);
     list.erase(it);
     list.push_back(std::move(moved));
@@ -195,10 +194,7 @@ ModuleRecord* moduleByHandle(const void* handle)
     return nullptr;
 }
 
-void pushModule(ModuleRecord* module)
-{
-    callStack.push_back(module);
-}
+void pushModule(ModuleRecord* module) { callStack.push_back(module); }
 
 void popModule()
 {
@@ -206,10 +202,7 @@ void popModule()
         callStack.pop_back();
 }
 
-ModuleRecord* callingModule()
-{
-    return callStack.empty() ? nullptr : callStack.back();
-}
+ModuleRecord* callingModule() { return callStack.empty() ? nullptr : callStack.back(); }
 
 const char* callingModuleName()
 {
@@ -331,15 +324,9 @@ void* tvhost::moduleSymbol(const std::string& moduleName, const char* symbol)
     return nullptr;
 }
 
-void tvhost::enterModule(const std::string& moduleName)
-{
-    pushModule(moduleByName(moduleName));
-}
+void tvhost::enterModule(const std::string& moduleName) { pushModule(moduleByName(moduleName)); }
 
-void tvhost::leaveModule()
-{
-    popModule();
-}
+void tvhost::leaveModule() { popModule(); }
 
 void tvhost::hideHostSymbol(const std::string& name, bool hide)
 {

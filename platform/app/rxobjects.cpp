@@ -37,22 +37,13 @@ TvRxClass* TvRxObject::desc()
     return cls;
 }
 
-TvRxClass* TvRxObject::isA() const
-{
-    return desc();
-}
+TvRxClass* TvRxObject::isA() const { return desc(); }
 
-bool TvRxObject::isKindOf(const TvRxClass* cls) const
-{
-    return cls && isA() && isA()->isDerivedFrom(cls);
-}
+bool TvRxObject::isKindOf(const TvRxClass* cls) const { return cls && isA() && isA()->isDerivedFrom(cls); }
 
 TvRxClass::TvRxClass(const char* name, TvRxClass* parent) : name_(dupText(name)), parent_(parent) {}
 
-TvRxClass::~TvRxClass()
-{
-    std::free(name_);
-}
+TvRxClass::~TvRxClass() { std::free(name_); }
 
 TvRxClass* TvRxClass::desc()
 {
@@ -60,20 +51,11 @@ TvRxClass* TvRxClass::desc()
     return cls;
 }
 
-TvRxClass* TvRxClass::isA() const
-{
-    return desc();
-}
+TvRxClass* TvRxClass::isA() const { return desc(); }
 
-const char* TvRxClass::name() const
-{
-    return name_;
-}
+const char* TvRxClass::name() const { return name_; }
 
-TvRxClass* TvRxClass::myParent() const
-{
-    return parent_;
-}
+TvRxClass* TvRxClass::myParent() const { return parent_; }
 
 bool TvRxClass::isDerivedFrom(const TvRxClass* other) const
 {
@@ -91,10 +73,7 @@ struct TvRxDictionary::Entries {
 
 TvRxDictionary::TvRxDictionary() : entries_(new Entries) {}
 
-TvRxDictionary::~TvRxDictionary()
-{
-    delete entries_;
-}
+TvRxDictionary::~TvRxDictionary() { delete entries_; }
 
 TvRxClass* TvRxDictionary::desc()
 {
@@ -102,10 +81,7 @@ TvRxClass* TvRxDictionary::desc()
     return cls;
 }
 
-TvRxClass* TvRxDictionary::isA() const
-{
-    return desc();
-}
+TvRxClass* TvRxDictionary::isA() const { return desc(); }
 
 TvRxObject* TvRxDictionary::at(const char* key) const
 {
@@ -156,10 +132,7 @@ TvRxObject* TvRxDictionary::remove(const char* key)
     return nullptr;
 }
 
-uint32_t TvRxDictionary::numEntries() const
-{
-    return static_cast<uint32_t>(entries_->items.size());
-}
+uint32_t TvRxDictionary::numEntries() const { return static_cast<uint32_t>(entries_->items.size()); }
 
 const char* TvRxDictionary::keyAt(uint32_t index) const
 {
@@ -175,10 +148,7 @@ TvRxObject* TvRxDictionary::objectAt(uint32_t index) const
 
 TvRxService::TvRxService(const char* name, void* module) : name_(dupText(name)), module_(module) {}
 
-TvRxService::~TvRxService()
-{
-    std::free(name_);
-}
+TvRxService::~TvRxService() { std::free(name_); }
 
 TvRxClass* TvRxService::desc()
 {
@@ -186,20 +156,11 @@ TvRxClass* TvRxService::desc()
     return cls;
 }
 
-TvRxClass* TvRxService::isA() const
-{
-    return desc();
-}
+TvRxClass* TvRxService::isA() const { return desc(); }
 
-const char* TvRxService::name() const
-{
-    return name_;
-}
+const char* TvRxService::name() const { return name_; }
 
-void* TvRxService::module() const
-{
-    return module_;
-}
+void* TvRxService::module() const { return module_; }
 
 TvRxClass* TvEdCommandStack::desc()
 {
@@ -207,10 +168,7 @@ TvRxClass* TvEdCommandStack::desc()
     return cls;
 }
 
-TvRxClass* TvEdCommandStack::isA() const
-{
-    return desc();
-}
+TvRxClass* TvEdCommandStack::isA() const { return desc(); }
 
 namespace tvplat {
 TvEdCommandStack* commandStack();
@@ -228,10 +186,16 @@ struct Registry {
         root.atPut("ServiceDictionary", &services);
         root.atPut("ClassDictionary", &classes);
         root.atPut("TVRL_REGISTERED_COMMANDS", tvplat::commandStack());
-        for (TvRxClass* cls :
-             {TvRxObject::desc(), TvRxClass::desc(), TvRxDictionary::desc(), TvRxService::desc(),
-              TvEdCommandStack::desc(), TvApDocument::desc(), TvApDocManager::desc(),
-              TvApDocManagerReactor::desc(), TvDbDatabase::desc(), TvDbDatabaseReactor::desc()})
+        for (TvRxClass* cls : {TvRxObject::desc(),
+                               TvRxClass::desc(),
+                               TvRxDictionary::desc(),
+                               TvRxService::desc(),
+                               TvEdCommandStack::desc(),
+                               TvApDocument::desc(),
+                               TvApDocManager::desc(),
+                               TvApDocManagerReactor::desc(),
+                               TvDbDatabase::desc(),
+                               TvDbDatabaseReactor::desc()})
             classes.atPut(cls->name(), cls);
     }
 };
@@ -244,15 +208,9 @@ Registry& registry()
 
 }  // namespace
 
-TvRxDictionary* tvrxSysRegistry()
-{
-    return &registry().root;
-}
+TvRxDictionary* tvrxSysRegistry() { return &registry().root; }
 
-TvRxDictionary* tvrxServiceDictionary()
-{
-    return &registry().services;
-}
+TvRxDictionary* tvrxServiceDictionary() { return &registry().services; }
 
 TvRxClass* tvrxClassByName(const char* name)
 {
@@ -289,8 +247,7 @@ std::vector<std::string> dropServicesOf(ModuleRecord* module)
     TvRxDictionary& services = registry().services;
     for (uint32_t i = 0; i < services.numEntries();) {
         TvRxObject* object = services.objectAt(i);
-        if (object && object->isKindOf(TvRxService::desc()) &&
-            static_cast<TvRxService*>(object)->module() == module) {
+        if (object && object->isKindOf(TvRxService::desc()) && static_cast<TvRxService*>(object)->module() == module) {
             names.push_back(services.keyAt(i));
             delete services.remove(names.back().c_str());
         } else {

@@ -27,10 +27,7 @@ std::map<int32_t, std::vector<tvdsName>>& sets()
 
 int32_t nextSet = 1;
 
-bool sameName(const tvdsName& a, const tvdsName& b)
-{
-    return a.w[0] == b.w[0] && a.w[1] == b.w[1];
-}
+bool sameName(const tvdsName& a, const tvdsName& b) { return a.w[0] == b.w[0] && a.w[1] == b.w[1]; }
 
 std::vector<tvdsName>* lookup(const tvdsName* set)
 {
@@ -69,10 +66,7 @@ void selectionReset()
     nextSet = 1;
 }
 
-int makeSelection(const std::vector<tvdsName>& members, tvdsName* set)
-{
-    return makeSet(members, set);
-}
+int makeSelection(const std::vector<tvdsName>& members, tvdsName* set) { return makeSet(members, set); }
 
 std::vector<tvdsName> selectionMembers(const tvdsName& set, bool* valid)
 {
@@ -172,8 +166,8 @@ int tvedSSAdd(const tvdsName* entity, const tvdsName* set, tvdsName* result)
     std::vector<tvdsName>* members = lookup(set);
     if (!members)
         return badSet();
-    if (entity && std::none_of(members->begin(), members->end(),
-                               [&](const tvdsName& n) { return sameName(n, *entity); }))
+    if (entity &&
+        std::none_of(members->begin(), members->end(), [&](const tvdsName& n) { return sameName(n, *entity); }))
         members->push_back(*entity);
     *result = *set;
     return TV_NORMAL;

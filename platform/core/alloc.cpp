@@ -9,10 +9,7 @@ namespace {
 long allocationsLeft = -1;
 }
 
-void tvhost::failAllocationsAfter(long n)
-{
-    allocationsLeft = n;
-}
+void tvhost::failAllocationsAfter(long n) { allocationsLeft = n; }
 
 void* tvrl_malloc(size_t size)
 {
@@ -23,7 +20,4 @@ void* tvrl_malloc(size_t size)
     return std::malloc(size == 0 ? 1 : size);
 }
 
-void tvrl_free(void* block)
-{
-    std::free(block);
-}
+void tvrl_free(void* block) { std::free(block); }

@@ -8,7 +8,7 @@
 namespace tvplat {
 
 enum class RbKind {
-    None,   // list marks, nil, T, void, the -3 marker
+    None,  // list marks, nil, T, void, the -3 marker
     Text,
     Real,
     Point,

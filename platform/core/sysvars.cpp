@@ -15,7 +15,7 @@ namespace tvplat {
 const char* callingModuleName();
 // Brings EXTMIN and EXTMAX up to the current drawing's extents.
 void refreshExtents(DrawingVars& vars);
-}
+}  // namespace tvplat
 
 namespace {
 
@@ -32,7 +32,7 @@ struct VarDef {
     double defaultNumber;     // shorts, longs and reals
     const char* defaultText;  // texts
     double defaultPoint[3];
-    double low, high;         // range of shorts, longs and reals (low > high: none)
+    double low, high;  // range of shorts, longs and reals (low > high: none)
     tvplat::VarCheck check;
 };
 
@@ -110,19 +110,11 @@ VarValue defaultOf(const VarDef& def)
     v.type = def.type;
     switch (def.type) {
     case VarType::Short:
-    case VarType::Long:
-        v.integer = static_cast<int64_t>(def.defaultNumber);
-        break;
-    case VarType::Real:
-        v.real = def.defaultNumber;
-        break;
-    case VarType::Text:
-        v.text = def.defaultText ? def.defaultText : "";
-        break;
+    case VarType::Long: v.integer = static_cast<int64_t>(def.defaultNumber); break;
+    case VarType::Real: v.real = def.defaultNumber; break;
+    case VarType::Text: v.text = def.defaultText ? def.defaultText : ""; break;
     case VarType::Point2:
-    case VarType::Point3:
-        std::memcpy(v.point, def.defaultPoint, sizeof v.point);
-        break;
+    case VarType::Point3: std::memcpy(v.point, def.defaultPoint, sizeof v.point); break;
     }
     return v;
 }
@@ -224,10 +216,7 @@ std::unique_ptr<DrawingVars> newDrawingVars()
     return vars;
 }
 
-void setCurrentDrawingVars(DrawingVars* vars)
-{
-    currentDrawing = vars;
-}
+void setCurrentDrawingVars(DrawingVars* vars) { currentDrawing = vars; }
 
 void setErrno(int code)
 {
@@ -390,10 +379,7 @@ void setVarCheck(const char* name, VarCheck check)
 
 }  // namespace tvplat
 
-int tvedGetVar(const char* name, tvResbuf* result)
-{
-    return tvplat::getVar(name, result);
-}
+int tvedGetVar(const char* name, tvResbuf* result) { return tvplat::getVar(name, result); }
 
 int tvedSetVar(const char* name, const tvResbuf* value)
 {
@@ -401,16 +387,13 @@ int tvedSetVar(const char* name, const tvResbuf* value)
     if (tvplat::tracing(tvplat::TraceSetvar) && tvplat::callingModuleName()) {
         std::string upperName = tvplat::upper(name ? name : "");
         if (status == TV_NORMAL)
-            tvplat::tracef(tvplat::TraceSetvar, "setvar %s %s", upperName.c_str(),
-                           tvplat::describeValue(value).c_str());
+            tvplat::tracef(
+                tvplat::TraceSetvar, "setvar %s %s", upperName.c_str(), tvplat::describeValue(value).c_str());
         else
-            tvplat::tracef(tvplat::TraceSetvar, "setvar %s %s refused", upperName.c_str(),
-                           tvplat::describeValue(value).c_str());
+            tvplat::tracef(
+                tvplat::TraceSetvar, "setvar %s %s refused", upperName.c_str(), tvplat::describeValue(value).c_str());
     }
     return status;
 }
 
-int tvhost::forceVar(const char* name, const tvResbuf* value)
-{
-    return tvplat::setVar(name, value, true);
-}
+int tvhost::forceVar(const char* name, const tvResbuf* value) { return tvplat::setVar(name, value, true); }

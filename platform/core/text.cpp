@@ -52,10 +52,7 @@ std::string fileNameOf(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-bool hasFolder(const std::string& path)
-{
-    return path.find('/') != std::string::npos;
-}
+bool hasFolder(const std::string& path) { return path.find('/') != std::string::npos; }
 
 bool isFile(const std::string& path)
 {
@@ -82,53 +79,40 @@ std::string describeValue(const tvResbuf* item)
         return "nil";
     char buffer[128];
     switch (rbKind(item->code)) {
-    case RbKind::Text:
-        return std::string("\"") + (item->value.text ? item->value.text : "") + "\"";
-    case RbKind::Real:
-        std::snprintf(buffer, sizeof buffer, "%g", item->value.real);
-        return buffer;
+    case RbKind::Text: return std::string("\"") + (item->value.text ? item->value.text : "") + "\"";
+    case RbKind::Real: std::snprintf(buffer, sizeof buffer, "%g", item->value.real); return buffer;
     case RbKind::Point:
         if (item->code == TVT_POINT2D)
             std::snprintf(buffer, sizeof buffer, "(%g %g)", item->value.point[0], item->value.point[1]);
         else
-            std::snprintf(buffer, sizeof buffer, "(%g %g %g)", item->value.point[0], item->value.point[1],
-                          item->value.point[2]);
+            std::snprintf(
+                buffer, sizeof buffer, "(%g %g %g)", item->value.point[0], item->value.point[1], item->value.point[2]);
         return buffer;
-    case RbKind::Short:
-        return std::to_string(item->value.i16);
-    case RbKind::Long:
-        return std::to_string(item->value.i64);
+    case RbKind::Short: return std::to_string(item->value.i16);
+    case RbKind::Long: return std::to_string(item->value.i64);
     case RbKind::Name:
-        std::snprintf(buffer, sizeof buffer, "<%x %x>", static_cast<unsigned>(item->value.name.w[0]),
+        std::snprintf(buffer,
+                      sizeof buffer,
+                      "<%x %x>",
+                      static_cast<unsigned>(item->value.name.w[0]),
                       static_cast<unsigned>(item->value.name.w[1]));
         return buffer;
-    case RbKind::Binary:
-        return "<" + std::to_string(item->value.binary.length) + " bytes>";
-    case RbKind::None:
-        break;
+    case RbKind::Binary: return "<" + std::to_string(item->value.binary.length) + " bytes>";
+    case RbKind::None: break;
     }
     switch (item->code) {
-    case TVT_NIL:
-        return "nil";
-    case TVT_T:
-        return "T";
-    case TVT_LB:
-        return "(";
-    case TVT_LE:
-        return ")";
-    case TVT_DOTE:
-        return ".";
-    default:
-        return "<" + std::to_string(item->code) + ">";
+    case TVT_NIL: return "nil";
+    case TVT_T: return "T";
+    case TVT_LB: return "(";
+    case TVT_LE: return ")";
+    case TVT_DOTE: return ".";
+    default: return "<" + std::to_string(item->code) + ">";
     }
 }
 
 }  // namespace tvplat
 
-int tvutToUpper(int c)
-{
-    return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c;
-}
+int tvutToUpper(int c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
 
 double tvutDistance(const double* p, const double* q)
 {

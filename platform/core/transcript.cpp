@@ -66,10 +66,7 @@ void transcriptf(const char* format, ...)
     transcript(text);
 }
 
-bool tracing(int kind)
-{
-    return (traceMask & kind) != 0;
-}
+bool tracing(int kind) { return (traceMask & kind) != 0; }
 
 void tracef(int kind, const char* format, ...)
 {
@@ -84,15 +81,9 @@ void tracef(int kind, const char* format, ...)
 
 }  // namespace tvplat
 
-void tvhost::setTranscriptSink(Sink newSink)
-{
-    sink() = newSink ? std::move(newSink) : Sink(toStdout);
-}
+void tvhost::setTranscriptSink(Sink newSink) { sink() = newSink ? std::move(newSink) : Sink(toStdout); }
 
-void tvhost::print(std::string_view text)
-{
-    tvplat::transcript(text);
-}
+void tvhost::print(std::string_view text) { tvplat::transcript(text); }
 
 void tvhost::printf(const char* format, ...)
 {
@@ -109,10 +100,14 @@ bool tvhost::setTrace(const std::string& kind, bool on)
         const char* name;
         int bit;
     } kinds[] = {
-        {"setvar", tvplat::TraceSetvar},     {"command", tvplat::TraceCommand},
-        {"return", tvplat::TraceReturn},     {"bracket", tvplat::TraceBracket},
-        {"defun", tvplat::TraceDefun},       {"document", tvplat::TraceDocument},
-        {"module", tvplat::TraceModule},     {"service", tvplat::TraceService},
+        {"setvar", tvplat::TraceSetvar},
+        {"command", tvplat::TraceCommand},
+        {"return", tvplat::TraceReturn},
+        {"bracket", tvplat::TraceBracket},
+        {"defun", tvplat::TraceDefun},
+        {"document", tvplat::TraceDocument},
+        {"module", tvplat::TraceModule},
+        {"service", tvplat::TraceService},
         {"all", 0xFF},
     };
     for (const auto& k : kinds) {

@@ -6,10 +6,7 @@
 
 namespace {
 
-int fold(unsigned char c)
-{
-    return std::toupper(c);
-}
+int fold(unsigned char c) { return std::toupper(c); }
 
 // Matches one character against a "[...]" class starting after the "[";
 // answers the position after the "]", or npos for a class without end.

@@ -81,8 +81,7 @@ bool frameOf(const tvResbuf* system, Frame* f)
     if (system->code != TVT_SHORT)
         return false;
     switch (system->value.i16) {
-    case 0:
-        return true;
+    case 0: return true;
     case 1: {
         double x[3], y[3], z[3];
         if (!pointVar("UCSORG", f->origin) || !pointVar("UCSXDIR", x) || !pointVar("UCSYDIR", y))
@@ -103,8 +102,7 @@ bool frameOf(const tvResbuf* system, Frame* f)
             return false;
         return axesFromNormal(direction, f);
     }
-    default:
-        return false;
+    default: return false;
     }
 }
 
@@ -123,7 +121,8 @@ int tvedTrans(const double* point, const tvResbuf* from, const tvResbuf* to, int
                    point[2] * a.axis[2][i];
     double local[3];
     for (int k = 0; k < 3; ++k) {
-        double d[3] = {world[0] - (displacement ? 0.0 : b.origin[0]), world[1] - (displacement ? 0.0 : b.origin[1]),
+        double d[3] = {world[0] - (displacement ? 0.0 : b.origin[0]),
+                       world[1] - (displacement ? 0.0 : b.origin[1]),
                        world[2] - (displacement ? 0.0 : b.origin[2])};
         local[k] = d[0] * b.axis[k][0] + d[1] * b.axis[k][1] + d[2] * b.axis[k][2];
     }

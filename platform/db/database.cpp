@@ -37,8 +37,12 @@ Database::Database(bool bare) : serial_(nextSerial++)
     if (bare)
         return;
     namedObjects_ = addDictionary(0, {});
-    std::vector<Item> standard{textItem(*this, 2, "STANDARD"), textItem(*this, 3, "txt"), realItem(40, 0.0),
-                               realItem(41, 1.0), realItem(50, 0.0), shortItem(70, 0)};
+    std::vector<Item> standard{textItem(*this, 2, "STANDARD"),
+                               textItem(*this, 3, "txt"),
+                               realItem(40, 0.0),
+                               realItem(41, 1.0),
+                               realItem(50, 0.0),
+                               shortItem(70, 0)};
     addRecord("STYLE", standard, {});
     complete();
 }
@@ -74,17 +78,17 @@ void Database::addReactor(TvDbDatabaseReactor* reactor)
 
 void Database::removeReactor(TvDbDatabaseReactor* reactor)
 {
-    reactors_.erase(std::remove_if(reactors_.begin(), reactors_.end(),
-                                   [&](const ReactorEntry& e) { return e.reactor == reactor; }),
-                    reactors_.end());
+    reactors_.erase(
+        std::remove_if(reactors_.begin(), reactors_.end(), [&](const ReactorEntry& e) { return e.reactor == reactor; }),
+        reactors_.end());
 }
 
 int Database::dropReactorsOf(ModuleRecord* module)
 {
     size_t before = reactors_.size();
-    reactors_.erase(std::remove_if(reactors_.begin(), reactors_.end(),
-                                   [&](const ReactorEntry& e) { return e.owner == module; }),
-                    reactors_.end());
+    reactors_.erase(
+        std::remove_if(reactors_.begin(), reactors_.end(), [&](const ReactorEntry& e) { return e.owner == module; }),
+        reactors_.end());
     return static_cast<int>(before - reactors_.size());
 }
 
@@ -101,8 +105,8 @@ void Database::tell(int what, uint32_t id, bool erased)
     // A reactor may remove itself (or others) while it is told.
     std::vector<ReactorEntry> list = reactors_;
     for (const ReactorEntry& entry : list) {
-        if (std::none_of(reactors_.begin(), reactors_.end(),
-                         [&](const ReactorEntry& e) { return e.reactor == entry.reactor; }))
+        if (std::none_of(
+                reactors_.begin(), reactors_.end(), [&](const ReactorEntry& e) { return e.reactor == entry.reactor; }))
             continue;
         TvDbObject* object = openForNotify(*this, id);
         if (!object)
@@ -125,15 +129,9 @@ void Database::tell(int what, uint32_t id, bool erased)
     }
 }
 
-void Database::appended(uint32_t id)
-{
-    tell(TellAppended, id, false);
-}
+void Database::appended(uint32_t id) { tell(TellAppended, id, false); }
 
-void Database::modified(uint32_t id)
-{
-    tell(TellModified, id, false);
-}
+void Database::modified(uint32_t id) { tell(TellModified, id, false); }
 
 // ---- names ----
 
@@ -248,15 +246,9 @@ void Database::setItems(uint32_t id, const std::vector<Item>& groups, const std:
     o.xcount = static_cast<uint32_t>(xdata.size());
 }
 
-void Database::setGroups(uint32_t id, const std::vector<Item>& groups)
-{
-    setItems(id, groups, xdataVector(id));
-}
+void Database::setGroups(uint32_t id, const std::vector<Item>& groups) { setItems(id, groups, xdataVector(id)); }
 
-void Database::setXData(uint32_t id, const std::vector<Item>& xdata)
-{
-    setItems(id, groupVector(id), xdata);
-}
+void Database::setXData(uint32_t id, const std::vector<Item>& xdata) { setItems(id, groupVector(id), xdata); }
 
 std::vector<Item> Database::groupVector(uint32_t id) const
 {
@@ -299,8 +291,7 @@ uint32_t Database::add(ObjClass cls, uint16_t type, uint32_t owner, const std::v
     return id;
 }
 
-uint32_t Database::addEntity(uint32_t blockRecord, const Draft& main, const std::vector<Draft>& subs,
-                             uint32_t handle)
+uint32_t Database::addEntity(uint32_t blockRecord, const Draft& main, const std::vector<Draft>& subs, uint32_t handle)
 {
     uint32_t id = add(ObjClass::Entity, main.type, blockRecord, main.groups, main.xdata, handle);
     objects_[id].aux = static_cast<uint32_t>(subs.size());
@@ -324,10 +315,7 @@ Table* Database::table(const std::string& name)
     return nullptr;
 }
 
-const Table* Database::table(const std::string& name) const
-{
-    return const_cast<Database*>(this)->table(name);
-}
+const Table* Database::table(const std::string& name) const { return const_cast<Database*>(this)->table(name); }
 
 uint32_t Database::tableRecord(const std::string& tableName, const std::string& name) const
 {
@@ -382,10 +370,7 @@ Block* Database::blockOf(uint32_t record)
     return &blocks_[objects_[record].aux];
 }
 
-const Block* Database::blockOf(uint32_t record) const
-{
-    return const_cast<Database*>(this)->blockOf(record);
-}
+const Block* Database::blockOf(uint32_t record) const { return const_cast<Database*>(this)->blockOf(record); }
 
 uint32_t Database::addBlock(const std::vector<Item>& header, const std::vector<Item>& xdata, uint32_t handle)
 {
@@ -571,8 +556,8 @@ bool Database::entityExtents(uint32_t id, double box[6], int depth) const
     const std::string& type = typeOf(id);
     bool any = false;
     double p[3];
-    if (type == "3DFACE" || type == "SOLID" || type == "TRACE" || type == "LINE" || type == "POINT" ||
-        type == "TEXT" || type == "ATTRIB" || type == "ATTDEF") {
+    if (type == "3DFACE" || type == "SOLID" || type == "TRACE" || type == "LINE" || type == "POINT" || type == "TEXT" ||
+        type == "ATTRIB" || type == "ATTDEF") {
         for (int code : {10, 11, 12, 13})
             if (groupPoint(id, code, p))
                 grow(box, p, &any);
@@ -727,10 +712,7 @@ TvRxClass* TvDbDatabase::desc()
     return cls;
 }
 
-TvRxClass* TvDbDatabase::isA() const
-{
-    return desc();
-}
+TvRxClass* TvDbDatabase::isA() const { return desc(); }
 
 TvRxClass* TvDbDatabaseReactor::desc()
 {
@@ -738,10 +720,7 @@ TvRxClass* TvDbDatabaseReactor::desc()
     return cls;
 }
 
-TvRxClass* TvDbDatabaseReactor::isA() const
-{
-    return desc();
-}
+TvRxClass* TvDbDatabaseReactor::isA() const { return desc(); }
 
 void TvDbDatabaseReactor::objectAppended(const TvDbDatabase*, const TvDbObject*) {}
 void TvDbDatabaseReactor::objectModified(const TvDbDatabase*, const TvDbObject*) {}

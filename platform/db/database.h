@@ -18,7 +18,7 @@ struct ModuleRecord;
 // One group of an object.
 struct Item {
     int16_t code = 0;
-    uint8_t kind = 0;   // RbKind
+    uint8_t kind = 0;  // RbKind
     uint8_t spare = 0;
     uint32_t text = 0;  // texts and binary chunks: index into the pool
     union {
@@ -30,16 +30,16 @@ struct Item {
 };
 
 enum class ObjClass : uint8_t {
-    Entity,       // a main entity or a sub-entity (ATTRIB, VERTEX, SEQEND)
-    TableEntry,   // a symbol table's record (a BLOCK record among them)
-    Table,        // a symbol table itself
+    Entity,      // a main entity or a sub-entity (ATTRIB, VERTEX, SEQEND)
+    TableEntry,  // a symbol table's record (a BLOCK record among them)
+    Table,       // a symbol table itself
     Dictionary,
 };
 
 enum ObjFlags : uint8_t {
     ObjErased = 1,
     ObjOpenWrite = 2,
-    ObjSub = 4,    // a sub-entity of the main entity it follows
+    ObjSub = 4,  // a sub-entity of the main entity it follows
 };
 
 struct Object {

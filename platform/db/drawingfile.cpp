@@ -35,10 +35,9 @@ namespace {
 
 // The drawing variables a drawing file keeps, in the order written.
 const char* const headerVars[] = {
-    "CLAYER",    "TEXTSTYLE", "HANDLES",  "TILEMODE",   "CVPORT",   "LUNITS",  "LUPREC",
-    "FACETRES",  "SPLINESEGS", "REGENMODE", "BLIPMODE", "ATTMODE", "LIMCHECK", "GRIDMODE",
-    "UCSNAME",   "UCSORG",    "UCSXDIR",  "UCSYDIR",    "VIEWMODE", "VIEWCTR", "VIEWDIR",
-    "TARGET",    "VIEWSIZE",  "LENSLENGTH", "FRONTZ",   "BACKZ",    "VIEWTWIST",
+    "CLAYER",    "TEXTSTYLE", "HANDLES", "TILEMODE", "CVPORT",   "LUNITS",     "LUPREC", "FACETRES", "SPLINESEGS",
+    "REGENMODE", "BLIPMODE",  "ATTMODE", "LIMCHECK", "GRIDMODE", "UCSNAME",    "UCSORG", "UCSXDIR",  "UCSYDIR",
+    "VIEWMODE",  "VIEWCTR",   "VIEWDIR", "TARGET",   "VIEWSIZE", "LENSLENGTH", "FRONTZ", "BACKZ",    "VIEWTWIST",
 };
 
 constexpr size_t largestFile = size_t(1) << 30;
@@ -62,21 +61,11 @@ std::string quoted(const std::string& text)
     std::string out = "\"";
     for (unsigned char c : text) {
         switch (c) {
-        case '"':
-            out += "\\\"";
-            break;
-        case '\\':
-            out += "\\\\";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
         default:
             if (c < 32 || c == 127) {
                 char buffer[8];
@@ -112,20 +101,15 @@ std::string itemText(const Database& db, const Item& item)
 {
     std::string code = std::to_string(item.code);
     switch (static_cast<RbKind>(item.kind)) {
-    case RbKind::Text:
-        return "(" + code + " . " + quoted(db.text(item.text)) + ")";
-    case RbKind::Binary:
-        return "(" + code + " . " + quoted(hexBytes(db.text(item.text))) + ")";
-    case RbKind::Real:
-        return "(" + code + " . " + realText(item.real) + ")";
+    case RbKind::Text: return "(" + code + " . " + quoted(db.text(item.text)) + ")";
+    case RbKind::Binary: return "(" + code + " . " + quoted(hexBytes(db.text(item.text))) + ")";
+    case RbKind::Real: return "(" + code + " . " + realText(item.real) + ")";
     case RbKind::Point:
         return "(" + code + " " + realText(item.point[0]) + " " + realText(item.point[1]) + " " +
                realText(item.point[2]) + ")";
     case RbKind::Short:
-    case RbKind::Long:
-        return "(" + code + " . " + std::to_string(item.integer) + ")";
-    default:
-        return "(" + code + ")";
+    case RbKind::Long: return "(" + code + " . " + std::to_string(item.integer) + ")";
+    default: return "(" + code + ")";
     }
 }
 
@@ -191,16 +175,11 @@ std::string varText(const VarValue& v)
 {
     switch (v.type) {
     case VarType::Short:
-    case VarType::Long:
-        return " . " + std::to_string(v.integer);
-    case VarType::Real:
-        return " . " + realText(v.real);
-    case VarType::Text:
-        return " . " + quoted(v.text);
-    case VarType::Point2:
-        return " " + realText(v.point[0]) + " " + realText(v.point[1]);
-    case VarType::Point3:
-        return " " + realText(v.point[0]) + " " + realText(v.point[1]) + " " + realText(v.point[2]);
+    case VarType::Long: return " . " + std::to_string(v.integer);
+    case VarType::Real: return " . " + realText(v.real);
+    case VarType::Text: return " . " + quoted(v.text);
+    case VarType::Point2: return " " + realText(v.point[0]) + " " + realText(v.point[1]);
+    case VarType::Point3: return " " + realText(v.point[0]) + " " + realText(v.point[1]) + " " + realText(v.point[2]);
     }
     return std::string();
 }
@@ -316,10 +295,7 @@ struct Refused {
     std::string why;
 };
 
-[[noreturn]] void refuse(int line, const std::string& why)
-{
-    throw Refused{line, why};
-}
+[[noreturn]] void refuse(int line, const std::string& why) { throw Refused{line, why}; }
 
 class Parser {
 public:
@@ -415,26 +391,19 @@ private:
                     refuse(node.line, "a text is not closed");
                 char e = s_[i_++];
                 switch (e) {
-                case 'n':
-                    c = '\n';
-                    break;
-                case 'r':
-                    c = '\r';
-                    break;
-                case 't':
-                    c = '\t';
-                    break;
+                case 'n': c = '\n'; break;
+                case 'r': c = '\r'; break;
+                case 't': c = '\t'; break;
                 case '"':
-                case '\\':
-                    c = e;
-                    break;
+                case '\\': c = e; break;
                 case 'x': {
                     int value = 0;
                     for (int k = 0; k < 2; ++k) {
                         char h = i_ < s_.size() ? s_[i_++] : '\0';
-                        int digit = h >= '0' && h <= '9' ? h - '0' : h >= 'A' && h <= 'F' ? h - 'A' + 10
-                                                                 : h >= 'a' && h <= 'f'   ? h - 'a' + 10
-                                                                                          : -1;
+                        int digit = h >= '0' && h <= '9'   ? h - '0'
+                                    : h >= 'A' && h <= 'F' ? h - 'A' + 10
+                                    : h >= 'a' && h <= 'f' ? h - 'a' + 10
+                                                           : -1;
                         if (digit < 0)
                             refuse(line_, "\\x takes two hexadecimal digits");
                         value = value * 16 + digit;
@@ -442,8 +411,7 @@ private:
                     c = static_cast<char>(value);
                     break;
                 }
-                default:
-                    refuse(line_, std::string("unknown escape \\") + e);
+                default: refuse(line_, std::string("unknown escape \\") + e);
                 }
             }
             if (node.text.size() >= longestString)
@@ -521,24 +489,12 @@ public:
                 refuse(section.line, "\"" + section.items[0].text + "\" is not a section here");
             next = k + 1;
             switch (k) {
-            case 0:
-                header(section);
-                break;
-            case 1:
-                tables(section);
-                break;
-            case 2:
-                blocks(section);
-                break;
-            case 3:
-                entities(section, false);
-                break;
-            case 4:
-                entities(section, true);
-                break;
-            case 5:
-                objects(section);
-                break;
+            case 0: header(section); break;
+            case 1: tables(section); break;
+            case 2: blocks(section); break;
+            case 3: entities(section, false); break;
+            case 4: entities(section, true); break;
+            case 5: objects(section); break;
             }
         }
         db_.complete();
@@ -555,7 +511,8 @@ private:
             node.items[1].kind == Node::Str && node.items[1].text.size() <= 8) {
             uint32_t value = 0;
             for (char c : node.items[1].text) {
-                int digit = std::isxdigit(static_cast<unsigned char>(c)) ? std::stoi(std::string(1, c), nullptr, 16) : 0;
+                int digit =
+                    std::isxdigit(static_cast<unsigned char>(c)) ? std::stoi(std::string(1, c), nullptr, 16) : 0;
                 value = value * 16 + static_cast<uint32_t>(digit);
             }
             if (value != 0xFFFFFFFFu)
@@ -572,9 +529,10 @@ private:
             refuse(node.line, "a handle is a text of 1 to 8 hexadecimal digits");
         uint32_t value = 0;
         for (char c : node.text) {
-            int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                                     : c >= 'a' && c <= 'f'   ? c - 'a' + 10
-                                                                              : -1;
+            int digit = c >= '0' && c <= '9'   ? c - '0'
+                        : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                        : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                                               : -1;
             if (digit < 0)
                 refuse(node.line, "\"" + node.text + "\" is not a handle");
             value = value * 16 + static_cast<uint32_t>(digit);
@@ -607,8 +565,8 @@ private:
             }
             VarValue value;
             if (!getVarIn(vars_, name.c_str(), &value) ||
-                std::find_if(std::begin(headerVars), std::end(headerVars),
-                             [&](const char* n) { return name == n; }) == std::end(headerVars))
+                std::find_if(std::begin(headerVars), std::end(headerVars), [&](const char* n) { return name == n; }) ==
+                    std::end(headerVars))
                 refuse(v.line, "\"" + name + "\" is not a variable a drawing keeps");
             bool ok = false;
             switch (value.type) {
@@ -712,8 +670,7 @@ private:
                 rb->value.point[k - 1] = g.items[k].number();
             }
             break;
-        default:
-            refuse(g.line, "group " + std::to_string(code) + " has no place in a drawing file");
+        default: refuse(g.line, "group " + std::to_string(code) + " has no place in a drawing file");
         }
     }
 
@@ -756,8 +713,7 @@ private:
                     tail = &marker->next;
                     for (size_t k = 1; k < g.items.size(); ++k) {
                         const Node& app = g.items[k];
-                        if (app.kind != Node::List || app.dotted || app.items.empty() ||
-                            app.items[0].kind != Node::Str)
+                        if (app.kind != Node::List || app.dotted || app.items.empty() || app.items[0].kind != Node::Str)
                             refuse(app.line, "extended data is (\"APPLICATION\" group ...)");
                         tvResbuf* name = tvutBuildList(1001, app.items[0].text.c_str(), 0);
                         *tail = name;
@@ -871,8 +827,9 @@ private:
         }
         if (type == "ATTRIB" || type == "VERTEX" || type == "SEQEND" || type == "BLOCK" || type == "ENDBLK")
             refuse(node.line, "a " + type + " stands only inside a complex entity");
-        main.groups.erase(std::remove_if(main.groups.begin(), main.groups.end(), [](const Item& i) { return i.code == 67; }),
-                          main.groups.end());
+        main.groups.erase(
+            std::remove_if(main.groups.begin(), main.groups.end(), [](const Item& i) { return i.code == 67; }),
+            main.groups.end());
         if (type == "INSERT") {
             std::string name;
             for (const Item& item : main.groups)
@@ -1027,7 +984,8 @@ bool readDrawingText(const std::string& text, Database* db, DrawingVars* vars, s
         return false;
     }
     if (text.find('\0') != std::string::npos) {
-        size_t line = 1 + static_cast<size_t>(std::count(text.begin(), text.begin() + static_cast<long>(text.find('\0')), '\n'));
+        size_t line =
+            1 + static_cast<size_t>(std::count(text.begin(), text.begin() + static_cast<long>(text.find('\0')), '\n'));
         *error = "line " + std::to_string(line) + ": the file is not text";
         return false;
     }

@@ -39,10 +39,22 @@ struct TypeRule {
 
 // The groups each type cannot do without.
 const TypeRule typeRules[] = {
-    {"3DFACE", {10, 11, 12}}, {"LINE", {10, 11}},     {"POINT", {10}},           {"CIRCLE", {10, 40}},
-    {"ARC", {10, 40, 50, 51}}, {"TEXT", {1, 10, 40}}, {"SOLID", {10, 11, 12}},   {"TRACE", {10, 11, 12, 13}},
-    {"INSERT", {2, 10}},      {"POLYLINE", {}},       {"ATTDEF", {1, 2, 10, 40}}, {"ATTRIB", {1, 2, 10, 40}},
-    {"VERTEX", {10}},         {"SEQEND", {}},         {"BLOCK", {2}},            {"ENDBLK", {}},
+    {"3DFACE", {10, 11, 12}},
+    {"LINE", {10, 11}},
+    {"POINT", {10}},
+    {"CIRCLE", {10, 40}},
+    {"ARC", {10, 40, 50, 51}},
+    {"TEXT", {1, 10, 40}},
+    {"SOLID", {10, 11, 12}},
+    {"TRACE", {10, 11, 12, 13}},
+    {"INSERT", {2, 10}},
+    {"POLYLINE", {}},
+    {"ATTDEF", {1, 2, 10, 40}},
+    {"ATTRIB", {1, 2, 10, 40}},
+    {"VERTEX", {10}},
+    {"SEQEND", {}},
+    {"BLOCK", {2}},
+    {"ENDBLK", {}},
 };
 
 const TypeRule* ruleOf(const std::string& type)
@@ -69,10 +81,7 @@ size_t itemBytes(const Database& db, const Item& item)
     return 16 + (kind == RbKind::Text || kind == RbKind::Binary ? db.text(item.text).size() : 0);
 }
 
-std::string upperText(const Database& db, const Item& item)
-{
-    return upper(db.text(item.text));
-}
+std::string upperText(const Database& db, const Item& item) { return upper(db.text(item.text)); }
 
 }  // namespace
 
@@ -94,9 +103,7 @@ tvResbuf* itemToResbuf(const Database& db, const Item& item)
     if (!rb)
         return nullptr;
     switch (static_cast<RbKind>(item.kind)) {
-    case RbKind::Text:
-        rb->value.text = hostStrDup(db.text(item.text));
-        break;
+    case RbKind::Text: rb->value.text = hostStrDup(db.text(item.text)); break;
     case RbKind::Binary: {
         const std::string& bytes = db.text(item.text);
         rb->value.binary.length = static_cast<int32_t>(bytes.size());
@@ -105,20 +112,11 @@ tvResbuf* itemToResbuf(const Database& db, const Item& item)
             std::memcpy(rb->value.binary.bytes, bytes.data(), bytes.size());
         break;
     }
-    case RbKind::Real:
-        rb->value.real = item.real;
-        break;
-    case RbKind::Point:
-        std::memcpy(rb->value.point, item.point, sizeof item.point);
-        break;
-    case RbKind::Short:
-        rb->value.i16 = static_cast<int16_t>(item.integer);
-        break;
-    case RbKind::Long:
-        rb->value.i64 = item.integer;
-        break;
-    default:
-        break;
+    case RbKind::Real: rb->value.real = item.real; break;
+    case RbKind::Point: std::memcpy(rb->value.point, item.point, sizeof item.point); break;
+    case RbKind::Short: rb->value.i16 = static_cast<int16_t>(item.integer); break;
+    case RbKind::Long: rb->value.i64 = item.integer; break;
+    default: break;
     }
     return rb;
 }
@@ -144,20 +142,13 @@ bool resbufToItem(Database& db, const tvResbuf* rb, Item* item)
         item->text = db.intern(std::string(reinterpret_cast<const char*>(rb->value.binary.bytes),
                                            static_cast<size_t>(rb->value.binary.length)));
         return true;
-    case RbKind::Real:
-        item->real = rb->value.real;
-        return std::isfinite(item->real);
+    case RbKind::Real: item->real = rb->value.real; return std::isfinite(item->real);
     case RbKind::Point:
         std::memcpy(item->point, rb->value.point, sizeof item->point);
         return std::isfinite(item->point[0]) && std::isfinite(item->point[1]) && std::isfinite(item->point[2]);
-    case RbKind::Short:
-        item->integer = rb->value.i16;
-        return true;
-    case RbKind::Long:
-        item->integer = rb->value.i64;
-        return item->integer >= INT32_MIN && item->integer <= INT32_MAX;
-    default:
-        return false;
+    case RbKind::Short: item->integer = rb->value.i16; return true;
+    case RbKind::Long: item->integer = rb->value.i64; return item->integer >= INT32_MIN && item->integer <= INT32_MAX;
+    default: return false;
     }
 }
 
@@ -252,14 +243,17 @@ bool draftFromList(Database& db, const tvResbuf* list, Draft* draft, ListCheck* 
     }
     // Groups are kept in ascending order of code, repeated codes in the
     // order given, so that lists and saved drawings read the same.
-    std::stable_sort(draft->groups.begin(), draft->groups.end(),
-                     [](const Item& a, const Item& b) { return a.code < b.code; });
-    if (type == "3DFACE" && std::none_of(draft->groups.begin(), draft->groups.end(),
-                                         [](const Item& i) { return i.code == 13; })) {
-        Item fourth = *std::find_if(draft->groups.begin(), draft->groups.end(), [](const Item& i) { return i.code == 12; });
+    std::stable_sort(
+        draft->groups.begin(), draft->groups.end(), [](const Item& a, const Item& b) { return a.code < b.code; });
+    if (type == "3DFACE" &&
+        std::none_of(draft->groups.begin(), draft->groups.end(), [](const Item& i) { return i.code == 13; })) {
+        Item fourth =
+            *std::find_if(draft->groups.begin(), draft->groups.end(), [](const Item& i) { return i.code == 12; });
         fourth.code = 13;
-        auto at = std::upper_bound(draft->groups.begin(), draft->groups.end(), fourth,
-                                   [](const Item& a, const Item& b) { return a.code < b.code; });
+        auto at =
+            std::upper_bound(draft->groups.begin(), draft->groups.end(), fourth, [](const Item& a, const Item& b) {
+                return a.code < b.code;
+            });
         draft->groups.insert(at, fourth);
     }
     draft->type = db.typeIndex(type);
@@ -451,8 +445,8 @@ void setDraftInt(Draft* d, int code, int value)
             return;
         }
     Item item = shortItem(code, value);
-    auto at = std::upper_bound(d->groups.begin(), d->groups.end(), item,
-                               [](const Item& a, const Item& b) { return a.code < b.code; });
+    auto at = std::upper_bound(
+        d->groups.begin(), d->groups.end(), item, [](const Item& a, const Item& b) { return a.code < b.code; });
     d->groups.insert(at, item);
 }
 
@@ -478,8 +472,8 @@ void placeOnLayer(Database& db, Draft* d)
 {
     if (draftText(db, *d, 8).empty()) {
         Item layer = textItem(db, 8, currentLayer());
-        auto at = std::upper_bound(d->groups.begin(), d->groups.end(), layer,
-                                   [](const Item& a, const Item& b) { return a.code < b.code; });
+        auto at = std::upper_bound(
+            d->groups.begin(), d->groups.end(), layer, [](const Item& a, const Item& b) { return a.code < b.code; });
         d->groups.insert(at, layer);
     }
 }
@@ -571,8 +565,8 @@ int entityMake(Database& db, const tvResbuf* list, tvdsName* made)
         if (std::none_of(draft.groups.begin(), draft.groups.end(), [](const Item& i) { return i.code == 10; })) {
             double origin[3] = {0, 0, 0};
             draft.groups.push_back(pointItem(10, origin));
-            std::stable_sort(draft.groups.begin(), draft.groups.end(),
-                             [](const Item& a, const Item& b) { return a.code < b.code; });
+            std::stable_sort(
+                draft.groups.begin(), draft.groups.end(), [](const Item& a, const Item& b) { return a.code < b.code; });
         }
         m.inBlock = true;
         m.blockHeader = std::move(draft);
@@ -792,10 +786,7 @@ tvResbuf* tvdbEntGetX(const tvdsName* entity, const tvResbuf* apps)
     return entityList(*db, id, apps);
 }
 
-tvResbuf* tvdbEntGet(const tvdsName* entity)
-{
-    return tvdbEntGetX(entity, nullptr);
-}
+tvResbuf* tvdbEntGet(const tvdsName* entity) { return tvdbEntGetX(entity, nullptr); }
 
 int tvdbEntMake(const tvResbuf* list)
 {
@@ -898,7 +889,10 @@ int tvdbHandEnt(const char* handle, tvdsName* result)
         return refusedWith(TV_ERRNO_BAD_HANDLE);
     for (size_t i = 0; i < n; ++i) {
         char c = handle[i];
-        int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+        int digit = c >= '0' && c <= '9'   ? c - '0'
+                    : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                    : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                           : -1;
         if (digit < 0)
             return refusedWith(TV_ERRNO_BAD_HANDLE);
         value = value * 16 + static_cast<uint32_t>(digit);
@@ -910,7 +904,4 @@ int tvdbHandEnt(const char* handle, tvdsName* result)
     return TV_NORMAL;
 }
 
-void tvhost::refuseNextMake(const std::string& type)
-{
-    tvplat::refusedType = tvplat::upper(type);
-}
+void tvhost::refuseNextMake(const std::string& type) { tvplat::refusedType = tvplat::upper(type); }

@@ -56,10 +56,8 @@ TvDbObject* makeView(Database& db, uint32_t id, int mode)
         if (type == "BLOCK")
             return new TvDbBlockTableRecord(open);
         return new TvDbSymbolTableRecord(open);
-    case ObjClass::Table:
-        return new TvDbSymbolTable(open);
-    case ObjClass::Dictionary:
-        return new TvDbDictionary(open);
+    case ObjClass::Table: return new TvDbSymbolTable(open);
+    case ObjClass::Dictionary: return new TvDbDictionary(open);
     }
     return new TvDbObject(open);
 }
@@ -164,10 +162,7 @@ TvDbObject* openForNotify(Database& db, uint32_t id)
 
 TvDbObject::TvDbObject(Open* open) : open_(open) {}
 
-TvDbObject::~TvDbObject()
-{
-    delete open_;
-}
+TvDbObject::~TvDbObject() { delete open_; }
 
 TvRxClass* TvDbObject::desc()
 {
@@ -175,15 +170,9 @@ TvRxClass* TvDbObject::desc()
     return cls;
 }
 
-TvRxClass* TvDbObject::isA() const
-{
-    return desc();
-}
+TvRxClass* TvDbObject::isA() const { return desc(); }
 
-TvDbObjectId TvDbObject::objectId() const
-{
-    return idOf(*open_->db, open_->id);
-}
+TvDbObjectId TvDbObject::objectId() const { return idOf(*open_->db, open_->id); }
 
 TvDbObjectId TvDbObject::ownerId() const
 {
@@ -193,30 +182,15 @@ TvDbObjectId TvDbObject::ownerId() const
     return idOf(*open_->db, o.owner);
 }
 
-TvDbDatabase* TvDbObject::database() const
-{
-    return open_->db;
-}
+TvDbDatabase* TvDbObject::database() const { return open_->db; }
 
-const char* TvDbObject::handle() const
-{
-    return open_->handleText.c_str();
-}
+const char* TvDbObject::handle() const { return open_->handleText.c_str(); }
 
-bool TvDbObject::isErased() const
-{
-    return open_->db->isErased(open_->id);
-}
+bool TvDbObject::isErased() const { return open_->db->isErased(open_->id); }
 
-bool TvDbObject::isReadEnabled() const
-{
-    return true;
-}
+bool TvDbObject::isReadEnabled() const { return true; }
 
-bool TvDbObject::isWriteEnabled() const
-{
-    return open_->mode == tvdbForWrite;
-}
+bool TvDbObject::isWriteEnabled() const { return open_->mode == tvdbForWrite; }
 
 int TvDbObject::upgradeOpen()
 {
@@ -308,10 +282,7 @@ TvRxClass* TvDbEntity::desc()
     return cls;
 }
 
-TvRxClass* TvDbEntity::isA() const
-{
-    return desc();
-}
+TvRxClass* TvDbEntity::isA() const { return desc(); }
 
 const char* TvDbEntity::layer() const
 {
@@ -319,10 +290,7 @@ const char* TvDbEntity::layer() const
     return open_->scratch.c_str();
 }
 
-int TvDbEntity::colorIndex() const
-{
-    return static_cast<int>(open_->db->groupInt(open_->id, 62, 256));
-}
+int TvDbEntity::colorIndex() const { return static_cast<int>(open_->db->groupInt(open_->id, 62, 256)); }
 
 TvDbObjectId TvDbEntity::blockId() const
 {
@@ -337,10 +305,7 @@ int TvDbEntity::getGeomExtents(double box[6]) const
     return open_->db->entityExtents(open_->id, box) ? tvdbOk : tvdbInvalidExtents;
 }
 
-int TvDbEntity::recordGraphicsModified()
-{
-    return tvdbOk;
-}
+int TvDbEntity::recordGraphicsModified() { return tvdbOk; }
 
 TvRxClass* TvDbBlockReference::desc()
 {
@@ -348,10 +313,7 @@ TvRxClass* TvDbBlockReference::desc()
     return cls;
 }
 
-TvRxClass* TvDbBlockReference::isA() const
-{
-    return desc();
-}
+TvRxClass* TvDbBlockReference::isA() const { return desc(); }
 
 TvDbObjectId TvDbBlockReference::blockTableRecord() const
 {
@@ -374,10 +336,7 @@ TvRxClass* TvDbSymbolTableRecord::desc()
     return cls;
 }
 
-TvRxClass* TvDbSymbolTableRecord::isA() const
-{
-    return desc();
-}
+TvRxClass* TvDbSymbolTableRecord::isA() const { return desc(); }
 
 const char* TvDbSymbolTableRecord::getName() const
 {
@@ -391,25 +350,13 @@ TvRxClass* TvDbLayerTableRecord::desc()
     return cls;
 }
 
-TvRxClass* TvDbLayerTableRecord::isA() const
-{
-    return desc();
-}
+TvRxClass* TvDbLayerTableRecord::isA() const { return desc(); }
 
-bool TvDbLayerTableRecord::isLocked() const
-{
-    return (open_->db->groupInt(open_->id, 70, 0) & 4) != 0;
-}
+bool TvDbLayerTableRecord::isLocked() const { return (open_->db->groupInt(open_->id, 70, 0) & 4) != 0; }
 
-bool TvDbLayerTableRecord::isFrozen() const
-{
-    return (open_->db->groupInt(open_->id, 70, 0) & 1) != 0;
-}
+bool TvDbLayerTableRecord::isFrozen() const { return (open_->db->groupInt(open_->id, 70, 0) & 1) != 0; }
 
-bool TvDbLayerTableRecord::isOff() const
-{
-    return open_->db->groupInt(open_->id, 62, 7) < 0;
-}
+bool TvDbLayerTableRecord::isOff() const { return open_->db->groupInt(open_->id, 62, 7) < 0; }
 
 int TvDbLayerTableRecord::color() const
 {
@@ -445,10 +392,7 @@ TvRxClass* TvDbBlockTableRecord::desc()
     return cls;
 }
 
-TvRxClass* TvDbBlockTableRecord::isA() const
-{
-    return desc();
-}
+TvRxClass* TvDbBlockTableRecord::isA() const { return desc(); }
 
 int TvDbBlockTableRecord::newIterator(TvDbBlockTableRecordIterator** iterator) const
 {
@@ -469,10 +413,7 @@ TvRxClass* TvDbSymbolTable::desc()
     return cls;
 }
 
-TvRxClass* TvDbSymbolTable::isA() const
-{
-    return desc();
-}
+TvRxClass* TvDbSymbolTable::isA() const { return desc(); }
 
 int TvDbSymbolTable::getAt(const char* name, TvDbObjectId* id) const
 {
@@ -509,10 +450,7 @@ TvRxClass* TvDbDictionary::desc()
     return cls;
 }
 
-TvRxClass* TvDbDictionary::isA() const
-{
-    return desc();
-}
+TvRxClass* TvDbDictionary::isA() const { return desc(); }
 
 int TvDbDictionary::getAt(const char* key, TvDbObjectId* id) const
 {
@@ -573,34 +511,20 @@ int TvDbDictionary::remove(const char* key)
 const char* tvdbStatusText(int status)
 {
     switch (status) {
-    case tvdbOk:
-        return "eOk";
-    case tvdbNullObjectId:
-        return "eNullObjectId";
-    case tvdbInvalidObjectId:
-        return "eInvalidObjectId";
-    case tvdbWasErased:
-        return "eWasErased";
-    case tvdbOnLockedLayer:
-        return "eOnLockedLayer";
-    case tvdbNotAnEntity:
-        return "eNotAnEntity";
-    case tvdbWasOpenForWrite:
-        return "eWasOpenForWrite";
-    case tvdbNotOpenForWrite:
-        return "eNotOpenForWrite";
-    case tvdbKeyNotFound:
-        return "eKeyNotFound";
-    case tvdbInvalidExtents:
-        return "eInvalidExtents";
-    case tvdbInvalidInput:
-        return "eInvalidInput";
-    case tvdbNotRegistered:
-        return "eRegappIdNotFound";
-    case tvdbXDataTooLarge:
-        return "eXdataSizeExceeded";
-    default:
-        return "eUnknownStatus";
+    case tvdbOk: return "eOk";
+    case tvdbNullObjectId: return "eNullObjectId";
+    case tvdbInvalidObjectId: return "eInvalidObjectId";
+    case tvdbWasErased: return "eWasErased";
+    case tvdbOnLockedLayer: return "eOnLockedLayer";
+    case tvdbNotAnEntity: return "eNotAnEntity";
+    case tvdbWasOpenForWrite: return "eWasOpenForWrite";
+    case tvdbNotOpenForWrite: return "eNotOpenForWrite";
+    case tvdbKeyNotFound: return "eKeyNotFound";
+    case tvdbInvalidExtents: return "eInvalidExtents";
+    case tvdbInvalidInput: return "eInvalidInput";
+    case tvdbNotRegistered: return "eRegappIdNotFound";
+    case tvdbXDataTooLarge: return "eXdataSizeExceeded";
+    default: return "eUnknownStatus";
     }
 }
 
@@ -669,6 +593,7 @@ int tvplat::Database::getSymbolTable(const char* name, TvDbSymbolTable** result,
     Table* t = table(name);
     if (!t)
         return tvdbKeyNotFound;
-    *result = static_cast<TvDbSymbolTable*>(makeView(*this, t->object, mode == tvdbForWrite ? tvdbForWrite : tvdbForNotify));
+    *result =
+        static_cast<TvDbSymbolTable*>(makeView(*this, t->object, mode == tvdbForWrite ? tvdbForWrite : tvdbForNotify));
     return tvdbOk;
 }

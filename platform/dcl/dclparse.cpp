@@ -63,24 +63,12 @@ public:
             return quoted();
         ++i_;
         switch (c) {
-        case ':':
-            t.kind = Tok::Colon;
-            break;
-        case '{':
-            t.kind = Tok::Open;
-            break;
-        case '}':
-            t.kind = Tok::Close;
-            break;
-        case ';':
-            t.kind = Tok::Semi;
-            break;
-        case '=':
-            t.kind = Tok::Equals;
-            break;
-        case '@':
-            t.kind = Tok::At;
-            break;
+        case ':': t.kind = Tok::Colon; break;
+        case '{': t.kind = Tok::Open; break;
+        case '}': t.kind = Tok::Close; break;
+        case ';': t.kind = Tok::Semi; break;
+        case '=': t.kind = Tok::Equals; break;
+        case '@': t.kind = Tok::At; break;
         default:
             t.kind = Tok::Bad;
             t.text = std::isprint(static_cast<unsigned char>(c)) ? std::string("unexpected \"") + c + "\""
@@ -168,16 +156,10 @@ private:
             if (c == '\\' && i_ < s_.size()) {
                 char e = s_[i_++];
                 switch (e) {
-                case 'n':
-                    text += '\n';
-                    break;
-                case 't':
-                    text += '\t';
-                    break;
+                case 'n': text += '\n'; break;
+                case 't': text += '\t'; break;
                 case '"':
-                case '\\':
-                    text += e;
-                    break;
+                case '\\': text += e; break;
                 default:
                     text += '\\';
                     text += e;
@@ -239,28 +221,17 @@ private:
     static std::string describe(const Token& t)
     {
         switch (t.kind) {
-        case Tok::End:
-            return "the end of the file";
-        case Tok::Name:
-            return "\"" + t.text + "\"";
-        case Tok::String:
-            return "a text";
-        case Tok::Number:
-            return "a number";
-        case Tok::Colon:
-            return "\":\"";
-        case Tok::Open:
-            return "\"{\"";
-        case Tok::Close:
-            return "\"}\"";
-        case Tok::Semi:
-            return "\";\"";
-        case Tok::Equals:
-            return "\"=\"";
-        case Tok::At:
-            return "\"@\"";
-        case Tok::Bad:
-            return t.text;
+        case Tok::End: return "the end of the file";
+        case Tok::Name: return "\"" + t.text + "\"";
+        case Tok::String: return "a text";
+        case Tok::Number: return "a number";
+        case Tok::Colon: return "\":\"";
+        case Tok::Open: return "\"{\"";
+        case Tok::Close: return "\"}\"";
+        case Tok::Semi: return "\";\"";
+        case Tok::Equals: return "\"=\"";
+        case Tok::At: return "\"@\"";
+        case Tok::Bad: return t.text;
         }
         return "?";
     }
@@ -357,17 +328,12 @@ private:
                 a.name = name.text;
                 a.line = name.line;
                 switch (tok_.kind) {
-                case Tok::String:
-                    a.kind = Attribute::Text;
-                    break;
-                case Tok::Number:
-                    a.kind = Attribute::Number;
-                    break;
+                case Tok::String: a.kind = Attribute::Text; break;
+                case Tok::Number: a.kind = Attribute::Number; break;
                 case Tok::Name:
                     a.kind = tok_.text == "true" || tok_.text == "false" ? Attribute::Boolean : Attribute::Word;
                     break;
-                default:
-                    return fail("expected the value of " + a.name);
+                default: return fail("expected the value of " + a.name);
                 }
                 a.value = tok_.text;
                 advance();
@@ -392,11 +358,31 @@ private:
 const std::set<std::string>& builtIns()
 {
     static const std::set<std::string> names = {
-        "dialog",        "button",        "edit_box",          "list_box",       "popup_list",
-        "slider",        "toggle",        "radio_button",      "radio_row",      "radio_column",
-        "boxed_row",     "boxed_column",  "boxed_radio_row",   "boxed_radio_column", "row",
-        "column",        "text",          "text_part",         "concatenation",  "paragraph",
-        "image",         "image_button",  "spacer",            "tile",           "cluster",
+        "dialog",
+        "button",
+        "edit_box",
+        "list_box",
+        "popup_list",
+        "slider",
+        "toggle",
+        "radio_button",
+        "radio_row",
+        "radio_column",
+        "boxed_row",
+        "boxed_column",
+        "boxed_radio_row",
+        "boxed_radio_column",
+        "row",
+        "column",
+        "text",
+        "text_part",
+        "concatenation",
+        "paragraph",
+        "image",
+        "image_button",
+        "spacer",
+        "tile",
+        "cluster",
     };
     return names;
 }
@@ -442,10 +428,7 @@ const Definition* File::find(const std::string& name) const
     return nullptr;
 }
 
-bool isBuiltInTile(const std::string& name)
-{
-    return builtIns().count(name) != 0;
-}
+bool isBuiltInTile(const std::string& name) { return builtIns().count(name) != 0; }
 
 bool parse(const std::string& text, const std::string& path, File* file, Error* error)
 {

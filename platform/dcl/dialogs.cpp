@@ -88,15 +88,9 @@ bool isCluster(const std::string& type)
     return type == "radio_row" || type == "radio_column" || type == "boxed_radio_row" || type == "boxed_radio_column";
 }
 
-bool isList(const std::string& type)
-{
-    return type == "list_box" || type == "popup_list";
-}
+bool isList(const std::string& type) { return type == "list_box" || type == "popup_list"; }
 
-bool isImage(const std::string& type)
-{
-    return type == "image" || type == "image_button";
-}
+bool isImage(const std::string& type) { return type == "image" || type == "image_button"; }
 
 double number(const kexTile& t, const char* name, double otherwise)
 {
@@ -285,10 +279,7 @@ void fire(kexDialog* d, kexTile* t, int reason, long x = 0, long y = 0)
     }
 }
 
-std::string describe(const DialogStep& s)
-{
-    return tvhost::describeStep(s);
-}
+std::string describe(const DialogStep& s) { return tvhost::describeStep(s); }
 
 bool positionsValid(const kexTile& t, const std::string& value)
 {
@@ -317,21 +308,16 @@ bool positionsValid(const kexTile& t, const std::string& value)
 uint32_t paletteColour(int c)
 {
     switch (c) {
-    case KEX_COLOR_GRAPHICS_BACKGROUND:
-        return 0x000000;
-    case KEX_COLOR_DIALOG_BACKGROUND:
-        return 0xC0C0C0;
-    case KEX_COLOR_DIALOG_FOREGROUND:
-        return 0x000000;
-    case KEX_COLOR_DIALOG_LINE:
-        return 0x808080;
-    default:
-        break;
+    case KEX_COLOR_GRAPHICS_BACKGROUND: return 0x000000;
+    case KEX_COLOR_DIALOG_BACKGROUND: return 0xC0C0C0;
+    case KEX_COLOR_DIALOG_FOREGROUND: return 0x000000;
+    case KEX_COLOR_DIALOG_LINE: return 0x808080;
+    default: break;
     }
     if (c < 0 || c > 255)
         return 0xC0C0C0;
-    static const uint32_t first[10] = {0x000000, 0xFF0000, 0xFFFF00, 0x00FF00, 0x00FFFF,
-                                       0x0000FF, 0xFF00FF, 0xFFFFFF, 0x808080, 0xC0C0C0};
+    static const uint32_t first[10] = {
+        0x000000, 0xFF0000, 0xFFFF00, 0x00FF00, 0x00FFFF, 0x0000FF, 0xFF00FF, 0xFFFFFF, 0x808080, 0xC0C0C0};
     if (c < 10)
         return first[c];
     if (c >= 250) {
@@ -349,12 +335,36 @@ uint32_t paletteColour(int c)
     double p = v * (1 - s), q = v * (1 - s * f), t = v * (1 - s * (1 - f));
     double r = 0, g = 0, b = 0;
     switch (sector) {
-    case 0: r = v; g = t; b = p; break;
-    case 1: r = q; g = v; b = p; break;
-    case 2: r = p; g = v; b = t; break;
-    case 3: r = p; g = q; b = v; break;
-    case 4: r = t; g = p; b = v; break;
-    default: r = v; g = p; b = q; break;
+    case 0:
+        r = v;
+        g = t;
+        b = p;
+        break;
+    case 1:
+        r = q;
+        g = v;
+        b = p;
+        break;
+    case 2:
+        r = p;
+        g = v;
+        b = t;
+        break;
+    case 3:
+        r = p;
+        g = q;
+        b = v;
+        break;
+    case 4:
+        r = t;
+        g = p;
+        b = v;
+        break;
+    default:
+        r = v;
+        g = p;
+        b = q;
+        break;
     }
     auto byte = [](double x) { return static_cast<uint32_t>(std::lround(x * 255)); };
     return (byte(r) << 16) | (byte(g) << 8) | byte(b);
@@ -376,13 +386,21 @@ bool savePng(const kexTile& t, const std::string& path, std::string* why)
         return false;
     }
     png_init_io(png, file);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(t.width), static_cast<png_uint_32>(t.height), 8,
-                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(png,
+                 info,
+                 static_cast<png_uint_32>(t.width),
+                 static_cast<png_uint_32>(t.height),
+                 8,
+                 PNG_COLOR_TYPE_RGB,
+                 PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
     std::vector<png_byte> row(static_cast<size_t>(t.width) * 3);
     for (int y = 0; y < t.height; ++y) {
         for (int x = 0; x < t.width; ++x) {
-            uint32_t c = paletteColour(t.raster[static_cast<size_t>(y) * static_cast<size_t>(t.width) + static_cast<size_t>(x)]);
+            uint32_t c =
+                paletteColour(t.raster[static_cast<size_t>(y) * static_cast<size_t>(t.width) + static_cast<size_t>(x)]);
             row[static_cast<size_t>(x) * 3] = static_cast<png_byte>(c >> 16);
             row[static_cast<size_t>(x) * 3 + 1] = static_cast<png_byte>(c >> 8);
             row[static_cast<size_t>(x) * 3 + 2] = static_cast<png_byte>(c);
@@ -508,9 +526,7 @@ bool play(kexDialog* d, const DialogStep& s)
         if (t->list != s.list)
             return failStep("the list holds " + std::to_string(t->list.size()) + " other entries");
         return true;
-    case DialogStep::Done:
-        kex_done_dialog(d, static_cast<int>(s.x));
-        return true;
+    case DialogStep::Done: kex_done_dialog(d, static_cast<int>(s.x)); return true;
     case DialogStep::Cancel:
         for (auto& tile : d->tiles)
             if (tile->attributes.count("is_cancel") && tile->attributes["is_cancel"] == "true") {
@@ -527,9 +543,7 @@ bool play(kexDialog* d, const DialogStep& s)
             return failStep(why);
         return true;
     }
-    case DialogStep::Dump:
-        dump(d);
-        return true;
+    case DialogStep::Dump: dump(d); return true;
     }
     return false;
 }
@@ -579,32 +593,20 @@ void tvhost::queueDialog(const std::string& dialogName, const std::vector<Dialog
 std::string tvhost::describeStep(const DialogStep& s)
 {
     switch (s.kind) {
-    case DialogStep::Set:
-        return "(set \"" + s.key + "\" \"" + s.value + "\")";
-    case DialogStep::Click:
-        return "(click \"" + s.key + "\")";
-    case DialogStep::Pick:
-        return "(pick \"" + s.key + "\" \"" + s.value + "\")";
-    case DialogStep::DoubleClick:
-        return "(dclick \"" + s.key + "\" \"" + s.value + "\")";
-    case DialogStep::Drag:
-        return "(drag \"" + s.key + "\" \"" + s.value + "\")";
+    case DialogStep::Set: return "(set \"" + s.key + "\" \"" + s.value + "\")";
+    case DialogStep::Click: return "(click \"" + s.key + "\")";
+    case DialogStep::Pick: return "(pick \"" + s.key + "\" \"" + s.value + "\")";
+    case DialogStep::DoubleClick: return "(dclick \"" + s.key + "\" \"" + s.value + "\")";
+    case DialogStep::Drag: return "(drag \"" + s.key + "\" \"" + s.value + "\")";
     case DialogStep::ImageClick:
         return "(image-click \"" + s.key + "\" " + std::to_string(s.x) + " " + std::to_string(s.y) + ")";
-    case DialogStep::Expect:
-        return "(expect \"" + s.key + "\" \"" + s.value + "\")";
-    case DialogStep::ExpectMode:
-        return "(expect-mode \"" + s.key + "\" " + s.value + ")";
-    case DialogStep::ExpectList:
-        return "(expect-list \"" + s.key + "\" ...)";
-    case DialogStep::Done:
-        return "(done " + std::to_string(s.x) + ")";
-    case DialogStep::Cancel:
-        return "(cancel)";
-    case DialogStep::SaveImage:
-        return "(save-image \"" + s.key + "\" \"" + s.value + "\")";
-    case DialogStep::Dump:
-        return "(dump)";
+    case DialogStep::Expect: return "(expect \"" + s.key + "\" \"" + s.value + "\")";
+    case DialogStep::ExpectMode: return "(expect-mode \"" + s.key + "\" " + s.value + ")";
+    case DialogStep::ExpectList: return "(expect-list \"" + s.key + "\" ...)";
+    case DialogStep::Done: return "(done " + std::to_string(s.x) + ")";
+    case DialogStep::Cancel: return "(cancel)";
+    case DialogStep::SaveImage: return "(save-image \"" + s.key + "\" \"" + s.value + "\")";
+    case DialogStep::Dump: return "(dump)";
     }
     return "(?)";
 }

@@ -72,10 +72,9 @@ int answerTold()
 
 extern "C" {
 
-__attribute__((visibility("default"))) TvLsPlant* newPlant(const double* position, double height,
-                                                           const double* axes, const char* name,
-                                                           const char* imageFile, const char* opacityFile,
-                                                           int alignment, double aspect)
+__attribute__((visibility("default"))) TvLsPlant* newPlant(const double* position, double height, const double* axes,
+                                                           const char* name, const char* imageFile,
+                                                           const char* opacityFile, int alignment, double aspect)
 {
     if (!position || !axes || alignment < 0 || alignment > 3 || !(height > 0.0) || !(aspect > 0.0)) {
         remember("newPlant refused");
@@ -110,10 +109,7 @@ __attribute__((visibility("default"))) void renderIsHere(const char* appName)
     remember(appName ? std::string("renderIsHere ") + appName : std::string("renderIsHere null"));
 }
 
-__attribute__((visibility("default"))) int tvrxGetApiVersion()
-{
-    return TVRX_API_VERSION;
-}
+__attribute__((visibility("default"))) int tvrxGetApiVersion() { return TVRX_API_VERSION; }
 
 __attribute__((visibility("default"))) int tvrxEntryPoint(int message, void* packet)
 {
@@ -126,9 +122,7 @@ __attribute__((visibility("default"))) int tvrxEntryPoint(int message, void* pac
         tvrxUnlockApplication(packet);
         remember("start");
         return TVRX_RET_OK;
-    case TVRX_LOAD_DWG:
-        tvedDefun("lsobj-told", toldCode);
-        return TVRX_RET_OK;
+    case TVRX_LOAD_DWG: tvedDefun("lsobj-told", toldCode); return TVRX_RET_OK;
     case TVRX_INVK_SUBR:
         if (tvedGetFunCode() == toldCode)
             answerTold();
@@ -141,8 +135,7 @@ __attribute__((visibility("default"))) int tvrxEntryPoint(int message, void* pac
         }
         plants.clear();
         return TVRX_RET_OK;
-    default:
-        return TVRX_RET_OK;
+    default: return TVRX_RET_OK;
     }
 }
 

@@ -144,15 +144,9 @@ HKEY newHandle(Key* key, REGSAM access)
     return handle;
 }
 
-bool canRead(REGSAM access)
-{
-    return (access & KEY_QUERY_VALUE) != 0;
-}
+bool canRead(REGSAM access) { return (access & KEY_QUERY_VALUE) != 0; }
 
-bool canWrite(REGSAM access)
-{
-    return (access & KEY_SET_VALUE) != 0;
-}
+bool canWrite(REGSAM access) { return (access & KEY_SET_VALUE) != 0; }
 
 // A value's type and data into the caller's buffer; a buffer too small
 // answers ERROR_MORE_DATA with the size needed.
@@ -181,23 +175,12 @@ std::string quote(const std::string& text)
     std::string out = "\"";
     for (char c : text) {
         switch (c) {
-        case '\\':
-            out += "\\\\";
-            break;
-        case '"':
-            out += "\\\"";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        default:
-            out += c;
+        case '\\': out += "\\\\"; break;
+        case '"': out += "\\\""; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default: out += c;
         }
     }
     return out + "\"";
@@ -285,8 +268,8 @@ bool parseValue(const std::string& text, Value* v)
             return false;
         uint32_t d = static_cast<uint32_t>(std::stoul(digits, nullptr, 16));
         v->type = REG_DWORD;
-        v->data = {static_cast<BYTE>(d), static_cast<BYTE>(d >> 8), static_cast<BYTE>(d >> 16),
-                   static_cast<BYTE>(d >> 24)};
+        v->data = {
+            static_cast<BYTE>(d), static_cast<BYTE>(d >> 8), static_cast<BYTE>(d >> 16), static_cast<BYTE>(d >> 24)};
         return true;
     }
     if (text.rfind("hex(", 0) == 0) {
@@ -505,8 +488,8 @@ LONG RegDeleteValueA(HKEY handle, const char* valueName)
     if (!canWrite(access))
         return ERROR_ACCESS_DENIED;
     std::string name = valueName ? valueName : "";
-    auto it = std::find_if(key->values.begin(), key->values.end(),
-                           [&](const Value& v) { return equalNoCase(v.name, name); });
+    auto it =
+        std::find_if(key->values.begin(), key->values.end(), [&](const Value& v) { return equalNoCase(v.name, name); });
     if (it == key->values.end())
         return ERROR_FILE_NOT_FOUND;
     key->values.erase(it);
@@ -530,9 +513,9 @@ LONG RegDeleteKeyA(HKEY parent, const char* subKey)
         if (handle->key == key)
             handle->key = nullptr;
     auto& siblings = key->parent->subkeys;
-    siblings.erase(std::remove_if(siblings.begin(), siblings.end(),
-                                  [&](const std::unique_ptr<Key>& k) { return k.get() == key; }),
-                   siblings.end());
+    siblings.erase(
+        std::remove_if(siblings.begin(), siblings.end(), [&](const std::unique_ptr<Key>& k) { return k.get() == key; }),
+        siblings.end());
     dirty = true;
     return ERROR_SUCCESS;
 }

@@ -29,10 +29,7 @@ std::string programPath()
     return buffer;
 }
 
-tvplat::ModuleRecord* recordOf(HMODULE module)
-{
-    return tvplat::moduleByHandle(module);
-}
+tvplat::ModuleRecord* recordOf(HMODULE module) { return tvplat::moduleByHandle(module); }
 
 }  // namespace
 
@@ -78,10 +75,7 @@ FARPROC GetProcAddress(HMODULE module, const char* name)
     return reinterpret_cast<FARPROC>(address);
 }
 
-BOOL DisableThreadLibraryCalls(HMODULE)
-{
-    return TRUE;
-}
+BOOL DisableThreadLibraryCalls(HMODULE) { return TRUE; }
 
 int MessageBoxA(HWND, const char* text, const char* caption, UINT type)
 {

@@ -42,9 +42,17 @@ TEST(Startup, SequenceAndUnloadOrder)
     Install install;
     RunResult r = install.run(traceAll, {"(c:renderupdate)"});
     ASSERT_EQ(r.status, 0) << r.out << r.err;
-    expectInOrder(r, {"module tvRender.tvx starts", "service RENDER_SERVICES registered", "module tvLsObj.tvx starts",
-                      landscapeLoaded, "defun c:replay 104", "defun c:render 1004", "defun c:renderupdate 153",
-                      "Command: (c:renderupdate)", "module tvRender.tvx unloads", "module tvLsObj.tvx unloads"});
+    expectInOrder(r,
+                  {"module tvRender.tvx starts",
+                   "service RENDER_SERVICES registered",
+                   "module tvLsObj.tvx starts",
+                   landscapeLoaded,
+                   "defun c:replay 104",
+                   "defun c:render 1004",
+                   "defun c:renderupdate 153",
+                   "Command: (c:renderupdate)",
+                   "module tvRender.tvx unloads",
+                   "module tvLsObj.tvx unloads"});
     EXPECT_EQ(r.count("[host] defun c:"), 22);
     // The landscape module heard that the renderer came, then that it left.
     EXPECT_NE(r.landscape.find("renderIsHere tvRender.tvx\nrenderIsHere null\n"), std::string::npos) << r.landscape;
@@ -73,15 +81,27 @@ struct FailureCase {
 std::vector<FailureCase> failureCases()
 {
     return {
-        {"catalogue_missing", [](Install& i) { i.remove("render.xmx"); }, {},
-         "Can't find external message file render.xmx.", false},
+        {"catalogue_missing",
+         [](Install& i) { i.remove("render.xmx"); },
+         {},
+         "Can't find external message file render.xmx.",
+         false},
         {"catalogue_damaged", [](Install& i) { i.write("render.xmx", "not a catalogue at all"); }, {}, nullptr, false},
-        {"dialog_file_missing", [](Install& i) { i.remove("render.dcl"); }, {},
-         "Dialog file render.dcl cannot be found.", false},
-        {"dialog_file_broken", [](Install& i) { i.write("render.dcl", "broken : dialog { label = ; \n"); }, {},
-         "Dialog file render.dcl cannot be loaded.", false},
-        {"plant_library_missing", [](Install& i) { i.remove("render.lli"); }, {},
-         "Plant library render.lli cannot be found.", false},
+        {"dialog_file_missing",
+         [](Install& i) { i.remove("render.dcl"); },
+         {},
+         "Dialog file render.dcl cannot be found.",
+         false},
+        {"dialog_file_broken",
+         [](Install& i) { i.write("render.dcl", "broken : dialog { label = ; \n"); },
+         {},
+         "Dialog file render.dcl cannot be loaded.",
+         false},
+        {"plant_library_missing",
+         [](Install& i) { i.remove("render.lli"); },
+         {},
+         "Plant library render.lli cannot be found.",
+         false},
         {"landscape_module_missing", [](Install& i) { i.remove("tvLsObj.tvx"); }, {}, noLandscape.c_str(), true},
         {"landscape_module_blocked", [](Install&) {}, {"--no-landscape"}, noLandscape.c_str(), true},
     };
@@ -113,10 +133,7 @@ TEST_P(StartupFailure, AnswersAsTheTableSays)
     }
 }
 
-void PrintTo(const FailureCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 
 INSTANTIATE_TEST_SUITE_P(Table, StartupFailure, ::testing::ValuesIn(failureCases()),
                          [](const auto& info) { return std::string(info.param.name); });
@@ -124,8 +141,9 @@ INSTANTIATE_TEST_SUITE_P(Table, StartupFailure, ::testing::ValuesIn(failureCases
 TEST(Startup, RefusesBesideAnotherRenderer)
 {
     Install install;
-    RunResult r = install.run(traceAll, {"(unload-module \"tvRender.tvx\")", "(load-module \"" OTHER_RENDERER "\")",
-                                         "(load-module \"tvRender.tvx\")"});
+    RunResult r = install.run(
+        traceAll,
+        {"(unload-module \"tvRender.tvx\")", "(load-module \"" OTHER_RENDERER "\")", "(load-module \"tvRender.tvx\")"});
     EXPECT_TRUE(r.has("Another renderer is loaded already; Render does not start.")) << r.out;
     EXPECT_NE(r.value(2), "T") << r.out;
     // The refused start-up took back what it had done: its catalogue and
@@ -145,9 +163,10 @@ TEST(Registry, DemandLoadEntriesStayWith22Commands)
     std::string section = registry.substr(at + key.size(), end - at - key.size() + 1);
     int values = static_cast<int>(std::count(section.begin(), section.end(), '\n'));
     EXPECT_EQ(values, 22) << section;
-    for (const char* name : {"Replay", "Render", "Saveimg", "Light", "Scene", "Rpref", "Stats", "Finish",
-                             "Rendscr", "Rmat", "Kltin", "Kltout", "Matlib", "Showmat", "Rfileopt", "Setuv",
-                             "Fog", "Background", "Lsnew", "Lsedit", "Lslib", "Renderupdate"})
+    for (const char* name :
+         {"Replay",  "Render",     "Saveimg", "Light",  "Scene",  "Rpref",       "Stats",    "Finish",
+          "Rendscr", "Rmat",       "Kltin",   "Kltout", "Matlib", "Showmat",     "Rfileopt", "Setuv",
+          "Fog",     "Background", "Lsnew",   "Lsedit", "Lslib",  "Renderupdate"})
         EXPECT_NE(section.find(std::string("\"") + name + "\"=\"" + name + "\"\n"), std::string::npos) << name;
     EXPECT_NE(registry.find("\\TvrlRender\\Groups]\n\"TVRL_RENDER\"=\"TVRL_RENDER\""), std::string::npos);
     EXPECT_NE(registry.find("\\TvrlRender\\Name]\n\"TVRL_RENDER\"=\"TVRL_RENDER\""), std::string::npos);
@@ -164,9 +183,10 @@ TEST(Commands, GroupKnowsEveryName)
 {
     Install install;
     std::vector<std::string> lines;
-    for (const char* name : {"replay", "render", "saveimg", "light", "scene", "rpref", "stats", "finish", "rendscr",
-                             "rmat", "kltin", "kltout", "matlib", "showmat", "rfileopt", "setuv", "fog",
-                             "background", "lsnew", "lsedit", "lslib", "renderupdate"})
+    for (const char* name :
+         {"replay",  "render",     "saveimg", "light",  "scene",  "rpref",       "stats",    "finish",
+          "rendscr", "rmat",       "kltin",   "kltout", "matlib", "showmat",     "rfileopt", "setuv",
+          "fog",     "background", "lsnew",   "lsedit", "lslib",  "renderupdate"})
         lines.push_back(std::string("c:") + name);
     lines.push_back("c:nosuchcommand");
     RunResult r = install.run({}, lines);
@@ -178,8 +198,12 @@ TEST(Commands, GroupKnowsEveryName)
 TEST(Functions, RenderUpdateArgumentCases)
 {
     Install install;
-    RunResult r = install.run({}, {"(c:renderupdate \"notnext\")", "(c:renderupdate 5)", "(c:renderupdate)",
-                                   "(c:renderupdate \"Always\")", "(c:renderupdate \"never\")"});
+    RunResult r = install.run({},
+                              {"(c:renderupdate \"notnext\")",
+                               "(c:renderupdate 5)",
+                               "(c:renderupdate)",
+                               "(c:renderupdate \"Always\")",
+                               "(c:renderupdate \"never\")"});
     const char* complaint = "RENDERUPDATE takes one of the words ALWAYS, OFF or NOTNEXT.";
     EXPECT_EQ(r.value(0), "1") << r.out;  // T comes back as the integer 1
     EXPECT_EQ(r.value(1), "nil");
@@ -193,28 +217,40 @@ TEST(Functions, RenderUpdateArgumentCases)
 TEST(Functions, ApiEntryCodes)
 {
     Install install;
-    RunResult r = install.run({}, {"(apiEntryPoint 22)", "(apiEntryPoint 5)", "(apiEntryPoint 18)",
-                                   "(apiEntryPoint 19 \"off\")", "(apiEntryPoint 19 7)", "(apiEntryPoint 21)",
-                                   "(apiEntryPoint 21 1)", "(apiEntryPoint 15)", "(apiEntryPoint 0)"});
+    RunResult r = install.run({},
+                              {"(apiEntryPoint 22)",
+                               "(apiEntryPoint 5)",
+                               "(apiEntryPoint 18)",
+                               "(apiEntryPoint 19 \"off\")",
+                               "(apiEntryPoint 19 7)",
+                               "(apiEntryPoint 21)",
+                               "(apiEntryPoint 21 1)",
+                               "(apiEntryPoint 15)",
+                               "(apiEntryPoint 0)"});
     EXPECT_NE(r.line(0).find("Unknown API call code: 22\n"), std::string::npos) << r.out;
     EXPECT_EQ(r.value(0), "16");
     EXPECT_NE(r.line(1).find("RX4_RENDER: function 101 is not available."), std::string::npos);
     EXPECT_EQ(r.value(1), "16");
     EXPECT_EQ(r.value(2), "0");
     EXPECT_EQ(r.value(3), "0");
-    EXPECT_EQ(r.value(4), "16");   // RENDERUPDATE refused the word: nil
-    EXPECT_EQ(r.value(5), "0");    // no palette display: nothing to reserve
+    EXPECT_EQ(r.value(4), "16");  // RENDERUPDATE refused the word: nil
+    EXPECT_EQ(r.value(5), "0");   // no palette display: nothing to reserve
     EXPECT_EQ(r.value(6), "0");
-    EXPECT_EQ(r.value(7), "16");   // REPLAY is not in the module
-    EXPECT_EQ(r.value(8), "16");   // nor RMAT
+    EXPECT_EQ(r.value(7), "16");  // REPLAY is not in the module
+    EXPECT_EQ(r.value(8), "16");  // nor RMAT
 }
 
 TEST(Functions, PaperSpaceRefusals)
 {
     Install install;
-    RunResult r = install.run({}, {"(setvar \"TILEMODE\" 0)", "(setvar \"CVPORT\" 1)", "(apiEntryPoint 1)",
-                                   "(apiEntryPoint 4 \"file\")", "(apiEntryPoint 4)", "(c:kltin \"x\")",
-                                   "(c:kltin)"});
+    RunResult r = install.run({},
+                              {"(setvar \"TILEMODE\" 0)",
+                               "(setvar \"CVPORT\" 1)",
+                               "(apiEntryPoint 1)",
+                               "(apiEntryPoint 4 \"file\")",
+                               "(apiEntryPoint 4)",
+                               "(c:kltin \"x\")",
+                               "(c:kltin)"});
     const char* refusal = "This command does not work in paper space.";
     EXPECT_EQ(r.value(2), "15") << r.out;
     EXPECT_EQ(r.value(3), "16");
@@ -227,8 +263,12 @@ TEST(Functions, PaperSpaceRefusals)
 TEST(Functions, CommandActiveHoldsTheFunctionBack)
 {
     Install install;
-    RunResult r = install.run(traceAll, {"(set-cmdactive 4)", "(c:renderupdate \"off\")", "(set-cmdactive 1)",
-                                         "(c:renderupdate \"off\")", "(set-cmdactive 0)"});
+    RunResult r = install.run(traceAll,
+                              {"(set-cmdactive 4)",
+                               "(c:renderupdate \"off\")",
+                               "(set-cmdactive 1)",
+                               "(c:renderupdate \"off\")",
+                               "(set-cmdactive 0)"});
     EXPECT_NE(r.line(1).find("[host] return 1"), std::string::npos) << "a script alone does not stop it\n" << r.out;
     EXPECT_EQ(r.line(3).find("document bracket"), std::string::npos) << r.out;
     EXPECT_EQ(r.line(3).find("[host] return"), std::string::npos) << "no value while a command is active";
@@ -237,8 +277,11 @@ TEST(Functions, CommandActiveHoldsTheFunctionBack)
 TEST(Functions, CallBracketTrace)
 {
     Install install;
-    RunResult r = install.run(traceAll, {"(setvar \"CMDECHO\" 1)", "(setvar \"BLIPMODE\" 1)",
-                                         "(c:renderupdate \"always\")", "(apiEntryPoint 19 \"off\")"});
+    RunResult r = install.run(traceAll,
+                              {"(setvar \"CMDECHO\" 1)",
+                               "(setvar \"BLIPMODE\" 1)",
+                               "(c:renderupdate \"always\")",
+                               "(apiEntryPoint 19 \"off\")"});
     ASSERT_EQ(r.status, 0) << r.out;
     std::string call = r.line(2);
     // The function's own bracket is the second: the first prepares the drawing.
@@ -246,9 +289,19 @@ TEST(Functions, CallBracketTrace)
     ASSERT_NE(second, std::string::npos) << call;
     std::string own = call.substr(second);
     expectInOrder(RunResult{0, own, "", ""},
-                  {"setvar CMDECHO 0", "command \"_.UNDO\" \"_GROUP\"", "setvar CMDDIA 0", "setvar DRAGMODE 0",
-                   "setvar REGENMODE 1", "setvar BLIPMODE 0", "return 1", "setvar BLIPMODE 1", "setvar REGENMODE",
-                   "setvar DRAGMODE", "setvar CMDDIA", "command \"_.UNDO\" \"_END\"", "setvar CMDECHO 1",
+                  {"setvar CMDECHO 0",
+                   "command \"_.UNDO\" \"_GROUP\"",
+                   "setvar CMDDIA 0",
+                   "setvar DRAGMODE 0",
+                   "setvar REGENMODE 1",
+                   "setvar BLIPMODE 0",
+                   "return 1",
+                   "setvar BLIPMODE 1",
+                   "setvar REGENMODE",
+                   "setvar DRAGMODE",
+                   "setvar CMDDIA",
+                   "command \"_.UNDO\" \"_END\"",
+                   "setvar CMDECHO 1",
                    "document bracket ends"});
     std::string api = r.line(3);
     EXPECT_EQ(api.find("_.UNDO"), std::string::npos) << "no UNDO group in an API call\n" << api;
@@ -265,9 +318,10 @@ TEST(Functions, BracketClosesAfterAnInternalError)
     ASSERT_NE(at, std::string::npos);
     source.erase(at + 1, source.find('\n', at + 1) - at);
     std::string msg = install.writeWork("short.msg", source);
-    ASSERT_EQ(std::system((std::string(XMXC_PATH) + " -o '" + (install.bin() / "render.xmx").string() + "' '" + msg +
-                           "'").c_str()),
-              0);
+    ASSERT_EQ(
+        std::system(
+            (std::string(XMXC_PATH) + " -o '" + (install.bin() / "render.xmx").string() + "' '" + msg + "'").c_str()),
+        0);
     RunResult r = install.run(traceAll, {"(setvar \"CMDECHO\" 1)", "(c:renderupdate 5)", "(c:renderupdate \"off\")"});
     std::string call = r.line(1);
     std::size_t second = call.find("document bracket begins", call.find("document bracket ends"));
@@ -275,9 +329,9 @@ TEST(Functions, BracketClosesAfterAnInternalError)
     std::size_t closed = call.find("document bracket ends", second);
     ASSERT_NE(closed, std::string::npos) << call;
     std::string own = call.substr(second, closed - second + 21);
-    expectInOrder(RunResult{0, own, "", ""},
-                  {"command \"_.UNDO\" \"_GROUP\"", "command \"_.UNDO\" \"_END\"", "setvar CMDECHO 1",
-                   "document bracket ends"});
+    expectInOrder(
+        RunResult{0, own, "", ""},
+        {"command \"_.UNDO\" \"_GROUP\"", "command \"_.UNDO\" \"_END\"", "setvar CMDECHO 1", "document bracket ends"});
     EXPECT_EQ(own.find("[host] return"), std::string::npos) << "the aborted function gives no value\n" << own;
     // The module goes on working.
     EXPECT_EQ(r.value(2), "1") << r.out;
@@ -286,8 +340,12 @@ TEST(Functions, BracketClosesAfterAnInternalError)
 TEST(Documents, EachDocumentGetsTheFunctionsAndClosingOneKeepsTheOther)
 {
     Install install;
-    RunResult r = install.run(traceAll, {"(new-document)", "(c:renderupdate \"off\")", "(switch-document 1)",
-                                         "(close-document 2)", "(c:renderupdate \"always\")"});
+    RunResult r = install.run(traceAll,
+                              {"(new-document)",
+                               "(c:renderupdate \"off\")",
+                               "(switch-document 1)",
+                               "(close-document 2)",
+                               "(c:renderupdate \"always\")"});
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(r.count("[host] defun c:render 1004"), 2) << r.out;  // once per drawing
     EXPECT_EQ(r.value(1), "1");
@@ -315,9 +373,9 @@ TEST(Module, ExportsOnlyItsEntries)
             names.push_back(line.substr(space + 1));
     }
     std::sort(names.begin(), names.end());
-    std::vector<std::string> expected = {"apiEntryPoint", "lmvGetView", "tvrxEntryPoint", "tvrxGetApiVersion",
-                                         "vxrAddPlant"};
+    std::vector<std::string> expected = {
+        "apiEntryPoint", "lmvGetView", "tvrxEntryPoint", "tvrxGetApiVersion", "vxrAddPlant"};
     EXPECT_EQ(names, expected) << listing;
 }
 
-} // namespace
+}  // namespace

@@ -101,8 +101,7 @@ public:
                 s << line << "\n";
         }
         std::string command = "cd '" + work().string() + "' && TVLSOBJ_LOG='" + (work() / "lsobj.log").string() +
-                              "' '" + (bin() / "tvrl").string() + "' --profile '" +
-                              profile().string() + "'";
+                              "' '" + (bin() / "tvrl").string() + "' --profile '" + profile().string() + "'";
         for (const std::string& o : options)
             command += " '" + o + "'";
         command += " --script '" + script + "' > out.txt 2> err.txt < /dev/null";

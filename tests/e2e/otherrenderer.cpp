@@ -12,7 +12,4 @@ extern "C" TV_EXPORT int tvrxEntryPoint(int message, void* packet)
     return TVRX_RET_OK;
 }
 
-extern "C" TV_EXPORT int tvrxGetApiVersion()
-{
-    return TVRX_API_VERSION;
-}
+extern "C" TV_EXPORT int tvrxGetApiVersion() { return TVRX_API_VERSION; }

@@ -20,9 +20,9 @@ class Session : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        root = std::filesystem::temp_directory_path() /
-               ("tvrl-session-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        root =
+            std::filesystem::temp_directory_path() / ("tvrl-session-" + std::to_string(::getpid()) + "-" +
+                                                      ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(root);
         std::filesystem::create_directories(root);
     }
@@ -78,8 +78,9 @@ TEST_F(Session, AUserOpensADrawingAnswersADialogSavesAndReadsItBack)
 {
     write("choose.dcl", chooseDcl);
     write("house.tvds", house);
-    write("work.scr", "(dialog \"choose\" '(pick \"layers\" \"1\") '(click \"red\") '(click \"accept\")) (c:choose \"" +
-                          path("choose.dcl") + "\")\n(save-drawing \"" + path("saved.tvds") + "\")\n");
+    write("work.scr",
+          "(dialog \"choose\" '(pick \"layers\" \"1\") '(click \"red\") '(click \"accept\")) (c:choose \"" +
+              path("choose.dcl") + "\")\n(save-drawing \"" + path("saved.tvds") + "\")\n");
     Run run = tvrl("-s " + path("work.scr") + " " + path("house.tvds"));
     ASSERT_EQ(run.status, tvrl::ExitOk) << run.out;
     EXPECT_NE(run.out.find("(c:choose"), std::string::npos);

@@ -24,9 +24,9 @@ class Tvrl : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        root = std::filesystem::temp_directory_path() /
-               ("tvrl-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        root =
+            std::filesystem::temp_directory_path() / ("tvrl-" + std::to_string(::getpid()) + "-" +
+                                                      ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(root);
         std::filesystem::create_directories(root);
     }
@@ -65,10 +65,11 @@ TEST_F(Tvrl, LinesRunInOrderAndPrintTheirValues)
 {
     RunResult run = tvrl(module() + " -e '(c:echo \"a\" 2)' -e '(c:void)' -e '(c:twice)' -e '(getvar \"CMDACTIVE\")'");
     EXPECT_EQ(run.status, tvrl::ExitOk) << run.out;
-    EXPECT_EQ(run.out, "Command: (c:echo \"a\" 2)\n(\"a\" 2)\n"
-                       "Command: (c:void)\n"
-                       "Command: (c:twice)\n2\n"
-                       "Command: (getvar \"CMDACTIVE\")\n0\n");
+    EXPECT_EQ(run.out,
+              "Command: (c:echo \"a\" 2)\n(\"a\" 2)\n"
+              "Command: (c:void)\n"
+              "Command: (c:twice)\n2\n"
+              "Command: (getvar \"CMDACTIVE\")\n0\n");
 }
 
 TEST_F(Tvrl, ScriptsRunAsScriptsAndTakeSeveralLinesForOneExpression)
@@ -76,8 +77,9 @@ TEST_F(Tvrl, ScriptsRunAsScriptsAndTakeSeveralLinesForOneExpression)
     std::ofstream(root / "a.scr") << "; a comment\n(getvar\n  \"CMDACTIVE\")\n\nUNDO _GROUP\n(getvar \"UNDOCTL\")\n";
     RunResult run = tvrl(module() + " -s " + (root / "a.scr").string());
     EXPECT_EQ(run.status, tvrl::ExitOk) << run.out;
-    EXPECT_EQ(run.out, "Command: (getvar\nCommand:   \"CMDACTIVE\")\n4\nCommand: UNDO _GROUP\n"
-                       "Command: (getvar \"UNDOCTL\")\n13\n");
+    EXPECT_EQ(run.out,
+              "Command: (getvar\nCommand:   \"CMDACTIVE\")\n4\nCommand: UNDO _GROUP\n"
+              "Command: (getvar \"UNDOCTL\")\n13\n");
     run = tvrl(module() + " -s -", "(+ 1 2)\n");
     EXPECT_EQ(run.out, "Command: (+ 1 2)\n3\n");
 }
@@ -125,10 +127,11 @@ TEST_F(Tvrl, DocumentsOpenSwitchAndTheDrawingFolderIsSearched)
     std::filesystem::create_directories(root / "site");
     std::ofstream(root / "site" / "house.tvds") << "(tvdrawing 1)\n";
     std::ofstream(root / "site" / "notes.txt") << "x";
-    RunResult run = tvrl(module() + " -e '(getvar \"DWGNAME\")' -e '(findfile \"notes.txt\")' -e '(new-document)'"
-                              " -e '(getvar \"DWGNAME\")' -e '(switch-document 1)' -e '(current-document)'"
-                              " -e '(close-document 2)' -e '(documents)' " +
-                   (root / "site" / "house.tvds").string());
+    RunResult run = tvrl(module() +
+                         " -e '(getvar \"DWGNAME\")' -e '(findfile \"notes.txt\")' -e '(new-document)'"
+                         " -e '(getvar \"DWGNAME\")' -e '(switch-document 1)' -e '(current-document)'"
+                         " -e '(close-document 2)' -e '(documents)' " +
+                         (root / "site" / "house.tvds").string());
     EXPECT_EQ(run.status, tvrl::ExitOk) << run.out;
     std::string expected = "Command: (getvar \"DWGNAME\")\n\"house.tvds\"\n"
                            "Command: (findfile \"notes.txt\")\n\"" +
@@ -155,11 +158,12 @@ TEST_F(Tvrl, TraceShowsTheModulesLife)
 {
     RunResult run = tvrl(module() + " --trace module,service,defun --no-landscape");
     EXPECT_EQ(run.status, tvrl::ExitOk);
-    EXPECT_EQ(run.out, "[host] module testmod.tvx starts\n"
-                       "[host] service TEST_SERVICES registered\n"
-                       "[host] defun c:echo 7\n[host] defun c:void 8\n[host] defun leer 8\n"
-                       "[host] defun c:fail 9\n[host] defun c:twice 10\n[host] defun c:choose 11\n"
-                       "[host] module testmod.tvx unloads\n");
+    EXPECT_EQ(run.out,
+              "[host] module testmod.tvx starts\n"
+              "[host] service TEST_SERVICES registered\n"
+              "[host] defun c:echo 7\n[host] defun c:void 8\n[host] defun leer 8\n"
+              "[host] defun c:fail 9\n[host] defun c:twice 10\n[host] defun c:choose 11\n"
+              "[host] module testmod.tvx unloads\n");
 }
 
 TEST(CommandLineWords, QuotedWordsKeepTheirBlanks)

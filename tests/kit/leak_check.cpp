@@ -12,7 +12,8 @@ class KitLeakCheck : public ::testing::EmptyTestEventListener {
 
     void OnTestStart(const ::testing::TestInfo&) override { atStart_ = vlBytesInUse(); }
 
-    void OnTestEnd(const ::testing::TestInfo& info) override {
+    void OnTestEnd(const ::testing::TestInfo& info) override
+    {
         int64_t now = vlBytesInUse();
         if (now != atStart_) {
             // A failure raised here still belongs to the test that just ended.

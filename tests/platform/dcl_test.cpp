@@ -87,8 +87,9 @@ class DialogFileTest : public HostTest {};
 TEST_F(DialogFileTest, LoadsWithBaseDefinitionsAndIncludes)
 {
     write("dialogs/rows.dcl", "my_row : row { : button { key = \"b\"; } }\n");
-    std::string main = write("dialogs/main.dcl", "@include \"rows.dcl\"\n"
-                                                 "d : dialog { my_row; ok_cancel_help_errtile; }\n");
+    std::string main = write("dialogs/main.dcl",
+                             "@include \"rows.dcl\"\n"
+                             "d : dialog { my_row; ok_cancel_help_errtile; }\n");
     int handle = 0;
     ASSERT_EQ(kex_load_dialog(main.c_str(), &handle), TV_NORMAL) << transcript;
     EXPECT_GT(handle, 0);

@@ -55,7 +55,8 @@ void record(kex_callback_packet* p)
 {
     char key[64];
     kex_get_attr_string(p->tile, "key", key, sizeof key);
-    told.push_back({key, p->value, p->reason, p->client_data ? static_cast<const char*>(p->client_data) : "", p->x, p->y});
+    told.push_back(
+        {key, p->value, p->reason, p->client_data ? static_cast<const char*>(p->client_data) : "", p->x, p->y});
 }
 
 void accept(kex_callback_packet* p)
@@ -115,20 +116,21 @@ TEST_F(DialogTest, StepsFireTheActionsWithTheirReasonsUnderDclsRules)
     Step image = step(Step::ImageClick, "swatch");
     image.x = 3;
     image.y = 4;
-    tvhost::queueDialog("fixture", {
-        step(Step::Set, "name", "second"),
-        step(Step::Click, "smooth"),
-        step(Step::Set, "kind", "k_spot"),
-        step(Step::Drag, "level", "150"),
-        step(Step::Pick, "items", "1"),
-        step(Step::DoubleClick, "items", "2"),
-        image,
-        step(Step::Expect, "name", "second"),
-        step(Step::Expect, "kind", "k_spot"),
-        step(Step::Expect, "k_point", "0"),
-        step(Step::Expect, "level", "100"),
-        step(Step::Click, "accept"),
-    });
+    tvhost::queueDialog("fixture",
+                        {
+                            step(Step::Set, "name", "second"),
+                            step(Step::Click, "smooth"),
+                            step(Step::Set, "kind", "k_spot"),
+                            step(Step::Drag, "level", "150"),
+                            step(Step::Pick, "items", "1"),
+                            step(Step::DoubleClick, "items", "2"),
+                            image,
+                            step(Step::Expect, "name", "second"),
+                            step(Step::Expect, "kind", "k_spot"),
+                            step(Step::Expect, "k_point", "0"),
+                            step(Step::Expect, "level", "100"),
+                            step(Step::Click, "accept"),
+                        });
     kex_hdlg d = open();
     int status = -1;
     ASSERT_EQ(kex_start_dialog(d, &status), TV_NORMAL);
@@ -156,14 +158,15 @@ TEST_F(DialogTest, StepsFireTheActionsWithTheirReasonsUnderDclsRules)
 
 TEST_F(DialogTest, DisabledTilesAndBadValuesRefuseTheUser)
 {
-    tvhost::queueDialog("fixture", {
-        step(Step::Click, "locked"),
-        step(Step::Set, "items", "5"),
-        step(Step::Set, "smooth", "yes"),
-        step(Step::Set, "kind", "nothing"),
-        step(Step::Click, "nosuch"),
-        step(Step::Click, "cancel"),
-    });
+    tvhost::queueDialog("fixture",
+                        {
+                            step(Step::Click, "locked"),
+                            step(Step::Set, "items", "5"),
+                            step(Step::Set, "smooth", "yes"),
+                            step(Step::Set, "kind", "nothing"),
+                            step(Step::Click, "nosuch"),
+                            step(Step::Click, "cancel"),
+                        });
     kex_hdlg d = open();
     kex_action_tile(d, "cancel", accept);
     int status = -1;
@@ -176,8 +179,11 @@ TEST_F(DialogTest, DisabledTilesAndBadValuesRefuseTheUser)
     EXPECT_NE(reasons[1].find("no such entry"), std::string::npos);
     EXPECT_NE(reasons[4].find("no tile nosuch"), std::string::npos);
     // The module can enable a tile; then the user reaches it.
-    tvhost::queueDialog("fixture", {step(Step::ExpectMode, "locked", "0"), step(Step::Click, "locked"),
-                                    step(Step::ExpectMode, "name", "2"), step(Step::Done)});
+    tvhost::queueDialog("fixture",
+                        {step(Step::ExpectMode, "locked", "0"),
+                         step(Step::Click, "locked"),
+                         step(Step::ExpectMode, "name", "2"),
+                         step(Step::Done)});
     d = open();
     kex_mode_tile(d, "locked", KEX_MODE_ENABLE);
     kex_mode_tile(d, "name", KEX_MODE_SETFOCUS);

@@ -92,8 +92,28 @@ TEST_F(DrawingTest, EachEntityTypeIsMadeAndReadBackWithItsExtendedData)
         tvResbuf* tail = c.second;
         while (tail->next)
             tail = tail->next;
-        tail->next = tvutBuildList(-3, 1001, "LMV_RENDER", 1002, "{", 1070, 7, 1000, "Pref", 1002, "{", 1040, third,
-                                   1002, "}", 1071, 100000L, 1010, p2, 1002, "}", 0);
+        tail->next = tvutBuildList(-3,
+                                   1001,
+                                   "LMV_RENDER",
+                                   1002,
+                                   "{",
+                                   1070,
+                                   7,
+                                   1000,
+                                   "Pref",
+                                   1002,
+                                   "{",
+                                   1040,
+                                   third,
+                                   1002,
+                                   "}",
+                                   1071,
+                                   100000L,
+                                   1010,
+                                   p2,
+                                   1002,
+                                   "}",
+                                   0);
         ASSERT_EQ(tvdbEntMake(c.second), TV_NORMAL);
         tvutRelRb(c.second);
         tvdsName made = last();
@@ -262,8 +282,23 @@ TEST_F(DrawingTest, ModifyReplacesEachApplicationAndEraseToggles)
 
 TEST_F(DrawingTest, LockedLayersRefuseWritesAndObjectsTellTheirClass)
 {
-    ASSERT_EQ(tvedCommand(TVT_STR, "_.LAYER", TVT_STR, "_MAKE", TVT_STR, "UMBRIX", TVT_STR, "_SET", TVT_STR, "0",
-                          TVT_STR, "_LOCK", TVT_STR, "UMBRIX", TVT_STR, "", 0),
+    ASSERT_EQ(tvedCommand(TVT_STR,
+                          "_.LAYER",
+                          TVT_STR,
+                          "_MAKE",
+                          TVT_STR,
+                          "UMBRIX",
+                          TVT_STR,
+                          "_SET",
+                          TVT_STR,
+                          "0",
+                          TVT_STR,
+                          "_LOCK",
+                          TVT_STR,
+                          "UMBRIX",
+                          TVT_STR,
+                          "",
+                          0),
               TV_NORMAL);
     tvResbuf* make = tvutBuildList(TVT_DXF0, "3DFACE", 8, "UMBRIX", 10, origin, 11, p1, 12, p2, 0);
     ASSERT_EQ(tvdbEntMake(make), TV_NORMAL);  // a locked layer takes new entities
@@ -321,8 +356,8 @@ TEST_F(DrawingTest, DictionariesHoldObjectsWithExtendedData)
     ASSERT_EQ(tvdbEntMakeX(dictionary, &table), TV_NORMAL);
     ASSERT_EQ(tvdbDictAdd(&nod, "LMV_TCITABLE", &table), TV_NORMAL);
     EXPECT_EQ(tvdbDictAdd(&nod, "LMV_TCITABLE", &table), TV_ERROR);  // the key is taken
-    tvResbuf* withData = tvutBuildList(TVT_DXF0, "DICTIONARY", -3, 1001, "LMV_FINISH", 1002, "{", 1070, 0, 1005, "2F",
-                                       1002, "}", 0);
+    tvResbuf* withData =
+        tvutBuildList(TVT_DXF0, "DICTIONARY", -3, 1001, "LMV_FINISH", 1002, "{", 1070, 0, 1005, "2F", 1002, "}", 0);
     ASSERT_EQ(tvdbEntMakeX(withData, &entry), TV_NORMAL);
     ASSERT_EQ(tvdbDictAdd(&table, "5", &entry), TV_NORMAL);
     {
@@ -385,9 +420,26 @@ TEST_F(DrawingTest, FiltersSelectTheExpectedHandles)
         {"paper space", tvutBuildList(67, 1, 0), {"40"}},
         {"layer without regard to case", tvutBuildList(8, "walls", 0), {"30", "37"}},
         {"or", tvutBuildList(-4, "<or", 8, "WALLS", 62, 1, -4, "or>", 0), {"30", "31", "32", "37"}},
-        {"not and", tvutBuildList(-4, "<AND", 67, 0, -4, "<NOT", -4, "<AND", TVT_DXF0, "INSERT", 2,
-                                  "DIRECT,OVERHEAD,SH_SPOT,RM_SDB,RM_RCB,LMV_RENDER,LMV_GLOBAL", -4, "AND>", -4, "NOT>",
-                                  -4, "AND>", 0),
+        {"not and",
+         tvutBuildList(-4,
+                       "<AND",
+                       67,
+                       0,
+                       -4,
+                       "<NOT",
+                       -4,
+                       "<AND",
+                       TVT_DXF0,
+                       "INSERT",
+                       2,
+                       "DIRECT,OVERHEAD,SH_SPOT,RM_SDB,RM_RCB,LMV_RENDER,LMV_GLOBAL",
+                       -4,
+                       "AND>",
+                       -4,
+                       "NOT>",
+                       -4,
+                       "AND>",
+                       0),
          {"30", "31", "37"}},
         {"xor", tvutBuildList(-4, "<XOR", 8, "WALLS", TVT_DXF0, "LINE", -4, "XOR>", 0), {"30", "40"}},
         {"application", tvutBuildList(-3, 1001, "LMV_INVOKE", 0), {"37"}},
@@ -418,8 +470,10 @@ TEST_F(DrawingTest, FiltersSelectTheExpectedHandles)
         tvutRelRb(c.filter);
     }
     // Malformed filters are refused, not guessed at.
-    for (tvResbuf* bad : {tvutBuildList(-4, "<AND", 8, "0", 0), tvutBuildList(-4, "AND>", 0),
-                          tvutBuildList(-4, "<NOT", 8, "0", 8, "WALLS", -4, "NOT>", 0), tvutBuildList(-4, "~", 0),
+    for (tvResbuf* bad : {tvutBuildList(-4, "<AND", 8, "0", 0),
+                          tvutBuildList(-4, "AND>", 0),
+                          tvutBuildList(-4, "<NOT", 8, "0", 8, "WALLS", -4, "NOT>", 0),
+                          tvutBuildList(-4, "~", 0),
                           tvutBuildList(-3, 0)}) {
         tvdsName set{};
         EXPECT_EQ(tvedSSGet("_X", nullptr, nullptr, bad, &set), TV_ERROR);
@@ -467,12 +521,20 @@ TEST_F(DrawingTest, SaveThenLoadGivesTheSameDrawingAndASecondSaveIsTheSameFile)
                 else if (type == TVT_REAL)
                     std::snprintf(buffer, sizeof buffer, "(%d %a)", rb->code, rb->value.real);
                 else if (type == TVT_POINT3D)
-                    std::snprintf(buffer, sizeof buffer, "(%d %a %a %a)", rb->code, rb->value.point[0],
-                                  rb->value.point[1], rb->value.point[2]);
+                    std::snprintf(buffer,
+                                  sizeof buffer,
+                                  "(%d %a %a %a)",
+                                  rb->code,
+                                  rb->value.point[0],
+                                  rb->value.point[1],
+                                  rb->value.point[2]);
                 else if (type == 1004)
                     std::snprintf(buffer, sizeof buffer, "(%d %d bytes)", rb->code, rb->value.binary.length);
                 else
-                    std::snprintf(buffer, sizeof buffer, "(%d %lld)", rb->code,
+                    std::snprintf(buffer,
+                                  sizeof buffer,
+                                  "(%d %lld)",
+                                  rb->code,
                                   static_cast<long long>(type == TVT_SHORT ? rb->value.i16 : rb->value.i64));
                 line += buffer;
             }
@@ -509,17 +571,25 @@ TEST_F(DrawingTest, DamagedDrawingFilesAreRefusedWithTheLine)
         {"(tvdrawing 1\n (entities\n  ((0 . \"LINE\") (10 0 0 0))))", "LINE needs group 11", 3},
         {"(tvdrawing 1\n (entities ((0 . \"POINT\") (10 0 0 1e999))))", "\"1e999\" is not a finite number", 2},
         {"(tvdrawing 1\n (entities ((0 . \"POINT\") (10 0 0 0) (62 . 70000))))", "group 62 takes a whole number", 2},
-        {"(tvdrawing 1 (entities\n ((0 . \"POINT\") (5 . \"A\") (10 0 0 0))\n ((0 . \"POINT\") (5 . \"a\") (10 0 0 0))))",
-         "the handle a is given twice", 3},
-        {"(tvdrawing 1 (entities\n ((0 . \"INSERT\") (2 . \"NOWHERE\") (10 0 0 0))))", "the block NOWHERE is not defined", 2},
+        {"(tvdrawing 1 (entities\n ((0 . \"POINT\") (5 . \"A\") (10 0 0 0))\n ((0 . \"POINT\") (5 . \"a\") (10 0 0 "
+         "0))))",
+         "the handle a is given twice",
+         3},
+        {"(tvdrawing 1 (entities\n ((0 . \"INSERT\") (2 . \"NOWHERE\") (10 0 0 0))))",
+         "the block NOWHERE is not defined",
+         2},
         {"(tvdrawing 1 (entities\n ((0 . \"POINT\") (10 0 0 0) (-3 (\"UNKNOWN\" (1000 . \"x\"))))))",
-         "the application UNKNOWN is not registered", 2},
-        {"(tvdrawing 1 (objects\n (dictionary (5 . \"9\") (entries (\"self\" . \"9\")))))", "the entry self names no", 2},
+         "the application UNKNOWN is not registered",
+         2},
+        {"(tvdrawing 1 (objects\n (dictionary (5 . \"9\") (entries (\"self\" . \"9\")))))",
+         "the entry self names no",
+         2},
         {"(tvdrawing 1 (header\n (NOSUCH . 1)))", "\"NOSUCH\" is not a variable", 2},
         {"(tvdrawing 1 (tables (LAYER\n ((2 . \"0\")) ((2 . \"0\")))))", "the LAYER table has 0 twice", 2},
         {"(tvdrawing 1 (entities ((0 . \"TEXT\") (1 . \"unclosed\n", "a text runs over", 1},
         {"(tvdrawing 1 (entities ((0 . \"TEXT\") (1 . \"\\q\"))))", "unknown escape", 1},
-        {"(tvdrawing 1 (blocks (block ((2 . \"B\"))\n ((0 . \"INSERT\") (2 . \"B\") (10 0 0 0)))))", "the block B is not defined",
+        {"(tvdrawing 1 (blocks (block ((2 . \"B\"))\n ((0 . \"INSERT\") (2 . \"B\") (10 0 0 0)))))",
+         "the block B is not defined",
          2},
         {"(tvdrawing 1) extra", "text follows the drawing", 1},
         {"(tvdrawing 1 (entities ((0 . \"POINT\") . (10 0 0 0))))", "an object is a list of groups", 1},
@@ -606,8 +676,21 @@ TEST_F(DrawingTest, HostCommandsInsertBlockDrawingsEraseAndSetLayers)
     startHost({(root / "blocks").string()});
     ASSERT_NE(tvhost::newDocument("", nullptr), 0);
     const double at[3] = {10, 0, 0};
-    ASSERT_EQ(tvedCommand(TVT_STR, "_.INSERT", TVT_STR, "lamp", TVT_POINT3D, at, TVT_REAL, 2.0, TVT_STR, "", TVT_REAL,
-                          90.0, TVT_STR, "SUN", 0),
+    ASSERT_EQ(tvedCommand(TVT_STR,
+                          "_.INSERT",
+                          TVT_STR,
+                          "lamp",
+                          TVT_POINT3D,
+                          at,
+                          TVT_REAL,
+                          2.0,
+                          TVT_STR,
+                          "",
+                          TVT_REAL,
+                          90.0,
+                          TVT_STR,
+                          "SUN",
+                          0),
               TV_NORMAL)
         << transcript;
     tvdsName insert = last(), attrib{};
@@ -633,17 +716,18 @@ TEST_F(DrawingTest, HostCommandsInsertBlockDrawingsEraseAndSetLayers)
     off.code = TVT_SHORT;
     off.value.i16 = 0;
     ASSERT_EQ(tvedSetVar("ATTREQ", &off), TV_NORMAL);
-    ASSERT_EQ(tvedCommand(TVT_STR, "_.INSERT", TVT_STR, "LAMP", TVT_STR, "0,0,0", TVT_STR, "", TVT_STR, "", TVT_STR, "",
-                          0),
-              TV_NORMAL);
+    ASSERT_EQ(
+        tvedCommand(TVT_STR, "_.INSERT", TVT_STR, "LAMP", TVT_STR, "0,0,0", TVT_STR, "", TVT_STR, "", TVT_STR, "", 0),
+        TV_NORMAL);
     tvdsName second = last();
     ASSERT_EQ(tvdbEntNext(&second, &attrib), TV_NORMAL);
     List att2(tvdbEntGet(&attrib));
     EXPECT_EQ(text(att2.rb, 1), "NONAME");
     // "name=file" redefines the block from another file.
-    ASSERT_EQ(tvedCommand(TVT_STR, "_.INSERT", TVT_STR, "LAMP=lamp2", TVT_STR, "0,0,0", TVT_STR, "", TVT_STR, "",
-                          TVT_STR, "", 0),
-              TV_NORMAL)
+    ASSERT_EQ(
+        tvedCommand(
+            TVT_STR, "_.INSERT", TVT_STR, "LAMP=lamp2", TVT_STR, "0,0,0", TVT_STR, "", TVT_STR, "", TVT_STR, "", 0),
+        TV_NORMAL)
         << transcript;
     List redefined(tvdbTblSearch("BLOCK", "LAMP", 0));
     tvdsName member = group(redefined.rb, -2)->value.name;
@@ -656,8 +740,21 @@ TEST_F(DrawingTest, HostCommandsInsertBlockDrawingsEraseAndSetLayers)
     tvdsName set{};
     EXPECT_EQ(tvedSSGet("_P", nullptr, nullptr, nullptr, &set), TV_ERROR);
     // LAYER: make, set, lock, colour; a missing layer is refused.
-    ASSERT_EQ(tvedCommand(TVT_STR, "_.LAYER", TVT_STR, "_MAKE", TVT_STR, "LIGHTS", TVT_STR, "_COLOR", TVT_STR, "3",
-                          TVT_STR, "LIGHTS", TVT_STR, "", 0),
+    ASSERT_EQ(tvedCommand(TVT_STR,
+                          "_.LAYER",
+                          TVT_STR,
+                          "_MAKE",
+                          TVT_STR,
+                          "LIGHTS",
+                          TVT_STR,
+                          "_COLOR",
+                          TVT_STR,
+                          "3",
+                          TVT_STR,
+                          "LIGHTS",
+                          TVT_STR,
+                          "",
+                          0),
               TV_NORMAL);
     ASSERT_EQ(tvedGetVar("CLAYER", &rb), TV_NORMAL);
     EXPECT_STREQ(rb.value.text, "LIGHTS");

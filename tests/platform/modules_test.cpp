@@ -149,8 +149,7 @@ TEST_F(ModuleTest, StopUnloadsDrawingsThenModulesInReverseOrder)
     });
     tvhost::stop();
     tvhost::setTrace("module", false);
-    EXPECT_EQ(transcript,
-              "[host] module testmod_second.tvx unloads\n[host] module testmod.tvx unloads\n");
+    EXPECT_EQ(transcript, "[host] module testmod_second.tvx unloads\n[host] module testmod.tvx unloads\n");
     // Each had its drawing unloaded before any module left.
     ASSERT_FALSE(firstSeen.empty());
     ASSERT_FALSE(secondSeen.empty());

@@ -25,8 +25,8 @@ protected:
 
 LONG setText(HKEY key, const char* name, const char* text)
 {
-    return RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text),
-                          static_cast<DWORD>(std::strlen(text) + 1));
+    return RegSetValueExA(
+        key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text), static_cast<DWORD>(std::strlen(text) + 1));
 }
 
 std::string queryText(HKEY parent, const char* path, const char* name)
@@ -47,8 +47,15 @@ TEST_F(RegistryTest, ValuesSurviveTheNextRun)
 {
     HKEY key = nullptr;
     DWORD disposition = 0;
-    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "Software\\Corvane\\Apps\\Commands", 0, nullptr, 0,
-                              KEY_ALL_ACCESS, nullptr, &key, &disposition),
+    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE,
+                              "Software\\Corvane\\Apps\\Commands",
+                              0,
+                              nullptr,
+                              0,
+                              KEY_ALL_ACCESS,
+                              nullptr,
+                              &key,
+                              &disposition),
               ERROR_SUCCESS);
     EXPECT_EQ(disposition, static_cast<DWORD>(REG_CREATED_NEW_KEY));
     ASSERT_EQ(setText(key, "Render", "Render"), ERROR_SUCCESS);
@@ -70,8 +77,7 @@ TEST_F(RegistryTest, ValuesSurviveTheNextRun)
     startHost();
     EXPECT_EQ(queryText(HKEY_LOCAL_MACHINE, "Software\\Corvane\\Apps\\Commands", "render"), "Render");
     EXPECT_EQ(queryText(HKEY_LOCAL_MACHINE, "SOFTWARE\\corvane\\apps\\commands", "Quote"), "say \"hi\"\\now");
-    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Corvane\\Apps\\Commands", 0, KEY_READ, &key),
-              ERROR_SUCCESS);
+    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Corvane\\Apps\\Commands", 0, KEY_READ, &key), ERROR_SUCCESS);
     BYTE data[8];
     DWORD size = sizeof data, type = 0;
     ASSERT_EQ(RegQueryValueExA(key, "Odd", nullptr, &type, data, &size), ERROR_SUCCESS);
@@ -118,9 +124,10 @@ TEST_F(RegistryTest, AccessRightsAndSizesAreKept)
 TEST_F(RegistryTest, DamagedFileIsReadAsFarAsItGoes)
 {
     tvhost::stop();
-    write("profile/registry.txt", "[HKEY_LOCAL_MACHINE\\K]\n\"good\"=\"yes\"\n\"bad\"=dword:zz\ngarbage\n"
-                                  "[NOWHERE\\K]\n\"lost\"=\"no\"\n\"tail\"=\"unclosed\n[HKEY_LOCAL_MACHINE\\K]\n"
-                                  "\"again\"=hex(3):01,0\n\"last\"=\"ok\"\n");
+    write("profile/registry.txt",
+          "[HKEY_LOCAL_MACHINE\\K]\n\"good\"=\"yes\"\n\"bad\"=dword:zz\ngarbage\n"
+          "[NOWHERE\\K]\n\"lost\"=\"no\"\n\"tail\"=\"unclosed\n[HKEY_LOCAL_MACHINE\\K]\n"
+          "\"again\"=hex(3):01,0\n\"last\"=\"ok\"\n");
     startHost();
     EXPECT_EQ(queryText(HKEY_LOCAL_MACHINE, "K", "good"), "yes");
     EXPECT_EQ(queryText(HKEY_LOCAL_MACHINE, "K", "last"), "ok");

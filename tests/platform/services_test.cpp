@@ -137,16 +137,31 @@ TEST_F(ServicesTest, StringInputTakesTheQueuedAnswersAndFailsTheLineWithoutOne)
 TEST_F(ServicesTest, ResultBufferListsAreBuiltAndCopied)
 {
     double point[3] = {1, 2, 3};
-    tvResbuf* list = tvutBuildList(TVT_STR, "text", TVT_SHORT, 7, TVT_LONG, 70000L, TVT_REAL, 2.5, TVT_POINT3D,
-                                   point, TVT_LB, 1000, "xdata", 1070, 3, TVT_LE, 0);
+    tvResbuf* list = tvutBuildList(TVT_STR,
+                                   "text",
+                                   TVT_SHORT,
+                                   7,
+                                   TVT_LONG,
+                                   70000L,
+                                   TVT_REAL,
+                                   2.5,
+                                   TVT_POINT3D,
+                                   point,
+                                   TVT_LB,
+                                   1000,
+                                   "xdata",
+                                   1070,
+                                   3,
+                                   TVT_LE,
+                                   0);
     ASSERT_NE(list, nullptr);
     tvResbuf* copy = tvutCopyList(list);
     tvutRelRb(list);
     std::vector<int> codes;
     for (tvResbuf* rb = copy; rb; rb = rb->next)
         codes.push_back(rb->code);
-    EXPECT_EQ(codes, (std::vector<int>{TVT_STR, TVT_SHORT, TVT_LONG, TVT_REAL, TVT_POINT3D, TVT_LB, 1000, 1070,
-                                       TVT_LE}));
+    EXPECT_EQ(codes,
+              (std::vector<int>{TVT_STR, TVT_SHORT, TVT_LONG, TVT_REAL, TVT_POINT3D, TVT_LB, 1000, 1070, TVT_LE}));
     EXPECT_STREQ(copy->value.text, "text");
     EXPECT_EQ(copy->next->next->value.i64, 70000);
     EXPECT_EQ(copy->next->next->next->next->value.point[2], 3.0);

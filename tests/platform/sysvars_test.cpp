@@ -23,9 +23,20 @@ TEST_F(SysvarTest, DefaultsHaveTheirTypes)
     struct Short {
         const char* name;
         int value;
-    } shorts[] = {{"CMDACTIVE", 0}, {"CMDECHO", 1}, {"SDI", 0},     {"cmddia", 1},   {"UNDOCTL", 5},
-                  {"TILEMODE", 1},  {"CVPORT", 2},  {"HANDLES", 1}, {"MENUCTL", 1},  {"HIGHLIGHT", 1},
-                  {"ERRNO", 0},     {"REGENMODE", 1}, {"DRAGMODE", 2}, {"BLIPMODE", 0}};
+    } shorts[] = {{"CMDACTIVE", 0},
+                  {"CMDECHO", 1},
+                  {"SDI", 0},
+                  {"cmddia", 1},
+                  {"UNDOCTL", 5},
+                  {"TILEMODE", 1},
+                  {"CVPORT", 2},
+                  {"HANDLES", 1},
+                  {"MENUCTL", 1},
+                  {"HIGHLIGHT", 1},
+                  {"ERRNO", 0},
+                  {"REGENMODE", 1},
+                  {"DRAGMODE", 2},
+                  {"BLIPMODE", 0}};
     for (const Short& s : shorts) {
         tvResbuf rb{};
         ASSERT_EQ(tvedGetVar(s.name, &rb), TV_NORMAL) << s.name;

@@ -57,10 +57,7 @@ void noCommand() {}
 
 }  // namespace
 
-EXPORT const std::vector<std::string>* testmodLog()
-{
-    return &log;
-}
+EXPORT const std::vector<std::string>* testmodLog() { return &log; }
 
 namespace {
 
@@ -110,15 +107,9 @@ int choose()
 
 }  // namespace
 
-EXPORT int testSymbol()
-{
-    return 42;
-}
+EXPORT int testSymbol() { return 42; }
 
-EXPORT int tvrxGetApiVersion()
-{
-    return TESTMOD_VERSION;
-}
+EXPORT int tvrxGetApiVersion() { return TESTMOD_VERSION; }
 
 EXPORT int tvrxEntryPoint(int message, void* packet)
 {
@@ -149,20 +140,14 @@ EXPORT int tvrxEntryPoint(int message, void* packet)
         return TVRX_RET_OK;
     case TVRX_INVK_SUBR:
         switch (tvedGetFunCode()) {
-        case 7:
-            tvedRetList(tvedGetArgs());
-            return TVRX_RET_OK;
-        case 8:
-            tvedRetVoid();
-            return TVRX_RET_OK;
-        case 9:
-            return TVRX_RET_ERROR;
+        case 7: tvedRetList(tvedGetArgs()); return TVRX_RET_OK;
+        case 8: tvedRetVoid(); return TVRX_RET_OK;
+        case 9: return TVRX_RET_ERROR;
         case 10:
             tvedRetInt(1);
             tvedRetInt(2);
             return TVRX_RET_OK;
-        case 11:
-            return choose();
+        case 11: return choose();
         }
         return TVRX_RET_ERROR;
     case TVRX_UNLOAD_APP:

@@ -46,7 +46,7 @@ TEST_F(Arguments, ShortRefusesALongOutsideItsRange)
         {tvutBuildList(TVT_SHORT, -7, 0), 1, -7},
         {tvutBuildList(TVT_LONG, 32767L, 0), 1, 32767},
         {tvutBuildList(TVT_LONG, -32768L, 0), 1, -32768},
-        {tvutBuildList(TVT_NIL, 0), 1, 99},          // nil leaves the value
+        {tvutBuildList(TVT_NIL, 0), 1, 99},           // nil leaves the value
         {tvutBuildList(TVT_LONG, 65537L, 0), 0, 99},  // not 1
         {tvutBuildList(TVT_LONG, 40000L, 0), 0, 99},  // not -25536
         {tvutBuildList(TVT_LONG, -32769L, 0), 0, 99},
@@ -191,19 +191,19 @@ TEST_F(Arguments, RangeKinds)
     };
     // lo 1, hi 10.
     const Case cases[] = {
-        {1, 1, nullptr},  {1, 0, "must lie in [1, 32767]"},
-        {2, 10, nullptr}, {2, 11, "must lie in [-32768, 10]"},
-        {3, 5, nullptr},  {3, 11, "must lie in [1, 10]"},
-        {4, 1, nullptr},  {4, 5, "must lie outside (1, 10)"},
-        {5, 2, nullptr},  {5, 1, "must lie in (1, 32767]"},
-        {6, 9, nullptr},  {6, 10, "must lie in [-32768, 10)"},
-        {7, 1, nullptr},  {7, 10, "must lie in [1, 10)"},
-        {8, 10, nullptr}, {8, 1, "must lie in (1, 10]"},
-        {9, 5, nullptr},  {9, 10, "must lie in (1, 10)"},
-        {10, 1, nullptr}, {10, 10, "must lie outside (1, 10]"},
+        {1, 1, nullptr},   {1, 0, "must lie in [1, 32767]"},
+        {2, 10, nullptr},  {2, 11, "must lie in [-32768, 10]"},
+        {3, 5, nullptr},   {3, 11, "must lie in [1, 10]"},
+        {4, 1, nullptr},   {4, 5, "must lie outside (1, 10)"},
+        {5, 2, nullptr},   {5, 1, "must lie in (1, 32767]"},
+        {6, 9, nullptr},   {6, 10, "must lie in [-32768, 10)"},
+        {7, 1, nullptr},   {7, 10, "must lie in [1, 10)"},
+        {8, 10, nullptr},  {8, 1, "must lie in (1, 10]"},
+        {9, 5, nullptr},   {9, 10, "must lie in (1, 10)"},
+        {10, 1, nullptr},  {10, 10, "must lie outside (1, 10]"},
         {11, 10, nullptr}, {11, 1, "must lie outside [1, 10)"},
         {12, 11, nullptr}, {12, 10, "must lie outside [1, 10]"},
-        {0, 5, nullptr},  {13, 5, nullptr},
+        {0, 5, nullptr},   {13, 5, nullptr},
     };
     for (const Case& c : cases) {
         transcript.clear();
@@ -242,9 +242,33 @@ TEST_F(Arguments, Matrices)
     // ((2 0 0 0) nil () (1 2 nil 4)) then a text.
     reset();
     const tvResbuf* after = nullptr;
-    tvResbuf* full = tvutBuildList(TVT_LB, TVT_LB, TVT_REAL, 2.0, TVT_SHORT, 0, TVT_SHORT, 0, TVT_SHORT, 0, TVT_LE,
-                                   TVT_NIL, TVT_LB, TVT_LE, TVT_LB, TVT_SHORT, 1, TVT_REAL, 2.0, TVT_NIL, TVT_LONG, 4L,
-                                   TVT_LE, TVT_LE, TVT_STR, "next", 0);
+    tvResbuf* full = tvutBuildList(TVT_LB,
+                                   TVT_LB,
+                                   TVT_REAL,
+                                   2.0,
+                                   TVT_SHORT,
+                                   0,
+                                   TVT_SHORT,
+                                   0,
+                                   TVT_SHORT,
+                                   0,
+                                   TVT_LE,
+                                   TVT_NIL,
+                                   TVT_LB,
+                                   TVT_LE,
+                                   TVT_LB,
+                                   TVT_SHORT,
+                                   1,
+                                   TVT_REAL,
+                                   2.0,
+                                   TVT_NIL,
+                                   TVT_LONG,
+                                   4L,
+                                   TVT_LE,
+                                   TVT_LE,
+                                   TVT_STR,
+                                   "next",
+                                   0);
     const tvResbuf* rest = full;
     for (int i = 0; i < 17; ++i)
         rest = rest->next;
@@ -274,8 +298,23 @@ TEST_F(Arguments, Matrices)
         {"three rows", tvutBuildList(TVT_LB, TVT_NIL, TVT_NIL, TVT_NIL, TVT_LE, 0)},
         {"five rows", tvutBuildList(TVT_LB, TVT_NIL, TVT_NIL, TVT_NIL, TVT_NIL, TVT_NIL, TVT_LE, 0)},
         {"short row", tvutBuildList(TVT_LB, TVT_LB, TVT_REAL, 5.0, TVT_LE, TVT_NIL, TVT_NIL, TVT_NIL, TVT_LE, 0)},
-        {"text element", tvutBuildList(TVT_LB, TVT_LB, TVT_REAL, 5.0, TVT_STR, "a", TVT_REAL, 1.0, TVT_REAL, 1.0,
-                                       TVT_LE, TVT_NIL, TVT_NIL, TVT_NIL, TVT_LE, 0)},
+        {"text element",
+         tvutBuildList(TVT_LB,
+                       TVT_LB,
+                       TVT_REAL,
+                       5.0,
+                       TVT_STR,
+                       "a",
+                       TVT_REAL,
+                       1.0,
+                       TVT_REAL,
+                       1.0,
+                       TVT_LE,
+                       TVT_NIL,
+                       TVT_NIL,
+                       TVT_NIL,
+                       TVT_LE,
+                       0)},
         {"ends early", tvutBuildList(TVT_LB, TVT_LB, TVT_REAL, 5.0, TVT_REAL, 5.0, 0)},
         {"unclosed", tvutBuildList(TVT_LB, TVT_NIL, TVT_NIL, TVT_NIL, TVT_NIL, 0)},
     };
@@ -297,8 +336,13 @@ TEST_F(Arguments, Keywords)
         int index;
     };
     const Case cases[] = {
-        {"Always", 0}, {"OFF", 1}, {"notnext", 2}, {"nothing", 3},
-        {"_always", 0}, {"_NOTNEXT", 2}, {"_Never", 3},
+        {"Always", 0},
+        {"OFF", 1},
+        {"notnext", 2},
+        {"nothing", 3},
+        {"_always", 0},
+        {"_NOTNEXT", 2},
+        {"_Never", 3},
         {"ALWAYS_", 3},  // the whole word is compared
     };
     for (const Case& c : cases)
@@ -390,4 +434,4 @@ TEST_F(Arguments, NamesAndColours)
     EXPECT_FALSE(isBlankString("  .  "));
 }
 
-} // namespace
+}  // namespace

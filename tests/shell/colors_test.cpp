@@ -9,8 +9,8 @@
 #include "drawingdata/renderdata.h"
 #include "modulefixture.h"
 #include "shell/apientry.h"
-#include "shell/colorpick.h"
 #include "shell/coloreditor.h"
+#include "shell/colorpick.h"
 #include "shell/colortiles.h"
 #include "shell/dialogpalette.h"
 #include "shell/dialogrunner.h"
@@ -265,10 +265,7 @@ void changed(kex_hdlg, double* rgb)
     lastChanged = rgb;
     ++changes;
 }
-void attach(kex_hdlg d)
-{
-    attachColorEditor(d, editedColour, changed, &colourSystem);
-}
+void attach(kex_hdlg d) { attachColorEditor(d, editedColour, changed, &colourSystem); }
 
 TEST_F(Colours, EditorInRgbAndHls)
 {
@@ -282,40 +279,41 @@ TEST_F(Colours, EditorInRgbAndHls)
     attach(d);
     EXPECT_EQ(changes, 1);
     const std::string above = "The value was above 1; it is set to 1.";
-    tvhost::queueDialog("color_test", {
-        step(Step::Expect, "color_system", "0"),
-        step(Step::Expect, "Red_txt", "Red"),
-        step(Step::Expect, "red_edit", "1.00"),
-        step(Step::Expect, "green_edit", "0.50"),
-        step(Step::Expect, "green_slider", "50"),
-        // 1.5 typed: 1, the message, the slider follows, the focus stays.
-        step(Step::Set, "green_edit", "1.5"),
-        step(Step::Expect, "green_edit", "1.00"),
-        step(Step::Expect, "green_slider", "100"),
-        step(Step::Expect, "error", above),
-        step(Step::ExpectMode, "green_edit", "2"),
-        // In RGB a slider sets its component.
-        step(Step::Set, "blue_slider", "25"),
-        step(Step::Expect, "blue_edit", "0.25"),
-        step(Step::Expect, "error", ""),
-        step(Step::Set, "blue_slider", "0"),
-        // (1, 1, 0) in HLS is (1/6, 0.5, 1).
-        step(Step::Pick, "color_system", "1"),
-        step(Step::Expect, "Red_txt", "Hue"),
-        step(Step::Expect, "Blue_txt", "Saturation"),
-        step(Step::Expect, "red_edit", "0.17"),
-        step(Step::Expect, "green_edit", "0.50"),
-        step(Step::Expect, "blue_edit", "1.00"),
-        step(Step::Expect, "red_slider", "16"),
-        // The hue slider to one half: cyan.
-        step(Step::Set, "red_slider", "50"),
-        step(Step::Expect, "red_edit", "0.50"),
-        step(Step::Expect, "green_edit", "0.50"),
-        step(Step::Set, "blue_edit", "abc"),
-        step(Step::Expect, "error", "The value is not a number."),
-        step(Step::ExpectMode, "blue_edit", "2"),
-        step(Step::Click, "accept"),
-    });
+    tvhost::queueDialog("color_test",
+                        {
+                            step(Step::Expect, "color_system", "0"),
+                            step(Step::Expect, "Red_txt", "Red"),
+                            step(Step::Expect, "red_edit", "1.00"),
+                            step(Step::Expect, "green_edit", "0.50"),
+                            step(Step::Expect, "green_slider", "50"),
+                            // 1.5 typed: 1, the message, the slider follows, the focus stays.
+                            step(Step::Set, "green_edit", "1.5"),
+                            step(Step::Expect, "green_edit", "1.00"),
+                            step(Step::Expect, "green_slider", "100"),
+                            step(Step::Expect, "error", above),
+                            step(Step::ExpectMode, "green_edit", "2"),
+                            // In RGB a slider sets its component.
+                            step(Step::Set, "blue_slider", "25"),
+                            step(Step::Expect, "blue_edit", "0.25"),
+                            step(Step::Expect, "error", ""),
+                            step(Step::Set, "blue_slider", "0"),
+                            // (1, 1, 0) in HLS is (1/6, 0.5, 1).
+                            step(Step::Pick, "color_system", "1"),
+                            step(Step::Expect, "Red_txt", "Hue"),
+                            step(Step::Expect, "Blue_txt", "Saturation"),
+                            step(Step::Expect, "red_edit", "0.17"),
+                            step(Step::Expect, "green_edit", "0.50"),
+                            step(Step::Expect, "blue_edit", "1.00"),
+                            step(Step::Expect, "red_slider", "16"),
+                            // The hue slider to one half: cyan.
+                            step(Step::Set, "red_slider", "50"),
+                            step(Step::Expect, "red_edit", "0.50"),
+                            step(Step::Expect, "green_edit", "0.50"),
+                            step(Step::Set, "blue_edit", "abc"),
+                            step(Step::Expect, "error", "The value is not a number."),
+                            step(Step::ExpectMode, "blue_edit", "2"),
+                            step(Step::Click, "accept"),
+                        });
     int status = -1;
     ASSERT_EQ(kex_start_dialog(d, &status), TV_NORMAL);
     EXPECT_EQ(status, 1);
@@ -328,17 +326,18 @@ TEST_F(Colours, EditorInRgbAndHls)
     // Saturation typed below 0 in HLS: grey of the same lightness.
     ASSERT_EQ(kex_new_dialog("color_test", testDialogs, acceptCancelAction, &d), TV_NORMAL);
     attach(d);
-    tvhost::queueDialog("color_test", {
-        step(Step::Expect, "color_system", "1"),  // the system persists
-        step(Step::Set, "blue_edit", "-1"),
-        step(Step::Expect, "blue_edit", "0.00"),
-        step(Step::Expect, "blue_slider", "0"),
-        step(Step::Expect, "error", "The value was below 0; it is set to 0."),
-        step(Step::Pick, "color_system", "0"),
-        step(Step::Expect, "Green_txt", "Green"),
-        step(Step::Expect, "red_edit", "0.50"),
-        step(Step::Click, "cancel"),
-    });
+    tvhost::queueDialog("color_test",
+                        {
+                            step(Step::Expect, "color_system", "1"),  // the system persists
+                            step(Step::Set, "blue_edit", "-1"),
+                            step(Step::Expect, "blue_edit", "0.00"),
+                            step(Step::Expect, "blue_slider", "0"),
+                            step(Step::Expect, "error", "The value was below 0; it is set to 0."),
+                            step(Step::Pick, "color_system", "0"),
+                            step(Step::Expect, "Green_txt", "Green"),
+                            step(Step::Expect, "red_edit", "0.50"),
+                            step(Step::Click, "cancel"),
+                        });
     ASSERT_EQ(kex_start_dialog(d, &status), TV_NORMAL);
     EXPECT_EQ(lineFailures(), "");
     expectTriple(editedColour, 0.5, 0.5, 0.5, "grey");
@@ -405,4 +404,4 @@ TEST_F(Colours, IndexedColourDialog)
     EXPECT_EQ(lineFailures(), "");
 }
 
-} // namespace
+}  // namespace

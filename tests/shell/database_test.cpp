@@ -343,4 +343,4 @@ TEST(ExtentsList, ReversedAndFreed)
     EXPECT_EQ(extentsListCount, 0);
 }
 
-} // namespace
+}  // namespace

@@ -21,14 +21,8 @@ using Dialogs = ModuleFixture;
 
 int setups = 0;
 int finishes = 0;
-void countSetup(kex_hdlg)
-{
-    ++setups;
-}
-void countFinish(kex_hdlg)
-{
-    ++finishes;
-}
+void countSetup(kex_hdlg) { ++setups; }
+void countFinish(kex_hdlg) { ++finishes; }
 void acceptEnds18(kex_hdlg dialog)
 {
     kex_action_tile(dialog, "accept", doneDialog18);
@@ -72,14 +66,8 @@ void valueAction(kex_callback_packet* p)
 {
     answered = setPercentTiles(p->dialog, p->value, &edited, "value", "percent");
 }
-void scaledAction(kex_callback_packet* p)
-{
-    scaled = setScaledTile(p, "scaled");
-}
-void helpAction(kex_callback_packet* p)
-{
-    showDialogHelp(p->dialog, static_cast<const char*>(p->client_data));
-}
+void scaledAction(kex_callback_packet* p) { scaled = setScaledTile(p, "scaled"); }
+void helpAction(kex_callback_packet* p) { showDialogHelp(p->dialog, static_cast<const char*>(p->client_data)); }
 char topic[] = "percent_test";
 char noTopic[] = "";
 kex_hdlg percentDialog(int file, bool withTopic)
@@ -98,18 +86,19 @@ TEST_F(Dialogs, PercentTiles)
     edited = -1;
     kex_hdlg d = percentDialog(testDialogs, true);
     std::string above = "The value was above 1; it is set to 1.";
-    tvhost::queueDialog("percent_test", {
-        step(Step::Set, "value", "1.5"),
-        step(Step::Expect, "value", "1.00"),
-        step(Step::Expect, "percent", "100.00"),
-        step(Step::Expect, "error", above),
-        step(Step::ExpectMode, "value", "2"),
-        // A good value in the same tile clears the message.
-        step(Step::Set, "value", "0.25"),
-        step(Step::Expect, "percent", "25.00"),
-        step(Step::Expect, "error", ""),
-        step(Step::Click, "accept"),
-    });
+    tvhost::queueDialog("percent_test",
+                        {
+                            step(Step::Set, "value", "1.5"),
+                            step(Step::Expect, "value", "1.00"),
+                            step(Step::Expect, "percent", "100.00"),
+                            step(Step::Expect, "error", above),
+                            step(Step::ExpectMode, "value", "2"),
+                            // A good value in the same tile clears the message.
+                            step(Step::Set, "value", "0.25"),
+                            step(Step::Expect, "percent", "25.00"),
+                            step(Step::Expect, "error", ""),
+                            step(Step::Click, "accept"),
+                        });
     int status = -1;
     ASSERT_EQ(kex_start_dialog(d, &status), TV_NORMAL);
     EXPECT_EQ(status, 1);
@@ -120,20 +109,21 @@ TEST_F(Dialogs, PercentTiles)
 
     // Not a number: nothing stored, the focus on the tile, 15/7.
     d = percentDialog(testDialogs, true);
-    tvhost::queueDialog("percent_test", {
-        step(Step::Set, "value", "-2"),
-        step(Step::Expect, "value", "0.00"),
-        step(Step::Expect, "error", "The value was below 0; it is set to 0."),
-        step(Step::Set, "value", "abc"),
-        step(Step::Expect, "error", "The value is not a number."),
-        step(Step::ExpectMode, "value", "2"),
-        step(Step::Set, "scaled", "45"),
-        step(Step::Expect, "scaled", "0.45"),
-        // Not a number: the tile stays as the user typed it.
-        step(Step::Set, "scaled", "many"),
-        step(Step::Expect, "scaled", "many"),
-        done(0),
-    });
+    tvhost::queueDialog("percent_test",
+                        {
+                            step(Step::Set, "value", "-2"),
+                            step(Step::Expect, "value", "0.00"),
+                            step(Step::Expect, "error", "The value was below 0; it is set to 0."),
+                            step(Step::Set, "value", "abc"),
+                            step(Step::Expect, "error", "The value is not a number."),
+                            step(Step::ExpectMode, "value", "2"),
+                            step(Step::Set, "scaled", "45"),
+                            step(Step::Expect, "scaled", "0.45"),
+                            // Not a number: the tile stays as the user typed it.
+                            step(Step::Set, "scaled", "many"),
+                            step(Step::Expect, "scaled", "many"),
+                            done(0),
+                        });
     ASSERT_EQ(kex_start_dialog(d, &status), TV_NORMAL);
     EXPECT_EQ(lineFailures(), "");
     EXPECT_EQ(answered, 0);
@@ -192,10 +182,11 @@ TEST_F(Dialogs, YesNoEndsItsParent)
         kex_hdlg d = percentDialog(testDialogs, true);
         kex_action_tile(d, "ask", askAction);
         tvhost::queueDialog("percent_test", {step(Step::Click, "ask"), step(Step::Click, "accept")});
-        tvhost::queueDialog("cancel_ok_32", {step(Step::Expect, "dialog", "Delete"),
-                                             step(Step::Expect, "line1", "the scene DUSK"),
-                                             step(Step::Expect, "line2", "Do you want to go on?"),
-                                             step(Step::Click, c.click)});
+        tvhost::queueDialog("cancel_ok_32",
+                            {step(Step::Expect, "dialog", "Delete"),
+                             step(Step::Expect, "line1", "the scene DUSK"),
+                             step(Step::Expect, "line2", "Do you want to go on?"),
+                             step(Step::Click, c.click)});
         int status = -1;
         ASSERT_EQ(kex_start_dialog(d, &status), TV_NORMAL);
         EXPECT_EQ(status, c.parentStatus) << c.click;
@@ -208,7 +199,8 @@ TEST_F(Dialogs, YesNoEndsItsParent)
     // A long title is cut to the room of the title bar.
     std::string longTitle(100, 't');
     kex_hdlg parent = nullptr;
-    tvhost::queueDialog("cancel_ok_32", {step(Step::Expect, "dialog", std::string(39, 't')), step(Step::Click, "cancel")});
+    tvhost::queueDialog("cancel_ok_32",
+                        {step(Step::Expect, "dialog", std::string(39, 't')), step(Step::Click, "cancel")});
     EXPECT_EQ(askYesNo(&parent, longTitle.c_str(), "line"), 0);
     EXPECT_EQ(lineFailures(), "");
 }
@@ -276,9 +268,10 @@ TEST_F(Dialogs, FileNameThroughTheFileDialog)
 
 TEST_F(Dialogs, InformationDialog)
 {
-    tvhost::queueDialog("pref_info", {
-        step(Step::Click, "accept"),
-    });
+    tvhost::queueDialog("pref_info",
+                        {
+                            step(Step::Click, "accept"),
+                        });
     EXPECT_EQ(infoDialog(dialogFileHandle()), 0);
     EXPECT_EQ(lineFailures(), "");
     int status = -1;
@@ -291,4 +284,4 @@ TEST_F(Dialogs, InformationDialog)
     EXPECT_TRUE(has("; error: The information dialog cannot be opened.\n"));
 }
 
-} // namespace
+}  // namespace

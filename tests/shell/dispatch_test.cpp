@@ -38,8 +38,12 @@ TEST_F(Dispatch, RenderUpdateArguments)
         int mode;
     };
     const Case cases[] = {
-        {nullptr, TV_T, 0}, {"always", TV_T, 1}, {"notnext", TV_T, 2}, {"OFF", TV_T, 2},
-        {"sometimes", TV_NIL, -1}, {"#5", TV_NIL, -1},
+        {nullptr, TV_T, 0},
+        {"always", TV_T, 1},
+        {"notnext", TV_T, 2},
+        {"OFF", TV_T, 2},
+        {"sometimes", TV_NIL, -1},
+        {"#5", TV_NIL, -1},
     };
     for (const Case& c : cases) {
         renderUpdateMode = -1;
@@ -125,7 +129,7 @@ TEST_F(Dispatch, PaperSpace)
     EXPECT_EQ(apiEntryPoint(4, args, nullptr), 16);     // RENDER with arguments: nil
     EXPECT_EQ(apiEntryPoint(4, nullptr, nullptr), 0);   // without: normal
     EXPECT_TRUE(has("This command does not work in paper space."));
-    EXPECT_EQ(dispatch(137, args), TV_NIL);              // KLTIN with arguments
+    EXPECT_EQ(dispatch(137, args), TV_NIL);  // KLTIN with arguments
     EXPECT_EQ(dispatch(137, nullptr), TV_NORMAL);
     tvutRelRb(args);
 }
@@ -177,4 +181,4 @@ TEST_F(Dispatch, NormalisedNames)
     EXPECT_EQ(functionTableCount(), 22);
 }
 
-} // namespace
+}  // namespace

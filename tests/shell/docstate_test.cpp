@@ -104,4 +104,4 @@ TEST_F(DocStates, RemovingAnUnknownDocumentIsIgnored)
     EXPECT_TRUE(docStateIsCurrent(tvapDocManager()->curDocument()));
 }
 
-} // namespace
+}  // namespace

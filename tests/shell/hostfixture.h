@@ -38,11 +38,7 @@ protected:
     }
 
     // True when the work finished, false when it ended the call.
-    template <class F>
-    bool runProtected(F&& work)
-    {
-        return runAtRecoveryPoint(std::forward<F>(work));
-    }
+    template <class F> bool runProtected(F&& work) { return runAtRecoveryPoint(std::forward<F>(work)); }
 
     static void setShort(const char* name, int value)
     {

@@ -31,7 +31,9 @@ protected:
             source.erase(at + 1, source.find('\n', at + 1) - at);
         }
         std::string msg = dir.write("render.msg", source);
-        ASSERT_EQ(std::system((std::string(XMXC_PATH) + " -o " + (program() / "render.xmx").string() + " " + msg).c_str()), 0);
+        ASSERT_EQ(
+            std::system((std::string(XMXC_PATH) + " -o " + (program() / "render.xmx").string() + " " + msg).c_str()),
+            0);
 
         tvhost::Options options;
         options.programFolder = program().string();
@@ -92,4 +94,4 @@ TEST_F(Lifecycle, MissingPlantLibraryAbortsAfterTheCatalogue)
     EXPECT_EQ(docStateManager(), nullptr);
 }
 
-} // namespace
+}  // namespace

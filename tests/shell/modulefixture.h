@@ -47,11 +47,7 @@ protected:
         tvhost::stop();
     }
 
-    template <class F>
-    bool runProtected(F&& work)
-    {
-        return runAtRecoveryPoint(std::forward<F>(work));
-    }
+    template <class F> bool runProtected(F&& work) { return runAtRecoveryPoint(std::forward<F>(work)); }
 
     // The reasons the host found to fail the line (steps left, expectations
     // not met); empty when the dialogs went as queued.

@@ -10,8 +10,8 @@
 #include <gtest/gtest.h>
 
 #include "shell/msgcatalog.h"
-#include "shell/xmxformat.h"
 #include "shell/tempdir.h"
+#include "shell/xmxformat.h"
 #include "tools/xmxc/xmxsource.h"
 #include "tools/xmxc/xmxwriter.h"
 
@@ -97,8 +97,15 @@ struct Expected {
     const char* text;
 };
 const Expected sampleTexts[] = {
-    {0, 1, "zero one"}, {2, 1, "a"}, {2, 2, "an even text"}, {2, 3, "odd text!"}, {2, 4, "stored in clear"},
-    {2, 6, "%s has %d parts\n"}, {2, 7, "kept across flushes"}, {2, 9, "after a gap"}, {2, 12, "the last of set 2"},
+    {0, 1, "zero one"},
+    {2, 1, "a"},
+    {2, 2, "an even text"},
+    {2, 3, "odd text!"},
+    {2, 4, "stored in clear"},
+    {2, 6, "%s has %d parts\n"},
+    {2, 7, "kept across flushes"},
+    {2, 9, "after a gap"},
+    {2, 12, "the last of set 2"},
     {5, 3, "only the third"},
 };
 
@@ -176,8 +183,8 @@ TEST_F(CatalogTest, BadLookupsGiveTheirCodes)
     EXPECT_EQ(lookup(-1, 1), 18);
     EXPECT_EQ(lookup(2, 13), 7);  // beyond the set's count
     EXPECT_EQ(lookup(2, -2), 7);
-    EXPECT_EQ(lookup(2, 8), 7);   // a gap inside a block
-    EXPECT_EQ(lookup(5, 1), 7);   // a gap before the set's only message
+    EXPECT_EQ(lookup(2, 8), 7);  // a gap inside a block
+    EXPECT_EQ(lookup(5, 1), 7);  // a gap before the set's only message
     EXPECT_EQ(lastError, "XMFLIB : 7 Invalid message number 5:1\n");
     EXPECT_EQ(lookup(2, 12), 0);  // the catalogue goes on working
 }
@@ -258,7 +265,7 @@ TEST_F(CatalogTest, BudgetFlushWaitsForTheEndOfTheCall)
     EXPECT_TRUE(during.flushDue);
     EXPECT_EQ(during.loadedBlocks, 4);
     EXPECT_STREQ(held, "an even text");  // still valid while the call runs
-    msgCacheIdle();                       // the host call returned
+    msgCacheIdle();                      // the host call returned
     MsgCatalogStats after = msgCatalogStats();
     EXPECT_FALSE(after.flushDue);
     EXPECT_EQ(after.loadedBlocks, 1);
@@ -291,18 +298,24 @@ TEST_F(CatalogTest, NoBudgetKeepsEverything)
 TEST_F(CatalogTest, HandLaidCatalog)
 {
     std::vector<std::uint8_t> b(200 + 1538 + 6 + 8, 0);
-    auto w16 = [&](std::size_t at, unsigned v) { b[at] = v & 0xFF; b[at + 1] = (v >> 8) & 0xFF; };
-    auto w32 = [&](std::size_t at, std::uint32_t v) { for (int i = 0; i < 4; ++i) b[at + i] = (v >> (8 * i)) & 0xFF; };
-    w16(134, 1);                 // format word
-    w32(136 + 4 * 1, 200);       // ctype offset
-    w32(136 + 4 * 6, 1);         // one set
-    w32(136 + 4 * 7, 1738);      // index offset
-    w32(136 + 4 * 8, 4);         // k
-    w32(136 + 4 * 9, 1);         // one entry
+    auto w16 = [&](std::size_t at, unsigned v) {
+        b[at] = v & 0xFF;
+        b[at + 1] = (v >> 8) & 0xFF;
+    };
+    auto w32 = [&](std::size_t at, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            b[at + i] = (v >> (8 * i)) & 0xFF;
+    };
+    w16(134, 1);             // format word
+    w32(136 + 4 * 1, 200);   // ctype offset
+    w32(136 + 4 * 6, 1);     // one set
+    w32(136 + 4 * 7, 1738);  // index offset
+    w32(136 + 4 * 8, 4);     // k
+    w32(136 + 4 * 9, 1);     // one entry
     w32(136 + 4 * 14, 0xFFFFFFFF);
-    w16(200 + 1536, 2);          // alphabet mode
-    w16(1738, 3);                // set 0: three messages
-    w32(1740, 0);                // from entry 0
+    w16(200 + 1536, 2);  // alphabet mode
+    w16(1738, 3);        // set 0: three messages
+    w32(1740, 0);        // from entry 0
     std::vector<std::uint8_t> recs;
     auto record = [&](int number, int type, bool plain, std::vector<std::uint8_t> body, bool scramble) {
         if (scramble)
@@ -325,8 +338,8 @@ TEST_F(CatalogTest, HandLaidCatalog)
             v.push_back(0);
         return v;
     };
-    record(1, 7, true, bytes("plain!", false), false);    // size 14, terminated by the reader
-    record(2, 2, false, bytes("type two", true), true);   // size 17: padded
+    record(1, 7, true, bytes("plain!", false), false);   // size 14, terminated by the reader
+    record(2, 2, false, bytes("type two", true), true);  // size 17: padded
     record(3, 1, false, bytes("one", false), true);
     b[1744] = xmx::entryValid;
     w16(1746, static_cast<unsigned>(recs.size()));
@@ -355,8 +368,8 @@ TEST_F(CatalogTest, HandLaidCatalog)
 struct Damage {
     const char* name;
     std::function<void(std::vector<std::uint8_t>&)> apply;
-    int openCode;      // error at open, or 0
-    int lookupCode;    // error of msgGet(2, 3) when the open succeeded
+    int openCode;    // error at open, or 0
+    int lookupCode;  // error of msgGet(2, 3) when the open succeeded
 };
 
 std::uint32_t rd32(const std::vector<std::uint8_t>& b, std::size_t at)
@@ -402,11 +415,24 @@ const Damage damages[] = {
     {"set_first_past_entries", [](auto& b) { wr32(b, rd32(b, word(7)) + 6 * 2 + 2, 1000); }, 15, 0},
     {"set_count_past_entries", [](auto& b) { wr16(b, rd32(b, word(7)) + 6 * 2, 60000); }, 15, 0},
     {"entry_offset_past_block", [](auto& b) { wr32(b, entryOf23(b) + 4, 0x00FFFFFFu); }, 15, 0},
-    {"entry_runs_past_block", [](auto& b) { std::size_t e = entryOf23(b); wr32(b, e + 4, rd32(b, b.size() - 7) - 4); }, 15, 0},
+    {"entry_runs_past_block",
+     [](auto& b) {
+         std::size_t e = entryOf23(b);
+         wr32(b, e + 4, rd32(b, b.size() - 7) - 4);
+     },
+     15,
+     0},
     {"entry_not_valid", [](auto& b) { b[entryOf23(b)] = 0; }, 0, 7},
     {"entry_shorter_than_head", [](auto& b) { wr16(b, entryOf23(b) + 2, 5); }, 0, 10},
     {"entry_empty", [](auto& b) { wr16(b, entryOf23(b) + 2, 0); }, 0, 7},
-    {"record_size_zero", [](auto& b) { std::size_t r = recordOf23(b); b[r + 3] = 0; b[r + 4] = 0; }, 0, 15},
+    {"record_size_zero",
+     [](auto& b) {
+         std::size_t r = recordOf23(b);
+         b[r + 3] = 0;
+         b[r + 4] = 0;
+     },
+     0,
+     15},
     {"record_size_negative", [](auto& b) { b[recordOf23(b) + 3] = 0x80; }, 0, 15},
     {"record_past_block", [](auto& b) { b[recordOf23(b) + 3] = 0x40; }, 0, 15},
     {"record_number_changed", [](auto& b) { b[recordOf23(b) + 1] = 40; }, 0, 7},
@@ -441,8 +467,7 @@ TEST(XmfError, TextsAndCodes)
     lastError.clear();
     try {
         xmfOpenCatalog(nullptr, throwingRoutine);
-    } catch (const CatalogError&) {
-    }
+    } catch (const CatalogError&) {}
     EXPECT_EQ(lastError, "XMFLIB : 1 Can't open compiled message file ''\n");
     try {
         xmfError(14, {123456L});
@@ -467,4 +492,4 @@ TEST(XmfError, TextsAndCodes)
     }
 }
 
-} // namespace
+}  // namespace

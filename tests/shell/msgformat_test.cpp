@@ -67,4 +67,4 @@ TEST(FormatText, MismatchGivesTheFormatItself)
     EXPECT_EQ(formatText("%d apples", 3), "3 apples");
 }
 
-} // namespace
+}  // namespace

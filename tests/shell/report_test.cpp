@@ -20,10 +20,10 @@ struct ErrnoCase {
 TEST_F(Report, HostErrnoTable)
 {
     const ErrnoCase cases[] = {
-        {87, 1, ""},                              // 86..91 answer without a word
+        {87, 1, ""},  // 86..91 answer without a word
         {86, 1, ""},
         {91, 1, ""},
-        {105, 0, ""},                             // outside the host's numbers
+        {105, 0, ""},  // outside the host's numbers
         {0, 0, ""},
         {35, 1, "There is no such system variable.\n"},
         {104, 1, "The host could not complete the request.\n"},
@@ -170,4 +170,4 @@ TEST_F(Report, ClearHelpers)
     closeAndClear(f);
 }
 
-} // namespace
+}  // namespace

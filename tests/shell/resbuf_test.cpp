@@ -17,7 +17,8 @@ std::vector<std::string> texts(const tvResbuf* list)
 {
     std::vector<std::string> out;
     for (; list != nullptr; list = list->next) {
-        bool text = list->code == TVT_STR || list->code == 1000 || list->code == 1002 || (list->code > 0 && list->code < 10);
+        bool text =
+            list->code == TVT_STR || list->code == 1000 || list->code == 1002 || (list->code > 0 && list->code < 10);
         if (text)
             out.push_back(list->value.text != nullptr ? list->value.text : "");
         else
@@ -34,8 +35,8 @@ TEST_F(ResultBuffers, FindCodeAndItsLink)
     EXPECT_EQ(rbFindCode(8, list), list->next);
     EXPECT_EQ(rbFindCode(70, list), nullptr);
     tvResbuf** head = &list;
-    EXPECT_EQ(rbFindCodeRef(2, head), head);                  // the head itself for the first item
-    EXPECT_EQ(rbFindCodeRef(62, head), &list->next->next);    // the link of the item before
+    EXPECT_EQ(rbFindCodeRef(2, head), head);                // the head itself for the first item
+    EXPECT_EQ(rbFindCodeRef(62, head), &list->next->next);  // the link of the item before
     EXPECT_EQ(rbFindCodeRef(70, head), nullptr);
 
     // Replacing the layer keeps the items after it, in order.
@@ -65,8 +66,31 @@ TEST_F(ResultBuffers, NullListsAreInternalErrors)
 TEST_F(ResultBuffers, GroupSkips)
 {
     // { a { b } c } d [e] { f }
-    tvResbuf* list = tvutBuildList(1002, "{", 1000, "a", 1002, "{", 1000, "b", 1002, "}", 1000, "c", 1002, "}",
-                                   1000, "d", 1000, "e", 1002, "{", 1000, "f", 1002, "}", 0);
+    tvResbuf* list = tvutBuildList(1002,
+                                   "{",
+                                   1000,
+                                   "a",
+                                   1002,
+                                   "{",
+                                   1000,
+                                   "b",
+                                   1002,
+                                   "}",
+                                   1000,
+                                   "c",
+                                   1002,
+                                   "}",
+                                   1000,
+                                   "d",
+                                   1000,
+                                   "e",
+                                   1002,
+                                   "{",
+                                   1000,
+                                   "f",
+                                   1002,
+                                   "}",
+                                   0);
     // The nested group is skipped whole: past the outer "}".
     const tvResbuf* after = xdSkipBraces(list);
     ASSERT_NE(after, nullptr);
@@ -204,8 +228,8 @@ TEST_F(ResultBuffers, NameListRemovals)
 TEST_F(ResultBuffers, NameListRecordsAndResults)
 {
     // A scene record: its handle and, in its extended data, its name.
-    tvResbuf* record = tvutBuildList(2, "LMV_RENDER", 5, "2F", 8, "UMBRIX", -3, 1001, "LMV_RENDER", 1002, "{", 1070, 7,
-                                     1000, "DUSK", 1002, "}", 0);
+    tvResbuf* record = tvutBuildList(
+        2, "LMV_RENDER", 5, "2F", 8, "UMBRIX", -3, 1001, "LMV_RENDER", 1002, "{", 1070, 7, 1000, "DUSK", 1002, "}", 0);
     tvResbuf* list = nullptr;
     nameListAdd(&list, "NOON", "30");
     ASSERT_NE(nameListAddRecord(&list, record), nullptr);
@@ -233,4 +257,4 @@ TEST_F(ResultBuffers, NameListRecordsAndResults)
     tvutRelRb(bare);
 }
 
-} // namespace
+}  // namespace

@@ -2,9 +2,9 @@
 #pragma once
 
 #include <cstdint>
-#include <stdlib.h>
 #include <filesystem>
 #include <fstream>
+#include <stdlib.h>
 #include <string>
 #include <vector>
 

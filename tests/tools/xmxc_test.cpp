@@ -63,7 +63,8 @@ TEST(SourceText, EscapesContinuationsAndWords)
                                "3 resident wide \"tab\\there \\\"q\\\" \\x41\\\\\"\n"
                                "   \" and more\\n\"\n"
                                "4 plain \"x\"\n",
-                               s, error))
+                               s,
+                               error))
         << error;
     const XmxMessage& m = s.sets.at(7).at(3);
     EXPECT_EQ(m.text, "tab\there \"q\" A\\ and more\n");
@@ -122,10 +123,7 @@ TEST(CommandLine, WritesWhatTheWriterMakesAndRefusesBadUse)
     EXPECT_NE(std::system((xmxc + " -o " + dir.file("bad.xmx") + " " + bad + " 2>/dev/null").c_str()), 0);
 }
 
-void failTest(const char* text)
-{
-    ADD_FAILURE() << text;
-}
+void failTest(const char* text) { ADD_FAILURE() << text; }
 
 // The catalogue the build ships holds every message of the source, and the
 // module's reader gives each one back as written.
@@ -149,4 +147,4 @@ TEST(ShippedCatalogue, EveryMessageReadsBack)
     EXPECT_GT(count, 150);
 }
 
-} // namespace
+}  // namespace

@@ -20,8 +20,9 @@ namespace {
 
 int usage()
 {
-    std::fprintf(stderr, "usage: xmxc [--per-block K] [--budget BYTES] [--records plain|scrambled|wide] "
-                         "[--prefix BYTES] [--name NAME] -o OUT SOURCE\n");
+    std::fprintf(stderr,
+                 "usage: xmxc [--per-block K] [--budget BYTES] [--records plain|scrambled|wide] "
+                 "[--prefix BYTES] [--name NAME] -o OUT SOURCE\n");
     return 2;
 }
 
@@ -35,7 +36,7 @@ bool number(const char* text, long long low, long long high, long long& out)
     return true;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {

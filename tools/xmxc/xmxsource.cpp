@@ -85,7 +85,10 @@ bool quoted(Cursor& c, std::string& out, std::string& why)
         case 'b': out.push_back('\b'); break;
         case 'f': out.push_back('\f'); break;
         case 'v': out.push_back('\v'); break;
-        case '\\': case '"': case '\'': case '?': out.push_back(e); break;
+        case '\\':
+        case '"':
+        case '\'':
+        case '?': out.push_back(e); break;
         case 'x': {
             int v = 0, n = 0;
             while (n < 2 && c.at < c.line.size() && hexValue(c.line[c.at]) >= 0) {
@@ -99,16 +102,14 @@ bool quoted(Cursor& c, std::string& out, std::string& why)
             out.push_back(static_cast<char>(v));
             break;
         }
-        default:
-            why = std::string("unknown escape \\") + e;
-            return false;
+        default: why = std::string("unknown escape \\") + e; return false;
         }
     }
     why = "the quoted text does not end on its line";
     return false;
 }
 
-} // namespace
+}  // namespace
 
 bool parseXmxSource(std::string_view text, XmxSource& out, std::string& error)
 {

@@ -30,11 +30,20 @@ bool toUtf16(const std::string& in, std::vector<std::uint8_t>& out)
         unsigned char c = static_cast<unsigned char>(in[i]);
         std::uint32_t cp;
         int more;
-        if (c < 0x80) { cp = c; more = 0; }
-        else if ((c & 0xE0) == 0xC0) { cp = c & 0x1F; more = 1; }
-        else if ((c & 0xF0) == 0xE0) { cp = c & 0x0F; more = 2; }
-        else if ((c & 0xF8) == 0xF0) { cp = c & 0x07; more = 3; }
-        else return false;
+        if (c < 0x80) {
+            cp = c;
+            more = 0;
+        } else if ((c & 0xE0) == 0xC0) {
+            cp = c & 0x1F;
+            more = 1;
+        } else if ((c & 0xF0) == 0xE0) {
+            cp = c & 0x0F;
+            more = 2;
+        } else if ((c & 0xF8) == 0xF0) {
+            cp = c & 0x07;
+            more = 3;
+        } else
+            return false;
         if (more > 0 && i + static_cast<std::size_t>(more) >= in.size())
             return false;
         for (int k = 1; k <= more; ++k) {
@@ -62,13 +71,20 @@ bool toUtf16(const std::string& in, std::vector<std::uint8_t>& out)
 std::uint16_t charClass(int c)
 {
     std::uint16_t k = 0;
-    if (std::isupper(c)) k |= 0x01;
-    if (std::islower(c)) k |= 0x02;
-    if (std::isdigit(c)) k |= 0x04;
-    if (std::isspace(c)) k |= 0x08;
-    if (std::ispunct(c)) k |= 0x10;
-    if (std::iscntrl(c)) k |= 0x20;
-    if (std::isxdigit(c)) k |= 0x80;
+    if (std::isupper(c))
+        k |= 0x01;
+    if (std::islower(c))
+        k |= 0x02;
+    if (std::isdigit(c))
+        k |= 0x04;
+    if (std::isspace(c))
+        k |= 0x08;
+    if (std::ispunct(c))
+        k |= 0x10;
+    if (std::iscntrl(c))
+        k |= 0x20;
+    if (std::isxdigit(c))
+        k |= 0x80;
     return k;
 }
 
@@ -115,7 +131,7 @@ bool appendRecord(std::vector<std::uint8_t>& block, int number, const XmxMessage
     return true;
 }
 
-} // namespace
+}  // namespace
 
 bool writeXmx(const XmxSource& source, const XmxOptions& options, std::vector<std::uint8_t>& out, std::string& error)
 {
@@ -134,7 +150,8 @@ bool writeXmx(const XmxSource& source, const XmxOptions& options, std::vector<st
     std::vector<Entry> entries;
     for (const auto& [setNo, messages] : source.sets) {
         int count = messages.empty() ? 0 : messages.rbegin()->first;
-        sets[static_cast<std::size_t>(setNo)] = {static_cast<std::uint16_t>(count), static_cast<std::uint32_t>(entries.size())};
+        sets[static_cast<std::size_t>(setNo)] = {static_cast<std::uint16_t>(count),
+                                                 static_cast<std::uint32_t>(entries.size())};
         std::size_t first = entries.size();
         entries.resize(first + static_cast<std::size_t>((count + k - 1) / k));
         for (const auto& [number, msg] : messages) {
@@ -154,7 +171,8 @@ bool writeXmx(const XmxSource& source, const XmxOptions& options, std::vector<st
 
     const std::size_t ctypeOffset = xmx::headerSize;
     const std::size_t indexOffset = ctypeOffset + xmx::ctypeSize;
-    const std::size_t recordsOffset = indexOffset + setCount * xmx::setEntrySize + entries.size() * xmx::messageEntrySize;
+    const std::size_t recordsOffset =
+        indexOffset + setCount * xmx::setEntrySize + entries.size() * xmx::messageEntrySize;
     std::size_t length = recordsOffset;
     for (const Entry& e : entries)
         length += e.records.size();

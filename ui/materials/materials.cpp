@@ -4,10 +4,7 @@
 
 MaterialsUiGlobals materialsUiData = materialsUiDefaults();
 
-MaterialsUiGlobals materialsUiDefaults()
-{
-    return MaterialsUiGlobals{};
-}
+MaterialsUiGlobals materialsUiDefaults() { return MaterialsUiGlobals{}; }
 
 int setuvCommand(tvResbuf*) { return functionNotAvailable(135); }
 int rmatCommand(tvResbuf*) { return functionNotAvailable(136); }

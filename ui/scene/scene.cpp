@@ -6,10 +6,7 @@
 
 SceneUiGlobals sceneUiData = sceneUiDefaults();
 
-SceneUiGlobals sceneUiDefaults()
-{
-    return SceneUiGlobals{};
-}
+SceneUiGlobals sceneUiDefaults() { return SceneUiGlobals{}; }
 
 int lliParse(const char* path)
 {

@@ -40,10 +40,10 @@ typedef void (*kex_callback)(kex_callback_packet* packet);
 
 // Reasons.
 enum {
-    KEX_CBR_SELECT = 1,         // the value was chosen (a click, Enter in an edit box)
-    KEX_CBR_LOST_FOCUS = 2,     // the user left an edit box
-    KEX_CBR_DRAG = 3,           // a slider is being dragged
-    KEX_CBR_DOUBLE_CLICK = 4,   // a list entry or image button double-clicked
+    KEX_CBR_SELECT = 1,        // the value was chosen (a click, Enter in an edit box)
+    KEX_CBR_LOST_FOCUS = 2,    // the user left an edit box
+    KEX_CBR_DRAG = 3,          // a slider is being dragged
+    KEX_CBR_DOUBLE_CLICK = 4,  // a list entry or image button double-clicked
 };
 // Modes of kex_mode_tile.
 enum {

@@ -13,9 +13,8 @@ TV_BEGIN_C
 // (world), height, the current UCS's X, Y and Z axes in world coordinates
 // (nine doubles), name, image file, opacity file, alignment 0 to 3, aspect
 // of the image (width over height). Null when an argument is refused.
-typedef TvLsPlant* (*TvLsNewPlantFn)(const double* position, double height, const double* axes,
-                                     const char* name, const char* imageFile,
-                                     const char* opacityFile, int alignment, double aspect);
+typedef TvLsPlant* (*TvLsNewPlantFn)(const double* position, double height, const double* axes, const char* name,
+                                     const char* imageFile, const char* opacityFile, int alignment, double aspect);
 // "objectIsAPlant": non-zero when the object is a landscape object.
 typedef int (*TvLsObjectIsAPlantFn)(const TvDbObject* object);
 // "renderIsHere": a renderer tells its application name when it starts and

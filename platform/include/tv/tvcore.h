@@ -44,16 +44,16 @@ enum {
     TVT_ANGLE = 5004,
     TVT_STR = 5005,
     TVT_ENAME = 5006,
-    TVT_PICKS = 5007,   // selection set
+    TVT_PICKS = 5007,  // selection set
     TVT_ORIENT = 5008,
     TVT_POINT3D = 5009,
     TVT_LONG = 5010,
     TVT_VOID = 5014,
-    TVT_LB = 5016,      // list begin
-    TVT_LE = 5017,      // list end
-    TVT_DOTE = 5018,    // dotted pair
+    TVT_LB = 5016,    // list begin
+    TVT_LE = 5017,    // list end
+    TVT_DOTE = 5018,  // dotted pair
     TVT_NIL = 5019,
-    TVT_DXF0 = 5020,    // group-0 item
+    TVT_DXF0 = 5020,  // group-0 item
     TVT_T = 5021,
 };
 
@@ -76,13 +76,13 @@ typedef struct tvResbuf {
     struct tvResbuf* next;
     int16_t code;
     union {
-        double real;       // 5001, 5004, group reals
-        double point[3];   // 5002 (z unused), 5009, group points
-        int16_t i16;       // 5003, group 16-bit integers
-        int64_t i64;       // 5010 (wide enough to carry an address), group 32-bit integers
-        char* text;        // 5005, group texts
-        tvdsName name;     // 5006, 5007, -1, -2
-        tvBinary binary;   // 1004
+        double real;      // 5001, 5004, group reals
+        double point[3];  // 5002 (z unused), 5009, group points
+        int16_t i16;      // 5003, group 16-bit integers
+        int64_t i64;      // 5010 (wide enough to carry an address), group 32-bit integers
+        char* text;       // 5005, group texts
+        tvdsName name;    // 5006, 5007, -1, -2
+        tvBinary binary;  // 1004
     } value;
 } tvResbuf;
 

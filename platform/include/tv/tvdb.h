@@ -14,18 +14,18 @@ class TvDbDatabase;
 // Status of the database-object calls: 0 is success.
 enum TvDbStatus {
     tvdbOk = 0,
-    tvdbNullObjectId = 1,       // no object named
-    tvdbInvalidObjectId = 2,    // the name names no object of this drawing
-    tvdbWasErased = 3,          // the object is erased
-    tvdbOnLockedLayer = 4,      // the entity is on a locked layer: no write
-    tvdbNotAnEntity = 5,        // the object is not an entity
-    tvdbWasOpenForWrite = 6,    // the object is open for write already
-    tvdbNotOpenForWrite = 7,    // a change to an object opened for read
-    tvdbKeyNotFound = 8,        // no entry of that name or key
-    tvdbInvalidExtents = 9,     // the entity has no geometric extents
-    tvdbInvalidInput = 10,      // an argument is refused
-    tvdbNotRegistered = 11,     // extended data of an application not in APPID
-    tvdbXDataTooLarge = 12,     // extended data beyond the host's limit
+    tvdbNullObjectId = 1,     // no object named
+    tvdbInvalidObjectId = 2,  // the name names no object of this drawing
+    tvdbWasErased = 3,        // the object is erased
+    tvdbOnLockedLayer = 4,    // the entity is on a locked layer: no write
+    tvdbNotAnEntity = 5,      // the object is not an entity
+    tvdbWasOpenForWrite = 6,  // the object is open for write already
+    tvdbNotOpenForWrite = 7,  // a change to an object opened for read
+    tvdbKeyNotFound = 8,      // no entry of that name or key
+    tvdbInvalidExtents = 9,   // the entity has no geometric extents
+    tvdbInvalidInput = 10,    // an argument is refused
+    tvdbNotRegistered = 11,   // extended data of an application not in APPID
+    tvdbXDataTooLarge = 12,   // extended data beyond the host's limit
 };
 // The host's text for a status ("eOnLockedLayer", ...); never null.
 TV_BEGIN_C

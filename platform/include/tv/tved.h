@@ -161,8 +161,8 @@ TV_EXPORT int tvedEntSel(const char* prompt, tvdsName* entity, double* point);
 // world (4 by 4, rows), and the list of the containing inserts (entity
 // names, innermost first; null when there is none), which the caller
 // releases.
-TV_EXPORT int tvedNEntSelP(const char* prompt, tvdsName* entity, double* point, int pickFlag,
-                           double transform[4][4], tvResbuf** containers);
+TV_EXPORT int tvedNEntSelP(const char* prompt, tvdsName* entity, double* point, int pickFlag, double transform[4][4],
+                           tvResbuf** containers);
 // Reads the pointing device: type 3 a pick (result: point), 5 a drag
 // (point), 2 a key (short), 12 ... as the host gives them.
 TV_EXPORT int tvedGrRead(int track, int* type, tvResbuf* result);
@@ -235,8 +235,8 @@ TV_EXPORT int tvedMenuCmd(const char* text);
 // (-3 ("APP")) to keep entities carrying that application's data.
 // TV_NORMAL with a new set, TV_ERROR when no entity is selected (the set
 // is then not made), TV_CANCEL when the user cancelled.
-TV_EXPORT int tvedSSGet(const char* mode, const void* point1, const void* point2,
-                        const tvResbuf* filter, tvdsName* set);
+TV_EXPORT int tvedSSGet(const char* mode, const void* point1, const void* point2, const tvResbuf* filter,
+                        tvdsName* set);
 TV_EXPORT int tvedSSFree(const tvdsName* set);
 TV_EXPORT int tvedSSLength(const tvdsName* set, int32_t* length);
 TV_EXPORT int tvedSSName(const tvdsName* set, int32_t index, tvdsName* entity);

@@ -80,8 +80,7 @@ void* moduleSymbol(const std::string& moduleName, const char* symbol);
 // Calls an exported function of a module as another module would: the
 // calling module (for tvedGetAppName and registrations) is the module
 // that exports it.
-template <class R, class... A>
-R callModule(const std::string& moduleName, void* function, A... args);
+template <class R, class... A> R callModule(const std::string& moduleName, void* function, A... args);
 void enterModule(const std::string& moduleName);
 void leaveModule();
 // Keeps a module (by file name) from loading in this session, wherever it
@@ -135,19 +134,19 @@ bool loadDrawing(const std::string& path, std::string* error);
 // ---- answers for the input calls ---------------------------------------------------
 struct Answer {
     enum Kind {
-        Text,     // typed text: a string, a number, "x,y,z", a keyword
-        Point,    // a picked point
-        Real,     // a number (distances, reals)
-        Enter,    // an empty answer
-        Cancel,   // the user pressed Escape
-        Miss,     // a pick that hit nothing
-        Pick,     // an entity picked (names[0]), at point when hasPoint
-        Select,   // a selection of entities (names)
-        Color,    // a colour of the system's colour dialog (rgb 0-255)
-        Tci,      // an indexed colour of the host's colour dialog (integer)
-        File,     // a file dialog's answer (text)
-        TypeIt,   // the file dialog's "type it" button
-        Drag,     // a pointing-device move (grread type 5, point)
+        Text,    // typed text: a string, a number, "x,y,z", a keyword
+        Point,   // a picked point
+        Real,    // a number (distances, reals)
+        Enter,   // an empty answer
+        Cancel,  // the user pressed Escape
+        Miss,    // a pick that hit nothing
+        Pick,    // an entity picked (names[0]), at point when hasPoint
+        Select,  // a selection of entities (names)
+        Color,   // a colour of the system's colour dialog (rgb 0-255)
+        Tci,     // an indexed colour of the host's colour dialog (integer)
+        File,    // a file dialog's answer (text)
+        TypeIt,  // the file dialog's "type it" button
+        Drag,    // a pointing-device move (grread type 5, point)
     };
     Kind kind = Text;
     std::string text;
@@ -168,19 +167,19 @@ void breakAtPoll(int n);
 // ---- steps of the dialogs ------------------------------------------------------------
 struct DialogStep {
     enum Kind {
-        Set,         // set key's value as the user would, then its action
-        Click,       // click a button, toggle, radio button or image button
-        Pick,        // choose list or popup entries (value: positions)
-        DoubleClick, // double-click a list entry (value) or image button
-        Drag,        // drag a slider (reason 3) to value
-        ImageClick,  // click an image button at x, y
-        Expect,      // the tile's value must be value
-        ExpectMode,  // the tile must be enabled ("0"), disabled ("1") or have the focus ("2")
-        ExpectList,  // the list's entries must be list
-        Done,        // the user closes the dialog: ends it with x
-        Cancel,      // Escape: the cancel tile, else the end with 0
-        SaveImage,   // the image tile's raster as a PNG file (value: path)
-        Dump,        // prints every tile: key, type, value, mode, list
+        Set,          // set key's value as the user would, then its action
+        Click,        // click a button, toggle, radio button or image button
+        Pick,         // choose list or popup entries (value: positions)
+        DoubleClick,  // double-click a list entry (value) or image button
+        Drag,         // drag a slider (reason 3) to value
+        ImageClick,   // click an image button at x, y
+        Expect,       // the tile's value must be value
+        ExpectMode,   // the tile must be enabled ("0"), disabled ("1") or have the focus ("2")
+        ExpectList,   // the list's entries must be list
+        Done,         // the user closes the dialog: ends it with x
+        Cancel,       // Escape: the cancel tile, else the end with 0
+        SaveImage,    // the image tile's raster as a PNG file (value: path)
+        Dump,         // prints every tile: key, type, value, mode, list
     };
     Kind kind = Click;
     std::string key;
@@ -224,10 +223,9 @@ void failAllocationsAfter(long n);
 // The alerts shown since the host started.
 const std::vector<std::string>& alerts();
 
-}  // namespace tvhost
+}  // namespace gnu::visibility("default")]]tvhost
 
-template <class R, class... A>
-R tvhost::callModule(const std::string& moduleName, void* function, A... args)
+template <class R, class... A> R tvhost::callModule(const std::string& moduleName, void* function, A... args)
 {
     enterModule(moduleName);
     struct Leave {

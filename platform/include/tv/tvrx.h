@@ -126,10 +126,9 @@ public:
     static TvRxClass* desc();
     // Adds a command to a group. Answers 0, or 1 when the group already has
     // a command of that global name, 2 for a missing name or handler.
-    virtual int addCommand(const char* groupName, const char* globalName, const char* localName,
-                           int flags, TvRxFunctionPtr handler, void* uiContext = nullptr,
-                           int helpContextId = -1, void* resourceHandle = nullptr,
-                           void* commandOut = nullptr) = 0;
+    virtual int addCommand(const char* groupName, const char* globalName, const char* localName, int flags,
+                           TvRxFunctionPtr handler, void* uiContext = nullptr, int helpContextId = -1,
+                           void* resourceHandle = nullptr, void* commandOut = nullptr) = 0;
     // Removes a group and its commands. Answers 0, or 1 when there was no
     // such group.
     virtual int removeGroup(const char* groupName) = 0;
@@ -187,8 +186,8 @@ enum {
     TVRX_LOAD_ON_COMMAND = 4,
     TVRX_LOAD_ON_REQUEST = 8,
 };
-TV_EXPORT bool tvrxRegisterApp(int loadReasons, const char* appKey, const char* regPath,
-                               int commandsFlag, bool currentUser);
+TV_EXPORT bool tvrxRegisterApp(int loadReasons, const char* appKey, const char* regPath, int commandsFlag,
+                               bool currentUser);
 // The product key of the host: "Software\Corvane\Tavrel\R1".
 TV_EXPORT const char* tvrxProductKey(void);
 

@@ -128,21 +128,18 @@ enum {
 
 // Key paths use "\" between their parts. A key opened with KEY_WRITE (no
 // query right) refuses reads, and one opened with KEY_READ refuses writes.
-TV_EXPORT LONG RegCreateKeyExA(HKEY parent, const char* subKey, DWORD reserved, char* keyClass,
-                               DWORD options, REGSAM access, void* security, HKEY* result,
-                               DWORD* disposition);
-TV_EXPORT LONG RegOpenKeyExA(HKEY parent, const char* subKey, DWORD options, REGSAM access,
-                             HKEY* result);
+TV_EXPORT LONG RegCreateKeyExA(HKEY parent, const char* subKey, DWORD reserved, char* keyClass, DWORD options,
+                               REGSAM access, void* security, HKEY* result, DWORD* disposition);
+TV_EXPORT LONG RegOpenKeyExA(HKEY parent, const char* subKey, DWORD options, REGSAM access, HKEY* result);
 // REG_SZ data includes its terminator in its size.
-TV_EXPORT LONG RegSetValueExA(HKEY key, const char* valueName, DWORD reserved, DWORD type,
-                              const BYTE* data, DWORD size);
+TV_EXPORT LONG RegSetValueExA(HKEY key, const char* valueName, DWORD reserved, DWORD type, const BYTE* data,
+                              DWORD size);
 // With data null only the type and size are answered; a buffer too small
 // answers ERROR_MORE_DATA with the size needed.
-TV_EXPORT LONG RegQueryValueExA(HKEY key, const char* valueName, DWORD* reserved, DWORD* type,
-                                BYTE* data, DWORD* size);
+TV_EXPORT LONG RegQueryValueExA(HKEY key, const char* valueName, DWORD* reserved, DWORD* type, BYTE* data, DWORD* size);
 // The index-th value of the key, in the order the values were first set.
-TV_EXPORT LONG RegEnumValueA(HKEY key, DWORD index, char* valueName, DWORD* valueNameSize,
-                             DWORD* reserved, DWORD* type, BYTE* data, DWORD* dataSize);
+TV_EXPORT LONG RegEnumValueA(HKEY key, DWORD index, char* valueName, DWORD* valueNameSize, DWORD* reserved, DWORD* type,
+                             BYTE* data, DWORD* dataSize);
 TV_EXPORT LONG RegDeleteValueA(HKEY key, const char* valueName);
 // Deletes a key that has no subkeys.
 TV_EXPORT LONG RegDeleteKeyA(HKEY parent, const char* subKey);

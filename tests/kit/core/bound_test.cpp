@@ -13,17 +13,23 @@ namespace {
 
 using namespace geomtest;
 
-VlBound box(float x0, float y0, float z0, float x1, float y1, float z1) { return {kBoundBox, {x0, y0, z0, x1, y1, z1}}; }
+VlBound box(float x0, float y0, float z0, float x1, float y1, float z1)
+{
+    return {kBoundBox, {x0, y0, z0, x1, y1, z1}};
+}
 VlBound ball(float x, float y, float z, float r) { return {kBoundSphere, {x, y, z, r, r * r, 0}}; }
 const VlBound kEverything = {kBoundEverything, {0, 0, 0, 0, 0, 0}};
 
-void expectBox(const VlBound& b, std::initializer_list<float> v) {
+void expectBox(const VlBound& b, std::initializer_list<float> v)
+{
     EXPECT_EQ(b.kind, kBoundBox);
     int k = 0;
-    for (float f : v) EXPECT_FLOAT_EQ(b.v[k++], f) << k;
+    for (float f : v)
+        EXPECT_FLOAT_EQ(b.v[k++], f) << k;
 }
 
-TEST(KitBound, Convert) {
+TEST(KitBound, Convert)
+{
     VlBound out = box(9, 9, 9, 9, 9, 9);
     ASSERT_EQ(boundConvert(&kEverything, &out, kBoundEverything), 0);
     EXPECT_EQ(out.kind, kBoundEverything);
@@ -43,7 +49,8 @@ TEST(KitBound, Convert) {
     EXPECT_EQ(boundConvert(&b, &out, 7), kVlBadSelector);
 }
 
-TEST(KitBound, UnionTransformSize) {
+TEST(KitBound, UnionTransformSize)
+{
     const VlBound a = box(0, 0, 0, 1, 1, 1), b = box(-1, 0.5f, 0, 0.5f, 3, 0.5f);
     VlBound out;
     ASSERT_EQ(boundUnion(&a, &b, &out, kBoundBox), 0);
@@ -75,7 +82,8 @@ TEST(KitBound, UnionTransformSize) {
     EXPECT_EQ(boundSize(&s, &size), kBoundNotAvailable);
 }
 
-TEST(KitBound, RayEntry) {
+TEST(KitBound, RayEntry)
+{
     const VlBound b = box(0, 0, 0, 10, 10, 10);
     struct Case {
         float o[3], d[3];
@@ -83,17 +91,17 @@ TEST(KitBound, RayEntry) {
     };
     const float s = 1 / std::sqrt(2.0f);
     const Case cases[] = {
-        {{5, 5, 5}, {0, 0, 1}, 1.0f},        // starting inside
-        {{10, 10, 10}, {1, 0, 0}, 1.0f},     // on the corner: inside, limits included
+        {{5, 5, 5}, {0, 0, 1}, 1.0f},     // starting inside
+        {{10, 10, 10}, {1, 0, 0}, 1.0f},  // on the corner: inside, limits included
         {{-5, 5, 5}, {1, 0, 0}, 5.0f},
         {{5, 5, 20}, {0, 0, -1}, 10.0f},
         {{5, 20, 5}, {0, -1, 0}, 10.0f},
-        {{-5, 5, 5}, {-1, 0, 0}, 0.0f},      // pointing away
-        {{-5, 20, 5}, {1, 0, 0}, 0.0f},      // parallel to y's slabs, outside them
-        {{-5, 10, 5}, {1, 0, 0}, 5.0f},      // parallel, on a slab's plane: inside it
-        {{-5, -5, 5}, {s, s, 0}, 5 / s},     // through the edge
-        {{-5, 6, 5}, {s, s, 0}, 0.0f},       // passing above the corner
-        {{-1, -1, -30}, {0, 0, 1}, 0.0f},    // beside it along z
+        {{-5, 5, 5}, {-1, 0, 0}, 0.0f},    // pointing away
+        {{-5, 20, 5}, {1, 0, 0}, 0.0f},    // parallel to y's slabs, outside them
+        {{-5, 10, 5}, {1, 0, 0}, 5.0f},    // parallel, on a slab's plane: inside it
+        {{-5, -5, 5}, {s, s, 0}, 5 / s},   // through the edge
+        {{-5, 6, 5}, {s, s, 0}, 0.0f},     // passing above the corner
+        {{-1, -1, -30}, {0, 0, 1}, 0.0f},  // beside it along z
     };
     for (const Case& c : cases) {
         float entry = -1;
@@ -107,14 +115,15 @@ TEST(KitBound, RayEntry) {
     EXPECT_EQ(boundRayEntry(&sp, cases[2].o, cases[2].d, &entry), kBoundNotAvailable);
 }
 
-TEST(KitBound, ContainsAndToBox) {
+TEST(KitBound, ContainsAndToBox)
+{
     const VlBound outer = box(0, 0, 0, 10, 10, 10);
     struct Case {
         VlBound inner;
         int32_t status, inside;
     };
     const Case cases[] = {
-        {box(0, 0, 0, 10, 10, 10), 0, 1},   // limits included
+        {box(0, 0, 0, 10, 10, 10), 0, 1},  // limits included
         {box(1, 1, 1, 11, 2, 2), 0, 0},
         {ball(5, 5, 5, 5), 0, 1},
         {ball(5, 5, 5, 6), 0, 0},
@@ -138,7 +147,8 @@ TEST(KitBound, ContainsAndToBox) {
 
 class KitBoxView : public KitGeometry {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         KitGeometry::SetUp();
         start();
         vb = r->rc.viewBox;
@@ -148,7 +158,8 @@ protected:
     const VlViewBox* vb = nullptr;
 };
 
-TEST_F(KitBoxView, Classes) {
+TEST_F(KitBoxView, Classes)
+{
     struct Case {
         VlBound b;
         int32_t viewClass;
@@ -156,11 +167,11 @@ TEST_F(KitBoxView, Classes) {
     };
     const Case cases[] = {
         {box(-10, -20, 1000, 10, 30, 2000), 1, gridY(30, 1000), gridY(-20, 1000)},
-        {box(-10, -20, 100, 10, 30, 200), -1, gridY(30, 100), gridY(-20, 100)},         // nearer than near
-        {box(-10, -20, 50000, 10, 30, 60000), -1, gridY(30, 50000), gridY(-20, 50000)}, // beyond far
-        {box(5000, -20, 1000, 6000, 30, 2000), -1, gridY(30, 1000), gridY(-20, 1000)},  // right of the window
-        {box(-1000, -20, 1000, 10, 30, 2000), 0, gridY(30, 1000), gridY(-20, 1000)},    // across its left edge
-        {box(-10, -20, 40000, 10, 30, 50000), 0, gridY(30, 40000), gridY(-20, 40000)},  // across far
+        {box(-10, -20, 100, 10, 30, 200), -1, gridY(30, 100), gridY(-20, 100)},          // nearer than near
+        {box(-10, -20, 50000, 10, 30, 60000), -1, gridY(30, 50000), gridY(-20, 50000)},  // beyond far
+        {box(5000, -20, 1000, 6000, 30, 2000), -1, gridY(30, 1000), gridY(-20, 1000)},   // right of the window
+        {box(-1000, -20, 1000, 10, 30, 2000), 0, gridY(30, 1000), gridY(-20, 1000)},     // across its left edge
+        {box(-10, -20, 40000, 10, 30, 50000), 0, gridY(30, 40000), gridY(-20, 40000)},   // across far
         // Across the near plane: its y from the faces clipped at z = 384.
         {box(-10, -20, 100, 10, 30, 2000), 0, gridY(30, 384), gridY(-20, 384)},
         // Across near, but wholly below the window once clipped.
@@ -181,7 +192,8 @@ TEST_F(KitBoxView, Classes) {
     }
 }
 
-TEST_F(KitBoxView, EverythingSpheresAndMatrices) {
+TEST_F(KitBoxView, EverythingSpheresAndMatrices)
+{
     float maxY = 0, minY = 0;
     int32_t cls = 9;
     ASSERT_EQ(boxViewTestRange(vb, nullptr, &kEverything, &maxY, &minY, &cls), 0);
@@ -209,7 +221,8 @@ TEST_F(KitBoxView, EverythingSpheresAndMatrices) {
     EXPECT_EQ(y, maxY);
 }
 
-TEST_F(KitBoxView, SubRegionWindowAndScreenRect) {
+TEST_F(KitBoxView, SubRegionWindowAndScreenRect)
+{
     // The sample-grid rectangle of a box.
     const VlBound b = box(-10, -20, 1000, 10, 30, 1000);
     float rect[4];
@@ -232,7 +245,8 @@ TEST_F(KitBoxView, SubRegionWindowAndScreenRect) {
 
 // ---- The default slots of classes known by their bound ----------------------
 
-TEST_F(KitBoxView, DefaultViewTestAndMaxY) {
+TEST_F(KitBoxView, DefaultViewTestAndMaxY)
+{
     // A sphere has no view test of its own: its box bound is classified.
     void* data;
     ASSERT_EQ(primNewData(ctx, kClassSphere, nullptr, &data), 0);

@@ -11,7 +11,8 @@ namespace {
 
 using namespace geomtest;
 
-VlRenderView viewOf(uint16_t w, uint16_t h, float pw = 1, float ph = 1, uint16_t flags = 0) {
+VlRenderView viewOf(uint16_t w, uint16_t h, float pw = 1, float ph = 1, uint16_t flags = 0)
+{
     VlRenderView v;
     std::memset(&v, 0, sizeof v);
     v.width = w;
@@ -22,7 +23,8 @@ VlRenderView viewOf(uint16_t w, uint16_t h, float pw = 1, float ph = 1, uint16_t
     return v;
 }
 
-TEST(KitViewBox, DefaultCameraAt640x480) {
+TEST(KitViewBox, DefaultCameraAt640x480)
+{
     VlCamera* c = newDefaultCamera();
     const VlRenderView v = viewOf(640, 480);
     VlViewBox b;
@@ -48,7 +50,8 @@ TEST(KitViewBox, DefaultCameraAt640x480) {
     destroyCamera(c);
 }
 
-TEST(KitViewBox, PixelAspect) {
+TEST(KitViewBox, PixelAspect)
+{
     VlCamera* c = newDefaultCamera();
     const double t = 1 / std::tan(53.13 * 3.14159 / 360);
     struct Case {
@@ -57,8 +60,8 @@ TEST(KitViewBox, PixelAspect) {
         double sx, sy, aspect;  // before the field-of-view factor t
     };
     const Case cases[] = {
-        {2, 1, 0, 160, 240, 0.5},           // the x scale is halved
-        {2, 1, kViewScaleY, 320, 480, 2},    // the y scale doubled instead
+        {2, 1, 0, 160, 240, 0.5},          // the x scale is halved
+        {2, 1, kViewScaleY, 320, 480, 2},  // the y scale doubled instead
         {1, 2, 0, 320, 120, 0.5},
         {1, 2, kViewScaleX, 640, 240, 2},
     };
@@ -74,7 +77,8 @@ TEST(KitViewBox, PixelAspect) {
     destroyCamera(c);
 }
 
-TEST(KitViewBox, ParallelCameraAndSubRegion) {
+TEST(KitViewBox, ParallelCameraAndSubRegion)
+{
     VlCamera* c = newDefaultCamera();
     c->kind = 1;
     c->viewWidth = 100;
@@ -100,18 +104,19 @@ TEST(KitViewBox, ParallelCameraAndSubRegion) {
     destroyCamera(c);
 }
 
-TEST(KitViewBox, CamerasThatWouldDivideByZeroAreRefused) {
+TEST(KitViewBox, CamerasThatWouldDivideByZeroAreRefused)
+{
     struct Case {
         uint16_t kind;
         float viewWidth, nearDist, farDist, fov, pw;
     };
     const Case cases[] = {
-        {1, 0, 384, 48384, 53.13f, 1},     // parallel without a view width
-        {1, 100, 500, 500, 53.13f, 1},     // near equal to far
+        {1, 0, 384, 48384, 53.13f, 1},  // parallel without a view width
+        {1, 100, 500, 500, 53.13f, 1},  // near equal to far
         {2, 0, 384, 384, 53.13f, 1},
-        {2, 0, 384, 0, 53.13f, 1},         // perspective with far 0
-        {2, 0, 384, 48384, 0, 1},          // no field of view
-        {2, 0, 384, 48384, 53.13f, 0},     // a pixel of no width
+        {2, 0, 384, 0, 53.13f, 1},      // perspective with far 0
+        {2, 0, 384, 48384, 0, 1},       // no field of view
+        {2, 0, 384, 48384, 53.13f, 0},  // a pixel of no width
     };
     VlCamera* c = newCamera();
     for (const Case& k : cases) {
@@ -132,7 +137,8 @@ TEST(KitViewBox, CamerasThatWouldDivideByZeroAreRefused) {
 
 class KitSetCamera : public KitGeometry {};
 
-TEST_F(KitSetCamera, MatricesViewBoxAndCurrentState) {
+TEST_F(KitSetCamera, MatricesViewBoxAndCurrentState)
+{
     start();
     VlCamera* c = newDefaultCamera();
     c->eye[0] = 100;

@@ -20,7 +20,8 @@ namespace {
 
 // ---- Vectors ---------------------------------------------------------------
 
-TEST(KitVector, NormalizeVec) {
+TEST(KitVector, NormalizeVec)
+{
     struct Case {
         float in[3];
         int32_t status;
@@ -29,18 +30,20 @@ TEST(KitVector, NormalizeVec) {
     const Case cases[] = {
         {{3, 4, 0}, 0, {0.6f, 0.8f, 0}},
         {{0, 0, -2}, 0, {0, 0, -1}},
-        {{1e-20f, 0, 0}, kVlZeroVector, {0, 0, 0}},   // too small to count
+        {{1e-20f, 0, 0}, kVlZeroVector, {0, 0, 0}},  // too small to count
         {{0, 0, 0}, kVlZeroVector, {0, 0, 0}},
-        {{1e-20f, 3, 4}, 0, {2e-21f, 0.6f, 0.8f}},    // left out of the length, still scaled
+        {{1e-20f, 3, 4}, 0, {2e-21f, 0.6f, 0.8f}},  // left out of the length, still scaled
     };
     for (const Case& c : cases) {
         float out[3] = {9, 9, 9};
         EXPECT_EQ(normalizeVec(c.in, out), c.status);
-        for (int k = 0; k < 3; ++k) EXPECT_FLOAT_EQ(out[k], c.out[k]) << c.in[0] << " " << k;
+        for (int k = 0; k < 3; ++k)
+            EXPECT_FLOAT_EQ(out[k], c.out[k]) << c.in[0] << " " << k;
     }
 }
 
-TEST(KitVector, XformPointDividesOnlyByAnActualW) {
+TEST(KitVector, XformPointDividesOnlyByAnActualW)
+{
     Matrix4f m;
     identityMatrix(&m);
     translateMatrix(&m, 1, 2, 3);
@@ -66,7 +69,8 @@ TEST(KitVector, XformPointDividesOnlyByAnActualW) {
     EXPECT_EQ(out[1], 4.0f);
 }
 
-TEST(KitVector, XformNormal) {
+TEST(KitVector, XformNormal)
+{
     Matrix4f m;
     identityMatrix(&m);
     scaleMatrix(&m, 3, 1, 1);
@@ -88,7 +92,8 @@ TEST(KitVector, XformNormal) {
     EXPECT_EQ(out[2], 0.0f);
 }
 
-TEST(KitVector, FixedPointAndPlaneAxes) {
+TEST(KitVector, FixedPointAndPlaneAxes)
+{
     const float v[4] = {1.5f, -1.5f, 0.00001f, -3.99999f};
     int32_t f[4];
     toFixed16(v, f, 4);
@@ -102,7 +107,11 @@ TEST(KitVector, FixedPointAndPlaneAxes) {
         int32_t a, b;
     };
     const Case cases[] = {
-        {{1, 0.5f, 0.2f}, 1, 2}, {{1, 0, 2}, 0, 1}, {{0.1f, 1, 0.5f}, 0, 2}, {{0.1f, 1, 3}, 0, 1}, {{1, 1, 1}, 1, 2},
+        {{1, 0.5f, 0.2f}, 1, 2},
+        {{1, 0, 2}, 0, 1},
+        {{0.1f, 1, 0.5f}, 0, 2},
+        {{0.1f, 1, 3}, 0, 1},
+        {{1, 1, 1}, 1, 2},
     };
     for (const Case& c : cases) {
         int32_t a = -1, b = -1;
@@ -112,7 +121,8 @@ TEST(KitVector, FixedPointAndPlaneAxes) {
     }
 }
 
-TEST(KitVector, PolygonAreaAndConeFootprint) {
+TEST(KitVector, PolygonAreaAndConeFootprint)
+{
     // A 2 x 3 rectangle in the plane y = 5, two floats of other values per vertex.
     const float v[] = {0, 5, 0, 9, 9, 2, 5, 0, 9, 9, 2, 5, 3, 9, 9, 0, 5, 3, 9, 9};
     EXPECT_FLOAT_EQ(polygonArea(v, 4, 5, 0, 1, 0), 6.0f);
@@ -133,7 +143,8 @@ TEST(KitVector, PolygonAreaAndConeFootprint) {
 
 // ---- Perspective divide ----------------------------------------------------
 
-VlViewBox perspectiveBox() {
+VlViewBox perspectiveBox()
+{
     VlViewBox b{};
     b.cameraKind = kCameraPerspective;
     b.nearDist = 10;
@@ -149,7 +160,8 @@ VlViewBox perspectiveBox() {
     return b;
 }
 
-VlViewBox parallelBox() {
+VlViewBox parallelBox()
+{
     VlViewBox b = perspectiveBox();
     b.cameraKind = 1;
     b.scaleX = 2;
@@ -161,7 +173,8 @@ VlViewBox parallelBox() {
     return b;
 }
 
-TEST(KitDivide, ParallelAndPerspective) {
+TEST(KitDivide, ParallelAndPerspective)
+{
     struct Case {
         uint32_t mask;
         int32_t texFirst, texCount;  // the texture run in a vertex of 3 + normal (3) + ...
@@ -200,7 +213,8 @@ TEST(KitDivide, ParallelAndPerspective) {
     }
 }
 
-TEST(KitDivide, ZeroDepthIsLeftAlone) {
+TEST(KitDivide, ZeroDepthIsLeftAlone)
+{
     const VlViewBox qb = perspectiveBox();
     for (float z : {0.0f, -0.0f}) {
         float v[5] = {1, 2, z, 0.5f, 0.5f};
@@ -219,7 +233,8 @@ TEST(KitDivide, ZeroDepthIsLeftAlone) {
 
 // ---- Clip interpolation ----------------------------------------------------
 
-TEST(KitClipInterp, ExactLimitAndHalfway) {
+TEST(KitClipInterp, ExactLimitAndHalfway)
+{
     const VlViewBox pb = parallelBox();
     VlClipInterp ci;
     initClipInterp(&ci, 6, 0, -100, 5, kMaskNormals, 0);
@@ -238,14 +253,17 @@ TEST(KitClipInterp, ExactLimitAndHalfway) {
         float x;
     };
     initClipInterp(&ci, 6, 0, 2, 5, kMaskNormals, 0);
-    for (Case c : {Case{kClipAbove, kClipWithin, kClipWithin, 5}, Case{kClipBelow, kClipAbove, kClipWithin, 2},
-                   Case{kClipAbove, kClipBelow, kClipWithin, 5}, Case{kClipWithin, kClipBelow, kClipBelow, 2}}) {
+    for (Case c : {Case{kClipAbove, kClipWithin, kClipWithin, 5},
+                   Case{kClipBelow, kClipAbove, kClipWithin, 2},
+                   Case{kClipAbove, kClipBelow, kClipWithin, 5},
+                   Case{kClipWithin, kClipBelow, kClipBelow, 2}}) {
         EXPECT_EQ(interpClipVertex(&pb, &ci, c.current, c.target, a, b, out), c.answer);
         EXPECT_EQ(out[0], c.x);
     }
 }
 
-TEST(KitClipInterp, PerspectiveCorrectValues) {
+TEST(KitClipInterp, PerspectiveCorrectValues)
+{
     // Two eye-space points, mapped to the sample grid, clipped at screen x = 120.
     const VlViewBox qb = perspectiveBox();
     const uint32_t mask = kMaskNormals | kMaskTexture;
@@ -278,13 +296,15 @@ TEST(KitClipInterp, PerspectiveCorrectValues) {
 // ---- Polygon clipping ------------------------------------------------------
 
 // A closed polygon of 3-float vertices in a kit allocation.
-float* ring(const std::vector<float>& v) {
+float* ring(const std::vector<float>& v)
+{
     auto* p = static_cast<float*>(getBytes(v.size() * sizeof(float)));
     std::memcpy(p, v.data(), v.size() * sizeof(float));
     return p;
 }
 
-TEST(KitClipPolygon, WithinOutsideAndCrossings) {
+TEST(KitClipPolygon, WithinOutsideAndCrossings)
+{
     const VlViewBox pb = parallelBox();
     // Wholly within (the limits included): left as it is.
     float* v = ring({0, 0, 0, 10, 0, 0, 10, 10, 0, 0, 0, 0});
@@ -322,7 +342,8 @@ TEST(KitClipPolygon, WithinOutsideAndCrossings) {
     EXPECT_EQ(count, 0);
 }
 
-TEST(KitClipPolygon, ManyVerticesAndGrowth) {
+TEST(KitClipPolygon, ManyVerticesAndGrowth)
+{
     // More vertices than the class buffer, and outputs past several growth steps.
     const VlViewBox pb = parallelBox();
     const int n = 601;  // no vertex falls on a limit
@@ -346,7 +367,8 @@ TEST(KitClipPolygon, ManyVerticesAndGrowth) {
     freeBytes(v);
 }
 
-TEST(KitClipPolygon, ClipProjectPolygon) {
+TEST(KitClipPolygon, ClipProjectPolygon)
+{
     VlViewBox qb = perspectiveBox();
     // Across the near plane (z = 10) and past the right edge of the window.
     float* v = ring({0, 0, 5, 0, 0, 40, 80, 0, 40, 0, 0, 5});
@@ -367,7 +389,8 @@ TEST(KitClipPolygon, ClipProjectPolygon) {
     EXPECT_EQ(count, 0);
 }
 
-TEST(KitClipLines, DepthThenWindow) {
+TEST(KitClipLines, DepthThenWindow)
+{
     VlViewBox qb = perspectiveBox();
     int32_t visible = -1;
     // In front of the near plane: dropped.
@@ -397,7 +420,8 @@ TEST(KitClipLines, DepthThenWindow) {
 
 // ---- Clip information ------------------------------------------------------
 
-TEST(KitClipInfo, UndoParallelAndPerspective) {
+TEST(KitClipInfo, UndoParallelAndPerspective)
+{
     VlCamera* camera = newDefaultCamera();
     camera->nearDist = 10;  // the view box's near distance
     VlViewBox pb = parallelBox();
@@ -439,10 +463,12 @@ TEST(KitClipInfo, UndoParallelAndPerspective) {
     float xyz[6] = {pts[0][0], pts[0][1], pts[0][2], pts[1][0], pts[1][1], pts[1][2]};
     unDoPoints(ci, xyz, 2);
     const float eye[6] = {3, -4, 20, -1, 2, 50};
-    for (int k = 0; k < 6; ++k) EXPECT_NEAR(xyz[k], eye[k], 1e-4) << k;
+    for (int k = 0; k < 6; ++k)
+        EXPECT_NEAR(xyz[k], eye[k], 1e-4) << k;
     unDoScaleUV(ci, uv, 2);
     const float tex[4] = {0.5f * 256, 0.25f * 256, 256, 512};
-    for (int k = 0; k < 4; ++k) EXPECT_NEAR(uv[k], tex[k], 1e-3) << k;
+    for (int k = 0; k < 4; ++k)
+        EXPECT_NEAR(uv[k], tex[k], 1e-3) << k;
     float vecs[6] = {1, 1, 1, 2, 2, 2};
     unDoScaleVec3(ci, vecs, 2);
     EXPECT_FLOAT_EQ(vecs[0], ci->factors[0]);

@@ -17,26 +17,30 @@ using namespace comptest;
 
 VlPrim* make(VlContext* ctx, int32_t classId) { return kitPrim(ctx, classId); }
 
-VlBound boxBound(float x0, float y0, float z0, float x1, float y1, float z1) {
+VlBound boxBound(float x0, float y0, float z0, float x1, float y1, float z1)
+{
     return VlBound{kBoundBox, {x0, y0, z0, x1, y1, z1}};
 }
 
 class KitComposites : public KitComposite {
 protected:
-    VlPrim* held(VlPrim* p) {
+    VlPrim* held(VlPrim* p)
+    {
         prims.push_back(p);
         return p;
     }
     // A square of half-size 1 at depth z, facing a camera at the origin; the
     // container it is added to holds it.
-    VlPrim* square(float z, float x = 0.0f) {
+    VlPrim* square(float z, float x = 0.0f)
+    {
         return loose(polygon({x - 1, -1, z, x - 1, 1, z, x + 1, 1, z, x + 1, -1, z}));
     }
 };
 
 // ---- List -------------------------------------------------------------------------
 
-TEST_F(KitComposites, ListExpandsInTheReverseOrderOfAddition) {
+TEST_F(KitComposites, ListExpandsInTheReverseOrderOfAddition)
+{
     start();
     r->addPrim = recordAdd;
     VlPrim* list = held(make(ctx, kClassList));
@@ -63,7 +67,8 @@ TEST_F(KitComposites, ListExpandsInTheReverseOrderOfAddition) {
     EXPECT_EQ(gAdded.size(), 1u);
 }
 
-TEST_F(KitComposites, ListBoundIsTheUnionOfItsMembers) {
+TEST_F(KitComposites, ListBoundIsTheUnionOfItsMembers)
+{
     VlPrim* list = held(make(ctx, kClassList));
     VlBound out;
     EXPECT_EQ(list->cls->geometry(list, kBoundBox, &out), 1);  // no members: no bound
@@ -73,7 +78,8 @@ TEST_F(KitComposites, ListBoundIsTheUnionOfItsMembers) {
     ASSERT_EQ(list->cls->geometry(list, kBoundBestKind, &out), 0);
     EXPECT_EQ(out.kind, kBoundBox);
     const float expect[6] = {-3, -1, 0, 1, 1, 9};  // the second square counts by its given box
-    for (int i = 0; i < 6; ++i) EXPECT_EQ(out.v[i], expect[i]) << i;
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(out.v[i], expect[i]) << i;
     EXPECT_EQ(list->cls->geometry(list, kBoundSphere, &out), kBoundNotAvailable);
     // A member without a bound leaves the list unbounded.
     VlPrim* noBound = make(ctx, kClassGeomMarker);
@@ -90,7 +96,8 @@ int32_t gPerNodeCalls = 0;
 int32_t gPerNodeAnswer = 0;
 VlNode gPerNodeNode = nullptr;
 
-int32_t addTwoPolygons(VlRenderer* r, VlNode node) {
+int32_t addTwoPolygons(VlRenderer* r, VlNode node)
+{
     ++gPerNodeCalls;
     gPerNodeNode = node;
     for (int i = 0; i < 2; ++i) {
@@ -105,7 +112,8 @@ int32_t addTwoPolygons(VlRenderer* r, VlNode node) {
     return gPerNodeAnswer;
 }
 
-TEST_F(KitComposites, MarkerBoundIsTheOneGiven) {
+TEST_F(KitComposites, MarkerBoundIsTheOneGiven)
+{
     start();
     int node = 0;
     VlInstMarker* s = r->currentState;
@@ -128,7 +136,8 @@ TEST_F(KitComposites, MarkerBoundIsTheOneGiven) {
     dropStatePrims(s);
 }
 
-TEST_F(KitComposites, MarkerExpansionMarksWhatTheApplicationAdds) {
+TEST_F(KitComposites, MarkerExpansionMarksWhatTheApplicationAdds)
+{
     start();
     gMarkerCtx = ctx;
     gPerNodeCalls = 0;
@@ -142,7 +151,8 @@ TEST_F(KitComposites, MarkerExpansionMarksWhatTheApplicationAdds) {
     EXPECT_EQ(gPerNodeCalls, 1);
     EXPECT_EQ(gPerNodeNode, &node);
     ASSERT_EQ(gAdded.size(), 2u);
-    for (const Added& a : gAdded) EXPECT_NE(a.flags & kPrimFromExpansion, 0u);
+    for (const Added& a : gAdded)
+        EXPECT_NE(a.flags & kPrimFromExpansion, 0u);
     EXPECT_EQ(r->addPrim, recordAdd);
     EXPECT_EQ(r->expandingMarker, nullptr);
     gPerNodeAnswer = 3;
@@ -168,39 +178,48 @@ struct Source {
 Source gSource;
 
 int32_t srcBegin(void*, VlNode) { return gSource.begin; }
-int32_t srcNextPoly(void*, VlNode, void** handle, uint32_t* flags, int32_t* attribute) {
+int32_t srcNextPoly(void*, VlNode, void** handle, uint32_t* flags, int32_t* attribute)
+{
     auto i = reinterpret_cast<intptr_t>(*handle);
-    if (i >= static_cast<intptr_t>(gSource.polygons.size())) return 1;
+    if (i >= static_cast<intptr_t>(gSource.polygons.size()))
+        return 1;
     *handle = reinterpret_cast<void*>(i + 1);
     *flags = gSource.polygons[i].flags;
     *attribute = gSource.polygons[i].attribute;
     return 0;
 }
-int32_t srcPolyVerts(void*, VlNode, void* handle, uint16_t* format, int32_t* floats) {
+int32_t srcPolyVerts(void*, VlNode, void* handle, uint16_t* format, int32_t* floats)
+{
     const SourcePolygon& p = gSource.polygons[reinterpret_cast<intptr_t>(handle) - 1];
     gSource.cursor = 0;
     *format = p.format;
     *floats = p.floats;
     return 0;
 }
-int32_t srcNextVertex(void*, VlNode, void* handle, float* out) {
+int32_t srcNextVertex(void*, VlNode, void* handle, float* out)
+{
     const SourcePolygon& p = gSource.polygons[reinterpret_cast<intptr_t>(handle) - 1];
-    if (gSource.cursor == gSource.stopAtVertex) return -1;
-    if (static_cast<size_t>((gSource.cursor + 1) * p.floats) > p.vertices.size()) return 1;
+    if (gSource.cursor == gSource.stopAtVertex)
+        return -1;
+    if (static_cast<size_t>((gSource.cursor + 1) * p.floats) > p.vertices.size())
+        return 1;
     std::memcpy(out, p.vertices.data() + gSource.cursor * p.floats, p.floats * sizeof(float));
     ++gSource.cursor;
     return 0;
 }
 
-std::vector<float> ring(int32_t n) {
+std::vector<float> ring(int32_t n)
+{
     std::vector<float> v;
-    for (int32_t i = 0; i < n; ++i) v.insert(v.end(), {float(i), float(i * i % 7), 5.0f});
+    for (int32_t i = 0; i < n; ++i)
+        v.insert(v.end(), {float(i), float(i * i % 7), 5.0f});
     return v;
 }
 
 class KitOldInterface : public KitComposites {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         KitComposites::SetUp();
         gSource = Source{};
         start();
@@ -210,9 +229,11 @@ protected:
         ASSERT_EQ(status, 0);
         object = r->currentState->prims->prim;
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         releaseAdded();
-        if (r != nullptr) dropStatePrims(r->currentState);
+        if (r != nullptr)
+            dropStatePrims(r->currentState);
         KitComposites::TearDown();
     }
     int32_t expand() { return object->cls->expand(r, object); }
@@ -221,7 +242,8 @@ protected:
     VlPrim* object = nullptr;
 };
 
-TEST_F(KitOldInterface, PolygonsBecomePolygonPrimitives) {
+TEST_F(KitOldInterface, PolygonsBecomePolygonPrimitives)
+{
     EXPECT_EQ(object->cls->id, kClassOldIntf);
     gSource.polygons = {{ring(7), 3, 0, 1, 4}, {ring(3), 3, 0, 0, 2}};
     ASSERT_EQ(expand(), 0);
@@ -234,11 +256,13 @@ TEST_F(KitOldInterface, PolygonsBecomePolygonPrimitives) {
     // Polygon flag 1 continues the previous primitive; every polygon is kit-made.
     EXPECT_NE(gAdded[0].flags & kPrimContinues, 0u);
     EXPECT_EQ(gAdded[1].flags & kPrimContinues, 0u);
-    for (const Added& a : gAdded) EXPECT_EQ(a.flags & (kPrimKitMade | kPrimFromExpansion), kPrimKitMade | kPrimFromExpansion);
+    for (const Added& a : gAdded)
+        EXPECT_EQ(a.flags & (kPrimKitMade | kPrimFromExpansion), kPrimKitMade | kPrimFromExpansion);
     EXPECT_EQ(static_cast<VlPolyData*>(gAdded[1].prim->data)->count, 3);
 }
 
-TEST_F(KitOldInterface, SourceAnswersAndBadPolygons) {
+TEST_F(KitOldInterface, SourceAnswersAndBadPolygons)
+{
     gSource.begin = 1;  // nothing to expand
     EXPECT_EQ(expand(), 0);
     gSource.begin = -1;
@@ -261,7 +285,8 @@ TEST_F(KitOldInterface, SourceAnswersAndBadPolygons) {
     EXPECT_EQ(expand(), 17);
 }
 
-TEST_F(KitComposites, PolygonListIteratorsAndExpansion) {
+TEST_F(KitComposites, PolygonListIteratorsAndExpansion)
+{
     start();
     r->addPrim = recordAdd;
     // Four vertices, two triangles through indices, list flag 8.
@@ -315,7 +340,8 @@ TEST_F(KitComposites, PolygonListIteratorsAndExpansion) {
     vlRelease(l);
 }
 
-TEST_F(KitComposites, PolygonListFloatsOfAFormat) {
+TEST_F(KitComposites, PolygonListFloatsOfAFormat)
+{
     EXPECT_EQ(polyListFloats(0), 3);
     EXPECT_EQ(polyListFloats(kVtxNormal), 6);
     EXPECT_EQ(polyListFloats(kVtxNormal | kVtxTexture | kVtxSolid | kVtxBump | kVtxColour), 21);
@@ -329,7 +355,8 @@ struct CountingPending : VlPendingObject {
     int32_t key = 0;
     void* target = nullptr;
 };
-int32_t completePending(VlPendingObject* object, VlPrim* box, int32_t key, void* target) {
+int32_t completePending(VlPendingObject* object, VlPrim* box, int32_t key, void* target)
+{
     auto* c = static_cast<CountingPending*>(object);
     ++c->calls;
     c->key = key;
@@ -339,7 +366,8 @@ int32_t completePending(VlPendingObject* object, VlPrim* box, int32_t key, void*
 
 class KitBBox : public KitComposites {
 protected:
-    VlPrim* bbox(const VlBound* bound) {
+    VlPrim* bbox(const VlBound* bound)
+    {
         VlPrim* b = held(make(ctx, kClassBBox));
         auto* d = static_cast<VlBBoxData*>(b->data);
         if (bound != nullptr) {
@@ -351,7 +379,8 @@ protected:
         EXPECT_EQ(primPrepare(r, b, &id), 0);
         return b;
     }
-    VlPrim* child(VlPrim* box, VlPrim* p) {
+    VlPrim* child(VlPrim* box, VlPrim* p)
+    {
         loose(p);
         surface(p, 0);
         EXPECT_EQ(box->cls->addChild(box, p, nullptr), 0);
@@ -361,7 +390,8 @@ protected:
     const float d[3] = {0, 0, 1};
 };
 
-TEST_F(KitBBox, UnboundedBoxTestsEveryChildAndKeepsTheNearest) {
+TEST_F(KitBBox, UnboundedBoxTestsEveryChildAndKeepsTheNearest)
+{
     start();
     VlPrim* box = bbox(nullptr);
     child(box, square(8));
@@ -376,7 +406,8 @@ TEST_F(KitBBox, UnboundedBoxTestsEveryChildAndKeepsTheNearest) {
         EXPECT_NE(c->prim->flags & kPrimPrepared, 0u);
 }
 
-TEST_F(KitBBox, MissedBoundSkipsItsChildren) {
+TEST_F(KitBBox, MissedBoundSkipsItsChildren)
+{
     start();
     VlBound b = boxBound(-1, -1, 4, 1, 1, 9);
     VlPrim* box = bbox(&b);
@@ -387,7 +418,8 @@ TEST_F(KitBBox, MissedBoundSkipsItsChildren) {
     EXPECT_EQ(hits(box, makeRay(o, d, nextSerial())), 1);
 }
 
-TEST_F(KitBBox, PendingRegistrationsAreCompletedFirst) {
+TEST_F(KitBBox, PendingRegistrationsAreCompletedFirst)
+{
     start();
     VlPrim* box = bbox(nullptr);
     child(box, square(5));
@@ -405,7 +437,8 @@ TEST_F(KitBBox, PendingRegistrationsAreCompletedFirst) {
     EXPECT_EQ(bboxRemovePending(box, &ta), 1);
 }
 
-TEST_F(KitBBox, ChildThatCannotBePreparedIsDropped) {
+TEST_F(KitBBox, ChildThatCannotBePreparedIsDropped)
+{
     start();
     VlPrim* box = bbox(nullptr);
     VlPrim* good = child(box, square(6));
@@ -422,7 +455,8 @@ TEST_F(KitBBox, ChildThatCannotBePreparedIsDropped) {
     EXPECT_EQ(bboxRemoveChild(box, good, nullptr), 1);
 }
 
-TEST_F(KitBBox, ShadowRaysPassWhatCastsNoShadow) {
+TEST_F(KitBBox, ShadowRaysPassWhatCastsNoShadow)
+{
     start();
     VlPrim* box = bbox(nullptr);
     VlPrim* far = child(box, square(8));
@@ -443,13 +477,15 @@ TEST_F(KitBBox, ShadowRaysPassWhatCastsNoShadow) {
 
 int32_t gLazyCalls = 0;
 Matrix4f gLazySeen;
-int32_t lazyMake(VlRenderer*, void* value, const VlXformPair* t) {
+int32_t lazyMake(VlRenderer*, void* value, const VlXformPair* t)
+{
     ++gLazyCalls;
     gLazySeen = t->point;
     return *static_cast<int32_t*>(value);
 }
 
-TEST_F(KitComposites, LazyObjectExpandsThroughItsFunction) {
+TEST_F(KitComposites, LazyObjectExpandsThroughItsFunction)
+{
     start();
     gLazyCalls = 0;
     VlPrim* lazy = held(make(ctx, kClassLazy));

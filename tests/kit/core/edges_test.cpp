@@ -14,25 +14,30 @@ using namespace scantest;
 
 class KitEdges : public KitScan {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         KitScan::SetUp();
         beginScan();
         prim = owner();
     }
     // Adds a passive edge of n values between two float vertices.
-    int32_t edge(std::vector<float> a, std::vector<float> b, uint32_t flags = kPenFirstRow) {
+    int32_t edge(std::vector<float> a, std::vector<float> b, uint32_t flags = kPenFirstRow)
+    {
         PassiveEdge t = penTemplate(prim, static_cast<int32_t>(a.size()), flags);
         return addPassiveEdge(sk, &t, a.data(), b.data());
     }
-    int32_t rowsHolding() {
+    int32_t rowsHolding()
+    {
         int32_t n = 0;
-        for (int32_t row = 0; row < sk->ysort->rows; ++row) n += sk->ysort->buckets[row].count;
+        for (int32_t row = 0; row < sk->ysort->rows; ++row)
+            n += sk->ysort->buckets[row].count;
         return n;
     }
     VlPrim* prim = nullptr;
 };
 
-TEST_F(KitEdges, BucketingAndFirstRowValues) {
+TEST_F(KitEdges, BucketingAndFirstRowValues)
+{
     // 2.0 to 2.0 lies on a row line and adds nothing.
     EXPECT_EQ(edge({3, 2.0f, 0}, {9, 2.0f, 0}), 0);
     EXPECT_EQ(rowsHolding(), 0);
@@ -76,7 +81,8 @@ TEST_F(KitEdges, BucketingAndFirstRowValues) {
     EXPECT_EQ(prim->classWord, 4);
 }
 
-TEST_F(KitEdges, FurtherValuesAndTheirLimit) {
+TEST_F(KitEdges, FurtherValuesAndTheirLimit)
+{
     // Over four rows z falls by 4 and the fourth value by 20000: per row 1
     // and 5000, the first row line half... one row below the top.
     EXPECT_EQ(edge({0, 4.0f, 0, 0}, {0, 8.0f, 4, 20000}), 0);
@@ -94,7 +100,8 @@ TEST_F(KitEdges, FurtherValuesAndTheirLimit) {
     EXPECT_EQ(e->delta[3], 0);
 }
 
-TEST_F(KitEdges, OutOfRangeValuesSaturate) {
+TEST_F(KitEdges, OutOfRangeValuesSaturate)
+{
     // Texture values near the camera can leave the 16.16 range: they
     // saturate instead of wrapping (and never reach an undefined conversion).
     const float huge = 1.0e7f;
@@ -110,7 +117,8 @@ TEST_F(KitEdges, OutOfRangeValuesSaturate) {
     EXPECT_EQ(e->start[3], fx(0.25));  // NaN counts as 0
 }
 
-TEST_F(KitEdges, RowsAboveTheTopRowAreRefused) {
+TEST_F(KitEdges, RowsAboveTheTopRowAreRefused)
+{
     sk->ysort->topRow = 4;
     ASSERT_EQ(selectPassiveEdgePool(sk, 3), 0);
     const int32_t freeBefore = sk->peCurrent->freeCount;
@@ -137,7 +145,8 @@ TEST_F(KitEdges, RowsAboveTheTopRowAreRefused) {
     EXPECT_EQ(edge({0, 7.5f, 0}, {0, 1.0f, 0}), kVlCallbackStop | kVlModRenderer | kVlBadYRow);
 }
 
-TEST_F(KitEdges, PoolsByValueCount) {
+TEST_F(KitEdges, PoolsByValueCount)
+{
     EXPECT_EQ(selectPassiveEdgePool(sk, 2), kVlPoolIndex);
     EXPECT_EQ(selectPassiveEdgePool(sk, 33), kVlPoolIndex);
     EXPECT_EQ(selectPassiveEdgePool(sk, 32), 0);
@@ -147,10 +156,12 @@ TEST_F(KitEdges, PoolsByValueCount) {
     EXPECT_EQ(sk->peCurrent, sk->pePools[0]);
 }
 
-TEST_F(KitEdges, BucketUnlinkKeepsBackLinks) {
+TEST_F(KitEdges, BucketUnlinkKeepsBackLinks)
+{
     YSortBucket b{nullptr, 0};
     YSortEntry e[3]{};
-    for (auto& x : e) pushYSortEntry(&b, &x);  // stack: e2 e1 e0
+    for (auto& x : e)
+        pushYSortEntry(&b, &x);  // stack: e2 e1 e0
     yListUnlink(&b, &e[1]);
     EXPECT_EQ(b.head, &e[2]);
     EXPECT_EQ(e[2].next, &e[0]);
@@ -174,19 +185,22 @@ TEST_F(KitEdges, BucketUnlinkKeepsBackLinks) {
     EXPECT_EQ(yListRemove(sk, &e[1], fx(100.0)), kVlBadYRow);
 }
 
-TEST_F(KitEdges, RowsEnterSortedAndEdgesStepToTheirBottom) {
+TEST_F(KitEdges, RowsEnterSortedAndEdgesStepToTheirBottom)
+{
     startFrame();
     // Three edges of one row entered in no order, and one that starts later
     // between them.
     ASSERT_EQ(edge({8, 5.5f, 0}, {8, 0.5f, 0}), 0);
     ASSERT_EQ(edge({2, 5.5f, 0}, {2, 0.5f, 0}), 0);
-    ASSERT_EQ(edge({0, 5.5f, 0}, {8, 1.5f, 0}), 0);   // x 1, 3, 5, 7, then 8 at y 1.5
+    ASSERT_EQ(edge({0, 5.5f, 0}, {8, 1.5f, 0}), 0);  // x 1, 3, 5, 7, then 8 at y 1.5
     ASSERT_EQ(edge({4, 3.0f, 0}, {4, 0.25f, 0}), 0);
-    for (int32_t row = 15; row > 5; --row) ASSERT_EQ(stepRow(row), 0);
+    for (int32_t row = 15; row > 5; --row)
+        ASSERT_EQ(stepRow(row), 0);
     ASSERT_EQ(stepRow(5), 0);
     auto keys = [&] {
         std::vector<double> k;
-        for (EdgeTableEntry* e : active()) k.push_back(e->key / 65536.0);
+        for (EdgeTableEntry* e : active())
+            k.push_back(e->key / 65536.0);
         return k;
     };
     EXPECT_EQ(keys(), (std::vector<double>{1, 2, 8}));
@@ -207,11 +221,13 @@ TEST_F(KitEdges, RowsEnterSortedAndEdgesStepToTheirBottom) {
     EXPECT_EQ(prim->classWord, 3);
 }
 
-TEST_F(KitEdges, StepsCrossingEdgesBackIntoOrder) {
+TEST_F(KitEdges, StepsCrossingEdgesBackIntoOrder)
+{
     startFrame();
     ASSERT_EQ(edge({0, 6.0f, 0}, {10, 1.0f, 0}), 0);  // x 2, 4, 6, 8 on rows 5, 4, 3, 2
     ASSERT_EQ(edge({5, 6.0f, 0}, {5, 1.0f, 0}), 0);
-    for (int32_t row = 15; row >= 4; --row) ASSERT_EQ(stepRow(row), 0);
+    for (int32_t row = 15; row >= 4; --row)
+        ASSERT_EQ(stepRow(row), 0);
     EXPECT_EQ(active()[0]->key, fx(4.0));
     ASSERT_EQ(stepRow(3), 0);
     // The slanted edge has passed the upright one: one moved behind the other.
@@ -223,14 +239,17 @@ TEST_F(KitEdges, StepsCrossingEdgesBackIntoOrder) {
     EXPECT_EQ(sk->active->tail, a[1]);
 }
 
-TEST_F(KitEdges, EdgesHeldAtTheLeftOfTheGrid) {
+TEST_F(KitEdges, EdgesHeldAtTheLeftOfTheGrid)
+{
     startFrame();
     ASSERT_EQ(edge({1, 6.0f, 0}, {-9, 1.0f, 0}), 0);
-    for (int32_t row = 15; row >= 3; --row) ASSERT_EQ(stepRow(row), 0);
+    for (int32_t row = 15; row >= 3; --row)
+        ASSERT_EQ(stepRow(row), 0);
     EXPECT_EQ(active()[0]->key, 0);  // 1 - 2 x 3 would be -5
 }
 
-TEST_F(KitEdges, LineEdges) {
+TEST_F(KitEdges, LineEdges)
+{
     LineEdge t{};
     t.prim = prim;
     // A segment within a quarter row is a point at the middle of its two y.
@@ -240,7 +259,8 @@ TEST_F(KitEdges, LineEdges) {
     auto* l = static_cast<LineEdge*>(sk->ysort->buckets[3].head->payload);
     EXPECT_TRUE(l->flags & kLenPoint);
     EXPECT_EQ(l->cur[0], fx(4.0f));  // the lower point
-    EXPECT_EQ(l->cur[1], saturateToInt32((floatToFix1616(3.1f) / 65536.0 + floatToFix1616(3.2f) / 65536.0) * 0.5 * 65536.0));
+    EXPECT_EQ(l->cur[1],
+              saturateToInt32((floatToFix1616(3.1f) / 65536.0 + floatToFix1616(3.2f) / 65536.0) * 0.5 * 65536.0));
     EXPECT_EQ(l->topY, l->cur[1]);
     EXPECT_EQ(l->prev[0], fx(7.0));  // the upper point
 
@@ -256,7 +276,8 @@ TEST_F(KitEdges, LineEdges) {
     EXPECT_EQ(l->delta[1], -kFix);
 
     startFrame();
-    for (int32_t row = 15; row >= 9; --row) ASSERT_EQ(stepRow(row), 0);
+    for (int32_t row = 15; row >= 9; --row)
+        ASSERT_EQ(stepRow(row), 0);
     ASSERT_EQ(active().size(), 1u);
     EXPECT_EQ(active()[0]->key, fx(2.0));  // the smaller of the upper x and the first row's x
     ASSERT_EQ(stepRow(8), 0);
@@ -266,7 +287,8 @@ TEST_F(KitEdges, LineEdges) {
     EXPECT_EQ(prim->classWord, 2);
 }
 
-TEST_F(KitEdges, FlushingTheListFreesWhatWaits) {
+TEST_F(KitEdges, FlushingTheListFreesWhatWaits)
+{
     ASSERT_EQ(edge({0, 7.5f, 0}, {0, 1.0f, 0}), 0);
     ASSERT_EQ(edge({0, 3.5f, 0}, {0, 1.0f, 0}), 0);
     EXPECT_EQ(prim->refCount, 3);

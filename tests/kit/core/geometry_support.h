@@ -27,13 +27,15 @@ namespace geomtest {
 inline int32_t gReports = 0;
 inline int32_t gLastReport = 0;
 inline int32_t gAnswer = 0;
-inline int32_t countReport(int32_t code, int32_t) {
+inline int32_t countReport(int32_t code, int32_t)
+{
     ++gReports;
     gLastReport = code;
     return gAnswer;
 }
 
-inline VlXformPair identityPair() {
+inline VlXformPair identityPair()
+{
     VlXformPair t;
     t.flags = kXformIdentity;
     identityMatrix(&t.point);
@@ -42,7 +44,8 @@ inline VlXformPair identityPair() {
 }
 
 // A transform pair from a point matrix: its normal matrix is the adjunct.
-inline VlXformPair pairOf(const Matrix4f& m) {
+inline VlXformPair pairOf(const Matrix4f& m)
+{
     VlXformPair t;
     t.flags = 0;
     t.point = m;
@@ -52,7 +55,8 @@ inline VlXformPair pairOf(const Matrix4f& m) {
 
 // Releases the primitives a state holds, as a renderer's destroy does with
 // what no render consumed.
-inline int32_t dropStatePrims(VlRenderer*, VlInstMarker* s, void*) {
+inline int32_t dropStatePrims(VlRenderer*, VlInstMarker* s, void*)
+{
     while (VlPrimNode* n = s->prims) {
         s->prims = n->next;
         VlPrim* p = n->prim;
@@ -64,7 +68,8 @@ inline int32_t dropStatePrims(VlRenderer*, VlInstMarker* s, void*) {
 
 class KitGeometry : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         gReports = 0;
         gLastReport = 0;
         gAnswer = 0;
@@ -78,13 +83,15 @@ protected:
         view.rtLevel = 1;
         view.rowBuffer = &row;
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         stop();
         destroyKitContext(ctx);
     }
 
     // Releases the test's primitives, then the renderer.
-    void stop() {
+    void stop()
+    {
         for (VlPrim* p : prims) {
             vlRef(p);
             vlRelease(p);
@@ -99,7 +106,8 @@ protected:
     }
 
     // A renderer of the kind with the camera (the default one when null) set.
-    void start(int32_t kind = kRenderScanLine, const char* options = nullptr, const VlCamera* camera = nullptr) {
+    void start(int32_t kind = kRenderScanLine, const char* options = nullptr, const VlCamera* camera = nullptr)
+    {
         ASSERT_EQ(renderStart(ctx, kind, &r, nullptr, &view, nullptr, nullptr, options), 0);
         if (camera != nullptr) {
             ASSERT_EQ(setCamera(r, camera), 0);
@@ -112,13 +120,15 @@ protected:
 
     // A kit-made polygon of the vertices (floats per vertex each); the test
     // fixture releases it.
-    VlPrim* polygon(const std::vector<float>& v, int32_t floats = 3, uint16_t format = 0) {
+    VlPrim* polygon(const std::vector<float>& v, int32_t floats = 3, uint16_t format = 0)
+    {
         const uint16_t shape[2] = {static_cast<uint16_t>(v.size() / static_cast<size_t>(floats)),
                                    static_cast<uint16_t>(floats)};
         void* data;
         EXPECT_EQ(primNewData(ctx, kClassPolygon, const_cast<uint16_t*>(shape), &data), 0);
         auto* pd = static_cast<VlPolyData*>(data);
-        if (!v.empty()) std::memcpy(pd->vertices, v.data(), v.size() * sizeof(float));
+        if (!v.empty())
+            std::memcpy(pd->vertices, v.data(), v.size() * sizeof(float));
         pd->format = static_cast<int16_t>(format);
         VlPrim* p;
         EXPECT_EQ(primCreate(ctx, &p, data, kClassPolygon), 0);
@@ -129,7 +139,8 @@ protected:
 
     // Gives the primitive a surface procedure with the mask (the renderer's
     // error shader stands for any surface).
-    void surface(VlPrim* p, uint32_t mask) {
+    void surface(VlPrim* p, uint32_t mask)
+    {
         vlRef(r->errorShader);
         p->surface = r->errorShader;
         p->mask = mask;

@@ -15,29 +15,35 @@ using namespace comptest;
 
 class KitGrid : public KitComposite {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         KitComposite::SetUp();
         ASSERT_EQ(newSpatialSub(&g, kSubdivUniform, ctx), 0);
         // Any primitive will do as an object: the grid only keeps it.
         dummy = polygon({0, 0, 0, 1, 0, 0, 0, 1, 0});
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         destroySpatialSub(g);
         KitComposite::TearDown();
     }
-    void add(float x0, float y0, float z0, float x1, float y1, float z1) {
+    void add(float x0, float y0, float z0, float x1, float y1, float z1)
+    {
         const float b[6] = {x0, y0, z0, x1, y1, z1};
         ASSERT_EQ(ussAdd(g, dummy, 0, b), 0);
     }
     // The cells the ray visits that hold something, and the walk's end code.
-    std::vector<int32_t> walk(const float o[3], const float d[3], float maxDist = 0.0f, int32_t* end = nullptr) {
+    std::vector<int32_t> walk(const float o[3], const float d[3], float maxDist = 0.0f, int32_t* end = nullptr)
+    {
         std::vector<int32_t> cells;
         int32_t status = ussStartRay(g, o, d, maxDist);
         if (status == 0) {
             VlCellNode* list;
-            while ((status = ussNextCell(g, &list, 0, nullptr)) == 0) cells.push_back(g->current);
+            while ((status = ussNextCell(g, &list, 0, nullptr)) == 0)
+                cells.push_back(g->current);
         }
-        if (end != nullptr) *end = status;
+        if (end != nullptr)
+            *end = status;
         return cells;
     }
 
@@ -45,7 +51,8 @@ protected:
     VlPrim* dummy = nullptr;
 };
 
-TEST_F(KitGrid, OneObjectGivesTwoCellsOnItsLargestAxis) {
+TEST_F(KitGrid, OneObjectGivesTwoCellsOnItsLargestAxis)
+{
     add(0, 0, 0, 4, 2, 1);
     ASSERT_EQ(ussBuild(g), 0);
     EXPECT_EQ(g->cells[0], 2);
@@ -56,15 +63,18 @@ TEST_F(KitGrid, OneObjectGivesTwoCellsOnItsLargestAxis) {
     EXPECT_EQ(g->dirty, 0);
 }
 
-TEST_F(KitGrid, EmptyGridHoldsNothing) {
+TEST_F(KitGrid, EmptyGridHoldsNothing)
+{
     EXPECT_EQ(ussBuild(g), kGridMiss);
     const float o[3] = {0, 0, 0}, d[3] = {1, 0, 0};
     EXPECT_EQ(ussStartRay(g, o, d, 0), kGridMiss);
 }
 
-TEST_F(KitGrid, FlatSceneGetsOneThinLayer) {
+TEST_F(KitGrid, FlatSceneGetsOneThinLayer)
+{
     // Eight objects in the plane z = 3: k = 2.
-    for (int i = 0; i < 8; ++i) add(float(i), float(i % 3) * 4.0f, 3, float(i) + 2, float(i % 3) * 4.0f + 2, 3);
+    for (int i = 0; i < 8; ++i)
+        add(float(i), float(i % 3) * 4.0f, 3, float(i) + 2, float(i % 3) * 4.0f + 2, 3);
     ASSERT_EQ(ussBuild(g), 0);
     EXPECT_FLOAT_EQ(g->boxMin[2], 3.0f - 0.005f);
     EXPECT_FLOAT_EQ(g->boxMax[2], 3.0f + 0.005f);
@@ -73,7 +83,8 @@ TEST_F(KitGrid, FlatSceneGetsOneThinLayer) {
     EXPECT_EQ(g->cells[1], 3);
 }
 
-TEST_F(KitGrid, CrowdedTopLevelCellBecomesANestedGrid) {
+TEST_F(KitGrid, CrowdedTopLevelCellBecomesANestedGrid)
+{
     VlPrim* ss;
     void* data;
     ASSERT_EQ(primNewData(ctx, kClassSSObject, nullptr, &data), 0);
@@ -97,7 +108,7 @@ TEST_F(KitGrid, CrowdedTopLevelCellBecomesANestedGrid) {
     EXPECT_EQ(corner->next, nullptr);  // the nested grid is the cell's only item
     VlGridEntry* e = corner->entry;
     EXPECT_EQ(e->flags & kEntryNested, kEntryNested);
-    EXPECT_EQ(top->entries, e);        // at the front of the entry list
+    EXPECT_EQ(top->entries, e);  // at the front of the entry list
     ASSERT_EQ(e->prim->cls->id, kClassSSObject);
     VlSpatialSub* nested = ssGrid(e->prim);
     EXPECT_EQ(nested->level, 1);
@@ -115,7 +126,8 @@ TEST_F(KitGrid, CrowdedTopLevelCellBecomesANestedGrid) {
             ++items;
             EXPECT_EQ(node->entry->flags & kEntryNested, 0u);
         }
-        if (items > 200) ++crowded;
+        if (items > 200)
+            ++crowded;
     }
     EXPECT_EQ(crowded, 1);
     // Other cells of the top grid hold the spanning object alone.
@@ -126,18 +138,21 @@ TEST_F(KitGrid, CrowdedTopLevelCellBecomesANestedGrid) {
 // Eight objects over the box 0..3 x 0..1 x 0..1: k = 2, cells 3 x 1 x 1.
 class KitGridWalk : public KitGrid {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         KitGrid::SetUp();
         add(0, 0, 0, 0.1f, 0.1f, 0.1f);
         add(2.9f, 0.9f, 0.9f, 3, 1, 1);
-        for (int i = 0; i < 6; ++i) add(0.4f + 0.5f * i, 0.4f, 0.4f, 0.45f + 0.5f * i, 0.45f, 0.45f);
+        for (int i = 0; i < 6; ++i)
+            add(0.4f + 0.5f * i, 0.4f, 0.4f, 0.45f + 0.5f * i, 0.45f, 0.45f);
         ASSERT_EQ(ussBuild(g), 0);
         ASSERT_EQ(g->cells[0], 3);
         ASSERT_EQ(g->cells[1], 1);
     }
 };
 
-TEST_F(KitGridWalk, RayAlongAnAxisStepsOnlyOnIt) {
+TEST_F(KitGridWalk, RayAlongAnAxisStepsOnlyOnIt)
+{
     const float o[3] = {-1, 0.5f, 0.5f}, d[3] = {1, 0, 0};
     int32_t end;
     EXPECT_EQ(walk(o, d, 0, &end), (std::vector<int32_t>{0, 1, 2}));
@@ -149,13 +164,15 @@ TEST_F(KitGridWalk, RayAlongAnAxisStepsOnlyOnIt) {
     EXPECT_EQ(walk(o2, back), (std::vector<int32_t>{2, 1, 0}));
 }
 
-TEST_F(KitGridWalk, RayFromInsideStartsAtItsOrigin) {
+TEST_F(KitGridWalk, RayFromInsideStartsAtItsOrigin)
+{
     const float o[3] = {1.5f, 0.5f, 0.5f}, d[3] = {1, 0, 0};
     EXPECT_EQ(walk(o, d), (std::vector<int32_t>{1, 2}));
     EXPECT_FLOAT_EQ(g->entry[0], 1.5f);
 }
 
-TEST_F(KitGridWalk, BoxBehindTheOriginIsNoEntry) {
+TEST_F(KitGridWalk, BoxBehindTheOriginIsNoEntry)
+{
     const float o[3] = {5, 0.5f, 0.5f}, d[3] = {1, 0, 0};
     EXPECT_EQ(ussStartRay(g, o, d, 0), kGridMiss);
     const float o2[3] = {-1, 3, 0.5f}, d2[3] = {1, 0, 0};  // passes above the box
@@ -164,7 +181,8 @@ TEST_F(KitGridWalk, BoxBehindTheOriginIsNoEntry) {
     EXPECT_EQ(ussStartRay(g, o, zero, 0), kGridMiss);
 }
 
-TEST_F(KitGridWalk, RayEndingInACellStillVisitsIt) {
+TEST_F(KitGridWalk, RayEndingInACellStillVisitsIt)
+{
     const float o[3] = {-1, 0.5f, 0.5f}, d[3] = {1, 0, 0};
     // The ray ends at x = 1.5, inside the middle cell.
     int32_t end;
@@ -174,7 +192,8 @@ TEST_F(KitGridWalk, RayEndingInACellStillVisitsIt) {
     EXPECT_EQ(ussStartRay(g, o, d, 0.5f), kGridMiss);
 }
 
-TEST_F(KitGridWalk, HitInTheCurrentCellEndsTheWalk) {
+TEST_F(KitGridWalk, HitInTheCurrentCellEndsTheWalk)
+{
     const float o[3] = {-1, 0.5f, 0.5f}, d[3] = {1, 0, 0};
     ASSERT_EQ(ussStartRay(g, o, d, 0), 0);
     VlCellNode* list;
@@ -185,10 +204,11 @@ TEST_F(KitGridWalk, HitInTheCurrentCellEndsTheWalk) {
     EXPECT_EQ(ussNextCell(g, &list, 1, later), kGridHitHere);
 }
 
-TEST_F(KitGrid, CornerCrossingStepsOnTwoAxesAtOnce) {
+TEST_F(KitGrid, CornerCrossingStepsOnTwoAxesAtOnce)
+{
     // Eight objects filling 0..2 x 0..2 x 0..0.1: k = 2, cells 3 x 3 x 1.
-    for (int i = 0; i < 8; ++i) add(float(i % 3) * 0.9f, float(i / 3) * 0.9f, 0, float(i % 3) * 0.9f + 0.2f,
-                                     float(i / 3) * 0.9f + 0.2f, 0.1f);
+    for (int i = 0; i < 8; ++i)
+        add(float(i % 3) * 0.9f, float(i / 3) * 0.9f, 0, float(i % 3) * 0.9f + 0.2f, float(i / 3) * 0.9f + 0.2f, 0.1f);
     add(0, 0, 0, 1.5f, 1.5f, 0.1f);
     ASSERT_EQ(ussBuild(g), 0);
     ASSERT_EQ(g->cells[0], 3);
@@ -200,10 +220,12 @@ TEST_F(KitGrid, CornerCrossingStepsOnTwoAxesAtOnce) {
     ASSERT_GE(cells.size(), 2u);
     EXPECT_EQ(cells[0], gridCellIndex(g, 0, 0, 0));
     EXPECT_EQ(cells[1], gridCellIndex(g, 1, 1, 0));
-    for (int32_t c : cells) EXPECT_EQ(c % 3, (c / 3) % 3) << c;
+    for (int32_t c : cells)
+        EXPECT_EQ(c % 3, (c / 3) % 3) << c;
 }
 
-TEST_F(KitGrid, ObjectAddedAfterTheFirstRayIsPlaced) {
+TEST_F(KitGrid, ObjectAddedAfterTheFirstRayIsPlaced)
+{
     add(0, 0, 0, 1, 1, 1);
     add(3, 0, 0, 4, 1, 1);
     const float o[3] = {-1, 0.5f, 0.5f}, d[3] = {1, 0, 0};
@@ -216,11 +238,13 @@ TEST_F(KitGrid, ObjectAddedAfterTheFirstRayIsPlaced) {
     ASSERT_EQ(ussStartRay(g, o, d, 0), 0);
     VlCellNode* list;
     while (ussNextCell(g, &list, 0, nullptr) == 0)
-        for (VlCellNode* n = list; n != nullptr; n = n->next) seen = seen || n->entry->prim == late;
+        for (VlCellNode* n = list; n != nullptr; n = n->next)
+            seen = seen || n->entry->prim == late;
     EXPECT_TRUE(seen);
 }
 
-TEST_F(KitGrid, MoveToFrontReordersTheCurrentCell) {
+TEST_F(KitGrid, MoveToFrontReordersTheCurrentCell)
+{
     VlPrim* a = polygon({0, 0, 0, 1, 0, 0, 0, 1, 0});
     VlPrim* b = polygon({0, 0, 0, 1, 0, 0, 0, 1, 0});
     const float box[6] = {0, 0, 0, 1, 1, 1};

@@ -13,32 +13,39 @@ using namespace comptest;
 
 class KitInstance : public KitComposite {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         KitComposite::SetUp();
         start();
         s = r->currentState;
     }
-    void TearDown() override {
-        if (r != nullptr) dropStatePrims(s);
+    void TearDown() override
+    {
+        if (r != nullptr)
+            dropStatePrims(s);
         KitComposite::TearDown();
     }
     VlPrim* free(VlPrim* p) { return loose(p); }
     VlPrim* tri() { return free(polygon({0, 0, 0, 1, 0, 0, 0, 1, 0})); }
-    int32_t nodes() {
+    int32_t nodes()
+    {
         int32_t n = 0;
-        for (VlPrimNode* node = s->prims; node != nullptr; node = node->next) ++n;
+        for (VlPrimNode* node = s->prims; node != nullptr; node = node->next)
+            ++n;
         return n;
     }
     VlInstMarker* s = nullptr;
 };
 
-TEST_F(KitInstance, BoundIsTheUnionOfTheBoxesAdded) {
+TEST_F(KitInstance, BoundIsTheUnionOfTheBoxesAdded)
+{
     VlBound a{kBoundBox, {0, 0, 0, 1, 1, 1}}, b{kBoundBox, {-2, 0.5f, 0, 0.5f, 3, 0.5f}};
     ASSERT_EQ(instAddPrim(r, s, tri(), &a), 0);
     EXPECT_NE(s->flags & kInstBoundValid, 0u);
     ASSERT_EQ(instAddPrim(r, s, tri(), &b), 0);
     const float expect[6] = {-2, 0, 0, 1, 3, 1};
-    for (int i = 0; i < 6; ++i) EXPECT_EQ(s->bound.v[i], expect[i]) << i;
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(s->bound.v[i], expect[i]) << i;
     EXPECT_EQ(s->bound.kind, kBoundBox);
     EXPECT_EQ(s->flags & kInstUnbound, 0u);
     // The nodes with a box carry a copy of it.
@@ -46,7 +53,8 @@ TEST_F(KitInstance, BoundIsTheUnionOfTheBoxesAdded) {
     EXPECT_EQ(s->prims->bound->v[0], -2.0f);
 }
 
-TEST_F(KitInstance, OneUnboundedPrimitiveMakesTheContentsUnbounded) {
+TEST_F(KitInstance, OneUnboundedPrimitiveMakesTheContentsUnbounded)
+{
     VlBound a{kBoundBox, {0, 0, 0, 1, 1, 1}};
     ASSERT_EQ(instAddPrim(r, s, tri(), nullptr), 0);
     EXPECT_NE(s->flags & kInstNoBound, 0u);
@@ -56,7 +64,8 @@ TEST_F(KitInstance, OneUnboundedPrimitiveMakesTheContentsUnbounded) {
     EXPECT_EQ(s->prims->next->bound, nullptr);
 }
 
-TEST_F(KitInstance, SamePrimitiveTwiceGivesTwoNodes) {
+TEST_F(KitInstance, SamePrimitiveTwiceGivesTwoNodes)
+{
     VlPrim* p = tri();
     ASSERT_EQ(instAddPrim(r, s, p, nullptr), 0);
     ASSERT_EQ(instAddPrim(r, s, p, nullptr), 0);
@@ -65,7 +74,8 @@ TEST_F(KitInstance, SamePrimitiveTwiceGivesTwoNodes) {
     EXPECT_EQ(p->owner, s);
 }
 
-TEST_F(KitInstance, WrappedObjectsAreKitMadeAndOwned) {
+TEST_F(KitInstance, WrappedObjectsAreKitMadeAndOwned)
+{
     int node = 0;
     VlBound box{kBoundBox, {0, 0, 0, 2, 2, 2}};
     ASSERT_EQ(instAddNodeObject(r, s, &node, &box), 0);
@@ -89,7 +99,8 @@ TEST_F(KitInstance, WrappedObjectsAreKitMadeAndOwned) {
     vlRelease(l);
 }
 
-TEST_F(KitInstance, PreparationTransformComesFromTheOwner) {
+TEST_F(KitInstance, PreparationTransformComesFromTheOwner)
+{
     VlPrim* p = tri();
     Matrix4f m;
     identityMatrix(&m);

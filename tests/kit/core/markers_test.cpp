@@ -15,14 +15,16 @@ using namespace scantest;
 
 class KitMarkers : public KitScan {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         KitScan::SetUp();
         beginScan();
         identityView();
     }
     // A list primitive with the given members (each a triangle in sample
     // coordinates); the test holds it.
-    VlPrim* list(std::initializer_list<std::vector<float>> triangles, std::vector<VlPrim*>* members) {
+    VlPrim* list(std::initializer_list<std::vector<float>> triangles, std::vector<VlPrim*>* members)
+    {
         void* data;
         EXPECT_EQ(primNewData(ctx, kClassList, nullptr, &data), 0);
         VlPrim* l;
@@ -39,14 +41,17 @@ protected:
         }
         return l;
     }
-    std::vector<void*> payloads(int32_t row, YSortEnter kind) {
+    std::vector<void*> payloads(int32_t row, YSortEnter kind)
+    {
         std::vector<void*> out;
         for (YSortEntry* e = sk->ysort->buckets[row].head; e != nullptr; e = e->next)
-            if (e->enter == kind) out.push_back(e->payload);
+            if (e->enter == kind)
+                out.push_back(e->payload);
         return out;
     }
     // A polygon the test holds, not prepared yet.
-    VlPrim* preparedLater(const std::vector<float>& v) {
+    VlPrim* preparedLater(const std::vector<float>& v)
+    {
         VlPrim* p = polygon(v);
         surface(p, 0x1000);
         prims.pop_back();
@@ -54,14 +59,17 @@ protected:
         held.push_back(p);
         return p;
     }
-    int32_t firstRowOf(VlPrim* p) {
+    int32_t firstRowOf(VlPrim* p)
+    {
         for (size_t i = 0; i < gDrawn.size(); ++i)
-            if (gDrawn[i].front == p) return drawnRow[i];
+            if (gDrawn[i].front == p)
+                return drawnRow[i];
         return -1;
     }
 };
 
-TEST_F(KitMarkers, ExpansionFilesChildrenAtTheirOwnRows) {
+TEST_F(KitMarkers, ExpansionFilesChildrenAtTheirOwnRows)
+{
     std::vector<VlPrim*> m;
     VlPrim* l = list({{4, 12, 5, 1, 8, 5, 9, 9, 5}, {20, 6, 5, 18, 2, 5, 26, 3, 5}}, &m);
     // Above the image: the instance-level marker waits on the top row.
@@ -80,7 +88,7 @@ TEST_F(KitMarkers, ExpansionFilesChildrenAtTheirOwnRows) {
     EXPECT_EQ(payloads(5, drawPPYSM), std::vector<void*>{m[1]});
     EXPECT_EQ(l->refCount, 1);
     for (VlPrim* p : m) {
-        EXPECT_TRUE(p->flags & kPrimFlag8);  // expanded children are in camera space
+        EXPECT_TRUE(p->flags & kPrimFlag8);      // expanded children are in camera space
         EXPECT_FALSE(p->flags & kPrimPrepared);  // nothing is prepared before its row
     }
     sk->ysort->topRow = 14;
@@ -99,7 +107,8 @@ TEST_F(KitMarkers, ExpansionFilesChildrenAtTheirOwnRows) {
     EXPECT_EQ(marker, nullptr);
 }
 
-TEST_F(KitMarkers, ChildrenAreNeverFiledAboveTheRowBeingScanned) {
+TEST_F(KitMarkers, ChildrenAreNeverFiledAboveTheRowBeingScanned)
+{
     VlPrim* p = polygon({4, 12, 5, 1, 2, 5, 9, 3, 5});
     surface(p, 0x1000);
     // While row 5 is scanned, a child whose top is row 11 waits on row 5,
@@ -119,9 +128,11 @@ TEST_F(KitMarkers, ChildrenAreNeverFiledAboveTheRowBeingScanned) {
     EXPECT_EQ(p->refCount, 2);  // one per marker
 }
 
-TEST_F(KitMarkers, ContinuingChildrenShareTheId) {
+TEST_F(KitMarkers, ContinuingChildrenShareTheId)
+{
     std::vector<VlPrim*> m;
-    VlPrim* l = list({{4, 12, 5, 1, 8, 5, 9, 9, 5}, {4, 12, 5, 9, 9, 5, 12, 12, 5}, {20, 6, 5, 18, 2, 5, 26, 3, 5}}, &m);
+    VlPrim* l =
+        list({{4, 12, 5, 1, 8, 5, 9, 9, 5}, {4, 12, 5, 9, 9, 5, 12, 12, 5}, {20, 6, 5, 18, 2, 5, 26, 3, 5}}, &m);
     // Members are expanded newest first: m[2], m[1], m[0]; m[0] continues m[1].
     m[0]->flags |= kPrimContinues;
     const int32_t ids[3] = {m[0]->id, m[1]->id, m[2]->id};
@@ -136,7 +147,8 @@ TEST_F(KitMarkers, ContinuingChildrenShareTheId) {
     EXPECT_EQ(m[2]->id, ids[2]);
 }
 
-TEST_F(KitMarkers, KillMarkersTakeInstancesOutOfTheTree) {
+TEST_F(KitMarkers, KillMarkersTakeInstancesOutOfTheTree)
+{
     VlInstMarker* root = r->rootState;
     ASSERT_NE(root, nullptr);
     VlInstMarker* a = newInstMarker(0);
@@ -174,7 +186,8 @@ TEST_F(KitMarkers, KillMarkersTakeInstancesOutOfTheTree) {
     vlRelease(b);
 }
 
-TEST_F(KitMarkers, PreparationFailuresAreForgivenOrStop) {
+TEST_F(KitMarkers, PreparationFailuresAreForgivenOrStop)
+{
     // A polygon with no area fails preparation with 97.
     VlPrim* p = preparedLater({1, 1, 5, 2, 2, 5, 3, 3, 5});
     vlRef(p);  // the marker's reference

@@ -7,24 +7,30 @@
 
 namespace {
 
-Matrix4f rowsOf(std::initializer_list<float> values) {
+Matrix4f rowsOf(std::initializer_list<float> values)
+{
     Matrix4f m{};
     int i = 0;
-    for (float v : values) m.m[i++] = v;
+    for (float v : values)
+        m.m[i++] = v;
     return m;
 }
 
-void expectNear(const Matrix4f& a, const Matrix4f& b, float tolerance) {
-    for (int i = 0; i < 16; ++i) EXPECT_NEAR(a.m[i], b.m[i], tolerance) << "element " << i;
+void expectNear(const Matrix4f& a, const Matrix4f& b, float tolerance)
+{
+    for (int i = 0; i < 16; ++i)
+        EXPECT_NEAR(a.m[i], b.m[i], tolerance) << "element " << i;
 }
 
-Matrix4f identity() {
+Matrix4f identity()
+{
     Matrix4f m;
     identityMatrix(&m);
     return m;
 }
 
-TEST(KitMatrix, MultiplyInPlaceAndTranspose) {
+TEST(KitMatrix, MultiplyInPlaceAndTranspose)
+{
     Matrix4f a = rowsOf({1, 2, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 3, 4, 5, 1});
     Matrix4f b = rowsOf({2, 0, 0, 0, 0, 3, 0, 0, 0, 0, 4, 0, 0, 0, 0, 1});
     Matrix4f out;
@@ -40,7 +46,8 @@ TEST(KitMatrix, MultiplyInPlaceAndTranspose) {
     expectNear(t, out, 0);
 }
 
-TEST(KitMatrix, TranslateScaleAndPerspectiveMultiplyFromTheRight) {
+TEST(KitMatrix, TranslateScaleAndPerspectiveMultiplyFromTheRight)
+{
     Matrix4f m = identity();
     scaleMatrix(&m, 2, 3, 4);
     translateMatrix(&m, 1, 1, 1);  // m x T: scale first, then move
@@ -55,7 +62,8 @@ TEST(KitMatrix, TranslateScaleAndPerspectiveMultiplyFromTheRight) {
     EXPECT_EQ(persp.m[15], 1.0f);
 }
 
-TEST(KitMatrix, InverseOfAGeneralMatrix) {
+TEST(KitMatrix, InverseOfAGeneralMatrix)
+{
     Matrix4f m = rowsOf({2, 0, 1, 0, 1, 3, 0, 0, 0, 1, 4, 0, 5, -2, 1, 1});
     EXPECT_NEAR(determinant4(&m), 2 * 12 - 0 + 1 * 1, 1e-9);  // 25
     Matrix4f inv;
@@ -70,7 +78,8 @@ TEST(KitMatrix, InverseOfAGeneralMatrix) {
     expectNear(untouched, identity(), 0);
 }
 
-TEST(KitMatrix, AffineInverseIsRelativeToTheMatrixSize) {
+TEST(KitMatrix, AffineInverseIsRelativeToTheMatrixSize)
+{
     Matrix4f small = identity();
     scaleMatrix(&small, 1e-3f, 1e-3f, 1e-3f);
     translateMatrix(&small, 1, 2, 3);
@@ -87,7 +96,8 @@ TEST(KitMatrix, AffineInverseIsRelativeToTheMatrixSize) {
     expectNear(untouched, identity(), 0);
 }
 
-TEST(KitMatrix, AdjunctCarriesNormals) {
+TEST(KitMatrix, AdjunctCarriesNormals)
+{
     // A shear: a normal carried by the cofactor matrix stays perpendicular
     // to the carried surface.
     Matrix4f m = rowsOf({1, 0, 0, 0, 2, 1, 0, 0, 0, 0, 3, 0, 7, 8, 9, 1});
@@ -105,7 +115,8 @@ TEST(KitMatrix, AdjunctCarriesNormals) {
     EXPECT_NEAR(dotVec3(t3, n2), 0.0f, 1e-6f);
 }
 
-TEST(KitMatrix, VectorHelpers) {
+TEST(KitMatrix, VectorHelpers)
+{
     float a[3] = {1, 0, 0}, b[3] = {0, 1, 0}, c[3];
     crossVec3(a, b, c);
     EXPECT_EQ(c[2], 1.0f);
@@ -126,7 +137,8 @@ TEST(KitMatrix, VectorHelpers) {
     EXPECT_EQ(d[2], 2.0f);
 }
 
-TEST(KitMatrix, ViewingMatrixOfTheDefaultCamera) {
+TEST(KitMatrix, ViewingMatrixOfTheDefaultCamera)
+{
     VlCamera* cam = newDefaultCamera();
     ASSERT_NE(cam, nullptr);
     EXPECT_EQ(cam->kind, kCameraPerspective);
@@ -150,7 +162,8 @@ TEST(KitMatrix, ViewingMatrixOfTheDefaultCamera) {
     destroyCamera(cam);
 }
 
-TEST(KitMatrix, ViewingMatrixFromATargetAndItsFailures) {
+TEST(KitMatrix, ViewingMatrixFromATargetAndItsFailures)
+{
     float eye[3] = {10, 0, 0}, target[3] = {0, 0, 0}, up[3] = {0, 0, 1};
     Matrix4f view;
     ASSERT_EQ(getVMatrix(&view, eye, target, up, 1), 0);
@@ -169,7 +182,8 @@ TEST(KitMatrix, ViewingMatrixFromATargetAndItsFailures) {
     EXPECT_EQ(getVMatrix(&view, eye, along, up, 0), kVlUpParallel);
 }
 
-TEST(KitCamera, NewCameraIsZeroAndResetKeepsTheOwnMatrix) {
+TEST(KitCamera, NewCameraIsZeroAndResetKeepsTheOwnMatrix)
+{
     VlCamera* cam = newCamera();
     EXPECT_EQ(cam->refCount, 0);
     EXPECT_EQ(cam->kind, 0);

@@ -8,7 +8,8 @@
 
 namespace {
 
-TEST(KitAllocator, ZeroBytesIsAValidBlock) {
+TEST(KitAllocator, ZeroBytesIsAValidBlock)
+{
     int64_t before = vlBytesInUse();
     void* p = getBytes(0);
     ASSERT_NE(p, nullptr);
@@ -17,7 +18,8 @@ TEST(KitAllocator, ZeroBytesIsAValidBlock) {
     EXPECT_EQ(freeBytes(nullptr), 0);
 }
 
-TEST(KitAllocator, RunningTotalAndPeak) {
+TEST(KitAllocator, RunningTotalAndPeak)
+{
     // Sizes above any earlier peak, so that the peak they set is theirs.
     int64_t base = vlBytesPeak();
     ASSERT_EQ(vlBytesInUse(), 0);
@@ -34,7 +36,8 @@ TEST(KitAllocator, RunningTotalAndPeak) {
     EXPECT_EQ(vlBytesInUse(), 0);
 }
 
-TEST(KitAllocator, BlocksAreSixteenByteAligned) {
+TEST(KitAllocator, BlocksAreSixteenByteAligned)
+{
     std::vector<void*> blocks;
     for (size_t n : {1u, 3u, 8u, 17u, 100u}) {
         void* p = getBytes(n);
@@ -42,23 +45,28 @@ TEST(KitAllocator, BlocksAreSixteenByteAligned) {
         EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % 16, 0u) << n;
         blocks.push_back(p);
     }
-    for (void* p : blocks) freeBytes(p);
+    for (void* p : blocks)
+        freeBytes(p);
 }
 
-TEST(KitAllocator, ResizeKeepsContentsAndCounts) {
+TEST(KitAllocator, ResizeKeepsContentsAndCounts)
+{
     char* p = static_cast<char*>(getBytes(8));
-    for (int i = 0; i < 8; ++i) p[i] = static_cast<char>('a' + i);
+    for (int i = 0; i < 8; ++i)
+        p[i] = static_cast<char>('a' + i);
     int64_t before = vlBytesInUse();
     char* q = static_cast<char*>(reGetBytes(p, 4000));
     ASSERT_NE(q, nullptr);
     EXPECT_EQ(vlBytesInUse(), before - 8 + 4000);
     EXPECT_EQ(blockSize(q), 4000u);
-    for (int i = 0; i < 8; ++i) EXPECT_EQ(q[i], 'a' + i);
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(q[i], 'a' + i);
     freeBytes(q);
     EXPECT_EQ(vlBytesInUse(), before - 8);
 }
 
-TEST(KitAllocator, ResizeOfNullAllocatesNothing) {
+TEST(KitAllocator, ResizeOfNullAllocatesNothing)
+{
     int64_t before = vlBytesInUse();
     int64_t peak = vlBytesPeak();
     EXPECT_EQ(reGetBytes(nullptr, 100), nullptr);
@@ -66,7 +74,8 @@ TEST(KitAllocator, ResizeOfNullAllocatesNothing) {
     EXPECT_EQ(vlBytesPeak(), peak);
 }
 
-TEST(KitAllocator, SizesThatWouldWrapAreRefused) {
+TEST(KitAllocator, SizesThatWouldWrapAreRefused)
+{
     int64_t before = vlBytesInUse();
     EXPECT_EQ(getBytes(SIZE_MAX), nullptr);
     EXPECT_EQ(getBytes(SIZE_MAX - 8), nullptr);
@@ -78,7 +87,8 @@ TEST(KitAllocator, SizesThatWouldWrapAreRefused) {
     EXPECT_EQ(vlBytesInUse(), before);
 }
 
-TEST(KitObjects, NewObjectStartsAtZeroAndLastReleaseDestroys) {
+TEST(KitObjects, NewObjectStartsAtZeroAndLastReleaseDestroys)
+{
     int64_t before = vlBytesInUse();
     VlObject* o = newObject(40);
     ASSERT_NE(o, nullptr);
@@ -93,7 +103,8 @@ TEST(KitObjects, NewObjectStartsAtZeroAndLastReleaseDestroys) {
     EXPECT_EQ(vlBytesInUse(), before);
 }
 
-TEST(KitObjects, ObjectArrayHoldsTheFirstElementInItsHeader) {
+TEST(KitObjects, ObjectArrayHoldsTheFirstElementInItsHeader)
+{
     VlObject* o = newObjectArray(64, 12, 5);
     ASSERT_NE(o, nullptr);
     EXPECT_EQ(blockSize(o), 64u + 4 * 12);
@@ -102,7 +113,8 @@ TEST(KitObjects, ObjectArrayHoldsTheFirstElementInItsHeader) {
 }
 
 // Pool behaviour: which request comes from where.
-TEST(KitPool, FirstCountZeroAnswersNull) {
+TEST(KitPool, FirstCountZeroAnswersNull)
+{
     VlBlockMgr* pool = newBlockMgr(16, 0, 20);
     ASSERT_NE(pool, nullptr);
     EXPECT_EQ(allocBlockItem(pool), nullptr);
@@ -111,7 +123,8 @@ TEST(KitPool, FirstCountZeroAnswersNull) {
     destroyBlockMgr(pool);
 }
 
-TEST(KitPool, CarveBeforeFreeListAndGrowthCounts) {
+TEST(KitPool, CarveBeforeFreeListAndGrowthCounts)
+{
     VlBlockMgr* pool = newBlockMgr(32, 2, 3);
     ASSERT_NE(pool, nullptr);
     char* a = static_cast<char*>(allocBlockItem(pool));
@@ -140,14 +153,16 @@ TEST(KitPool, CarveBeforeFreeListAndGrowthCounts) {
     destroyBlockMgr(pool);
 }
 
-TEST(KitPool, GrowthCountZeroStopsAfterTheFirstBlock) {
+TEST(KitPool, GrowthCountZeroStopsAfterTheFirstBlock)
+{
     VlBlockMgr* pool = newBlockMgr(8, 1, 0);
     EXPECT_NE(allocBlockItem(pool), nullptr);
     EXPECT_EQ(allocBlockItem(pool), nullptr);
     destroyBlockMgr(pool);
 }
 
-TEST(KitPool, ItemsHoldAtLeastAPointer) {
+TEST(KitPool, ItemsHoldAtLeastAPointer)
+{
     VlBlockMgr* pool = newBlockMgr(1, 4, 4);
     EXPECT_EQ(pool->itemSize, static_cast<int32_t>(sizeof(void*)));
     char* a = static_cast<char*>(allocBlockItem(pool));
@@ -156,7 +171,8 @@ TEST(KitPool, ItemsHoldAtLeastAPointer) {
     destroyBlockMgr(pool);
 }
 
-TEST(KitPool, HugeCountsAreCutNotWrapped) {
+TEST(KitPool, HugeCountsAreCutNotWrapped)
+{
     // 2^31 - 1 items of 8 bytes would need 16 GiB; the block is cut to what
     // the 32-bit size limit holds, and the heap is then allowed to refuse.
     int64_t before = vlBytesInUse();
@@ -173,10 +189,12 @@ TEST(KitPool, HugeCountsAreCutNotWrapped) {
     EXPECT_EQ(vlBytesInUse(), before);
 }
 
-TEST(KitPool, DestroyFreesEveryBlock) {
+TEST(KitPool, DestroyFreesEveryBlock)
+{
     int64_t before = vlBytesInUse();
     VlBlockMgr* pool = newBlockMgr(24, 3, 5);
-    for (int i = 0; i < 20; ++i) ASSERT_NE(allocBlockItem(pool), nullptr);
+    for (int i = 0; i < 20; ++i)
+        ASSERT_NE(allocBlockItem(pool), nullptr);
     EXPECT_GT(vlBytesInUse(), before);
     EXPECT_EQ(destroyBlockMgr(pool), 0);
     EXPECT_EQ(vlBytesInUse(), before);
@@ -188,7 +206,8 @@ TEST(KitPool, DestroyFreesEveryBlock) {
     EXPECT_EQ(vlBytesInUse(), before);
 }
 
-TEST(KitPool, ReleaseThroughTheObjectHeaderDestroysThePool) {
+TEST(KitPool, ReleaseThroughTheObjectHeaderDestroysThePool)
+{
     int64_t before = vlBytesInUse();
     VlBlockMgr* pool = newBlockMgr(16, 2, 2);
     allocBlockItem(pool);

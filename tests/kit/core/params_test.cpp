@@ -11,7 +11,8 @@
 
 namespace {
 
-TEST(KitParams, IntegerReaders) {
+TEST(KitParams, IntegerReaders)
+{
     struct Case {
         const char* text;
         int32_t asInt;
@@ -40,7 +41,8 @@ TEST(KitParams, IntegerReaders) {
     }
 }
 
-TEST(KitParams, FloatAndFixedReaders) {
+TEST(KitParams, FloatAndFixedReaders)
+{
     struct Case {
         const char* text;
         float asFloat;
@@ -51,8 +53,8 @@ TEST(KitParams, FloatAndFixedReaders) {
         {"-100.5", -100.5f, static_cast<int32_t>(0xff9b8000u)},
         {"", 0.0f, 0},
         {"abc", 0.0f, 0},
-        {"1e30", 1e30f, 2147483647},   // saturated, never undefined
-        {"nan", NAN, 0},                // NaN converts to 0
+        {"1e30", 1e30f, 2147483647},  // saturated, never undefined
+        {"nan", NAN, 0},              // NaN converts to 0
         {"-1e30", -1e30f, INT32_MIN},
     };
     for (const Case& c : cases) {
@@ -68,7 +70,8 @@ TEST(KitParams, FloatAndFixedReaders) {
     }
 }
 
-TEST(KitParams, ListReadersFillMissingValuesWithTheirDefaults) {
+TEST(KitParams, ListReadersFillMissingValuesWithTheirDefaults)
+{
     int32_t fixed3[3];
     getParamFixedList("1,0.5", fixed3);
     EXPECT_EQ(fixed3[0], 65536);
@@ -101,7 +104,8 @@ TEST(KitParams, ListReadersFillMissingValuesWithTheirDefaults) {
     EXPECT_EQ(d1[3], 1.0f);
 }
 
-TEST(KitParams, ScaledReaders) {
+TEST(KitParams, ScaledReaders)
+{
     uint8_t rgba[4] = {9, 9, 9, 9};
     getParamRGBA8("1,0.5", rgba);
     EXPECT_EQ(rgba[0], 255);
@@ -119,7 +123,8 @@ TEST(KitParams, ScaledReaders) {
     EXPECT_EQ(u[3], 1024);
 }
 
-TEST(KitParams, ColourWithFilter) {
+TEST(KitParams, ColourWithFilter)
+{
     struct Case {
         const char* text;
         float expected[8];
@@ -134,27 +139,33 @@ TEST(KitParams, ColourWithFilter) {
     for (const Case& c : cases) {
         float out[8];
         getParamColor8(c.text, out);
-        for (int i = 0; i < 8; ++i) EXPECT_EQ(out[i], c.expected[i]) << c.text << " at " << i;
+        for (int i = 0; i < 8; ++i)
+            EXPECT_EQ(out[i], c.expected[i]) << c.text << " at " << i;
     }
 }
 
-TEST(KitParams, MatrixIsReadColumnByColumnOverTheIdentity) {
+TEST(KitParams, MatrixIsReadColumnByColumnOverTheIdentity)
+{
     float m[9];
     getParamMatrix("1,2,3", m, 3, 3);
     const float rows[9] = {1, 0, 0, 2, 1, 0, 3, 0, 1};
-    for (int i = 0; i < 9; ++i) EXPECT_EQ(m[i], rows[i]) << i;
+    for (int i = 0; i < 9; ++i)
+        EXPECT_EQ(m[i], rows[i]) << i;
 
     getParamMatrix("5,x,7,8", m, 3, 3);  // an unreadable value keeps the identity's
     const float rows2[9] = {5, 8, 0, 0, 1, 0, 7, 0, 1};
-    for (int i = 0; i < 9; ++i) EXPECT_EQ(m[i], rows2[i]) << i;
+    for (int i = 0; i < 9; ++i)
+        EXPECT_EQ(m[i], rows2[i]) << i;
 
     float wide[6];  // two rows of three
     getParamMatrix("1,2,3,4,5,6", wide, 3, 2);
     const float rows3[6] = {1, 3, 5, 2, 4, 6};
-    for (int i = 0; i < 6; ++i) EXPECT_EQ(wide[i], rows3[i]) << i;
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(wide[i], rows3[i]) << i;
 }
 
-TEST(KitParams, StringQuotesAndBounds) {
+TEST(KitParams, StringQuotesAndBounds)
+{
     struct Case {
         std::string text;
         std::string copied;
@@ -166,9 +177,9 @@ TEST(KitParams, StringQuotesAndBounds) {
     const Case cases[] = {
         {"plain", "plain", 0},
         {"\"a b\"", "a b", 0},
-        {"\"", "\"", 0},            // too short to hold a pair of quotes
+        {"\"", "\"", 0},  // too short to hold a pair of quotes
         {"\"\"", "", 0},
-        {"\"abc", "\"abc", 0},      // no closing quote: copied whole
+        {"\"abc", "\"abc", 0},  // no closing quote: copied whole
         {"abc\"", "abc\"", 0},
         {long63, long63, 0},
         {quoted64, quoted64.substr(1, 62), 0},
@@ -186,7 +197,8 @@ TEST(KitParams, StringQuotesAndBounds) {
     EXPECT_STREQ(small, "abc");
 }
 
-TEST(KitParams, StringNewReplacesTheOldString) {
+TEST(KitParams, StringNewReplacesTheOldString)
+{
     int64_t before = vlBytesInUse();
     char* s = nullptr;
     ASSERT_EQ(getParamStringNew("\"my map.tga\"", &s), 0);

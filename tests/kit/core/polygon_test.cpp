@@ -16,39 +16,44 @@ using namespace geomtest;
 
 // A square of half-size h in the plane z, wound so that a camera at the
 // origin looking along +z sees its front (normal (0, 0, -1)).
-std::vector<float> frontSquare(float z, float h = 1.0f) {
-    return {-h, -h, z, -h, h, z, h, h, z, h, -h, z};
-}
+std::vector<float> frontSquare(float z, float h = 1.0f) { return {-h, -h, z, -h, h, z, h, h, z, h, -h, z}; }
 
 class KitPolygon : public KitGeometry {
 protected:
-    int32_t prepare(VlPrim* p, const VlXformPair* t = nullptr) {
+    int32_t prepare(VlPrim* p, const VlXformPair* t = nullptr)
+    {
         VlXformPair id = identityPair();
         return primPrepare(r, p, t != nullptr ? t : &id);
     }
-    VlRay ray(const float o[3], const float d[3]) {
+    VlRay ray(const float o[3], const float d[3])
+    {
         VlRay ray{};
-        for (int i = 0; i < 3; ++i) ray.origin[i] = o[i], ray.dir[i] = d[i];
+        for (int i = 0; i < 3; ++i)
+            ray.origin[i] = o[i], ray.dir[i] = d[i];
         ray.serial = 77;
         return ray;
     }
     // Intersects and frees the hit; answers found, the hit copied out.
     int32_t hits(VlPrim* p, const VlRay& ray, float scale = 1.0f, float limit = 0.0f, VlHit* copy = nullptr,
-                 int32_t* status = nullptr) {
+                 int32_t* status = nullptr)
+    {
         VlHit* hit = nullptr;
         int32_t found = -1;
         VlRay rr = ray;
         int32_t s = polyIntersect(&r->rc, p, 5, &rr, scale, limit, kRayReflect, &hit, &found);
-        if (status != nullptr) *status = s;
+        if (status != nullptr)
+            *status = s;
         if (found == 1) {
-            if (copy != nullptr) *copy = *hit;
+            if (copy != nullptr)
+                *copy = *hit;
             freeContextItem40(ctx, hit);
         }
         return found;
     }
 };
 
-TEST_F(KitPolygon, DuplicatesAreRemoved) {
+TEST_F(KitPolygon, DuplicatesAreRemoved)
+{
     start();
     // A repeated second vertex and a closing copy of the first.
     std::vector<float> v = {-1, -1, 5, -1, 1, 5, -1, 1, 5, 1, 1, 5, 1, -1, 5, -1, -1, 5};
@@ -66,12 +71,13 @@ TEST_F(KitPolygon, DuplicatesAreRemoved) {
     EXPECT_NE(p->flags & kPrimPrepared, 0u);
 }
 
-TEST_F(KitPolygon, FewerThanThreeDistinctVerticesAreRefused) {
+TEST_F(KitPolygon, FewerThanThreeDistinctVerticesAreRefused)
+{
     start();
     const std::vector<std::vector<float>> cases = {
-        {0, 0, 5, 1, 0, 5},                      // two vertices
-        {0, 0, 5, 1, 0, 5, 1, 0, 5, 0, 0, 5},    // two, each repeated
-        {0, 0, 5, 1, 1, 5, 2, 2, 5},             // collinear: no normal
+        {0, 0, 5, 1, 0, 5},                    // two vertices
+        {0, 0, 5, 1, 0, 5, 1, 0, 5, 0, 0, 5},  // two, each repeated
+        {0, 0, 5, 1, 1, 5, 2, 2, 5},           // collinear: no normal
     };
     for (const auto& v : cases) {
         VlPrim* p = polygon(v);
@@ -91,7 +97,8 @@ TEST_F(KitPolygon, FewerThanThreeDistinctVerticesAreRefused) {
     EXPECT_EQ(r->polyPool->freeCount, r->polyPool->totalItems - r->polyPool->uncarved);
 }
 
-TEST_F(KitPolygon, NewellNormalPlaneAndAxes) {
+TEST_F(KitPolygon, NewellNormalPlaneAndAxes)
+{
     start();
     struct Case {
         std::vector<float> v;
@@ -110,7 +117,8 @@ TEST_F(KitPolygon, NewellNormalPlaneAndAxes) {
         VlPrim* p = polygon(c.v);
         ASSERT_EQ(prepare(p), 0);
         VlPolyRender* rec = record(p);
-        for (int k = 0; k < 3; ++k) EXPECT_NEAR(rec->normal[k], c.n[k], 1e-6) << k;
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(rec->normal[k], c.n[k], 1e-6) << k;
         const float d = c.n[0] * c.v[0] + c.n[1] * c.v[1] + c.n[2] * c.v[2];
         EXPECT_NEAR(rec->d, d, 1e-5);
         EXPECT_EQ(rec->axisCode, c.axisCode);
@@ -119,7 +127,8 @@ TEST_F(KitPolygon, NewellNormalPlaneAndAxes) {
     }
 }
 
-TEST_F(KitPolygon, CullingFlags) {
+TEST_F(KitPolygon, CullingFlags)
+{
     struct Case {
         const char* options;
         bool backFacing;
@@ -135,14 +144,15 @@ TEST_F(KitPolygon, CullingFlags) {
         {nullptr, false, kPrimCullBack, 0, 0},
         {nullptr, false, kPrimCullFront, 0, kPolyCulled},
         {"flags=16", true, kPrimCullBack, 0, kPolyBackFacing | kPolyCulledKept},  // rays still see it
-        {"flags=2", false, kPrimCullFront, 0, kPolyCulledKept},                 // so do shadow volumes
+        {"flags=2", false, kPrimCullFront, 0, kPolyCulledKept},                   // so do shadow volumes
         // Reversed orientation turns a back face into a front face.
         {nullptr, true, kPrimReversed | kPrimCullBack, 0, 0},
     };
     for (const Case& c : cases) {
         start(kRenderScanLine, c.options);
         std::vector<float> v = frontSquare(20);
-        if (c.backFacing) std::swap_ranges(v.begin() + 3, v.begin() + 6, v.begin() + 9);
+        if (c.backFacing)
+            std::swap_ranges(v.begin() + 3, v.begin() + 6, v.begin() + 9);
         VlPrim* p = polygon(v);
         p->flags |= c.primFlags;
         surface(p, c.mask);
@@ -153,11 +163,13 @@ TEST_F(KitPolygon, CullingFlags) {
     }
 }
 
-TEST_F(KitPolygon, FaceNormalIsInsertedAndReversedWhenBackFacing) {
+TEST_F(KitPolygon, FaceNormalIsInsertedAndReversedWhenBackFacing)
+{
     start();
     for (bool back : {false, true}) {
         std::vector<float> v = frontSquare(30);
-        if (back) std::swap_ranges(v.begin() + 3, v.begin() + 6, v.begin() + 9);
+        if (back)
+            std::swap_ranges(v.begin() + 3, v.begin() + 6, v.begin() + 9);
         VlPrim* p = polygon(v);
         surface(p, kMaskNormals);
         ASSERT_EQ(prepare(p), 0);
@@ -175,7 +187,8 @@ TEST_F(KitPolygon, FaceNormalIsInsertedAndReversedWhenBackFacing) {
     }
 }
 
-TEST_F(KitPolygon, WideVerticesGetTheirNormalInserted) {
+TEST_F(KitPolygon, WideVerticesGetTheirNormalInserted)
+{
     // More floats than the stack holds for a work vertex: the heap one has
     // room for the inserted normal too.
     start();
@@ -183,8 +196,10 @@ TEST_F(KitPolygon, WideVerticesGetTheirNormalInserted) {
     std::vector<float> v(4 * floats, 0.0f);
     const std::vector<float> square = frontSquare(9);
     for (int i = 0; i < 4; ++i) {
-        for (int k = 0; k < 3; ++k) v[i * floats + k] = square[3 * i + k];
-        for (int k = 3; k < floats; ++k) v[i * floats + k] = static_cast<float>(100 * i + k);
+        for (int k = 0; k < 3; ++k)
+            v[i * floats + k] = square[3 * i + k];
+        for (int k = 3; k < floats; ++k)
+            v[i * floats + k] = static_cast<float>(100 * i + k);
     }
     VlPrim* p = polygon(v, floats);
     surface(p, kMaskNormals);
@@ -199,7 +214,8 @@ TEST_F(KitPolygon, WideVerticesGetTheirNormalInserted) {
     }
 }
 
-TEST_F(KitPolygon, RenderingLayoutAndTransform) {
+TEST_F(KitPolygon, RenderingLayoutAndTransform)
+{
     start();
     // Input: position, normal, uv, then one extra value; moved by (0, 0, 10).
     std::vector<float> v;
@@ -228,7 +244,8 @@ TEST_F(KitPolygon, RenderingLayoutAndTransform) {
     EXPECT_FLOAT_EQ(rec->d, -15.0f);
 }
 
-TEST_F(KitPolygon, VertexShorterThanItsFormatIsRefused) {
+TEST_F(KitPolygon, VertexShorterThanItsFormatIsRefused)
+{
     start();
     // Normal and uv announced (8 floats), only 5 given.
     VlPrim* p = polygon({0, 0, 5, 0, 0, 1, 0, 5, 0, 0, 0, 1, 5, 0, 0}, 5, kVtxNormal | kVtxTexture);
@@ -236,7 +253,8 @@ TEST_F(KitPolygon, VertexShorterThanItsFormatIsRefused) {
     EXPECT_EQ(p->renderData, nullptr);
 }
 
-TEST_F(KitPolygon, PreparingTwiceAndDropping) {
+TEST_F(KitPolygon, PreparingTwiceAndDropping)
+{
     start();
     VlPrim* p = polygon(frontSquare(5));
     ASSERT_EQ(prepare(p), 0);
@@ -247,7 +265,8 @@ TEST_F(KitPolygon, PreparingTwiceAndDropping) {
     EXPECT_EQ(polyDropRender(r, p), 0);
 }
 
-TEST_F(KitPolygon, BoundsOfTheInputVertices) {
+TEST_F(KitPolygon, BoundsOfTheInputVertices)
+{
     start();
     VlPrim* p = polygon({1, 5, -2, -3, 2, 7, 4, -1, 0});
     VlBound b;
@@ -255,7 +274,8 @@ TEST_F(KitPolygon, BoundsOfTheInputVertices) {
         ASSERT_EQ(polyBound(p, kind, &b), 0);
         EXPECT_EQ(b.kind, kBoundBox);
         const float expect[6] = {-3, -1, -2, 4, 5, 7};
-        for (int k = 0; k < 6; ++k) EXPECT_EQ(b.v[k], expect[k]) << k;
+        for (int k = 0; k < 6; ++k)
+            EXPECT_EQ(b.v[k], expect[k]) << k;
     }
     EXPECT_EQ(polyBound(p, 1, &b), 2);
     EXPECT_EQ(polyBound(p, 3, &b), kVlBadSelector);
@@ -264,7 +284,8 @@ TEST_F(KitPolygon, BoundsOfTheInputVertices) {
     EXPECT_EQ(polyBound(polygon({}), 0, &b), 1);
 }
 
-TEST_F(KitPolygon, ViewTestAndMaxY) {
+TEST_F(KitPolygon, ViewTestAndMaxY)
+{
     start();
     // The default camera: t = 1 / tan(26.565 degrees) = 2, so y = 240 + 480 y / z.
     struct Case {
@@ -274,9 +295,9 @@ TEST_F(KitPolygon, ViewTestAndMaxY) {
     };
     const Case cases[] = {
         {frontSquare(1000, 100), 1, 240 + 480 * 100 / 1000.0f},
-        {frontSquare(1000, 1000), 0, 240 + 480.0f},            // straddles the window
+        {frontSquare(1000, 1000), 0, 240 + 480.0f},                                      // straddles the window
         {{5000, 0, 1000, 6000, 0, 1000, 6000, 10, 1000}, -1, 240 + 480 * 10 / 1000.0f},  // right of it
-        {frontSquare(100, 10), -1, 240 + 480 * 10 / 100.0f},  // all nearer than near
+        {frontSquare(100, 10), -1, 240 + 480 * 10 / 100.0f},                             // all nearer than near
         {frontSquare(50000, 10), -1, 240 + 480 * 10 / 50000.0f},
         // Across the near plane: clipped at z = 384, out y from the clipped vertices.
         {{-10, -10, 100, -10, 10, 100, -10, 10, 1000, -10, -10, 1000}, 0, 240 + 480 * 10 / 384.0f},
@@ -295,7 +316,8 @@ TEST_F(KitPolygon, ViewTestAndMaxY) {
     EXPECT_NEAR(y, 240 + 480 * 100 / 2000.0f, 0.01);
 }
 
-TEST_F(KitPolygon, Print) {
+TEST_F(KitPolygon, Print)
+{
     start();
     VlPrim* p = polygon(frontSquare(1));
     auto* pd = static_cast<VlPolyData*>(p->data);
@@ -308,7 +330,8 @@ TEST_F(KitPolygon, Print) {
 
 // ---- Rays ------------------------------------------------------------------
 
-TEST_F(KitPolygon, RaysNearlyParallelToThePlaneNeverHit) {
+TEST_F(KitPolygon, RaysNearlyParallelToThePlaneNeverHit)
+{
     start();
     VlPrim* p = polygon(frontSquare(1, 10000));
     ASSERT_EQ(prepare(p), 0);
@@ -323,18 +346,19 @@ TEST_F(KitPolygon, RaysNearlyParallelToThePlaneNeverHit) {
     }
 }
 
-TEST_F(KitPolygon, NearestDistanceIsScaleTimesTolerance) {
+TEST_F(KitPolygon, NearestDistanceIsScaleTimesTolerance)
+{
     start();
     const float o[3] = {0, 0, 0}, d[3] = {0, 0, 1};
     struct Case {
-        float z;       // the plane, at the ray's t
+        float z;  // the plane, at the ray's t
         float scale;
         int32_t found;
     };
     const float at = 0.00025f;
     const Case cases[] = {
-        {at, 1.0f, 1},                                   // exactly scale x 0.00025 counts
-        {std::nextafter(at, 0.0f), 1.0f, 0},             // just below does not
+        {at, 1.0f, 1},                        // exactly scale x 0.00025 counts
+        {std::nextafter(at, 0.0f), 1.0f, 0},  // just below does not
         {at, std::nextafter(1.0f, 2.0f), 0},
         {4 * at, 4.0f, 1},
         {2 * at, 4.0f, 0},
@@ -350,7 +374,8 @@ TEST_F(KitPolygon, NearestDistanceIsScaleTimesTolerance) {
     }
 }
 
-TEST_F(KitPolygon, HitRecordAndLimits) {
+TEST_F(KitPolygon, HitRecordAndLimits)
+{
     start();
     VlPrim* p = polygon(frontSquare(10, 4));
     ASSERT_EQ(prepare(p), 0);
@@ -374,24 +399,25 @@ TEST_F(KitPolygon, HitRecordAndLimits) {
     EXPECT_NEAR(v0[1] + h.alpha * (v2[1] - v0[1]) + h.beta * (v3[1] - v0[1]), 1.0f, 1e-6);
 
     VlRay rr = ray(o, d);
-    EXPECT_EQ(hits(p, rr, 1.0f, 10.0f), 0);   // not nearer than the hit found so far
+    EXPECT_EQ(hits(p, rr, 1.0f, 10.0f), 0);  // not nearer than the hit found so far
     EXPECT_EQ(hits(p, rr, 1.0f, 10.5f), 1);
     rr.maxLength = 9.5f;
     EXPECT_EQ(hits(p, rr), 0);
     rr.maxLength = 10.0f;
     EXPECT_EQ(hits(p, rr), 1);
     rr.maxLength = 0;
-    rr.launcher = p;                           // the surface the ray leaves
+    rr.launcher = p;  // the surface the ray leaves
     EXPECT_EQ(hits(p, rr), 0);
     rr.launcher = nullptr;
     static_cast<VlPolyData*>(p->data)->flags |= kPolyNoRays;
     EXPECT_EQ(hits(p, rr), 0);
     const float away[3] = {0, 0, -1};
     static_cast<VlPolyData*>(p->data)->flags = 0;
-    EXPECT_EQ(hits(p, ray(o, away)), 0);      // behind the origin
+    EXPECT_EQ(hits(p, ray(o, away)), 0);  // behind the origin
 }
 
-TEST_F(KitPolygon, SharedFanEdgeGoesToTheFirstTriangle) {
+TEST_F(KitPolygon, SharedFanEdgeGoesToTheFirstTriangle)
+{
     start();
     VlPrim* p = polygon(frontSquare(10, 4));
     ASSERT_EQ(prepare(p), 0);
@@ -404,7 +430,8 @@ TEST_F(KitPolygon, SharedFanEdgeGoesToTheFirstTriangle) {
     EXPECT_FLOAT_EQ(h.beta, 5.0f / 8.0f);
 }
 
-TEST_F(KitPolygon, DegenerateFanTrianglesAreReportedAndSkipped) {
+TEST_F(KitPolygon, DegenerateFanTrianglesAreReportedAndSkipped)
+{
     start();
     // V0, V1, V2 on one line: the first fan triangle has no area.
     VlPrim* p = polygon({0, 0, 10, 0, 1, 10, 0, 2, 10, 2, 2, 10, 2, 0, 10});
@@ -425,30 +452,33 @@ TEST_F(KitPolygon, DegenerateFanTrianglesAreReportedAndSkipped) {
 
 class KitPolySurface : public KitPolygon {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         KitPolygon::SetUp();
         start(kRenderScanLine, "flags=48");  // ray tracing with cone footprints
         ASSERT_EQ(selectSContextPool(r, 0), 0);
         sc = newSContext(r);
         ASSERT_NE(sc, nullptr);
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         freeSContext(r, sc);
         KitPolygon::TearDown();
     }
     VlShdrContext* sc = nullptr;
 };
 
-TEST_F(KitPolySurface, InterpolatesWhatTheMaskAsks) {
+TEST_F(KitPolySurface, InterpolatesWhatTheMaskAsks)
+{
     // A triangle in z = 10 with per-vertex normals, uv and colours.
     std::vector<float> v = {
-        0, 0, 10, 0, 0, -1, 0, 0, 1, 0, 0, 1,
-        0, 4, 10, 0, 1, -1, 0, 1, 0, 1, 0, 1,
-        4, 0, 10, 1, 0, -1, 1, 0, 0, 0, 1, 1,
+        0, 0, 10, 0, 0, -1, 0, 0, 1,  0, 0, 1,  0, 4, 10, 0, 1, -1,
+        0, 1, 0,  1, 0, 1,  4, 0, 10, 1, 0, -1, 1, 0, 0,  0, 1, 1,
     };
     VlPrim* p = polygon(v, 12, kVtxNormal | kVtxTexture | kVtxColour);
-    surface(p, kMaskNormals | kMaskReflections | kMaskFacing | kMaskTexture | kMaskVertexColors | kMaskFlagBytes |
-                   kMaskMipMapped | kMaskRamp);
+    surface(p,
+            kMaskNormals | kMaskReflections | kMaskFacing | kMaskTexture | kMaskVertexColors | kMaskFlagBytes |
+                kMaskMipMapped | kMaskRamp);
     ASSERT_EQ(prepare(p), 0);
     const float o[3] = {1, 2, 0}, d[3] = {0, 0, 1};
     VlHit h;
@@ -461,18 +491,22 @@ TEST_F(KitPolySurface, InterpolatesWhatTheMaskAsks) {
     EXPECT_EQ(sc->positions[2], 10.0f);
     float n[3] = {0.25f, 0.5f, -1.0f};
     const float len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
-    for (float& c : n) c /= len;
-    for (int k = 0; k < 3; ++k) EXPECT_NEAR(sc->normals[k], n[k], 1e-6) << k;
+    for (float& c : n)
+        c /= len;
+    for (int k = 0; k < 3; ++k)
+        EXPECT_NEAR(sc->normals[k], n[k], 1e-6) << k;
     EXPECT_NEAR(sc->uv[0], 0.25f, 1e-6);
     EXPECT_NEAR(sc->uv[1], 0.5f, 1e-6);
     EXPECT_NEAR(sc->uv2[0], 0.25f, 1e-6);
     EXPECT_NEAR(sc->uv3[1], 0.5f, 1e-6);
     EXPECT_EQ(sc->uvAux1[0], 10.0f);
     const float colour[4] = {0.25f, 0.5f, 0.25f, 1.0f};
-    for (int k = 0; k < 4; ++k) EXPECT_NEAR(sc->vertexColors[k], colour[k], 1e-6) << k;
+    for (int k = 0; k < 4; ++k)
+        EXPECT_NEAR(sc->vertexColors[k], colour[k], 1e-6) << k;
     // R = D - 2 (N . D) N and the facing value |N . D|.
     const float nd = n[2];
-    for (int k = 0; k < 3; ++k) EXPECT_NEAR(sc->reflections[k], d[k] - 2 * nd * n[k], 1e-6) << k;
+    for (int k = 0; k < 3; ++k)
+        EXPECT_NEAR(sc->reflections[k], d[k] - 2 * nd * n[k], 1e-6) << k;
     EXPECT_NEAR(sc->facing[0], -nd, 1e-6);
     EXPECT_EQ(sc->flags[0], 0);
     // Footprint: u extent 1 and v extent 1 over the area 8, times the cone's area.
@@ -481,7 +515,8 @@ TEST_F(KitPolySurface, InterpolatesWhatTheMaskAsks) {
     EXPECT_NEAR(sc->footprint[1], cone / 8, 1e-4 * cone);
 }
 
-TEST_F(KitPolySurface, RayFromBehindSeesTheBack) {
+TEST_F(KitPolySurface, RayFromBehindSeesTheBack)
+{
     VlPrim* p = polygon(frontSquare(10, 4));
     surface(p, kMaskNormals | kMaskFlagBytes);
     ASSERT_EQ(prepare(p), 0);
@@ -494,7 +529,8 @@ TEST_F(KitPolySurface, RayFromBehindSeesTheBack) {
     EXPECT_EQ(sc->flags[0], 1);
 }
 
-TEST_F(KitPolySurface, FootprintRatios) {
+TEST_F(KitPolySurface, FootprintRatios)
+{
     // Position and uv per vertex: a triangle in the plane y = 0.
     float v[15] = {0, 0, 0, 0, 0, 2, 0, 0, 1, 0, 0, 0, 4, 0, 0.5f};
     VlPolyRender rec{};

@@ -14,7 +14,8 @@ using namespace geomtest;
 
 class KitPrimHelpers : public KitGeometry {};
 
-TEST_F(KitPrimHelpers, DistanceScaleByRayKindAndObject) {
+TEST_F(KitPrimHelpers, DistanceScaleByRayKindAndObject)
+{
     start(kRenderScanLine,
           "flags=16 rayTraceInterReflectScale=1 rayTraceInterRefractScale=2 rayTraceInterShadowScale=3 "
           "rayTraceIntraReflectScale=4 rayTraceIntraRefractScale=5 rayTraceIntraShadowScale=6");
@@ -30,17 +31,17 @@ TEST_F(KitPrimHelpers, DistanceScaleByRayKindAndObject) {
         float scale;
     };
     const Case cases[] = {
-        {nullptr, kRayShadow, 0, 1},                      // a primary ray: inter reflection always
+        {nullptr, kRayShadow, 0, 1},  // a primary ray: inter reflection always
         {nullptr, 0, 0, 1},
-        {a, kRayReflect, 0, 4},                           // leaving its own object
+        {a, kRayReflect, 0, 4},  // leaving its own object
         {a, kRayRefract, 0, 5},
         {a, kRayShadow, 0, 6},
-        {other, kRayReflect, 0, 1},                       // from another object
+        {other, kRayReflect, 0, 1},  // from another object
         {other, kRayRefract | 1, 0, 2},
         {other, kRayShadow, 0, 3},
-        {a, kRayReflect | kRayRefract | kRayShadow, 0, 4}, // reflection is tested first
+        {a, kRayReflect | kRayRefract | kRayShadow, 0, 4},  // reflection is tested first
         {a, kRayRefract | kRayShadow, 0, 5},
-        {a, 1, kVlUnknownRayKind, 10},                    // kept as it was
+        {a, 1, kVlUnknownRayKind, 10},  // kept as it was
     };
     for (const Case& c : cases) {
         VlRay ray{};
@@ -51,7 +52,8 @@ TEST_F(KitPrimHelpers, DistanceScaleByRayKindAndObject) {
     }
 }
 
-TEST_F(KitPrimHelpers, PrimitiveIdCounter) {
+TEST_F(KitPrimHelpers, PrimitiveIdCounter)
+{
     start();
     const uint32_t first = primIdCurrent(ctx);
     primIdAdvance(ctx, 5);
@@ -74,7 +76,8 @@ TEST_F(KitPrimHelpers, PrimitiveIdCounter) {
 struct BumpVertex {
     float v[14];
 };
-BumpVertex bumpVertex(float x, float y, float z, float u, float w) {
+BumpVertex bumpVertex(float x, float y, float z, float u, float w)
+{
     BumpVertex b{};
     b.v[0] = x, b.v[1] = y, b.v[2] = z;
     b.v[5] = 1;  // normal (0, 0, 1)
@@ -82,7 +85,8 @@ BumpVertex bumpVertex(float x, float y, float z, float u, float w) {
     return b;
 }
 
-TEST(KitBumpBasis, FromTextureGradients) {
+TEST(KitBumpBasis, FromTextureGradients)
+{
     const uint32_t mask = kMaskNormals | kMaskTexture | kMaskBumpBasis;
     ASSERT_EQ(getVarOffset(mask, kMaskBumpBasis), 8);
     struct Case {
@@ -111,7 +115,8 @@ TEST(KitBumpBasis, FromTextureGradients) {
     }
 }
 
-TEST_F(KitPrimHelpers, FaceRayTest) {
+TEST_F(KitPrimHelpers, FaceRayTest)
+{
     start();
     const float v0[3] = {0, 0, 10}, v1[3] = {0, 4, 10}, v2[3] = {4, 0, 10};
     const float* verts[3] = {v0, v1, v2};
@@ -129,8 +134,8 @@ TEST_F(KitPrimHelpers, FaceRayTest) {
     EXPECT_EQ(hit->value, 42);
     EXPECT_EQ(hit->t, 10.0f);
     EXPECT_EQ(hit->index, 2);
-    EXPECT_FLOAT_EQ(hit->alpha, 0.5f);   // the weight of v1
-    EXPECT_FLOAT_EQ(hit->beta, 0.25f);   // of v2
+    EXPECT_FLOAT_EQ(hit->alpha, 0.5f);  // the weight of v1
+    EXPECT_FLOAT_EQ(hit->beta, 0.25f);  // of v2
     EXPECT_EQ(hit->serial, 3u);
     freeContextItem40(ctx, hit);
     // Outside the triangle, and past the limit.

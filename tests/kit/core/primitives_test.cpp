@@ -24,35 +24,42 @@ struct Calls {
 };
 Calls gCalls;
 
-int32_t userNewData(VlContext*, void* argument, void** data) {
+int32_t userNewData(VlContext*, void* argument, void** data)
+{
     ++gCalls.newData;
     *data = getBytes(static_cast<size_t>(reinterpret_cast<intptr_t>(argument)));
     return *data ? 0 : 4;
 }
-int32_t userFreeData(VlContext*, void* data) {
+int32_t userFreeData(VlContext*, void* data)
+{
     ++gCalls.freeData;
     return freeBytes(data);
 }
-int32_t userPrepare(VlRenderer*, VlPrim*, const VlXformPair*) {
+int32_t userPrepare(VlRenderer*, VlPrim*, const VlXformPair*)
+{
     ++gCalls.prepare;
     return gCalls.prepareAnswer;
 }
-int32_t userUnprepare(VlRenderer*, VlPrim*) {
+int32_t userUnprepare(VlRenderer*, VlPrim*)
+{
     ++gCalls.unprepare;
     return 0;
 }
-int32_t userGeometry(VlPrim*, int32_t, VlBound* b) {
+int32_t userGeometry(VlPrim*, int32_t, VlBound* b)
+{
     ++gCalls.geometry;
     b->kind = kBoundSphere;
     b->v[0] = 1, b->v[1] = 2, b->v[2] = 3, b->v[3] = 0.5f, b->v[4] = 0.25f, b->v[5] = 0;
     return 0;
 }
-int32_t appDestroy(VlPrim* p) {
+int32_t appDestroy(VlPrim* p)
+{
     ++gCalls.destroyed;
     return primFree(p);
 }
 
-VlPrimMethods userMethods() {
+VlPrimMethods userMethods()
+{
     VlPrimMethods m{};
     m.newData = userNewData;
     m.freeData = userFreeData;
@@ -62,7 +69,8 @@ VlPrimMethods userMethods() {
     return m;
 }
 
-TEST_F(KitPrimitives, EachContextCopiesTheNineBuiltInClasses) {
+TEST_F(KitPrimitives, EachContextCopiesTheNineBuiltInClasses)
+{
     ASSERT_NE(ctx->primClasses, nullptr);
     for (int i = 0; i < kBuiltinClasses; ++i) {
         EXPECT_EQ(ctx->primClasses[i].id, i);
@@ -94,7 +102,8 @@ TEST_F(KitPrimitives, EachContextCopiesTheNineBuiltInClasses) {
     EXPECT_NE(kBuiltinPrimClasses[kClassPolygon].print, nullptr);
 }
 
-TEST_F(KitPrimitives, IdsStartAtOneAndFollowEachOther) {
+TEST_F(KitPrimitives, IdsStartAtOneAndFollowEachOther)
+{
     VlPrim* a;
     VlPrim* b;
     ASSERT_EQ(primCreate(ctx, &a, nullptr, kClassList), 0);
@@ -111,14 +120,16 @@ TEST_F(KitPrimitives, IdsStartAtOneAndFollowEachOther) {
     primFree(b);
 }
 
-TEST_F(KitPrimitives, SSObjectsAreMarked) {
+TEST_F(KitPrimitives, SSObjectsAreMarked)
+{
     VlPrim* p;
     ASSERT_EQ(primCreate(ctx, &p, nullptr, kClassSSObject), 0);
     EXPECT_EQ(p->flags, kPrimSSObject);
     primFree(p);
 }
 
-TEST_F(KitPrimitives, UnknownClassIds) {
+TEST_F(KitPrimitives, UnknownClassIds)
+{
     VlPrim* p = reinterpret_cast<VlPrim*>(1);
     for (int32_t id : {-1, 9, 10, 1000}) {
         EXPECT_EQ(primCreate(ctx, &p, nullptr, id), kVlUnknownClass) << id;
@@ -129,7 +140,8 @@ TEST_F(KitPrimitives, UnknownClassIds) {
     }
 }
 
-TEST_F(KitPrimitives, UserClassesRegisterFromNine) {
+TEST_F(KitPrimitives, UserClassesRegisterFromNine)
+{
     EXPECT_EQ(primRegisterClass(ctx, nullptr, nullptr), 0x800003);
     EXPECT_EQ(ctx->userClassCount, 0);
     VlPrimMethods m = userMethods();
@@ -149,7 +161,8 @@ TEST_F(KitPrimitives, UserClassesRegisterFromNine) {
     EXPECT_EQ(primClassById(ctx, 11), nullptr);
 }
 
-TEST_F(KitPrimitives, UserPrimitiveLifeCycle) {
+TEST_F(KitPrimitives, UserPrimitiveLifeCycle)
+{
     gCalls = Calls{};
     VlPrimMethods m = userMethods();
     int32_t id;
@@ -178,7 +191,8 @@ TEST_F(KitPrimitives, UserPrimitiveLifeCycle) {
     EXPECT_EQ(primGetGeometry(p, 1, box), kVlBadSelector);
     ASSERT_EQ(primGetGeometry(p, 0, box), 0);
     const float expected[6] = {0.5f, 1.5f, 2.5f, 1.5f, 2.5f, 3.5f};
-    for (int i = 0; i < 6; ++i) EXPECT_EQ(box[i], expected[i]);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(box[i], expected[i]);
 
     // A kit-made primitive is freed with its class data by its last release.
     vlRef(p);
@@ -187,7 +201,8 @@ TEST_F(KitPrimitives, UserPrimitiveLifeCycle) {
     EXPECT_EQ(gCalls.destroyed, 0);
 }
 
-TEST_F(KitPrimitives, ApplicationPrimitivesGoBackThroughTheDestroySlot) {
+TEST_F(KitPrimitives, ApplicationPrimitivesGoBackThroughTheDestroySlot)
+{
     gCalls = Calls{};
     // As setPrimCallbacks installs it: the polygon record first, so that a
     // user class registered afterwards takes it over too.
@@ -212,7 +227,8 @@ TEST_F(KitPrimitives, ApplicationPrimitivesGoBackThroughTheDestroySlot) {
     EXPECT_EQ(gCalls.destroyed, 2);
 }
 
-TEST_F(KitPrimitives, ReleaseClearsWhatTheRenderHeld) {
+TEST_F(KitPrimitives, ReleaseClearsWhatTheRenderHeld)
+{
     // A held object standing for the surface procedure and the ray reference.
     VlObject* held = newObject(sizeof(VlObject));
     vlRef(held);
@@ -230,7 +246,8 @@ TEST_F(KitPrimitives, ReleaseClearsWhatTheRenderHeld) {
     vlRelease(held);
 }
 
-TEST_F(KitPrimitives, DropRenderDataKeepsTheLastingFlags) {
+TEST_F(KitPrimitives, DropRenderDataKeepsTheLastingFlags)
+{
     VlPrim* p;
     ASSERT_EQ(primCreate(ctx, &p, nullptr, kClassPolygon), 0);
     p->flags = kPrimKitMade | kPrimPrepared | kPrimInsideView | kPrimContinues | 0x800 | 0x10000;
@@ -241,10 +258,12 @@ TEST_F(KitPrimitives, DropRenderDataKeepsTheLastingFlags) {
     primFree(p);
 }
 
-TEST_F(KitPrimitives, UserClassesAreFreedWithTheContext) {
+TEST_F(KitPrimitives, UserClassesAreFreedWithTheContext)
+{
     int64_t before = vlBytesInUse();
     VlPrimMethods m{};
-    for (int i = 0; i < 3; ++i) primRegisterClass(ctx, &m, nullptr);
+    for (int i = 0; i < 3; ++i)
+        primRegisterClass(ctx, &m, nullptr);
     EXPECT_GT(vlBytesInUse(), before);
     primUserClassesFree(ctx);
     EXPECT_EQ(ctx->userClassCount, 0);

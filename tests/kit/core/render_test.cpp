@@ -22,7 +22,8 @@ namespace {
 
 class KitRender : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         ASSERT_EQ(createKitContext(&ctx), 0);
         std::memset(&view, 0, sizeof view);
         view.width = 640;
@@ -32,18 +33,21 @@ protected:
         view.rtLevel = 1;
         view.rowBuffer = &row;
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         release(renderer);
         destroyKitContext(ctx);
     }
-    static void release(VlRenderer*& r) {
+    static void release(VlRenderer*& r)
+    {
         if (r != nullptr) {
             vlRef(r);
             vlRelease(r);
         }
         r = nullptr;
     }
-    int32_t start(int32_t kind, const char* options = nullptr, VlCamera* camera = nullptr) {
+    int32_t start(int32_t kind, const char* options = nullptr, VlCamera* camera = nullptr)
+    {
         return renderStart(ctx, kind, &renderer, nullptr, &view, camera, nullptr, options);
     }
 
@@ -53,14 +57,29 @@ protected:
     VlRenderer* renderer = nullptr;
 };
 
-TEST_F(KitRender, EveryKind) {
+TEST_F(KitRender, EveryKind)
+{
     struct Case {
         int32_t kind;
         int32_t status;
     };
     const Case cases[] = {
-        {0, 6},    {1, 0},    {2, 0},    {3, 195},  {4, 6},    {5, 195},  {6, 195},  {7, 195}, {8, 195},
-        {9, 195},  {10, 195}, {11, 6},   {12, 6},   {13, 195}, {-1, 195}, {100, 195},
+        {0, 6},
+        {1, 0},
+        {2, 0},
+        {3, 195},
+        {4, 6},
+        {5, 195},
+        {6, 195},
+        {7, 195},
+        {8, 195},
+        {9, 195},
+        {10, 195},
+        {11, 6},
+        {12, 6},
+        {13, 195},
+        {-1, 195},
+        {100, 195},
     };
     for (const Case& c : cases) {
         renderer = reinterpret_cast<VlRenderer*>(1);
@@ -79,7 +98,8 @@ TEST_F(KitRender, EveryKind) {
     }
 }
 
-TEST_F(KitRender, NullCameraStartsWithTheDefaultCamera) {
+TEST_F(KitRender, NullCameraStartsWithTheDefaultCamera)
+{
     ASSERT_EQ(start(kRenderScanLine), 0);
     EXPECT_EQ(renderer->camera.kind, kCameraPerspective);
     EXPECT_EQ(renderer->camera.eye[2], -16384.0f);
@@ -98,7 +118,8 @@ TEST_F(KitRender, NullCameraStartsWithTheDefaultCamera) {
     destroyCamera(ortho);
 }
 
-TEST_F(KitRender, ViewChecksOfTheScanLineRenderer) {
+TEST_F(KitRender, ViewChecksOfTheScanLineRenderer)
+{
     struct Case {
         int16_t aaMode;
         int16_t rtLevel;
@@ -107,9 +128,14 @@ TEST_F(KitRender, ViewChecksOfTheScanLineRenderer) {
         int16_t levelAfter;
     };
     const Case cases[] = {
-        {0, 1, nullptr, 0x1014A, 1},   {9, 1, nullptr, 0x1014A, 1},   {8, 1, nullptr, 0, 1},
-        {1, 4, "flags=16", 0x1014B, 4}, {1, 0, "flags=16", 0x1014B, 0}, {1, 3, "flags=16", 0, 3},
-        {1, 3, nullptr, 0, 1},          {1, 4, "", 0, 1},               // without ray tracing the level becomes 1
+        {0, 1, nullptr, 0x1014A, 1},
+        {9, 1, nullptr, 0x1014A, 1},
+        {8, 1, nullptr, 0, 1},
+        {1, 4, "flags=16", 0x1014B, 4},
+        {1, 0, "flags=16", 0x1014B, 0},
+        {1, 3, "flags=16", 0, 3},
+        {1, 3, nullptr, 0, 1},
+        {1, 4, "", 0, 1},  // without ray tracing the level becomes 1
     };
     for (const Case& c : cases) {
         view.aaMode = c.aaMode;
@@ -121,7 +147,8 @@ TEST_F(KitRender, ViewChecksOfTheScanLineRenderer) {
     }
 }
 
-TEST_F(KitRender, ScanLineOptions) {
+TEST_F(KitRender, ScanLineOptions)
+{
     ASSERT_EQ(start(kRenderScanLine, "flags=16 rayTraceInterReflectScale=0.5 rayTreeDepth=7 unknown=3"), 0);
     EXPECT_EQ(renderer->flags, 16 | 64);
     EXPECT_EQ(renderer->rayScales[0], 0.5f);
@@ -150,7 +177,8 @@ TEST_F(KitRender, ScanLineOptions) {
     release(renderer);
 }
 
-TEST_F(KitRender, CommonPart) {
+TEST_F(KitRender, CommonPart)
+{
     ASSERT_EQ(start(kRenderDepth, "flags=1024"), 0);
     EXPECT_EQ(renderer->flags, 1024);
     ASSERT_NE(renderer->errorShader, nullptr);
@@ -165,7 +193,8 @@ TEST_F(KitRender, CommonPart) {
     EXPECT_EQ(renderer->combineFront, combineFilterA);
     EXPECT_EQ(renderer->combineBack, combineFilterB);
     // Every class record of the context knows the renderer.
-    for (int i = 0; i < kBuiltinClasses; ++i) EXPECT_EQ(ctx->primClasses[i].renderer, renderer);
+    for (int i = 0; i < kBuiltinClasses; ++i)
+        EXPECT_EQ(ctx->primClasses[i].renderer, renderer);
     // With the default callbacks the application's scene is empty.
     VlNode node = nullptr;
     EXPECT_EQ(renderer->sceneRoot(nullptr, &node), 1);
@@ -177,13 +206,15 @@ TEST_F(KitRender, CommonPart) {
 int32_t gRenderCalls = 0;
 void* gRenderArgument = nullptr;
 int32_t gRenderAnswer = 0;
-int32_t recordingRender(VlRenderer*, void* argument) {
+int32_t recordingRender(VlRenderer*, void* argument)
+{
     ++gRenderCalls;
     gRenderArgument = argument;
     return gRenderAnswer;
 }
 
-TEST_F(KitRender, EachRenderRemakesTheTableCache) {
+TEST_F(KitRender, EachRenderRemakesTheTableCache)
+{
     TableCache* app = nullptr;
     ASSERT_EQ(createTableCache(&app), 0);
     Table* map = nullptr;
@@ -208,7 +239,8 @@ TEST_F(KitRender, EachRenderRemakesTheTableCache) {
     destroyTableCache(app);
 }
 
-TEST_F(KitRender, DescriptorListsAreCopied) {
+TEST_F(KitRender, DescriptorListsAreCopied)
+{
     ASSERT_EQ(start(kRenderScanLine), 0);
     std::string mutableText = "flat color=1,0,0";
     const char* attrs[] = {mutableText.c_str(), "phong"};
@@ -254,7 +286,8 @@ int32_t cbOldD(void*, VlNode, void*, float*) { return 0; }
 int32_t cbPerNode(VlRenderer*, VlNode) { return 3; }
 int32_t cbPrimDestroy(VlPrim*) { return 0; }
 
-TEST_F(KitRender, CallbackSetters) {
+TEST_F(KitRender, CallbackSetters)
+{
     ASSERT_EQ(start(kRenderScanLine), 0);
     VlRenderer& r = *renderer;
     EXPECT_EQ(setOutputCallbacks(&r, cbBegin, cbLines, cbEnd), 0);
@@ -287,7 +320,8 @@ TEST_F(KitRender, CallbackSetters) {
     EXPECT_EQ(r.oldSpare(nullptr, nullptr), 0);
 }
 
-TEST_F(KitRender, PrimitiveCallbacksReachEveryClass) {
+TEST_F(KitRender, PrimitiveCallbacksReachEveryClass)
+{
     VlPrimMethods m{};
     int32_t userId;
     ASSERT_EQ(primRegisterClass(ctx, &m, &userId), 0);
@@ -299,20 +333,23 @@ TEST_F(KitRender, PrimitiveCallbacksReachEveryClass) {
     EXPECT_EQ(renderer->perNode, cbPerNode);
     EXPECT_EQ(setPrimCallbacks(renderer, nullptr, nullptr), 0);
     EXPECT_EQ(renderer->perNode, cbPerNode);  // a null per-node callback keeps the previous one
-    for (int i = 0; i < kBuiltinClasses; ++i) EXPECT_EQ(ctx->primClasses[i].destroy, cbPrimDestroy) << i;
+    for (int i = 0; i < kBuiltinClasses; ++i)
+        EXPECT_EQ(ctx->primClasses[i].destroy, cbPrimDestroy) << i;
     EXPECT_EQ(primClassById(ctx, userId)->destroy, cbPrimDestroy);
 }
 
 int32_t gErrorCalls = 0;
 int32_t gLastCode = 0, gLastExtra = 0, gErrorAnswer = 0;
-int32_t recordingError(int32_t code, int32_t extra) {
+int32_t recordingError(int32_t code, int32_t extra)
+{
     ++gErrorCalls;
     gLastCode = code;
     gLastExtra = extra;
     return gErrorAnswer;
 }
 
-TEST_F(KitRender, ErrorReportRules) {
+TEST_F(KitRender, ErrorReportRules)
+{
     gErrorCalls = 0;
     EXPECT_EQ(reportError(0x20006, ctx, 0), 0);  // no callback: carry on
     EXPECT_EQ(reportError(0x20006, nullptr, 0), 0);
@@ -329,7 +366,8 @@ TEST_F(KitRender, ErrorReportRules) {
     EXPECT_EQ(gErrorCalls, 2);
 }
 
-TEST(KitCombine, Over) {
+TEST(KitCombine, Over)
+{
     float front[4] = {0, 0, 0.5f, 0.5f}, back[4] = {1, 0, 0, 0.5f}, out[4];
     combineOver(front, back, out);
     EXPECT_FLOAT_EQ(out[0], 0.25f);
@@ -339,7 +377,8 @@ TEST(KitCombine, Over) {
 
     float opaque[4] = {0.1f, 0.2f, 0.3f, 1.0f};
     combineOver(opaque, back, out);
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(out[i], opaque[i]);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(out[i], opaque[i]);
 
     // A negative back alpha: full back weight and the front alpha kept.
     float outside[4] = {1, 1, 1, -1};
@@ -355,7 +394,8 @@ TEST(KitCombine, Over) {
     EXPECT_FLOAT_EQ(same[3], 0.75f);
 }
 
-TEST(KitCombine, FilterForms) {
+TEST(KitCombine, FilterForms)
+{
     // front: colour (0.2, 0.2, 0.2, 0.5) with filter (0.5, 1, 0); back: (1, 1, 1, 0.5) filter (0.5, 0.5, 0.5)
     const float front[7] = {0.2f, 0.2f, 0.2f, 0.5f, 0.5f, 1.0f, 0.0f};
     const float back[7] = {1, 1, 1, 0.5f, 0.5f, 0.5f, 0.5f};

@@ -11,12 +11,14 @@
 
 namespace {
 
-TEST_F(ScanWorld, OptionsKeepTheirDefaultsAndFlag16SetsFlag64) {
+TEST_F(ScanWorld, OptionsKeepTheirDefaultsAndFlag16SetsFlag64)
+{
     ASSERT_EQ(start(64, 48, 1, ""), 0);
     EXPECT_EQ(renderer->flags, 0);
     EXPECT_EQ(renderer->rc.rayTreeDepth, 4);
     EXPECT_EQ(renderer->rc.rayPruneThreshold, 0.0f);
-    for (float s : renderer->rayScales) EXPECT_EQ(s, 1.0f);
+    for (float s : renderer->rayScales)
+        EXPECT_EQ(s, 1.0f);
     EXPECT_FLOAT_EQ(renderer->skeleton->contrastTolerance, 0.01f);
 
     ASSERT_EQ(start(64, 48, 1, "flags=16\trayTraceIntraShadowScale=0.25 aaaContrastTolerance=0.5"), 0);
@@ -31,14 +33,15 @@ TEST_F(ScanWorld, OptionsKeepTheirDefaultsAndFlag16SetsFlag64) {
     EXPECT_EQ(renderer->coneFactor, 0.0f);
 }
 
-TEST_F(ScanWorld, SampleLevelRules) {
+TEST_F(ScanWorld, SampleLevelRules)
+{
     struct Case {
         const char* options;
         int16_t level;
         int32_t status;
         int16_t after;
     } cases[] = {
-        {nullptr, 3, 0, 1},           // rewritten without ray tracing
+        {nullptr, 3, 0, 1},  // rewritten without ray tracing
         {nullptr, 9, 0, 1},
         {"flags=16", 3, 0, 3},
         {"flags=16", 4, 0x1014B, 4},  // refused before anything is made
@@ -50,15 +53,24 @@ TEST_F(ScanWorld, SampleLevelRules) {
         EXPECT_EQ(view.rtLevel, c.after);
         EXPECT_EQ(renderer != nullptr, c.status == 0);
     }
-    for (int16_t mode : {0, 9, -1}) EXPECT_EQ(start(32, 32, mode), 0x1014A) << mode;
+    for (int16_t mode : {0, 9, -1})
+        EXPECT_EQ(start(32, 32, mode), 0x1014A) << mode;
 }
 
-TEST_F(ScanWorld, SampleGridOfEachMode) {
+TEST_F(ScanWorld, SampleGridOfEachMode)
+{
     struct Case {
         int16_t mode;
         int32_t width, height;
     } cases[] = {
-        {1, 10, 4}, {2, 10, 4}, {3, 10, 9}, {4, 10, 13}, {5, 10, 19}, {6, 21, 9}, {7, 31, 13}, {8, 41, 17},
+        {1, 10, 4},
+        {2, 10, 4},
+        {3, 10, 9},
+        {4, 10, 13},
+        {5, 10, 19},
+        {6, 21, 9},
+        {7, 31, 13},
+        {8, 41, 17},
     };
     for (const Case& c : cases) {
         ASSERT_EQ(start(10, 4, c.mode), 0) << c.mode;
@@ -72,20 +84,22 @@ TEST_F(ScanWorld, SampleGridOfEachMode) {
     }
 }
 
-TEST_F(ScanWorld, ViewsTooLargeForTheSampleGridAreRefused) {
+TEST_F(ScanWorld, ViewsTooLargeForTheSampleGridAreRefused)
+{
     // Every x and row y of the grid is 16.16: 32767 samples at most.
-    EXPECT_EQ(start(100, 8191, 5), 0);            // 4 x 8191 + 3 = 32767
-    EXPECT_EQ(start(100, 8192, 5), 0x1014A);      // 32771
-    EXPECT_EQ(start(8191, 10, 8), 0);             // 4 x 8191 + 1
+    EXPECT_EQ(start(100, 8191, 5), 0);        // 4 x 8191 + 3 = 32767
+    EXPECT_EQ(start(100, 8192, 5), 0x1014A);  // 32771
+    EXPECT_EQ(start(8191, 10, 8), 0);         // 4 x 8191 + 1
     EXPECT_EQ(start(8192, 10, 8), 0x1014A);
-    EXPECT_EQ(start(16384, 10, 6), 0x1014A);      // 2 x 16384 + 1
-    EXPECT_EQ(start(100, 16383, 3), 0);           // 2 x 16383 + 1
+    EXPECT_EQ(start(16384, 10, 6), 0x1014A);  // 2 x 16384 + 1
+    EXPECT_EQ(start(100, 16383, 3), 0);       // 2 x 16383 + 1
     EXPECT_EQ(start(100, 16384, 3), 0x1014A);
     EXPECT_EQ(start(32767, 2, 1), 0);
     EXPECT_EQ(start(40000, 2, 1), 0x1014A);
 }
 
-TEST_F(ScanWorld, SubRegionChecksAndSampleRows) {
+TEST_F(ScanWorld, SubRegionChecksAndSampleRows)
+{
     view.flags = kViewSubRegion;
     struct Bad {
         int16_t x, y, w, h;
@@ -114,7 +128,8 @@ TEST_F(ScanWorld, SubRegionChecksAndSampleRows) {
 }
 
 int32_t rootStop(void*, VlNode*) { return -1; }
-int32_t rootGiven(void*, VlNode* node) {
+int32_t rootGiven(void*, VlNode* node)
+{
     *node = reinterpret_cast<VlNode>(1);
     return 0;
 }
@@ -124,7 +139,8 @@ int32_t noChildren(void*, VlNode) { return 1; }
 int32_t noChild(void*, VlNode, VlNode, VlNode*) { return 1; }
 int32_t noMatrix(void*, VlNode, Matrix4f*) { return 1; }
 
-TEST_F(ScanWorld, RootAndBoundCallbacksThatAnswerMinusOne) {
+TEST_F(ScanWorld, RootAndBoundCallbacksThatAnswerMinusOne)
+{
     ASSERT_EQ(start(8, 4, 1), 0);
     ASSERT_EQ(setSceneCallbacks(renderer, rootStop, noChildren, noChild, noMatrix, boundStop), 0);
     EXPECT_EQ(render(), static_cast<int32_t>(-1 | kVlModRenderer));
@@ -140,13 +156,16 @@ TEST_F(ScanWorld, RootAndBoundCallbacksThatAnswerMinusOne) {
 }
 
 // The sample rows after which lines is called, and with what.
-std::vector<std::array<int32_t, 3>> schedule(const std::vector<ScanWorld::Delivery>& d) {
+std::vector<std::array<int32_t, 3>> schedule(const std::vector<ScanWorld::Delivery>& d)
+{
     std::vector<std::array<int32_t, 3>> out;
-    for (const auto& x : d) out.push_back({x.done, x.total, x.sampleRow});
+    for (const auto& x : d)
+        out.push_back({x.done, x.total, x.sampleRow});
     return out;
 }
 
-TEST_F(ScanWorld, DeliveryScheduleOfModes1To5) {
+TEST_F(ScanWorld, DeliveryScheduleOfModes1To5)
+{
     using S = std::vector<std::array<int32_t, 3>>;
     ASSERT_EQ(start(6, 3, 1), 0);
     ASSERT_EQ(render(), 0);
@@ -167,7 +186,8 @@ TEST_F(ScanWorld, DeliveryScheduleOfModes1To5) {
     EXPECT_EQ(schedule(deliveries), (S{{1, 2, 4}, {2, 2, 0}}));
 }
 
-TEST_F(ScanWorld, InterlacedDeliveryInModes1And2) {
+TEST_F(ScanWorld, InterlacedDeliveryInModes1And2)
+{
     using S = std::vector<std::array<int32_t, 3>>;
     view.flags = kViewEvenRows;
     ASSERT_EQ(start(4, 5, 1), 0);
@@ -183,12 +203,14 @@ TEST_F(ScanWorld, InterlacedDeliveryInModes1And2) {
 // Records the sample rows the frame draws.
 std::vector<int32_t> gDrawn;
 VlFrameMethod gDrawRow = nullptr;
-int32_t recordDrawRow(VlRenderer* r, VlOutputDesc* od) {
+int32_t recordDrawRow(VlRenderer* r, VlOutputDesc* od)
+{
     gDrawn.push_back(r->skeleton->row);
     return gDrawRow(r, od);
 }
 
-TEST_F(ScanWorld, InterlacedFilteredModesDrawEveryRowOfADeliveredWindow) {
+TEST_F(ScanWorld, InterlacedFilteredModesDrawEveryRowOfADeliveredWindow)
+{
     struct Mode {
         int16_t mode;
         int32_t s, t;  // sample rows per output row, context rows
@@ -206,17 +228,21 @@ TEST_F(ScanWorld, InterlacedFilteredModesDrawEveryRowOfADeliveredWindow) {
             // Output row k (from the top) is made of the s + t sample rows
             // from s (h - k - 1) up; the top t rows are always drawn.
             std::set<int32_t> want;
-            for (int32_t r = sh - m.t; r < sh; ++r) want.insert(r);
+            for (int32_t r = sh - m.t; r < sh; ++r)
+                want.insert(r);
             std::vector<int32_t> delivered;
             for (int32_t k = 0; k < h; ++k) {
-                if ((k % 2 == 1) != (flags == kViewOddRows)) continue;
-                for (int32_t r = m.s * (h - k - 1); r < m.s * (h - k - 1) + m.s + m.t; ++r) want.insert(r);
+                if ((k % 2 == 1) != (flags == kViewOddRows))
+                    continue;
+                for (int32_t r = m.s * (h - k - 1); r < m.s * (h - k - 1) + m.s + m.t; ++r)
+                    want.insert(r);
                 delivered.push_back(k + 1);
             }
             std::set<int32_t> drawn(gDrawn.begin(), gDrawn.end());
             EXPECT_EQ(drawn, want) << "mode " << m.mode << " flags " << flags;
             std::vector<int32_t> got;
-            for (const auto& d : deliveries) got.push_back(d.done);
+            for (const auto& d : deliveries)
+                got.push_back(d.done);
             EXPECT_EQ(got, delivered) << "mode " << m.mode << " flags " << flags;
         }
     }
@@ -225,7 +251,8 @@ TEST_F(ScanWorld, InterlacedFilteredModesDrawEveryRowOfADeliveredWindow) {
 int32_t gPolls = 0;
 int32_t pollStopsAtThird() { return ++gPolls == 3 ? 7 : 0; }
 
-TEST_F(ScanWorld, AnswersOfTheOutputCallbacks) {
+TEST_F(ScanWorld, AnswersOfTheOutputCallbacks)
+{
     ASSERT_EQ(start(4, 6, 1), 0);
     linesAnswer = 5;
     EXPECT_EQ(render(), kVlStop | 5 | kVlModRenderer);

@@ -28,14 +28,16 @@ struct Drawn {
     VlPrim* front;
     int32_t x0, x1;
     std::vector<VlPrim*> behind;
-    uint8_t flags, flags2;   // of the front span
+    uint8_t flags, flags2;  // of the front span
 };
 inline std::vector<Drawn> gDrawn;
 inline int32_t gDrawAnswer = 0;
 
-inline int32_t recordDraw(VlRenderer*, VlOutputDesc*, VlSpan* front, int32_t x0, int32_t x1) {
+inline int32_t recordDraw(VlRenderer*, VlOutputDesc*, VlSpan* front, int32_t x0, int32_t x1)
+{
     Drawn d{front->prim, x0, x1, {}, front->flags, front->flags2};
-    for (VlSpan* s = front->next; s != nullptr; s = s->next) d.behind.push_back(s->prim);
+    for (VlSpan* s = front->next; s != nullptr; s = s->next)
+        d.behind.push_back(s->prim);
     gDrawn.push_back(d);
     return gDrawAnswer;
 }
@@ -45,7 +47,8 @@ inline int32_t fx(double v) { return static_cast<int32_t>(v * 65536.0); }
 
 class KitScan : public KitGeometry {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         KitGeometry::SetUp();
         gDrawn.clear();
         gDrawAnswer = 0;
@@ -53,14 +56,16 @@ protected:
         view.width = 32;
         view.height = 16;
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         endScan();
         KitGeometry::TearDown();
     }
 
     // A renderer with its skeleton; the span draw method records instead of
     // shading.
-    void beginScan(const char* options = nullptr) {
+    void beginScan(const char* options = nullptr)
+    {
         start(kRenderScanLine, options);
         ASSERT_NE(r, nullptr);
         sk = r->skeleton;
@@ -68,11 +73,13 @@ protected:
         od = sk->od;
         od->spanDraw = recordDraw;
     }
-    void endScan() {
+    void endScan()
+    {
         // Whatever the test left on the lists goes with the renderer.
         // The test's holds go first: edges still waiting keep their
         // primitives until the renderer frees its skeleton.
-        for (VlPrim* p : held) vlRelease(p);
+        for (VlPrim* p : held)
+            vlRelease(p);
         held.clear();
         sk = nullptr;
         od = nullptr;
@@ -80,7 +87,8 @@ protected:
     }
 
     // Steps to sample row row as the scan loop does: advance, then enter.
-    int32_t stepRow(int32_t row) {
+    int32_t stepRow(int32_t row)
+    {
         sk->row = row;
         sk->rowY = row * kFix;
         advanceBands(sk->active, sk);
@@ -89,7 +97,8 @@ protected:
     // Makes the view box map camera space one to one onto the sample grid (a
     // parallel camera, unit scales, no offsets, depth limits far away), so
     // that a test's coordinates are sample coordinates.
-    void identityView() {
+    void identityView()
+    {
         VlViewBox* b = r->rc.viewBox;
         b->cameraKind = 1;
         b->lowX = b->lowY = 0.0f;
@@ -103,7 +112,8 @@ protected:
     }
     // A prepared polygon in sample coordinates (identity transform).
     VlPrim* preparedPolygon(const std::vector<float>& v, uint32_t mask = 0x1000, int32_t floats = 3,
-                            uint16_t format = 0) {
+                            uint16_t format = 0)
+    {
         VlPrim* p = polygon(v, floats, format);
         surface(p, mask);
         VlXformPair id = identityPair();
@@ -116,12 +126,15 @@ protected:
     }
     // Runs the rows from the top of the grid down to row last as the scan
     // loop does, drawing each.
-    int32_t scanRows(int32_t last = 0) {
+    int32_t scanRows(int32_t last = 0)
+    {
         startFrame();
         for (int32_t row = od->sampleHeight - 1; row >= last; --row) {
             int32_t status = stepRow(row);
-            if (status == 0) status = od->drawRow(r, od);
-            if (status != 0) return status;
+            if (status == 0)
+                status = od->drawRow(r, od);
+            if (status != 0)
+                return status;
             drawnRow.resize(gDrawn.size(), row);
             // Entries may land on a row only until it is done.
             sk->ysort->topRow -= 1;
@@ -130,13 +143,15 @@ protected:
     }
 
     // The scan loop's start: the top of the grid, nothing active.
-    void startFrame() {
+    void startFrame()
+    {
         sk->row = sk->od->sampleHeight;
         sk->rowY = sk->viewport->extentY;
     }
 
     // A passive-edge template for a primitive with n values per vertex.
-    PassiveEdge penTemplate(VlPrim* p, int32_t n, uint32_t flags = kPenFirstRow, uint32_t mask = 0x1000) {
+    PassiveEdge penTemplate(VlPrim* p, int32_t n, uint32_t flags = kPenFirstRow, uint32_t mask = 0x1000)
+    {
         PassiveEdge t{};
         t.prim = p;
         t.n = static_cast<int16_t>(n);
@@ -146,22 +161,26 @@ protected:
         return t;
     }
 
-    std::vector<PassiveEdge*> bucketEdges(int32_t row) {
+    std::vector<PassiveEdge*> bucketEdges(int32_t row)
+    {
         std::vector<PassiveEdge*> out;
         for (YSortEntry* e = sk->ysort->buckets[row].head; e != nullptr; e = e->next)
             out.push_back(static_cast<PassiveEdge*>(e->payload));
         return out;
     }
-    std::vector<EdgeTableEntry*> active() {
+    std::vector<EdgeTableEntry*> active()
+    {
         std::vector<EdgeTableEntry*> out;
-        for (EdgeTableEntry* e = sk->active->head; e != nullptr; e = e->next) out.push_back(e);
+        for (EdgeTableEntry* e = sk->active->head; e != nullptr; e = e->next)
+            out.push_back(e);
         return out;
     }
 
     // A polygon primitive that stands for the owner of hand-made edges and
     // spans, with a surface of the mask.
     // The test holds one reference, as the scan's marker would.
-    VlPrim* owner(uint32_t mask = 0x1000) {
+    VlPrim* owner(uint32_t mask = 0x1000)
+    {
         VlPrim* p = polygon({0, 0, 1, 0, 1, 1, 1, 0, 1});
         surface(p, mask);
         prims.pop_back();
@@ -172,7 +191,8 @@ protected:
 
     // A span from the pool over [x0, x1) with depth z0 at x0 and z1 at x1
     // (screen units), as the span builder leaves it.
-    VlSpan* span(VlPrim* p, double x0, double x1, double z0, double z1) {
+    VlSpan* span(VlPrim* p, double x0, double x1, double z0, double z1)
+    {
         auto* s = static_cast<VlSpan*>(allocBlockItem(sk->spanPool));
         std::memset(static_cast<void*>(s), 0, sizeof *s);
         s->prim = p;
@@ -196,7 +216,7 @@ protected:
 
     VlSkeleton* sk = nullptr;
     VlOutputDesc* od = nullptr;
-    std::vector<int32_t> drawnRow;   // the row of each recorded interval
+    std::vector<int32_t> drawnRow;  // the row of each recorded interval
     std::vector<VlPrim*> held;
 };
 

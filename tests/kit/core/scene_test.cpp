@@ -17,16 +17,20 @@ namespace {
 struct Scene : ScanWorld {
     VlCamera* camera = nullptr;
 
-    void TearDown() override {
-        if (camera != nullptr) destroyCamera(camera);
+    void TearDown() override
+    {
+        if (camera != nullptr)
+            destroyCamera(camera);
         ScanWorld::TearDown();
     }
     // A parallel camera looking along +z with square pixels whose view spans
     // the shorter side of the view in as many world units as it has pixels:
     // sample x = world x + width / 2, sample y = world y + height / 2 (row 0
     // at the bottom).
-    int32_t open(int32_t width, int32_t height, int16_t mode, std::vector<const char*> surfaces) {
-        if (camera == nullptr) camera = newDefaultCamera();
+    int32_t open(int32_t width, int32_t height, int16_t mode, std::vector<const char*> surfaces)
+    {
+        if (camera == nullptr)
+            camera = newDefaultCamera();
         camera->kind = 1;
         camera->viewWidth = static_cast<float>(std::min(width, height));
         view.pixelWidth = width >= height ? static_cast<float>(width) / static_cast<float>(height) : 1.0f;
@@ -35,13 +39,15 @@ struct Scene : ScanWorld {
         camera->nearDist = 1.0f;
         camera->farDist = 5000.0f;
         int32_t status = start(width, height, mode, nullptr, camera);
-        if (status != 0) return status;
+        if (status != 0)
+            return status;
         setCombineFunctions(renderer, combineOver, combineOver);
         return renderer->setAttrProcs(renderer, surfaces.data(), static_cast<int32_t>(surfaces.size()), nullptr, 0);
     }
     // A polygon in sample coordinates (x, y) at depth z, with extra floats per
     // vertex after the position as the format says.
-    void polygon(const std::vector<float>& xyz, int32_t floats, uint16_t format, int16_t attribute) {
+    void polygon(const std::vector<float>& xyz, int32_t floats, uint16_t format, int16_t attribute)
+    {
         const uint16_t shape[2] = {static_cast<uint16_t>(xyz.size() / floats), static_cast<uint16_t>(floats)};
         void* data = nullptr;
         ASSERT_EQ(primNewData(ctx, kClassPolygon, const_cast<uint16_t*>(shape), &data), 0);
@@ -50,10 +56,13 @@ struct Scene : ScanWorld {
         for (size_t v = 0; v < xyz.size() / floats; ++v) {
             for (int32_t k = 0; k < floats; ++k) {
                 float value = xyz[v * floats + k];
-                if (k == 0) value -= view.width * 0.5f;
-                if (k == 1) value -= view.height * 0.5f;
+                if (k == 0)
+                    value -= view.width * 0.5f;
+                if (k == 1)
+                    value -= view.height * 0.5f;
                 pd->vertices[v * floats + k] = value;
-                if (k < 3) box[k] = std::min(box[k], value), box[3 + k] = std::max(box[3 + k], value);
+                if (k < 3)
+                    box[k] = std::min(box[k], value), box[3 + k] = std::max(box[3 + k], value);
             }
         }
         pd->format = static_cast<int16_t>(format);
@@ -63,11 +72,13 @@ struct Scene : ScanWorld {
         p->flags |= kPrimKitMade;
         ASSERT_EQ(renderer->addPrim(renderer, p, box), 0);
     }
-    void square(float x0, float y0, float x1, float y1, float z, int16_t attribute) {
+    void square(float x0, float y0, float x1, float y1, float z, int16_t attribute)
+    {
         polygon({x0, y0, z, x1, y0, z, x1, y1, z, x0, y1, z}, 3, 0, attribute);
     }
     // Pixel (column, output row from the top) of the delivered image.
-    const uint8_t* at(const std::vector<uint8_t>& img, int32_t x, int32_t k) const {
+    const uint8_t* at(const std::vector<uint8_t>& img, int32_t x, int32_t k) const
+    {
         return &img[(static_cast<size_t>(k) * view.width + x) * 4];
     }
 };
@@ -78,22 +89,29 @@ int byteOf(float v) { return static_cast<int>(static_cast<double>(v) * 255.0); }
 
 // The sixteenths of pixel p that [a, b) covers under the run builders'
 // rule: fractions are taken in sixteenths, rounded down.
-int sixteenths(double a, double b, int p) {
+int sixteenths(double a, double b, int p)
+{
     const int ia = static_cast<int>(std::floor(a)), ib = static_cast<int>(std::floor(b));
     const int fa = static_cast<int>((a - ia) * 16), fb = static_cast<int>((b - ib) * 16);
-    if (p < ia || p > ib) return 0;
-    if (ia == ib) return fb - fa;
-    if (p == ia) return 16 - fa;
-    if (p == ib) return fb;
+    if (p < ia || p > ib)
+        return 0;
+    if (ia == ib)
+        return fb - fa;
+    if (p == ia)
+        return 16 - fa;
+    if (p == ib)
+        return fb;
     return 16;
 }
 
-TEST_F(Scene, FlatSquareCoversThePixelsItsGeometrySays) {
+TEST_F(Scene, FlatSquareCoversThePixelsItsGeometrySays)
+{
     const float c[3] = {0.2f, 0.4f, 0.6f};
     const double x0 = 5.25, x1 = 20.625, y0 = 3.5, y1 = 12.0;
     for (int16_t mode : {1, 2}) {
         ASSERT_EQ(open(32, 16, mode, {"flat color=0.2,0.4,0.6,1"}), 0);
-        square(static_cast<float>(x0), static_cast<float>(y0), static_cast<float>(x1), static_cast<float>(y1), 100.0f, 0);
+        square(
+            static_cast<float>(x0), static_cast<float>(y0), static_cast<float>(x1), static_cast<float>(y1), 100.0f, 0);
         ASSERT_EQ(render(), 0);
         ASSERT_EQ(deliveries.size(), 16u);
         const std::vector<uint8_t> img = image();
@@ -119,13 +137,16 @@ TEST_F(Scene, FlatSquareCoversThePixelsItsGeometrySays) {
     }
 }
 
-TEST_F(Scene, GouraudTriangleMatchesBarycentricInterpolation) {
+TEST_F(Scene, GouraudTriangleMatchesBarycentricInterpolation)
+{
     ASSERT_EQ(open(40, 32, 1, {"cinterp"}), 0);
     const float A[2] = {4.0f, 3.0f}, B[2] = {36.0f, 8.0f}, C[2] = {14.0f, 29.0f};
     const float ca[3] = {1, 0, 0}, cb[3] = {0, 1, 0}, cc[3] = {0, 0, 1};
-    polygon({A[0], A[1], 50, ca[0], ca[1], ca[2], 1, B[0], B[1], 50, cb[0], cb[1], cb[2], 1, C[0], C[1], 50, cc[0],
-             cc[1], cc[2], 1},
-            7, kVtxColour, 0);
+    polygon({A[0],  A[1],  50, ca[0], ca[1], ca[2], 1,     B[0],  B[1],  50, cb[0],
+             cb[1], cb[2], 1,  C[0],  C[1],  50,    cc[0], cc[1], cc[2], 1},
+            7,
+            kVtxColour,
+            0);
     ASSERT_EQ(render(), 0);
     const std::vector<uint8_t> img = image();
     const double det = (B[1] - C[1]) * (A[0] - C[0]) + (C[0] - B[0]) * (A[1] - C[1]);
@@ -163,10 +184,11 @@ TEST_F(Scene, GouraudTriangleMatchesBarycentricInterpolation) {
     EXPECT_GT(checked, 200);
 }
 
-TEST_F(Scene, HalfTransparentSquareOverAnotherIsPremultipliedOver) {
+TEST_F(Scene, HalfTransparentSquareOverAnotherIsPremultipliedOver)
+{
     ASSERT_EQ(open(24, 12, 1, {"flat color=1,0.6,0,1", "flat color=0.2,0.4,1,0.5"}), 0);
-    square(2, 2, 14, 10, 200, 0);   // opaque, behind
-    square(8, 4, 20, 12, 100, 1);   // half transparent, in front
+    square(2, 2, 14, 10, 200, 0);  // opaque, behind
+    square(8, 4, 20, 12, 100, 1);  // half transparent, in front
     ASSERT_EQ(render(), 0);
     const std::vector<uint8_t> img = image();
     auto expect = [&](int32_t x, int32_t y, int r, int g, int b, int a) {
@@ -181,20 +203,27 @@ TEST_F(Scene, HalfTransparentSquareOverAnotherIsPremultipliedOver) {
     // The front alone, over nothing: premultiplied.
     expect(16, 8, byteOf(front[0] * a), byteOf(front[1] * a), byteOf(front[2] * a), byteOf(a));
     // Both: back x (1 - alpha) + front x alpha.
-    expect(10, 6, byteOf(back[0] * (1 - a) + front[0] * a), byteOf(back[1] * (1 - a) + front[1] * a),
-           byteOf(back[2] * (1 - a) + front[2] * a), 255);
+    expect(10,
+           6,
+           byteOf(back[0] * (1 - a) + front[0] * a),
+           byteOf(back[1] * (1 - a) + front[1] * a),
+           byteOf(back[2] * (1 - a) + front[2] * a),
+           255);
     expect(22, 1, 0, 0, 0, 0);
 }
 
 // FNV-1a of every delivered row in order.
-uint64_t hashRows(const std::vector<ScanWorld::Delivery>& d) {
+uint64_t hashRows(const std::vector<ScanWorld::Delivery>& d)
+{
     uint64_t h = 1469598103934665603ull;
     for (const auto& row : d)
-        for (uint8_t b : row.pixels) h = (h ^ b) * 1099511628211ull;
+        for (uint8_t b : row.pixels)
+            h = (h ^ b) * 1099511628211ull;
     return h;
 }
 
-TEST_F(Scene, TheSameSceneGivesTheSameRows) {
+TEST_F(Scene, TheSameSceneGivesTheSameRows)
+{
     uint64_t hashes[2];
     for (uint64_t& h : hashes) {
         ASSERT_EQ(open(64, 48, 2, {"flat color=0.9,0.2,0.1,1", "cinterp", "flat color=0.1,0.8,0.3,0.6"}), 0);
@@ -216,7 +245,8 @@ TEST_F(Scene, TheSameSceneGivesTheSameRows) {
         h = hashRows(deliveries);
         int64_t lit = 0;
         for (const auto& d : deliveries)
-            for (size_t i = 3; i < d.pixels.size(); i += 4) lit += d.pixels[i] != 0;
+            for (size_t i = 3; i < d.pixels.size(); i += 4)
+                lit += d.pixels[i] != 0;
         EXPECT_GT(lit, 64 * 48 / 4);  // the scene is not empty
     }
     EXPECT_EQ(hashes[0], hashes[1]);
@@ -224,7 +254,8 @@ TEST_F(Scene, TheSameSceneGivesTheSameRows) {
 
 // Rows of an interlaced frame are the rows of the whole frame: in the
 // filtered modes every sample row of a delivered row's window is drawn.
-TEST_F(Scene, InterlacedRowsEqualTheRowsOfTheWholeFrame) {
+TEST_F(Scene, InterlacedRowsEqualTheRowsOfTheWholeFrame)
+{
     auto scene = [this](int16_t mode, uint16_t flags) {
         view.flags = flags;
         EXPECT_EQ(open(24, 9, mode, {"flat color=0.9,0.5,0.1,1", "flat color=0.1,0.3,0.9,0.7"}), 0);
@@ -242,7 +273,8 @@ TEST_F(Scene, InterlacedRowsEqualTheRowsOfTheWholeFrame) {
             ASSERT_EQ(part.size(), flags == kViewEvenRows ? 5u : 4u) << mode;
             for (const Delivery& d : part) {
                 EXPECT_EQ((d.done - 1) % 2, flags == kViewOddRows ? 1 : 0);
-                EXPECT_EQ(d.pixels, whole[static_cast<size_t>(d.done - 1)].pixels) << "mode " << mode << " row " << d.done;
+                EXPECT_EQ(d.pixels, whole[static_cast<size_t>(d.done - 1)].pixels)
+                    << "mode " << mode << " row " << d.done;
             }
         }
     }
@@ -251,7 +283,8 @@ TEST_F(Scene, InterlacedRowsEqualTheRowsOfTheWholeFrame) {
 
 // A sub-region renders only its own rows and columns: rows outside it are not
 // delivered and pixels left or right of it stay as the buffer held them.
-TEST_F(Scene, SubRegionRowsAndColumns) {
+TEST_F(Scene, SubRegionRowsAndColumns)
+{
     for (int16_t mode : {1, 2, 3, 5}) {
         view.flags = kViewSubRegion;
         view.subX = 4, view.subY = 2, view.subW = 8, view.subH = 3;
@@ -271,7 +304,8 @@ TEST_F(Scene, SubRegionRowsAndColumns) {
     view.flags = 0;
 }
 
-TEST_F(Scene, ARendererReleasedBeforeItRendersLeavesNothing) {
+TEST_F(Scene, ARendererReleasedBeforeItRendersLeavesNothing)
+{
     ASSERT_EQ(open(16, 16, 1, {"flat color=1,1,1,1"}), 0);
     square(1, 1, 5, 5, 10, 0);
     // The leak check of the fixture sees every byte back.
@@ -282,15 +316,16 @@ TEST_F(Scene, ARendererReleasedBeforeItRendersLeavesNothing) {
 // A square standing on the bottom row line keeps its side edges on the band
 // list past the last row; the next frame of the same renderer lets them and
 // their primitive go (the kit leak check sees every byte back at the end).
-TEST_F(Scene, EdgesLeftByAFrameGoWithTheNextFrame) {
+TEST_F(Scene, EdgesLeftByAFrameGoWithTheNextFrame)
+{
     ASSERT_EQ(open(16, 8, 1, {"flat color=0.5,0.25,1,1"}), 0);
     square(4, 0, 12, 4, 100, 0);
     ASSERT_EQ(render(), 0);
     ASSERT_EQ(deliveries.size(), 8u);
     const std::vector<uint8_t> img = image();
-    EXPECT_EQ(at(img, 4, 7)[3], 255);   // bottom row, inside the square
-    EXPECT_EQ(at(img, 3, 7)[3], 0);     // left of it
-    EXPECT_EQ(at(img, 4, 3)[3], 0);     // above it
+    EXPECT_EQ(at(img, 4, 7)[3], 255);                      // bottom row, inside the square
+    EXPECT_EQ(at(img, 3, 7)[3], 0);                        // left of it
+    EXPECT_EQ(at(img, 4, 3)[3], 0);                        // above it
     EXPECT_NE(renderer->skeleton->active->head, nullptr);  // the side edges outlive the frame
     ASSERT_EQ(render(), 0);
     EXPECT_EQ(renderer->skeleton->active->head, nullptr);

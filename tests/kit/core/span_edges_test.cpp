@@ -16,24 +16,29 @@ using namespace scantest;
 
 class KitSpanEdges : public KitScan {
 protected:
-    void begin(int16_t aaMode = 1) {
+    void begin(int16_t aaMode = 1)
+    {
         view.aaMode = aaMode;
         beginScan();
         identityView();
     }
     // The x where the segment (ax, ay)-(bx, by) crosses the row line y.
-    static double crossX(double ax, double ay, double bx, double by, double y) {
+    static double crossX(double ax, double ay, double bx, double by, double y)
+    {
         return ax + (bx - ax) * (y - ay) / (by - ay);
     }
-    int32_t countEntries(YSortEnter kind) {
+    int32_t countEntries(YSortEnter kind)
+    {
         int32_t n = 0;
         for (int32_t row = 0; row < sk->ysort->rows; ++row)
-            for (YSortEntry* e = sk->ysort->buckets[row].head; e != nullptr; e = e->next) n += e->enter == kind;
+            for (YSortEntry* e = sk->ysort->buckets[row].head; e != nullptr; e = e->next)
+                n += e->enter == kind;
         return n;
     }
 };
 
-TEST_F(KitSpanEdges, TriangleRowsFollowItsEdges) {
+TEST_F(KitSpanEdges, TriangleRowsFollowItsEdges)
+{
     begin();
     // Top (4, 12), left (1, 2), right (10, 4).
     VlPrim* p = preparedPolygon({4, 12, 5, 1, 2, 5, 10, 4, 5});
@@ -57,7 +62,8 @@ TEST_F(KitSpanEdges, TriangleRowsFollowItsEdges) {
     }
 }
 
-TEST_F(KitSpanEdges, BackFacingAndShadowSpans) {
+TEST_F(KitSpanEdges, BackFacingAndShadowSpans)
+{
     begin();
     // Two triangles wound opposite ways: one of them is seen from its back.
     VlPrim* p = preparedPolygon({4, 12, 5, 10, 4, 5, 1, 2, 5});
@@ -78,7 +84,8 @@ TEST_F(KitSpanEdges, BackFacingAndShadowSpans) {
     EXPECT_GT(seen[1], 0);
 }
 
-TEST_F(KitSpanEdges, SpanValuesFromTheirEdges) {
+TEST_F(KitSpanEdges, SpanValuesFromTheirEdges)
+{
     begin();
     VlPrim* p = owner();
     // Two edges of a polygon with texture coordinates (x 256 on the grid)
@@ -89,7 +96,8 @@ TEST_F(KitSpanEdges, SpanValuesFromTheirEdges) {
     int32_t bv[6] = {fx(8.0), fx(6.0), fx(3.0), fx(1.5 * 256), fx(0.75 * 256), fx(30.0)};
     int32_t bd[6] = {fx(0.5), -kFix, 0, 0, 0, 0};
     PassiveEdge a{}, b{};
-    for (PassiveEdge* e : {&a, &b}) e->n = 6, e->mask = mask, e->prim = p;
+    for (PassiveEdge* e : {&a, &b})
+        e->n = 6, e->mask = mask, e->prim = p;
     a.start = av, a.delta = ad, b.start = bv, b.delta = bd;
     b.flags = kPenUpward;
     sk->row = 6;
@@ -108,7 +116,7 @@ TEST_F(KitSpanEdges, SpanValuesFromTheirEdges) {
     EXPECT_FLOAT_EQ(s.D[1], 0.0f);
     EXPECT_FLOAT_EQ(s.S[2], 1.0f);
     EXPECT_FLOAT_EQ(s.D[2], 2.0f);
-    EXPECT_FLOAT_EQ(s.S[3], 0.5f);   // texture coordinates back from x 256
+    EXPECT_FLOAT_EQ(s.S[3], 0.5f);  // texture coordinates back from x 256
     EXPECT_FLOAT_EQ(s.D[3], 1.0f);
     EXPECT_FLOAT_EQ(s.S[4], 0.25f);
     EXPECT_FLOAT_EQ(s.D[4], 0.5f);
@@ -134,7 +142,8 @@ TEST_F(KitSpanEdges, SpanValuesFromTheirEdges) {
     EXPECT_EQ(spanPEN(sk, od, &s, &a, &b), 0);
 }
 
-TEST_F(KitSpanEdges, SliversAreCarriedToTheNextSpan) {
+TEST_F(KitSpanEdges, SliversAreCarriedToTheNextSpan)
+{
     begin();
     VlPrim* pa = owner();
     VlPrim* pb = owner();
@@ -146,8 +155,8 @@ TEST_F(KitSpanEdges, SliversAreCarriedToTheNextSpan) {
     const float aR0[3] = {sliver, 0, 1}, aR1[3] = {sliver, 4, 1};
     const float bL0[3] = {sliver, 4, 1}, bL1[3] = {sliver, 0, 1};
     const float bR0[3] = {9, 0, 1}, bR1[3] = {9, 4, 1};
-    for (auto [t, e0, e1] : {std::tuple{&tb, bL0, bL1}, std::tuple{&tb, bR0, bR1}, std::tuple{&ta, aL0, aL1},
-                             std::tuple{&ta, aR0, aR1}})
+    for (auto [t, e0, e1] :
+         {std::tuple{&tb, bL0, bL1}, std::tuple{&tb, bR0, bR1}, std::tuple{&ta, aL0, aL1}, std::tuple{&ta, aR0, aR1}})
         ASSERT_EQ(addPassiveEdge(sk, t, e0, e1), 0);
     ASSERT_EQ(scanRows(3), 0);
     ASSERT_EQ(gDrawn.size(), 1u);
@@ -156,7 +165,8 @@ TEST_F(KitSpanEdges, SliversAreCarriedToTheNextSpan) {
     EXPECT_EQ(gDrawn[0].x1, fx(9.0));
 }
 
-TEST_F(KitSpanEdges, LineSpansCoverAPixelAndStopAtTheGridEdge) {
+TEST_F(KitSpanEdges, LineSpansCoverAPixelAndStopAtTheGridEdge)
+{
     begin();
     VlPrim* p = owner();
     LineEdge t{};
@@ -175,7 +185,8 @@ TEST_F(KitSpanEdges, LineSpansCoverAPixelAndStopAtTheGridEdge) {
     EXPECT_EQ(gDrawn[1].x1, fx(4.25));
 }
 
-TEST_F(KitSpanEdges, UnpairedEdgesAreReported) {
+TEST_F(KitSpanEdges, UnpairedEdgesAreReported)
+{
     begin();
     VlPrim* p = owner();
     PassiveEdge t = penTemplate(p, 3);
@@ -189,7 +200,8 @@ TEST_F(KitSpanEdges, UnpairedEdgesAreReported) {
     EXPECT_EQ(od->drawRow(r, od), kVlCallbackStop | 0x1005B);
 }
 
-TEST_F(KitSpanEdges, PolylinesInTheFilteredModes) {
+TEST_F(KitSpanEdges, PolylinesInTheFilteredModes)
+{
     begin(5);
     // Sample rows 4 x 16 + 3; a closed polyline whose top segment lies above
     // the grid.

@@ -23,13 +23,15 @@ struct RunRecord {
     int32_t row, x0, x1;
 };
 std::vector<RunRecord> gRuns;
-void recordRun(VlOutputDesc*, VlSkeleton*, const float* c, int32_t row, int32_t x0, int32_t x1) {
+void recordRun(VlOutputDesc*, VlSkeleton*, const float* c, int32_t row, int32_t x0, int32_t x1)
+{
     gRuns.push_back({{c[0], c[1], c[2], c[3]}, row, x0, x1});
 }
 
 std::vector<int32_t> gExecuted;
 ProcExecuteFn gExecute = nullptr;
-int32_t countingExecute(ProcInstance* p, VlShdrContext* sc, void* out, int32_t n) {
+int32_t countingExecute(ProcInstance* p, VlShdrContext* sc, void* out, int32_t n)
+{
     gExecuted.push_back(n);
     return gExecute(p, sc, out, n);
 }
@@ -38,23 +40,29 @@ struct Shading : ScanWorld {
     std::vector<ProcList*> lists;
     std::vector<VlPrim*> prims;
 
-    void SetUp() override {
+    void SetUp() override
+    {
         ScanWorld::SetUp();
         gRuns.clear();
         gExecuted.clear();
     }
-    void TearDown() override {
-        for (VlPrim* p : prims) delete p;
-        for (ProcList* l : lists) vlRelease(l);
+    void TearDown() override
+    {
+        for (VlPrim* p : prims)
+            delete p;
+        for (ProcList* l : lists)
+            vlRelease(l);
         ScanWorld::TearDown();
     }
-    void open(int32_t width) {
+    void open(int32_t width)
+    {
         ASSERT_EQ(start(width, 4, 1), 0);
         renderer->skeleton->od->runDriver = recordRun;
         renderer->skeleton->od->combine = combineOver;
         renderer->skeleton->row = 2;
     }
-    ProcInstance* proc(const char* desc) {
+    ProcInstance* proc(const char* desc)
+    {
         char* copies[1] = {newProcDesc(desc)};
         ProcList* l = newProcListFromDescs(copies, 1, nullptr, 0);
         vlRef(l);
@@ -65,7 +73,8 @@ struct Shading : ScanWorld {
         return p;
     }
     // A primitive that only carries its surface, as span shading reads it.
-    VlPrim* prim(ProcInstance* surface) {
+    VlPrim* prim(ProcInstance* surface)
+    {
         auto* p = new VlPrim{};
         p->surface = surface;
         p->mask = surface->mask;
@@ -74,7 +83,8 @@ struct Shading : ScanWorld {
     }
     // A span over [x0, x1) with whole-span changes of its extra values.
     static VlSpan span(VlPrim* p, float x0, float x1, float depth, std::vector<float> start, std::vector<float> change,
-                       uint32_t mask) {
+                       uint32_t mask)
+    {
         VlSpan s{};
         s.flags = kSpanDeltasPending | kSpanSlopeUnset;
         s.n = static_cast<int16_t>(3 + start.size());
@@ -89,18 +99,20 @@ struct Shading : ScanWorld {
         s.D[0] = x1 - x0;
         s.S[1] = 2;
         s.S[2] = depth;
-        for (size_t i = 0; i < start.size(); ++i) s.S[3 + i] = start[i], s.D[3 + i] = change[i];
+        for (size_t i = 0; i < start.size(); ++i)
+            s.S[3 + i] = start[i], s.D[3 + i] = change[i];
         return s;
     }
 };
 
-TEST_F(Shading, AnIntervalOf41EntriesIsShadedInBlocksOf32And9) {
+TEST_F(Shading, AnIntervalOf41EntriesIsShadedInBlocksOf32And9)
+{
     open(48);
     ProcInstance* gouraud = proc("trueGouraudR");
     gExecute = gouraud->slots.execute;
     gouraud->slots.execute = countingExecute;
-    VlSpan s = span(prim(gouraud), 0.5f, 40.5f, 100.0f, {0.0f, 0.2f, 1.0f}, {1.0f, 0.4f, -1.0f},
-                    kMaskPositions | kMaskVaries);
+    VlSpan s =
+        span(prim(gouraud), 0.5f, 40.5f, 100.0f, {0.0f, 0.2f, 1.0f}, {1.0f, 0.4f, -1.0f}, kMaskPositions | kMaskVaries);
     VlSkeleton* sk = renderer->skeleton;
     ASSERT_EQ(drawSpans(renderer, sk->od, &s, s.xStart, s.xEnd), 0);
     ASSERT_EQ(flushShadeBatch(sk, sk->od), 0);
@@ -129,7 +141,8 @@ TEST_F(Shading, AnIntervalOf41EntriesIsShadedInBlocksOf32And9) {
     EXPECT_EQ(x, s.xEnd);
 }
 
-TEST_F(Shading, AtSampleLevel3BlocksHoldSevenEntries) {
+TEST_F(Shading, AtSampleLevel3BlocksHoldSevenEntries)
+{
     view.rtLevel = 3;
     ASSERT_EQ(start(48, 4, 1, "flags=16"), 0);
     ASSERT_EQ(view.rtLevel, 3);
@@ -139,8 +152,8 @@ TEST_F(Shading, AtSampleLevel3BlocksHoldSevenEntries) {
     ProcInstance* gouraud = proc("trueGouraudR");
     gExecute = gouraud->slots.execute;
     gouraud->slots.execute = countingExecute;
-    VlSpan s = span(prim(gouraud), 0.5f, 40.5f, 100.0f, {0.0f, 0.2f, 1.0f}, {1.0f, 0.4f, -1.0f},
-                    kMaskPositions | kMaskVaries);
+    VlSpan s =
+        span(prim(gouraud), 0.5f, 40.5f, 100.0f, {0.0f, 0.2f, 1.0f}, {1.0f, 0.4f, -1.0f}, kMaskPositions | kMaskVaries);
     ASSERT_EQ(drawSpans(renderer, sk->od, &s, s.xStart, s.xEnd), 0);
     ASSERT_EQ(flushShadeBatch(sk, sk->od), 0);
     // Blocks of 7, 7, 7, 7, 7 and 6 entries; the batch takes four before the
@@ -149,7 +162,8 @@ TEST_F(Shading, AtSampleLevel3BlocksHoldSevenEntries) {
     EXPECT_EQ(gRuns.size(), 42u);
 }
 
-TEST_F(Shading, OpaquePiecesOfOneProcedureShareARunAndAFlatPieceIsOneEntry) {
+TEST_F(Shading, OpaquePiecesOfOneProcedureShareARunAndAFlatPieceIsOneEntry)
+{
     open(64);
     ProcInstance* red = proc("flat color=1,0,0,1");
     ProcInstance* blue = proc("flat color=0,0,1,1");
@@ -163,7 +177,7 @@ TEST_F(Shading, OpaquePiecesOfOneProcedureShareARunAndAFlatPieceIsOneEntry) {
     VlSkeleton* sk = renderer->skeleton;
     ASSERT_EQ(drawSpans(renderer, sk->od, &a, a.xStart, a.xEnd), 0);
     ASSERT_EQ(drawSpans(renderer, sk->od, &b, b.xStart, b.xEnd), 0);
-    EXPECT_TRUE(gExecuted.empty());  // still in the batch
+    EXPECT_TRUE(gExecuted.empty());                                   // still in the batch
     ASSERT_EQ(drawSpans(renderer, sk->od, &c, c.xStart, c.xEnd), 0);  // another procedure: the batch goes
     EXPECT_EQ(gExecuted, (std::vector<int32_t>{2}));
     ASSERT_EQ(flushShadeBatch(sk, sk->od), 0);
@@ -174,7 +188,8 @@ TEST_F(Shading, OpaquePiecesOfOneProcedureShareARunAndAFlatPieceIsOneEntry) {
     EXPECT_EQ(gRuns[2].colour[2], 1.0f);
 }
 
-TEST_F(Shading, AHalfTransparentSpanOverAnOpaqueOneIsPremultipliedOver) {
+TEST_F(Shading, AHalfTransparentSpanOverAnOpaqueOneIsPremultipliedOver)
+{
     open(16);
     ProcInstance* glass = proc("flat color=0.2,0.4,1,0.5");
     ProcInstance* wall = proc("flat color=1,0.6,0,1");
@@ -209,12 +224,14 @@ TEST_F(Shading, AHalfTransparentSpanOverAnOpaqueOneIsPremultipliedOver) {
 // The effective colour of the light while a surface is shaded.
 float gLightSeen = -1.0f;
 LightCommon* gLight = nullptr;
-int32_t watchLight(ProcInstance* p, VlShdrContext* sc, void* out, int32_t n) {
+int32_t watchLight(ProcInstance* p, VlShdrContext* sc, void* out, int32_t n)
+{
     gLightSeen = gLight->effectiveColor[0];
     return gExecute(p, sc, out, n);
 }
 
-TEST_F(Shading, ShadowVolumeFacesFilterTheLightsOfTheSurfacesBehindThem) {
+TEST_F(Shading, ShadowVolumeFacesFilterTheLightsOfTheSurfacesBehindThem)
+{
     ASSERT_EQ(start(16, 4, 1, "flags=2"), 0);
     VlSkeleton* sk = renderer->skeleton;
     sk->od->runDriver = recordRun;
@@ -295,11 +312,13 @@ TEST_F(Shading, ShadowVolumeFacesFilterTheLightsOfTheSurfacesBehindThem) {
     vlRelease(lights);
 }
 
-VlBlockEntry entry(float r, float a, float widthPixels) {
+VlBlockEntry entry(float r, float a, float widthPixels)
+{
     return VlBlockEntry{{r, 0, 0, a}, {1, 1, 1, 1}, static_cast<int32_t>(widthPixels * 65536)};
 }
 
-TEST(BlockBuffers, CombineWalksBothBuffersByWidth) {
+TEST(BlockBuffers, CombineWalksBothBuffersByWidth)
+{
     VlShadeBlocks b{};
     b.result = b.storage[0];
     b.scratch = b.storage[1];
@@ -338,7 +357,8 @@ TEST(BlockBuffers, CombineWalksBothBuffersByWidth) {
     EXPECT_FLOAT_EQ(b.result[1].colour[3], 1.0f - 0.5f * 0.5f);
 }
 
-TEST(BlockBuffers, PremultiplyByAlphaOrByTheWeightOfANegativeAlpha) {
+TEST(BlockBuffers, PremultiplyByAlphaOrByTheWeightOfANegativeAlpha)
+{
     VlBlockEntry e[3] = {entry(0.8f, 0.5f, 1), entry(0.8f, -0.25f, 1), entry(0.8f, 1.0f, 1)};
     EXPECT_EQ(premultiplyEntries(e, 3), 0);
     EXPECT_FLOAT_EQ(e[0].colour[0], 0.4f);
@@ -350,11 +370,13 @@ TEST(BlockBuffers, PremultiplyByAlphaOrByTheWeightOfANegativeAlpha) {
     EXPECT_FLOAT_EQ(opaque[0].colour[0], 0.3f);
 }
 
-TEST(SubSamples, FilterWeightsOfLevels2And3) {
+TEST(SubSamples, FilterWeightsOfLevels2And3)
+{
     VlShdrContext* sc = newShdrContext(32);
     ASSERT_EQ(growShdrContext(sc, kMaskSampleColors, 3), 0);
     for (int i = 0; i < 32; ++i)
-        for (int c = 0; c < 8; ++c) sc->colors[8 * i + c] = static_cast<float>(i + 1) + c * 100.0f;
+        for (int c = 0; c < 8; ++c)
+            sc->colors[8 * i + c] = static_cast<float>(i + 1) + c * 100.0f;
     sc->scratch[0] = {1, 0};
     sc->scratch[1] = {3, 4};
     sc->scratch[2] = {2, 8};

@@ -22,7 +22,8 @@ struct LayoutCase {
     double lastCoverage, lastSample;
 };
 
-TEST(KitSpanLayout, PixelIntervals) {
+TEST(KitSpanLayout, PixelIntervals)
+{
     const LayoutCase cases[] = {
         // inside one pixel: sample at the centre, or at x0 when the centre is left of it
         {2.25, 2.75, 1, -1, 0.5, 2.5, 0, 0, 1.0, 2.5},
@@ -61,14 +62,16 @@ TEST(KitSpanLayout, PixelIntervals) {
 
 class KitSpan : public KitScan {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         KitScan::SetUp();
         gAnswer = 0;
     }
     // A span over [x0, x1) whose values after x, row and depth are given at
     // both ends, as the span builder makes it (whole-span changes).
     VlSpan* valuesSpan(VlPrim* p, double x0, double x1, uint32_t mask, std::vector<float> left,
-                       std::vector<float> right) {
+                       std::vector<float> right)
+    {
         VlSpan* s = span(p, x0, x1, 1.0, 3.0);
         s->mask = mask;
         s->n = static_cast<int16_t>(3 + left.size());
@@ -79,20 +82,26 @@ protected:
         spans.push_back(s);
         return s;
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         if (sk != nullptr)
-            for (VlSpan* s : spans) returnBlockItem(sk->spanPool, s);
+            for (VlSpan* s : spans)
+                returnBlockItem(sk->spanPool, s);
         spans.clear();
         KitScan::TearDown();
     }
     VlShdrContext* sc() { return r->rc.shading; }
     // The value of a linear quantity at x from its ends.
-    static double lerp(double x0, double x1, double a, double b, double x) { return a + (b - a) * (x - x0) / (x1 - x0); }
+    static double lerp(double x0, double x1, double a, double b, double x)
+    {
+        return a + (b - a) * (x - x0) / (x1 - x0);
+    }
 
     std::vector<VlSpan*> spans;
 };
 
-TEST_F(KitSpan, DeltasAndEvaluation) {
+TEST_F(KitSpan, DeltasAndEvaluation)
+{
     beginScan();
     VlPrim* p = owner();
     VlSpan* s = valuesSpan(p, 2.0, 12.0, 0x1000 | 0x200, {20.0f}, {40.0f});
@@ -111,11 +120,13 @@ TEST_F(KitSpan, DeltasAndEvaluation) {
     // A span of a fifth of a pixel has no deltas: every sample gets its start.
     VlSpan* thin = valuesSpan(p, 4.0, 4.2, 0x1000 | 0x200, {5.0f}, {9.0f});
     adjustVars(thin, fx(4.1));
-    for (int32_t i = 0; i < thin->n; ++i) EXPECT_EQ(thin->D[i], 0.0f);
+    for (int32_t i = 0; i < thin->n; ++i)
+        EXPECT_EQ(thin->D[i], 0.0f);
     EXPECT_FLOAT_EQ(thin->cur[3], 5.0f);
 }
 
-TEST_F(KitSpan, PieceSamplesAndEntries) {
+TEST_F(KitSpan, PieceSamplesAndEntries)
+{
     beginScan();
     VlPrim* p = owner();
     const uint32_t mask = 0x1000 | 0x40000 | 0x200;  // positions and vertex colours, varying
@@ -153,7 +164,8 @@ TEST_F(KitSpan, PieceSamplesAndEntries) {
     sc()->link.sampleCount = 0;
 }
 
-TEST_F(KitSpan, ExtraValuesAndFlagBytes) {
+TEST_F(KitSpan, ExtraValuesAndFlagBytes)
+{
     beginScan();
     VlPrim* p = owner();
     const uint32_t mask = 0x1000 | 0x200 | 0x8000000;
@@ -177,7 +189,8 @@ TEST_F(KitSpan, ExtraValuesAndFlagBytes) {
     sc()->link.sampleCount = 0;
 }
 
-TEST_F(KitSpan, SubSamplesOfRayTracedVariables) {
+TEST_F(KitSpan, SubSamplesOfRayTracedVariables)
+{
     view.rtLevel = 3;
     beginScan("flags=16");
     ASSERT_EQ(view.rtLevel, 3);
@@ -204,7 +217,8 @@ TEST_F(KitSpan, SubSamplesOfRayTracedVariables) {
     // then the boundary; then four per interior pixel around its centre; the
     // last pixel's sample at 5.5 from its boundary 5.
     const double xs[] = {2.5, 2.75, 3.0, 3.0, 3.25, 3.5, 3.75, 4.0, 4.25, 4.5, 4.75, 5.0, 5.0, 5.25, 5.5};
-    for (int32_t i = 0; i < 15; ++i) EXPECT_NEAR(sc()->positions[3 * i], xs[i], 1e-5) << "sample " << i;
+    for (int32_t i = 0; i < 15; ++i)
+        EXPECT_NEAR(sc()->positions[3 * i], xs[i], 1e-5) << "sample " << i;
 
     // Level 2: 2N + 5.
     view.rtLevel = 2;
@@ -220,7 +234,8 @@ TEST_F(KitSpan, SubSamplesOfRayTracedVariables) {
     sc()->reserved = 0;
 }
 
-TEST_F(KitSpan, FlatPiecesKeepNoSubSampleMarkers) {
+TEST_F(KitSpan, FlatPiecesKeepNoSubSampleMarkers)
+{
     view.rtLevel = 3;
     beginScan("flags=16");
     VlPrim* p = owner();
@@ -243,7 +258,8 @@ TEST_F(KitSpan, FlatPiecesKeepNoSubSampleMarkers) {
     sc()->reserved = 0;
 }
 
-TEST_F(KitSpan, FootprintTerms) {
+TEST_F(KitSpan, FootprintTerms)
+{
     beginScan();
     VlPrim* p = owner();
     const uint32_t mask = 0x1000 | 0x10000 | 0x200000 | 0x200;

@@ -19,7 +19,8 @@ using namespace geomtest;
 class KitSphere : public KitGeometry {
 protected:
     // A kit-made sphere about the pole y and the seam x.
-    VlPrim* sphere(float x, float y, float z, float radius, int16_t n = 4, uint16_t flags = 0) {
+    VlPrim* sphere(float x, float y, float z, float radius, int16_t n = 4, uint16_t flags = 0)
+    {
         void* data;
         EXPECT_EQ(primNewData(ctx, kClassSphere, nullptr, &data), 0);
         auto* sd = static_cast<VlSphereData*>(data);
@@ -35,21 +36,25 @@ protected:
         prims.push_back(p);
         return p;
     }
-    int32_t prepare(VlPrim* p, const VlXformPair* t = nullptr) {
+    int32_t prepare(VlPrim* p, const VlXformPair* t = nullptr)
+    {
         VlXformPair id = identityPair();
         return primPrepare(r, p, t != nullptr ? t : &id);
     }
     // Intersects and frees the hit; answers found with t.
-    int32_t hits(VlPrim* p, const float o[3], const float d[3], float* t = nullptr, VlPrim* launcher = nullptr) {
+    int32_t hits(VlPrim* p, const float o[3], const float d[3], float* t = nullptr, VlPrim* launcher = nullptr)
+    {
         VlRay ray{};
-        for (int i = 0; i < 3; ++i) ray.origin[i] = o[i], ray.dir[i] = d[i];
+        for (int i = 0; i < 3; ++i)
+            ray.origin[i] = o[i], ray.dir[i] = d[i];
         ray.launcher = launcher;
         VlHit* hit;
         int32_t found = -1;
         EXPECT_EQ(sphereIntersect(&r->rc, p, 0, &ray, 1.0f, 0.0f, kRayReflect, &hit, &found), 0);
         if (found == 1) {
             EXPECT_EQ(hit->prim, p);
-            if (t != nullptr) *t = hit->t;
+            if (t != nullptr)
+                *t = hit->t;
             freeContextItem40(ctx, hit);
         }
         return found;
@@ -57,11 +62,12 @@ protected:
     VlSphereRender* record(VlPrim* p) { return static_cast<VlSphereRender*>(p->renderData); }
 };
 
-TEST_F(KitSphere, PrepareCarriesTheSphereToEyeSpace) {
+TEST_F(KitSphere, PrepareCarriesTheSphereToEyeSpace)
+{
     start();
     struct Case {
-        float sx, sy, sz;   // scale of the transform
-        float radius;       // expected eye-space radius of a sphere of radius 3
+        float sx, sy, sz;  // scale of the transform
+        float radius;      // expected eye-space radius of a sphere of radius 3
     };
     // The radius grows by the cube root of the volume scale, mirrored or not.
     const Case cases[] = {{1, 1, 1, 3}, {2, 2, 2, 6}, {-1, 1, 1, 3}, {8, 1, 1, 6}, {-2, -2, -2, 6}};
@@ -83,13 +89,15 @@ TEST_F(KitSphere, PrepareCarriesTheSphereToEyeSpace) {
         EXPECT_NEAR(std::fabs(rec->seam[0]), 1.0f, 1e-6);
         float third[3];
         crossVec3(rec->seam, rec->pole, third);
-        for (int k = 0; k < 3; ++k) EXPECT_EQ(rec->third[k], third[k]);
+        for (int k = 0; k < 3; ++k)
+            EXPECT_EQ(rec->third[k], third[k]);
     }
     VlXformPair id = identityPair();
     EXPECT_EQ(spherePrepare(r, prims.front(), &id), 1);  // already prepared
 }
 
-TEST_F(KitSphere, RaysMeetTheNearOrTheFarRoot) {
+TEST_F(KitSphere, RaysMeetTheNearOrTheFarRoot)
+{
     start();
     VlPrim* s = sphere(0, 0, 10, 2);
     ASSERT_EQ(prepare(s), 0);
@@ -99,12 +107,12 @@ TEST_F(KitSphere, RaysMeetTheNearOrTheFarRoot) {
         float t;
     };
     const Case cases[] = {
-        {{0, 0, 0}, {0, 0, 1}, 1, 8},      // from outside: the near root
-        {{0, 0, 10}, {0, 0, 1}, 1, 2},     // from the centre: the far root
-        {{0, 0, 8}, {0, 0, 1}, 1, 4},      // from on the sphere: the far root
-        {{0, 0, 0}, {0, 0, -1}, 0, 0},     // pointing away
-        {{0, 3, 0}, {0, 0, 1}, 0, 0},      // passing beside it
-        {{0, 0, 20}, {0, 0, 1}, 0, 0},     // beyond it, pointing away
+        {{0, 0, 0}, {0, 0, 1}, 1, 8},   // from outside: the near root
+        {{0, 0, 10}, {0, 0, 1}, 1, 2},  // from the centre: the far root
+        {{0, 0, 8}, {0, 0, 1}, 1, 4},   // from on the sphere: the far root
+        {{0, 0, 0}, {0, 0, -1}, 0, 0},  // pointing away
+        {{0, 3, 0}, {0, 0, 1}, 0, 0},   // passing beside it
+        {{0, 0, 20}, {0, 0, 1}, 0, 0},  // beyond it, pointing away
     };
     for (const Case& c : cases) {
         float t = -1;
@@ -115,7 +123,8 @@ TEST_F(KitSphere, RaysMeetTheNearOrTheFarRoot) {
     }
 }
 
-TEST_F(KitSphere, RaysLeavingTheSphereTheyWereLaunchedFrom) {
+TEST_F(KitSphere, RaysLeavingTheSphereTheyWereLaunchedFrom)
+{
     start();
     VlPrim* s = sphere(0, 0, 10, 2);
     ASSERT_EQ(prepare(s), 0);
@@ -138,7 +147,8 @@ TEST_F(KitSphere, RaysLeavingTheSphereTheyWereLaunchedFrom) {
     facet->rayRef2 = nullptr;
 }
 
-TEST_F(KitSphere, SlotsThatNeedPreparationAnswerOne) {
+TEST_F(KitSphere, SlotsThatNeedPreparationAnswerOne)
+{
     start();
     VlPrim* s = sphere(0, 0, 10, 2);
     VlRay ray{};
@@ -150,7 +160,8 @@ TEST_F(KitSphere, SlotsThatNeedPreparationAnswerOne) {
     EXPECT_EQ(sphereExpand(r, s), 1);
 }
 
-TEST_F(KitSphere, TextureCoordinatesAtThePolesAndAroundTheEquator) {
+TEST_F(KitSphere, TextureCoordinatesAtThePolesAndAroundTheEquator)
+{
     const float pole[3] = {0, 1, 0}, seam[3] = {1, 0, 0};
     // pole x seam is (0, 0, -1): points on that side run u down from 1.
     struct Case {
@@ -158,9 +169,9 @@ TEST_F(KitSphere, TextureCoordinatesAtThePolesAndAroundTheEquator) {
         float u, v;
     };
     const Case cases[] = {
-        {{0, -1, 0}, 0, 0},       // the pole the v count starts from
-        {{0, 1, 0}, 0, 1},        // the other pole
-        {{1, 0, 0}, 0, 0.5f},     // the seam
+        {{0, -1, 0}, 0, 0},    // the pole the v count starts from
+        {{0, 1, 0}, 0, 1},     // the other pole
+        {{1, 0, 0}, 0, 0.5f},  // the seam
         {{-1, 0, 0}, 0.5f, 0.5f},
         {{0, 0, -1}, 0.75f, 0.5f},
         {{0, 0, 1}, 0.25f, 0.5f},
@@ -173,7 +184,8 @@ TEST_F(KitSphere, TextureCoordinatesAtThePolesAndAroundTheEquator) {
     }
 }
 
-TEST_F(KitSphere, SurfaceValuesOutsideAndInside) {
+TEST_F(KitSphere, SurfaceValuesOutsideAndInside)
+{
     start();
     VlPrim* s = sphere(0, 0, 10, 2);
     surface(s, kMaskNormals | kMaskReflections | kMaskFacing | kMaskSolid | kMaskFlagBytes | kMaskRamp);
@@ -194,7 +206,7 @@ TEST_F(KitSphere, SurfaceValuesOutsideAndInside) {
     EXPECT_EQ(sc->solid[0], 128.0f);
     EXPECT_EQ(sc->solid[1], 128.0f);
     EXPECT_EQ(sc->solid[2], 0.0f);  // third = seam x pole = (0, 0, 1), against the outward (0, 0, -1)
-    hit.point[2] = 12;  // the far side, seen from inside
+    hit.point[2] = 12;              // the far side, seen from inside
     EXPECT_EQ(sphereSurface(s, &hit, &ray, sc), 2);
     EXPECT_EQ(sc->normals[2], -1.0f);
     EXPECT_EQ(sc->flags[0], 1);
@@ -207,14 +219,16 @@ TEST_F(KitSphere, SurfaceValuesOutsideAndInside) {
     freeSContext(r, sc);
 }
 
-TEST_F(KitSphere, BoundsPrintAndMaxY) {
+TEST_F(KitSphere, BoundsPrintAndMaxY)
+{
     start();
     VlPrim* s = sphere(1, 2, 3, 4);
     VlBound b;
     ASSERT_EQ(sphereBound(s, 0, &b), 0);
     EXPECT_EQ(b.kind, kBoundBox);
     const float box[6] = {-3, -2, -1, 5, 6, 7};
-    for (int k = 0; k < 6; ++k) EXPECT_EQ(b.v[k], box[k]);
+    for (int k = 0; k < 6; ++k)
+        EXPECT_EQ(b.v[k], box[k]);
     for (int32_t kind : {1, 2}) {
         ASSERT_EQ(sphereBound(s, kind, &b), 0);
         EXPECT_EQ(b.kind, kBoundSphere);
@@ -236,7 +250,8 @@ TEST_F(KitSphere, BoundsPrintAndMaxY) {
 // ---- Tessellation ----------------------------------------------------------
 
 std::vector<VlPrim*>* gAdded = nullptr;
-int32_t collect(VlRenderer*, VlPrim* p, const float*) {
+int32_t collect(VlRenderer*, VlPrim* p, const float*)
+{
     vlRef(p);
     gAdded->push_back(p);
     return 0;
@@ -245,19 +260,23 @@ int32_t refuse(VlRenderer*, VlPrim*, const float*) { return 4; }
 
 class KitSphereTessellation : public KitSphere {
 protected:
-    void TearDown() override {
-        for (VlPrim* p : added) vlRelease(p);
+    void TearDown() override
+    {
+        for (VlPrim* p : added)
+            vlRelease(p);
         KitSphere::TearDown();
     }
     std::vector<VlPrim*> added;
 };
 
-TEST_F(KitSphereTessellation, CountsAndAClosedSurface) {
+TEST_F(KitSphereTessellation, CountsAndAClosedSurface)
+{
     start();
     gAdded = &added;
     r->addPrim = collect;
     for (int16_t n : {2, 3, 4, 5, 11, 17}) {
-        for (VlPrim* p : added) vlRelease(p);
+        for (VlPrim* p : added)
+            vlRelease(p);
         added.clear();
         VlPrim* s = sphere(0, 0, 50, 10, n, kSphereNormals | kSphereTexture | kSphereSolid);
         s->tag = 1234;
@@ -282,20 +301,24 @@ TEST_F(KitSphereTessellation, CountsAndAClosedSurface) {
                 // On the sphere, with the outward unit normal.
                 const float rel[3] = {v[0], v[1], v[2] - 50};
                 EXPECT_NEAR(std::sqrt(dotVec3(rel, rel)), 10.0f, 1e-4);
-                for (int k = 0; k < 3; ++k) EXPECT_NEAR(v[3 + k], rel[k] / 10, 1e-5);
+                for (int k = 0; k < 3; ++k)
+                    EXPECT_NEAR(v[3 + k], rel[k] / 10, 1e-5);
                 auto a = key(v), b = key(w);
-                if (b < a) std::swap(a, b);
+                if (b < a)
+                    std::swap(a, b);
                 ++edges[std::tuple_cat(a, b)];
             }
         }
         EXPECT_EQ(triangles, 4 * n) << n;
         EXPECT_EQ(quads, 2 * n * (n - 2)) << n;
         // Every edge is shared by exactly two polygons: no hole, no overlap.
-        for (const auto& [edge, count] : edges) EXPECT_EQ(count, 2) << "n " << n;
+        for (const auto& [edge, count] : edges)
+            EXPECT_EQ(count, 2) << "n " << n;
     }
 }
 
-TEST_F(KitSphereTessellation, TextureCoordinatesOfTheVertices) {
+TEST_F(KitSphereTessellation, TextureCoordinatesOfTheVertices)
+{
     start();
     gAdded = &added;
     r->addPrim = collect;
@@ -315,7 +338,8 @@ TEST_F(KitSphereTessellation, TextureCoordinatesOfTheVertices) {
     EXPECT_NEAR(pd->vertices[1], 10.0f, 1e-5);
 }
 
-TEST_F(KitSphereTessellation, TooFewZonesAndRefusedPolygons) {
+TEST_F(KitSphereTessellation, TooFewZonesAndRefusedPolygons)
+{
     start();
     gAdded = &added;
     r->addPrim = collect;

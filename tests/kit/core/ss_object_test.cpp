@@ -21,45 +21,55 @@ using namespace comptest;
 class KitSS : public KitComposite {
 protected:
     // A ray-tracing renderer whose current state starts with identities.
-    void startSS() {
+    void startSS()
+    {
         start(kRenderScanLine, "flags=16");
         Matrix4f id;
         identityMatrix(&id);
         setOwnerMatrix(id);
     }
-    void TearDown() override {
-        if (r != nullptr) dropStatePrims(r->currentState);
+    void TearDown() override
+    {
+        if (r != nullptr)
+            dropStatePrims(r->currentState);
         KitComposite::TearDown();
     }
 
     // An SS object that the renderer's current state will hold.
     VlPrim* ssObject() { return kitPrim(ctx, kClassSSObject); }
-    int32_t addTo(VlPrim* ss, VlPrim* child) {
+    int32_t addTo(VlPrim* ss, VlPrim* child)
+    {
         loose(child);
-        if (child->surface == nullptr) surface(child, 0);
+        if (child->surface == nullptr)
+            surface(child, 0);
         return ss->cls->addChild(ss, child, nullptr);
     }
     // The state holds the object; it and its members take the state as owner.
     void place(VlPrim* ss) { ASSERT_EQ(instAddPrim(r, r->currentState, ss, nullptr), 0); }
-    int32_t prepareSS(VlPrim* ss) {
+    int32_t prepareSS(VlPrim* ss)
+    {
         VlXformPair x;
         instXformPair(ss, &x);
         return primPrepare(r, ss, &x);
     }
-    void setOwnerMatrix(const Matrix4f& m) {
+    void setOwnerMatrix(const Matrix4f& m)
+    {
         r->currentState->point = m;
         adjunct(&m, &r->currentState->normal);
     }
-    VlPrim* square(float z, float x = 0.0f, float h = 1.0f) {
+    VlPrim* square(float z, float x = 0.0f, float h = 1.0f)
+    {
         return polygon({x - h, -h, z, x - h, h, z, x + h, h, z, x + h, -h, z});
     }
-    VlPrim* meshSquare(float z, float x = 0.0f) {
+    VlPrim* meshSquare(float z, float x = 0.0f)
+    {
         return mesh(withNormals({x - 1, -1, z, x - 1, 1, z, x + 1, 1, z, x + 1, -1, z}), 6, {0, 1, 2, 0, 2, 3});
     }
     VlSSData* data(VlPrim* ss) { return static_cast<VlSSData*>(ss->data); }
 };
 
-TEST_F(KitSS, RigidAndScaledTransforms) {
+TEST_F(KitSS, RigidAndScaledTransforms)
+{
     startSS();
     VlPrim* scaled = ssObject();
     ASSERT_EQ(addTo(scaled, meshSquare(5)), 0);
@@ -84,7 +94,8 @@ TEST_F(KitSS, RigidAndScaledTransforms) {
     EXPECT_NE(instFindSSObject(r->currentState, turned), nullptr);
 }
 
-TEST_F(KitSS, BoundOfItsElements) {
+TEST_F(KitSS, BoundOfItsElements)
+{
     startSS();
     VlPrim* ss = ssObject();
     place(ss);
@@ -94,14 +105,16 @@ TEST_F(KitSS, BoundOfItsElements) {
     ASSERT_EQ(addTo(ss, meshSquare(9, 4)), 0);
     ASSERT_EQ(ss->cls->geometry(ss, kBoundBestKind, &b), 0);
     const float expect[6] = {-1, -1, 5, 5, 1, 9};
-    for (int i = 0; i < 6; ++i) EXPECT_EQ(b.v[i], expect[i]) << i;
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(b.v[i], expect[i]) << i;
     EXPECT_EQ(ss->cls->geometry(ss, kBoundSphere, &b), kBoundNotAvailable);
     EXPECT_EQ(ss->cls->geometry(ss, 9, &b), kVlBadSelector);
     // A mesh enters the grid once per triangle.
     EXPECT_EQ(ssGrid(ss)->count, 1 + 2);
 }
 
-TEST_F(KitSS, RaysFindTheNearestElementInCameraSpace) {
+TEST_F(KitSS, RaysFindTheNearestElementInCameraSpace)
+{
     startSS();
     VlPrim* ss = ssObject();
     VlPrim* nearMesh = meshSquare(5);
@@ -135,7 +148,8 @@ TEST_F(KitSS, RaysFindTheNearestElementInCameraSpace) {
     EXPECT_EQ(hits(ss, makeRay(miss, d, nextSerial())), 0);
 }
 
-TEST_F(KitSS, HitElementMovesToTheFrontOfItsCell) {
+TEST_F(KitSS, HitElementMovesToTheFrontOfItsCell)
+{
     startSS();
     VlPrim* ss = ssObject();
     VlPrim* first = square(5);
@@ -155,7 +169,8 @@ TEST_F(KitSS, HitElementMovesToTheFrontOfItsCell) {
     EXPECT_EQ(g->cellFirst[g->current]->entry->prim, second);
 }
 
-TEST_F(KitSS, ElementAddedAfterTheFirstRayIsHit) {
+TEST_F(KitSS, ElementAddedAfterTheFirstRayIsHit)
+{
     startSS();
     VlPrim* ss = ssObject();
     ASSERT_EQ(addTo(ss, square(8)), 0);
@@ -176,7 +191,8 @@ TEST_F(KitSS, ElementAddedAfterTheFirstRayIsHit) {
     EXPECT_NE(late->flags & kPrimPrepared, 0u);
 }
 
-TEST_F(KitSS, RayKindsAndShadowPassing) {
+TEST_F(KitSS, RayKindsAndShadowPassing)
+{
     startSS();
     VlPrim* ss = ssObject();
     VlPrim* glass = square(5);
@@ -201,7 +217,8 @@ TEST_F(KitSS, RayKindsAndShadowPassing) {
     EXPECT_EQ(h.prim, glass);
 }
 
-TEST_F(KitSS, ElementThatFailsToPrepareIsDropped) {
+TEST_F(KitSS, ElementThatFailsToPrepareIsDropped)
+{
     startSS();
     VlPrim* ss = ssObject();
     VlPrim* broken = polygon({-1, -1, 5, 1, 1, 5});  // two vertices
@@ -213,7 +230,8 @@ TEST_F(KitSS, ElementThatFailsToPrepareIsDropped) {
     EXPECT_EQ(gReports, 1);
     EXPECT_EQ(gLastReport, kVlModRenderer | kVlBadPolygon);
     int32_t removed = 0;
-    for (VlSSElement* el = data(ss)->elements; el != nullptr; el = el->next) removed += el->removed;
+    for (VlSSElement* el = data(ss)->elements; el != nullptr; el = el->next)
+        removed += el->removed;
     EXPECT_EQ(removed, 1);
     const float o[3] = {0, 0, 0}, d[3] = {0, 0, 1};
     VlHit h;
@@ -222,12 +240,14 @@ TEST_F(KitSS, ElementThatFailsToPrepareIsDropped) {
 }
 
 int32_t gVisited = 0;
-int32_t countMember(VlRenderer*, VlPrim*) {
+int32_t countMember(VlRenderer*, VlPrim*)
+{
     ++gVisited;
     return 0;
 }
 
-TEST_F(KitSS, MemberWalkAndExpansion) {
+TEST_F(KitSS, MemberWalkAndExpansion)
+{
     startSS();
     VlPrim* ss = ssObject();
     VlPrim* inner = ssObject();
@@ -254,7 +274,8 @@ TEST_F(KitSS, MemberWalkAndExpansion) {
     EXPECT_EQ(gAdded[0].box[2], 7.0f);
 }
 
-TEST_F(KitSS, ReleasedObjectIsKeptForItsState) {
+TEST_F(KitSS, ReleasedObjectIsKeptForItsState)
+{
     startSS();
     VlPrim* ss = ssObject();
     VlPrim* member = square(5);
@@ -282,18 +303,23 @@ class KitSSCrossCheck : public KitSS {
 protected:
     std::mt19937 rng{20240611};
     float uni(float a, float b) { return std::uniform_real_distribution<float>(a, b)(rng); }
-    void unit(float v[3]) {
+    void unit(float v[3])
+    {
         do {
-            for (int i = 0; i < 3; ++i) v[i] = uni(-1, 1);
+            for (int i = 0; i < 3; ++i)
+                v[i] = uni(-1, 1);
         } while (dotVec3(v, v) < 0.01f || dotVec3(v, v) > 1.0f);
         float n = std::sqrt(dotVec3(v, v));
-        for (int i = 0; i < 3; ++i) v[i] /= n;
+        for (int i = 0; i < 3; ++i)
+            v[i] /= n;
     }
 
-    VlPrim* sphere(const float c[3], float radius) {
+    VlPrim* sphere(const float c[3], float radius)
+    {
         VlPrim* p = kitPrim(ctx, kClassSphere);
         auto* sd = static_cast<VlSphereData*>(p->data);
-        for (int i = 0; i < 3; ++i) sd->centre[i] = c[i];
+        for (int i = 0; i < 3; ++i)
+            sd->centre[i] = c[i];
         sd->radius = radius;
         sd->pole[0] = 0, sd->pole[1] = 1, sd->pole[2] = 0;
         sd->seam[0] = 1, sd->seam[1] = 0, sd->seam[2] = 0;
@@ -301,13 +327,16 @@ protected:
         sd->tessellation = 4;
         return p;
     }
-    VlPrim* randomTriangle(const float c[3], float size) {
+    VlPrim* randomTriangle(const float c[3], float size)
+    {
         std::vector<float> v;
         for (int k = 0; k < 3; ++k)
-            for (int i = 0; i < 3; ++i) v.push_back(c[i] + uni(-size, size));
+            for (int i = 0; i < 3; ++i)
+                v.push_back(c[i] + uni(-size, size));
         return loose(polygon(v));
     }
-    VlPrim* randomRectangle(const float c[3], float size) {
+    VlPrim* randomRectangle(const float c[3], float size)
+    {
         float a[3], b[3], n[3];
         unit(a);
         unit(n);
@@ -318,11 +347,13 @@ protected:
         std::vector<float> v;
         const float s[4][2] = {{-1, -1}, {-1, 1}, {1, 1}, {1, -1}};
         for (const auto& k : s)
-            for (int i = 0; i < 3; ++i) v.push_back(c[i] + k[0] * ha * a[i] + k[1] * hb * b[i]);
+            for (int i = 0; i < 3; ++i)
+                v.push_back(c[i] + k[0] * ha * a[i] + k[1] * hb * b[i]);
         return loose(polygon(v));
     }
     // A bumpy sheet of triangles over a square of the given size.
-    VlPrim* randomMesh(const float c[3], float size, int32_t cells) {
+    VlPrim* randomMesh(const float c[3], float size, int32_t cells)
+    {
         std::vector<float> v;
         std::vector<int32_t> idx;
         float a[3], b[3], n[3];
@@ -334,7 +365,8 @@ protected:
         for (int32_t j = 0; j <= cells; ++j)
             for (int32_t i = 0; i <= cells; ++i) {
                 float s = (float(i) / cells - 0.5f) * size, t = (float(j) / cells - 0.5f) * size, h = uni(-1, 1);
-                for (int k = 0; k < 3; ++k) v.push_back(c[k] + s * a[k] + t * b[k] + h * n[k]);
+                for (int k = 0; k < 3; ++k)
+                    v.push_back(c[k] + s * a[k] + t * b[k] + h * n[k]);
                 v.insert(v.end(), {n[0], n[1], n[2]});
             }
         for (int32_t j = 0; j < cells; ++j)
@@ -351,16 +383,19 @@ protected:
         float t = 0.0f;
         float second = INFINITY;  // the next distance of another primitive
     };
-    Nearest bruteForce(VlRay ray, float scale) {
+    Nearest bruteForce(VlRay ray, float scale)
+    {
         Nearest n;
         for (VlPrim* p : elements) {
             VlHit* h = nullptr;
             int32_t found = 0;
             VlRay rr = ray;
             EXPECT_EQ(p->cls->intersect(&r->rc, p, 0, &rr, scale, 0.0f, kRayReflect, &h, &found), 0);
-            if (found != 1) continue;
+            if (found != 1)
+                continue;
             if (n.prim == nullptr || h->t < n.t) {
-                if (n.prim != nullptr) n.second = n.t;
+                if (n.prim != nullptr)
+                    n.second = n.t;
                 n.prim = p, n.t = h->t, n.value = h->value;
             } else if (h->t < n.second) {
                 n.second = h->t;
@@ -372,33 +407,40 @@ protected:
 
     // Builds the scene under the owner matrix, then traces rays through the
     // SS object and through every primitive alone, and compares.
-    void run(const Matrix4f& owner) {
+    void run(const Matrix4f& owner)
+    {
         startSS();
         VlPrim* ss = ssObject();
         float c[3];
         for (int i = 0; i < 900; ++i) {
-            for (float& x : c) x = uni(-50, 50);
+            for (float& x : c)
+                x = uni(-50, 50);
             elements.push_back(i % 2 ? randomTriangle(c, uni(0.5f, 4)) : randomRectangle(c, uni(0.5f, 4)));
         }
         // A crowded spot: more than 200 items in one cell of the top grid.
         for (int i = 0; i < 320; ++i) {
-            for (int k = 0; k < 3; ++k) c[k] = 20 + uni(-0.6f, 0.6f);
+            for (int k = 0; k < 3; ++k)
+                c[k] = 20 + uni(-0.6f, 0.6f);
             elements.push_back(randomTriangle(c, 0.3f));
         }
         for (int i = 0; i < 4; ++i) {
-            for (float& x : c) x = uni(-30, 30);
+            for (float& x : c)
+                x = uni(-30, 30);
             elements.push_back(randomMesh(c, uni(20, 40), 16));  // 512 triangles each
         }
         for (int i = 0; i < 150; ++i) {
-            for (float& x : c) x = uni(-50, 50);
+            for (float& x : c)
+                x = uni(-50, 50);
             elements.push_back(sphere(c, uni(0.3f, 3)));
         }
-        for (VlPrim* p : elements) ASSERT_EQ(addTo(ss, p), 0);
+        for (VlPrim* p : elements)
+            ASSERT_EQ(addTo(ss, p), 0);
         place(ss);
         setOwnerMatrix(owner);
         ASSERT_EQ(prepareSS(ss), 0);
         int32_t nested = 0;
-        for (VlGridEntry* e = ssGrid(ss)->entries; e != nullptr; e = e->next) nested += (e->flags & kEntryNested) != 0;
+        for (VlGridEntry* e = ssGrid(ss)->entries; e != nullptr; e = e->next)
+            nested += (e->flags & kEntryNested) != 0;
         EXPECT_GE(nested, 1);
 
         const float scale = r->rayScales[0] * ssGrid(ss)->size;
@@ -413,7 +455,8 @@ protected:
             ASSERT_EQ(status, 0);
             ++checked;
             ASSERT_EQ(found == 1, want.prim != nullptr) << "ray " << checked;
-            if (want.prim == nullptr) return;
+            if (want.prim == nullptr)
+                return;
             ++hitCount;
             EXPECT_NEAR(h.t, want.t, 1e-4f * std::max(1.0f, want.t)) << "ray " << checked;
             if (want.second - want.t > 1e-4f * std::max(1.0f, want.t)) {
@@ -439,15 +482,18 @@ protected:
         // Random rays from anywhere in and around the scene.
         for (int i = 0; i < 500; ++i) {
             float o[3], d[3];
-            for (int k = 0; k < 3; ++k) o[k] = centre[k] + uni(-90, 90);
+            for (int k = 0; k < 3; ++k)
+                o[k] = centre[k] + uni(-90, 90);
             unit(d);
             check(o, d);
         }
         // Rays into the crowded spot.
         for (int i = 0; i < 200; ++i) {
             float o[3], d[3];
-            for (int k = 0; k < 3; ++k) o[k] = crowd[k] + uni(-40, 40);
-            for (int k = 0; k < 3; ++k) d[k] = crowd[k] + uni(-0.6f, 0.6f) - o[k];
+            for (int k = 0; k < 3; ++k)
+                o[k] = crowd[k] + uni(-40, 40);
+            for (int k = 0; k < 3; ++k)
+                d[k] = crowd[k] + uni(-0.6f, 0.6f) - o[k];
             normalizeVec3(d, d);
             check(o, d);
         }
@@ -464,7 +510,8 @@ protected:
     std::vector<VlPrim*> elements;
 };
 
-TEST_F(KitSSCrossCheck, RigidObject) {
+TEST_F(KitSSCrossCheck, RigidObject)
+{
     Matrix4f m;
     identityMatrix(&m);
     const float a = 0.6f, ca = std::cos(a), sa = std::sin(a);
@@ -473,7 +520,8 @@ TEST_F(KitSSCrossCheck, RigidObject) {
     run(m);
 }
 
-TEST_F(KitSSCrossCheck, ScaledObject) {
+TEST_F(KitSSCrossCheck, ScaledObject)
+{
     Matrix4f m;
     identityMatrix(&m);
     scaleMatrix(&m, 1.5f, 1.5f, 1.5f);
@@ -486,7 +534,8 @@ TEST_F(KitSSCrossCheck, ScaledObject) {
 class KitSSPacked : public KitSS {
 protected:
     // One mesh in an SS object, prepared; the grid is one layer at z = 5.
-    VlPrim* meshObject(const std::vector<float>& positions) {
+    VlPrim* meshObject(const std::vector<float>& positions)
+    {
         startSS();
         VlPrim* ss = ssObject();
         mesh_ = mesh(withNormals(positions), 6, {});
@@ -496,18 +545,22 @@ protected:
         return ss;
     }
     // The triangle number that a ray straight down through (x, y) hits, or 0.
-    intptr_t down(VlPrim* ss, float x, float y, float* t = nullptr) {
+    intptr_t down(VlPrim* ss, float x, float y, float* t = nullptr)
+    {
         const float o[3] = {x, y, 10}, d[3] = {0, 0, -1};
         VlHit h;
-        if (hits(ss, makeRay(o, d, nextSerial()), 0, &h) != 1) return 0;
-        if (t != nullptr) *t = h.t;
+        if (hits(ss, makeRay(o, d, nextSerial()), 0, &h) != 1)
+            return 0;
+        if (t != nullptr)
+            *t = h.t;
         return h.value;
     }
     VlCellPack* packOf(VlPrim* ss) { return ssGrid(ss)->cellPack[ssGrid(ss)->current]; }
     VlPrim* mesh_ = nullptr;
 };
 
-TEST_F(KitSSPacked, EquallyNearTrianglesGoToTheFirstInTheCellsOrder) {
+TEST_F(KitSSPacked, EquallyNearTrianglesGoToTheFirstInTheCellsOrder)
+{
     // Two triangles in one plane: only the first covers (1, 0.5), only the
     // second (4.9, 5.4), both (1, 2), where both give the same distance.
     VlPrim* ss = meshObject({0, 0, 5, 10, 0, 5, 0, 10, 5, 0, 1, 5, 10, 1, 5, 0, 11, 5});
@@ -537,7 +590,8 @@ TEST_F(KitSSPacked, EquallyNearTrianglesGoToTheFirstInTheCellsOrder) {
     EXPECT_EQ(down(ss, 1, 2), 1);
 }
 
-TEST_F(KitSSPacked, TrianglesOfTwoMeshesShareACell) {
+TEST_F(KitSSPacked, TrianglesOfTwoMeshesShareACell)
+{
     // The triangles of the test above, one in each mesh.
     startSS();
     VlPrim* ss = ssObject();
@@ -570,7 +624,8 @@ TEST_F(KitSSPacked, TrianglesOfTwoMeshesShareACell) {
     EXPECT_EQ(h.prim, first);
 }
 
-TEST_F(KitSSPacked, MeshPreparedAgainIsPackedAgain) {
+TEST_F(KitSSPacked, MeshPreparedAgainIsPackedAgain)
+{
     VlPrim* ss = meshObject({0, 0, 5, 10, 0, 5, 0, 10, 5});
     float t = 0;
     ASSERT_EQ(down(ss, 1, 1, &t), 1);
@@ -588,7 +643,8 @@ TEST_F(KitSSPacked, MeshPreparedAgainIsPackedAgain) {
     EXPECT_FLOAT_EQ(t, 4.0f);
 }
 
-TEST_F(KitSSPacked, DegenerateTriangleIsStillReported) {
+TEST_F(KitSSPacked, DegenerateTriangleIsStillReported)
+{
     // A triangle a millionth across has no area for the test, which says so
     // for every ray that meets its plane near it before a nearer hit is had
     // (it comes first in the cell).
@@ -601,7 +657,8 @@ TEST_F(KitSSPacked, DegenerateTriangleIsStillReported) {
     EXPECT_EQ(packOf(ss)->meshes, 0);
 }
 
-TEST_F(KitSSPacked, ShadowRaysPassAMeshThatTakesNone) {
+TEST_F(KitSSPacked, ShadowRaysPassAMeshThatTakesNone)
+{
     VlPrim* ss = meshObject({0, 0, 5, 10, 0, 5, 0, 10, 5});
     mesh_->flags |= kPrimNoShadowRays;
     const float o[3] = {1, 1, 10}, d[3] = {0, 0, -1};

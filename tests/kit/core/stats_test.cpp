@@ -17,14 +17,16 @@
 
 namespace {
 
-std::string slurp(const std::string& path) {
+std::string slurp(const std::string& path)
+{
     std::ifstream in(path);
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
 }
 
-TEST(KitStats, LinesCarryTheTimeAndTheAllocatorCounts) {
+TEST(KitStats, LinesCarryTheTimeAndTheAllocatorCounts)
+{
     char name[] = "/tmp/tvkit-stats-XXXXXX";
     int fd = ::mkstemp(name);
     ASSERT_GE(fd, 0);
@@ -51,7 +53,8 @@ TEST(KitStats, LinesCarryTheTimeAndTheAllocatorCounts) {
     ::unlink(name);
 }
 
-TEST(KitStats, TimerCountsFromTheLogsOpening) {
+TEST(KitStats, TimerCountsFromTheLogsOpening)
+{
     openStatsLog(nullptr);  // a null path switches the log off and resets the timer
     EXPECT_FALSE(statsLogOpen());
     int64_t t0 = timerNow();
@@ -63,14 +66,17 @@ TEST(KitStats, TimerCountsFromTheLogsOpening) {
     EXPECT_EQ(e[e.size() - 3], '.');
 }
 
-TEST(KitStats, TimeStampStartsAtTheMonth) {
+TEST(KitStats, TimeStampStartsAtTheMonth)
+{
     std::string s = timeStamp();
-    EXPECT_TRUE(std::regex_match(s, std::regex("[A-Z][a-z]{2} [ 1-3][0-9] [0-2][0-9]:[0-5][0-9]:[0-6][0-9] [0-9]{4}\n")))
+    EXPECT_TRUE(
+        std::regex_match(s, std::regex("[A-Z][a-z]{2} [ 1-3][0-9] [0-2][0-9]:[0-5][0-9]:[0-6][0-9] [0-9]{4}\n")))
         << s;
     EXPECT_EQ(s.size(), 21u);  // the 24-character text less the weekday and its blank, with the newline
 }
 
-TEST(KitVersion, SystemModuleIsTwoEightOne) {
+TEST(KitVersion, SystemModuleIsTwoEightOne)
+{
     ModuleVersionRecord v;
     std::memset(&v, 'x', sizeof v);
     EXPECT_EQ(vlSystemVer(&v), 0);

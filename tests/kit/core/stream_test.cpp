@@ -19,27 +19,33 @@ namespace {
 // A scratch file, removed at the end of the test.
 class TempFile {
 public:
-    TempFile() {
+    TempFile()
+    {
         char name[] = "/tmp/tvkit-stream-XXXXXX";
         fd_ = ::mkstemp(name);
         path_ = name;
     }
-    ~TempFile() {
-        if (fd_ >= 0) ::close(fd_);
+    ~TempFile()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
         ::unlink(path_.c_str());
     }
     int fd() const { return fd_; }
     const std::string& path() const { return path_; }
-    std::string contents() const {
+    std::string contents() const
+    {
         std::string out;
         int fd = ::open(path_.c_str(), O_RDONLY);
         char buf[4096];
         ssize_t n;
-        while ((n = ::read(fd, buf, sizeof buf)) > 0) out.append(buf, static_cast<size_t>(n));
+        while ((n = ::read(fd, buf, sizeof buf)) > 0)
+            out.append(buf, static_cast<size_t>(n));
         ::close(fd);
         return out;
     }
-    void write(const std::string& data) const {
+    void write(const std::string& data) const
+    {
         ASSERT_EQ(::pwrite(fd_, data.data(), data.size(), 0), static_cast<ssize_t>(data.size()));
     }
 
@@ -48,13 +54,16 @@ private:
     std::string path_;
 };
 
-std::string pattern(size_t n) {
+std::string pattern(size_t n)
+{
     std::string s(n, 0);
-    for (size_t i = 0; i < n; ++i) s[i] = static_cast<char>('a' + i % 26);
+    for (size_t i = 0; i < n; ++i)
+        s[i] = static_cast<char>('a' + i % 26);
     return s;
 }
 
-TEST(KitStream, OpeningRefusesBadArguments) {
+TEST(KitStream, OpeningRefusesBadArguments)
+{
     EXPECT_EQ(openStreamFd(-1, 64, kStreamRead), nullptr);
     EXPECT_EQ(openStreamFd(0, 0, kStreamRead), nullptr);
     EXPECT_EQ(openStreamFd(0, 64, 0), nullptr);
@@ -68,7 +77,8 @@ TEST(KitStream, OpeningRefusesBadArguments) {
     closeStream(s);
 }
 
-TEST(KitStream, DescriptorWritesKeepTheirOrder) {
+TEST(KitStream, DescriptorWritesKeepTheirOrder)
+{
     TempFile f;
     VlStream* s = openStreamFd(f.fd(), 16, kStreamWrite);
     ASSERT_NE(s, nullptr);
@@ -82,7 +92,8 @@ TEST(KitStream, DescriptorWritesKeepTheirOrder) {
     EXPECT_EQ(f.contents(), "12345" + big + "xyz");
 }
 
-TEST(KitStream, StoringNothingSetsNoErrorBit) {
+TEST(KitStream, StoringNothingSetsNoErrorBit)
+{
     char buffer[4];
     VlStream* s = openStreamMem(buffer, sizeof buffer, kStreamWrite);
     EXPECT_EQ(storeStream(s, "ab", 0), 0);
@@ -94,7 +105,8 @@ TEST(KitStream, StoringNothingSetsNoErrorBit) {
     closeStream(s);
 }
 
-TEST(KitStream, FullMemoryStreamFailsTheStore) {
+TEST(KitStream, FullMemoryStreamFailsTheStore)
+{
     char buffer[4];
     VlStream* s = openStreamMem(buffer, sizeof buffer, kStreamWrite);
     EXPECT_EQ(storeStream(s, "abc", 3), 0);
@@ -107,7 +119,8 @@ TEST(KitStream, FullMemoryStreamFailsTheStore) {
     closeStream(s);
 }
 
-TEST(KitStream, MemoryReadsAndTheirEndBits) {
+TEST(KitStream, MemoryReadsAndTheirEndBits)
+{
     char text[] = "hello";
     VlStream* s = openStreamMem(text, 5, kStreamRead);
     char out[8] = {};
@@ -125,7 +138,8 @@ TEST(KitStream, MemoryReadsAndTheirEndBits) {
     closeStream(s);
 }
 
-TEST(KitStream, OwnedMemoryBuffer) {
+TEST(KitStream, OwnedMemoryBuffer)
+{
     int64_t before = vlBytesInUse();
     VlStream* s = openStreamMem(nullptr, 32, kStreamWrite);
     ASSERT_NE(s, nullptr);
@@ -136,7 +150,8 @@ TEST(KitStream, OwnedMemoryBuffer) {
     EXPECT_EQ(vlBytesInUse(), before);
 }
 
-TEST(KitStream, DescriptorReadsRefillAndEnd) {
+TEST(KitStream, DescriptorReadsRefillAndEnd)
+{
     TempFile f;
     std::string data = pattern(50);
     f.write(data);
@@ -166,7 +181,8 @@ TEST(KitStream, DescriptorReadsRefillAndEnd) {
     closeStream(s);
 }
 
-TEST(KitStream, LargeReadsGoStraightToTheDescriptor) {
+TEST(KitStream, LargeReadsGoStraightToTheDescriptor)
+{
     TempFile f;
     std::string data = pattern(700);
     f.write(data);
@@ -180,7 +196,8 @@ TEST(KitStream, LargeReadsGoStraightToTheDescriptor) {
     closeStream(s);
 }
 
-TEST(KitStream, SeekingFilesAndMemory) {
+TEST(KitStream, SeekingFilesAndMemory)
+{
     TempFile f;
     std::string data = pattern(40);
     f.write(data);
@@ -206,7 +223,8 @@ TEST(KitStream, SeekingFilesAndMemory) {
     closeStream(s);
 }
 
-TEST(KitStream, WritingStreamFlushesBeforeSeeking) {
+TEST(KitStream, WritingStreamFlushesBeforeSeeking)
+{
     TempFile f;
     VlStream* s = openStreamFd(f.fd(), 64, kStreamWrite);
     storeStream(s, "0123456789", 10);
@@ -216,7 +234,8 @@ TEST(KitStream, WritingStreamFlushesBeforeSeeking) {
     EXPECT_EQ(f.contents(), "01AB456789");
 }
 
-TEST(KitStream, FlushingAReadingStreamFails) {
+TEST(KitStream, FlushingAReadingStreamFails)
+{
     char mem[4] = "abc";
     VlStream* s = openStreamMem(mem, 4, kStreamRead);
     EXPECT_EQ(flushStream(s), kVlFlushFailed);
@@ -224,7 +243,8 @@ TEST(KitStream, FlushingAReadingStreamFails) {
     closeStream(s);
 }
 
-TEST(KitStream, ShortWriteSetsTheErrorBits) {
+TEST(KitStream, ShortWriteSetsTheErrorBits)
+{
     int fds[2];
     ASSERT_EQ(::pipe(fds), 0);
     ::close(fds[0]);  // nobody reads: writes fail
@@ -238,7 +258,8 @@ TEST(KitStream, ShortWriteSetsTheErrorBits) {
     ::close(fds[1]);
 }
 
-TEST(KitStream, SkipAndCopy) {
+TEST(KitStream, SkipAndCopy)
+{
     TempFile in;
     std::string data = pattern(100);
     in.write(data);
@@ -259,15 +280,21 @@ TEST(KitStream, SkipAndCopy) {
     closeStream(from);
 }
 
-TEST(KitFiles, DashNamesTheStandardStreams) {
+TEST(KitFiles, DashNamesTheStandardStreams)
+{
     struct Case {
         const char* name;
         int flags;
         int expected;
     };
     const Case cases[] = {
-        {"-", 0, 0},  {nullptr, 0, 0}, {"-", 1, 1}, {"-", kOpenBinary, 0},
-        {"-", kOpenBinary | 1, 1}, {"-", 2, -1}, {"-", O_RDWR | kOpenBinary, -1},
+        {"-", 0, 0},
+        {nullptr, 0, 0},
+        {"-", 1, 1},
+        {"-", kOpenBinary, 0},
+        {"-", kOpenBinary | 1, 1},
+        {"-", 2, -1},
+        {"-", O_RDWR | kOpenBinary, -1},
     };
     for (const Case& c : cases)
         EXPECT_EQ(openNamed(nullptr, c.name, c.flags), c.expected) << (c.name ? c.name : "null") << " " << c.flags;
@@ -277,7 +304,8 @@ TEST(KitFiles, DashNamesTheStandardStreams) {
     EXPECT_EQ(fopenNamed(nullptr, "-", "wb"), stdout);
 }
 
-TEST(KitFiles, NamesAreTriedAlongTheDirectory) {
+TEST(KitFiles, NamesAreTriedAlongTheDirectory)
+{
     char dir[] = "/tmp/tvkit-dir-XXXXXX";
     ASSERT_NE(::mkdtemp(dir), nullptr);
     std::string path = std::string(dir) + "/map.tga";
@@ -291,7 +319,8 @@ TEST(KitFiles, NamesAreTriedAlongTheDirectory) {
 
     fd = openNamed(dir, "map.tga", O_RDONLY | kOpenBinary);
     EXPECT_GE(fd, 0);
-    if (fd >= 0) ::close(fd);
+    if (fd >= 0)
+        ::close(fd);
     EXPECT_EQ(openNamed(nullptr, "map.tga-none", O_RDONLY), -1);
     FILE* f = fopenNamed(dir, "map.tga", "rb");
     ASSERT_NE(f, nullptr);
@@ -300,13 +329,15 @@ TEST(KitFiles, NamesAreTriedAlongTheDirectory) {
     ::rmdir(dir);
 }
 
-TEST(KitRowStream, WritesAndReadsItemsWithAFilter) {
+TEST(KitRowStream, WritesAndReadsItemsWithAFilter)
+{
     TempFile f;
     VlFileStream* w = newFileStream(4, 3);
     ASSERT_NE(w, nullptr);
     w->filter = [](void* items, int32_t count) {
         char* p = static_cast<char*>(items);
-        for (int32_t i = 0; i < count * 3; ++i) p[i] = static_cast<char>(p[i] ^ 0x20);
+        for (int32_t i = 0; i < count * 3; ++i)
+            p[i] = static_cast<char>(p[i] ^ 0x20);
     };
     attachFileStream(w, f.fd(), 0);
     for (int i = 0; i < 10; ++i) {
@@ -331,7 +362,8 @@ TEST(KitRowStream, WritesAndReadsItemsWithAFilter) {
     destroyFileStream(r);
 }
 
-TEST(KitRowStream, PartialItemsCarryOver) {
+TEST(KitRowStream, PartialItemsCarryOver)
+{
     int fds[2];
     ASSERT_EQ(::pipe(fds), 0);
     VlFileStream* r = newFileStream(8, 4);
@@ -353,7 +385,8 @@ TEST(KitRowStream, PartialItemsCarryOver) {
     ::close(fds[0]);
 }
 
-TEST(KitRowStream, BadGeometryGivesNoStream) {
+TEST(KitRowStream, BadGeometryGivesNoStream)
+{
     EXPECT_EQ(newFileStream(0, 4), nullptr);
     EXPECT_EQ(newFileStream(4, 0), nullptr);
 }

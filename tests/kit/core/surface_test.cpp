@@ -18,7 +18,8 @@ namespace {
 int32_t gReports = 0;
 int32_t gLastReport = 0;
 int32_t gAnswer = 0;
-int32_t onError(int32_t code, int32_t) {
+int32_t onError(int32_t code, int32_t)
+{
     ++gReports;
     gLastReport = code;
     return gAnswer;
@@ -26,7 +27,8 @@ int32_t onError(int32_t code, int32_t) {
 
 class KitSurface : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         gReports = 0;
         gAnswer = 0;
         ASSERT_EQ(createKitContext(&ctx), 0);
@@ -38,7 +40,8 @@ protected:
         view.aaMode = 1;
         view.rtLevel = 1;
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         if (prim != nullptr) {
             vlRef(prim);
             vlRelease(prim);
@@ -49,7 +52,8 @@ protected:
         }
         destroyKitContext(ctx);
     }
-    void startWith(int32_t kind, std::initializer_list<const char*> descriptors) {
+    void startWith(int32_t kind, std::initializer_list<const char*> descriptors)
+    {
         ASSERT_EQ(renderStart(ctx, kind, &r, nullptr, &view, nullptr, nullptr, nullptr), 0);
         std::vector<const char*> d(descriptors);
         ASSERT_EQ(setAttrProcs(r, d.data(), static_cast<int32_t>(d.size()), nullptr, 0), 0);
@@ -65,7 +69,8 @@ protected:
     VlPrim* prim = nullptr;
 };
 
-TEST_F(KitSurface, MadeOnFirstUseAndKept) {
+TEST_F(KitSurface, MadeOnFirstUseAndKept)
+{
     startWith(kRenderScanLine, {"flat color=1,0,0"});
     uint32_t mask = 99;
     ASSERT_EQ(primSurfaceProc(r, prim, 0, &mask), 0);
@@ -87,7 +92,8 @@ TEST_F(KitSurface, MadeOnFirstUseAndKept) {
     EXPECT_EQ(entryMask, made->mask);
 }
 
-TEST_F(KitSurface, UnknownProcedureDrawsWithTheErrorShader) {
+TEST_F(KitSurface, UnknownProcedureDrawsWithTheErrorShader)
+{
     startWith(kRenderScanLine, {"Flat color=1,0,0"});  // names are case-sensitive
     uint32_t mask = 99;
     ASSERT_EQ(primSurfaceProc(r, prim, 0, &mask), 0);
@@ -97,7 +103,8 @@ TEST_F(KitSurface, UnknownProcedureDrawsWithTheErrorShader) {
     EXPECT_EQ(gLastReport & kVlModProcs, kVlModProcs);
 }
 
-TEST_F(KitSurface, IndexOutsideTheListIsReported) {
+TEST_F(KitSurface, IndexOutsideTheListIsReported)
+{
     startWith(kRenderScanLine, {"flat"});
     uint32_t mask;
     ASSERT_EQ(primSurfaceProc(r, prim, 3, &mask), 0);
@@ -106,7 +113,8 @@ TEST_F(KitSurface, IndexOutsideTheListIsReported) {
     EXPECT_EQ(gLastReport, kVlModProcs | kVlBadListIndex);
 }
 
-TEST_F(KitSurface, ApplicationMayStopOnTheFailure) {
+TEST_F(KitSurface, ApplicationMayStopOnTheFailure)
+{
     startWith(kRenderScanLine, {"flat"});
     gAnswer = 1;
     uint32_t mask;
@@ -115,7 +123,8 @@ TEST_F(KitSurface, ApplicationMayStopOnTheFailure) {
     EXPECT_EQ(prim->surface, nullptr);
 }
 
-TEST_F(KitSurface, WrongOutputTypeIsReplacedByTheErrorShader) {
+TEST_F(KitSurface, WrongOutputTypeIsReplacedByTheErrorShader)
+{
     startWith(kRenderScanLine, {"opacity"});
     uint32_t mask;
     ASSERT_EQ(primSurfaceProc(r, prim, 0, &mask), 0);
@@ -139,7 +148,8 @@ TEST_F(KitSurface, WrongOutputTypeIsReplacedByTheErrorShader) {
     EXPECT_EQ(gReports, reports);
 }
 
-TEST_F(KitSurface, ShadowVolumePolygonsExpectNoColour) {
+TEST_F(KitSurface, ShadowVolumePolygonsExpectNoColour)
+{
     startWith(kRenderScanLine, {"shadow"});
     prim->flags |= kPrimNoColour;
     uint32_t mask;
@@ -151,7 +161,8 @@ TEST_F(KitSurface, ShadowVolumePolygonsExpectNoColour) {
     EXPECT_NE(prim->surface, r->errorShader);
 }
 
-TEST_F(KitSurface, DepthRendererKeepsOnlyTwoMaskBits) {
+TEST_F(KitSurface, DepthRendererKeepsOnlyTwoMaskBits)
+{
     startWith(kRenderDepth, {"flat"});
     setEntryMask(r->currentState->attrProcs, 0, 0x3F);
     uint32_t mask = 0;
@@ -167,7 +178,8 @@ TEST_F(KitSurface, DepthRendererKeepsOnlyTwoMaskBits) {
     EXPECT_EQ(mask, 0xFFFFu);
 }
 
-TEST_F(KitSurface, FogWithAnOutputIsReportedOnce) {
+TEST_F(KitSurface, FogWithAnOutputIsReportedOnce)
+{
     startWith(kRenderScanLine, {"flat"});
     const char* fog[] = {"flat"};
     ASSERT_EQ(setFogProcs(r, fog, 1), 0);
@@ -190,7 +202,8 @@ TEST_F(KitSurface, FogWithAnOutputIsReportedOnce) {
     vlRelease(second);
 }
 
-TEST_F(KitSurface, FogMaskJoinsTheSurfaceMask) {
+TEST_F(KitSurface, FogMaskJoinsTheSurfaceMask)
+{
     startWith(kRenderScanLine, {"flat"});
     const char* fog[] = {"fog nearDist=10 farDist=100"};
     ASSERT_EQ(setFogProcs(r, fog, 1), 0);
@@ -202,7 +215,8 @@ TEST_F(KitSurface, FogMaskJoinsTheSurfaceMask) {
     EXPECT_EQ(mask & r->fogProc->mask, r->fogProc->mask);
 }
 
-TEST(KitInstance, BoundsOfTheContents) {
+TEST(KitInstance, BoundsOfTheContents)
+{
     VlInstMarker* s = newInstMarker(0);
     vlRef(s);
     VlBound a{kBoundBox, {0, 0, 0, 1, 1, 1}}, b{kBoundBox, {-1, 0.5f, 0, 0.5f, 2, 3}};
@@ -210,7 +224,8 @@ TEST(KitInstance, BoundsOfTheContents) {
     instUpdateBound(s, &b);
     EXPECT_NE(s->flags & kInstBoundValid, 0u);
     const float united[6] = {-1, 0, 0, 1, 2, 3};
-    for (int i = 0; i < 6; ++i) EXPECT_EQ(s->bound.v[i], united[i]);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(s->bound.v[i], united[i]);
     instUpdateBound(s, nullptr);  // unbounded from now on, whatever follows
     instUpdateBound(s, &a);
     EXPECT_NE(s->flags & kInstNoBound, 0u);

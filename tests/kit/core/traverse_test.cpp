@@ -39,38 +39,52 @@ TNode* gRoot = nullptr;
 bool stops(void* node, Which w) { return node == gStopNode && w == gStopWhich; }
 
 int32_t gRootAnswer = 0;
-int32_t sceneRoot(void*, VlNode* root) {
+int32_t sceneRoot(void*, VlNode* root)
+{
     *root = gRoot;
     return gRootAnswer;
 }
-int32_t hasChildren(void*, VlNode node) {
-    if (stops(node, kHasChildren)) return -1;
+int32_t hasChildren(void*, VlNode node)
+{
+    if (stops(node, kHasChildren))
+        return -1;
     return static_cast<TNode*>(node)->kids.empty() ? 1 : 0;
 }
-int32_t child(void*, VlNode node, VlNode previous, VlNode* out) {
-    if (stops(node, kChild)) return -1;
+int32_t child(void*, VlNode node, VlNode previous, VlNode* out)
+{
+    if (stops(node, kChild))
+        return -1;
     auto& kids = static_cast<TNode*>(node)->kids;
     auto it = previous == nullptr ? kids.begin() : std::find(kids.begin(), kids.end(), previous) + 1;
-    if (it >= kids.end()) return 1;
+    if (it >= kids.end())
+        return 1;
     *out = *it;
     return 0;
 }
-int32_t nodeMatrix(void*, VlNode node, Matrix4f* m) {
-    if (stops(node, kMatrix)) return -1;
+int32_t nodeMatrix(void*, VlNode node, Matrix4f* m)
+{
+    if (stops(node, kMatrix))
+        return -1;
     auto* n = static_cast<TNode*>(node);
-    if (!n->hasMatrix) return 1;
+    if (!n->hasMatrix)
+        return 1;
     *m = n->matrix;
     return 0;
 }
-int32_t nodeBound(void*, VlNode node, float b[6]) {
-    if (stops(node, kBound)) return -1;
+int32_t nodeBound(void*, VlNode node, float b[6])
+{
+    if (stops(node, kBound))
+        return -1;
     auto* n = static_cast<TNode*>(node);
-    if (!n->hasBound) return 1;
+    if (!n->hasBound)
+        return 1;
     std::memcpy(b, n->bound, sizeof n->bound);
     return 0;
 }
-int32_t oldHas(void*, VlNode node) {
-    if (stops(node, kOld)) return -1;
+int32_t oldHas(void*, VlNode node)
+{
+    if (stops(node, kOld))
+        return -1;
     return static_cast<TNode*>(node)->old ? 0 : 1;
 }
 int32_t oldNextPoly(void*, VlNode, void**, uint32_t*, int32_t*) { return 1; }
@@ -80,14 +94,16 @@ int32_t oldNextVertex(void*, VlNode, void*, float*) { return 1; }
 // The states the function saw, by their node's name, and an answer.
 std::vector<std::string> gSeen;
 int32_t gAnswerAt = -1;  // the call (from 0) that answers 5
-int32_t recordState(VlRenderer*, VlInstMarker* s, void*) {
+int32_t recordState(VlRenderer*, VlInstMarker* s, void*)
+{
     gSeen.push_back(s->node != nullptr ? static_cast<TNode*>(s->node)->name : "-");
     return static_cast<int32_t>(gSeen.size()) - 1 == gAnswerAt ? 5 : 0;
 }
 
 class KitTraverse : public KitGeometry {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         KitGeometry::SetUp();
         gStopNode = nullptr;
         gStopWhich = kNone;
@@ -117,23 +133,30 @@ protected:
         gRoot = &root;
     }
     int32_t walk(VlStateFn fn = recordState) { return appTraverse(r, &root, nullptr, fn, 1, nullptr); }
-    static VlInstMarker* stateOf(VlInstMarker* s, const TNode* n) {
-        if (s == nullptr) return nullptr;
-        if (s->node == n) return s;
+    static VlInstMarker* stateOf(VlInstMarker* s, const TNode* n)
+    {
+        if (s == nullptr)
+            return nullptr;
+        if (s->node == n)
+            return s;
         for (VlInstMarker* k = s->firstChild; k != nullptr; k = k->nextSibling)
-            if (VlInstMarker* f = stateOf(k, n)) return f;
+            if (VlInstMarker* f = stateOf(k, n))
+                return f;
         return nullptr;
     }
     // The classes of the primitives a state holds, newest first.
-    static std::vector<int32_t> classesOf(const VlInstMarker* s) {
+    static std::vector<int32_t> classesOf(const VlInstMarker* s)
+    {
         std::vector<int32_t> ids;
-        for (VlPrimNode* n = s->prims; n != nullptr; n = n->next) ids.push_back(n->prim->cls->id);
+        for (VlPrimNode* n = s->prims; n != nullptr; n = n->next)
+            ids.push_back(n->prim->cls->id);
         return ids;
     }
     TNode root, a, b, c;
 };
 
-TEST_F(KitTraverse, BuildsAStateForEveryNode) {
+TEST_F(KitTraverse, BuildsAStateForEveryNode)
+{
     ASSERT_EQ(walk(), 0);
     EXPECT_EQ(gSeen, (std::vector<std::string>{"R", "A", "C", "B"}));
     VlInstMarker* top = r->rootState;
@@ -182,7 +205,8 @@ TEST_F(KitTraverse, BuildsAStateForEveryNode) {
     EXPECT_NE(sa->prims->prim->flags & kPrimKitMade, 0u);
 }
 
-TEST_F(KitTraverse, StateTreeWalksBeforeAndAfterTheChildren) {
+TEST_F(KitTraverse, StateTreeWalksBeforeAndAfterTheChildren)
+{
     ASSERT_EQ(walk(nullptr), 0);
     EXPECT_TRUE(gSeen.empty());
     // A state's children are in the order they were pushed last first: B, then A.
@@ -201,14 +225,16 @@ TEST_F(KitTraverse, StateTreeWalksBeforeAndAfterTheChildren) {
     EXPECT_EQ(ourTraverse(r, r->rootState, nullptr, nullptr), 0);
 }
 
-TEST_F(KitTraverse, FunctionAnswerEndsTheWalk) {
+TEST_F(KitTraverse, FunctionAnswerEndsTheWalk)
+{
     gAnswerAt = 2;  // on C
     EXPECT_EQ(walk(), 5);
     EXPECT_EQ(gSeen, (std::vector<std::string>{"R", "A", "C"}));
     EXPECT_EQ(r->currentState, r->rootState);
 }
 
-TEST_F(KitTraverse, MinusOneFromAnyCallbackStops) {
+TEST_F(KitTraverse, MinusOneFromAnyCallbackStops)
+{
     struct Case {
         TNode* node;
         Which which;
@@ -235,7 +261,8 @@ TEST_F(KitTraverse, MinusOneFromAnyCallbackStops) {
     }
 }
 
-TEST_F(KitTraverse, NodesOutsideTheViewAreSkippedWhenAsked) {
+TEST_F(KitTraverse, NodesOutsideTheViewAreSkippedWhenAsked)
+{
     // B lies far right of the view (on the default camera at 640 x 480).
     const float away[6] = {1e6f, -10, 1000, 1.1e6f, 10, 1100};
     std::memcpy(b.bound, away, sizeof away);
@@ -259,7 +286,8 @@ TEST_F(KitTraverse, NodesOutsideTheViewAreSkippedWhenAsked) {
     EXPECT_EQ(gSeen.size(), 4u);
 }
 
-TEST_F(KitTraverse, TheRenderStartsAtTheRoot) {
+TEST_F(KitTraverse, TheRenderStartsAtTheRoot)
+{
     // A root the application gives: the whole tree is walked, then rendered.
     std::vector<uint8_t> rowBuffer(640 * 4);
     row = rowBuffer.data();
@@ -278,7 +306,8 @@ TEST_F(KitTraverse, TheRenderStartsAtTheRoot) {
     EXPECT_EQ(beginRenderCommon(r, nullptr), -1);
 }
 
-TEST_F(KitTraverse, EmptyPrimitiveNodePoolsAreDestroyed) {
+TEST_F(KitTraverse, EmptyPrimitiveNodePoolsAreDestroyed)
+{
     VlInstMarker* s = newInstMarker(0);
     ASSERT_NE(s, nullptr);
     vlRef(s);
@@ -302,13 +331,15 @@ TEST_F(KitTraverse, EmptyPrimitiveNodePoolsAreDestroyed) {
 
 class KitRayLights : public KitGeometry {
 protected:
-    void lights(std::initializer_list<const char*> descriptors) {
+    void lights(std::initializer_list<const char*> descriptors)
+    {
         std::vector<const char*> d(descriptors);
         ASSERT_EQ(setLightProcs(r, d.data(), static_cast<int32_t>(d.size()), nullptr, 0), 0);
     }
     // The root with its light; A with a global light and a local one; B and
     // D without lights, C below B without lights.
-    void build(const char* options = nullptr) {
+    void build(const char* options = nullptr)
+    {
         start(kRenderScanLine, options);
         root = r->rootState;
         lights({"ambient flags=0"});
@@ -327,7 +358,8 @@ protected:
         ASSERT_EQ(popState(r), 0);
     }
     static int32_t setup(VlRenderer* r, VlInstMarker* s, void*) { return setupRTLL(r, s); }
-    ProcInstance* lightOf(VlInstMarker* s, int32_t index) {
+    ProcInstance* lightOf(VlInstMarker* s, int32_t index)
+    {
         ProcInstance* p = nullptr;
         uint32_t mask;
         EXPECT_EQ(getProcByIdx(s->lightProcs, &r->rc, 0, index, &mask, &p), 0);
@@ -336,7 +368,8 @@ protected:
     VlInstMarker *root = nullptr, *sa = nullptr, *sb = nullptr, *sc = nullptr, *sd = nullptr;
 };
 
-TEST_F(KitRayLights, GlobalListAndSharedLists) {
+TEST_F(KitRayLights, GlobalListAndSharedLists)
+{
     build();
     ASSERT_EQ(buildGlobalLights(r), 0);
     ASSERT_NE(r->rtLights, nullptr);
@@ -366,7 +399,8 @@ TEST_F(KitRayLights, GlobalListAndSharedLists) {
     EXPECT_EQ(sb->rtLights, kept);
 }
 
-TEST_F(KitRayLights, OptionFourCountsEveryOwnLight) {
+TEST_F(KitRayLights, OptionFourCountsEveryOwnLight)
+{
     build("flags=4");
     ASSERT_EQ(buildGlobalLights(r), 0);
     ASSERT_EQ(ourTraverse(r, root, setup, nullptr), 0);
@@ -374,7 +408,8 @@ TEST_F(KitRayLights, OptionFourCountsEveryOwnLight) {
     EXPECT_EQ(sa->rtLights->count, 2 + 3);
 }
 
-TEST_F(KitRayLights, FailingLightsAreReportedAndLeftOut) {
+TEST_F(KitRayLights, FailingLightsAreReportedAndLeftOut)
+{
     start();
     lights({"ambient"});
     ASSERT_EQ(pushState(r), 0);
@@ -398,7 +433,8 @@ TEST_F(KitRayLights, FailingLightsAreReportedAndLeftOut) {
     EXPECT_EQ(t->rtLights, nullptr);
 }
 
-TEST_F(KitRayLights, OptionFourMakesTheListWithTheLights) {
+TEST_F(KitRayLights, OptionFourMakesTheListWithTheLights)
+{
     start(kRenderScanLine, "flags=4");
     lights({"ambient", "ambient color=0,1,0"});
     ASSERT_NE(r->rootState->rtLights, nullptr);
@@ -409,7 +445,8 @@ TEST_F(KitRayLights, OptionFourMakesTheListWithTheLights) {
     EXPECT_EQ(r->rootState->rtLights, nullptr);  // made by the render, not here
 }
 
-TEST_F(KitRayLights, NoLightsNoLists) {
+TEST_F(KitRayLights, NoLightsNoLists)
+{
     start();
     ASSERT_EQ(buildGlobalLights(r), 0);
     EXPECT_EQ(r->rtLights, nullptr);

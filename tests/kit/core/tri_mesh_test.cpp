@@ -25,14 +25,15 @@ protected:
     VlMeshData* data(VlPrim* p) { return static_cast<VlMeshData*>(p->data); }
 };
 
-TEST_F(KitTriMesh, CreationRefusesTooFewIndicesOrVertices) {
+TEST_F(KitTriMesh, CreationRefusesTooFewIndicesOrVertices)
+{
     void* data = reinterpret_cast<void*>(1);
-    VlMeshDesc fewIndices{4, 2, 6, 5};      // two triangles need six indices
+    VlMeshDesc fewIndices{4, 2, 6, 5};  // two triangles need six indices
     EXPECT_EQ(primNewData(ctx, kClassTriMesh, &fewIndices, &data), kVlBadPolygon);
     EXPECT_EQ(data, nullptr);
-    VlMeshDesc fewVertices{5, 2, 6, 0};     // unindexed: three vertices per triangle
+    VlMeshDesc fewVertices{5, 2, 6, 0};  // unindexed: three vertices per triangle
     EXPECT_EQ(primNewData(ctx, kClassTriMesh, &fewVertices, &data), kVlBadPolygon);
-    VlMeshDesc thin{3, 1, 2, 0};            // no room for a position
+    VlMeshDesc thin{3, 1, 2, 0};  // no room for a position
     EXPECT_EQ(primNewData(ctx, kClassTriMesh, &thin, &data), kVlBadPolygon);
     VlMeshDesc unindexed{6, 2, 6, 0};
     ASSERT_EQ(primNewData(ctx, kClassTriMesh, &unindexed, &data), 0);
@@ -40,13 +41,15 @@ TEST_F(KitTriMesh, CreationRefusesTooFewIndicesOrVertices) {
     classFreeData(ctx, kClassTriMesh, data);
 }
 
-TEST_F(KitTriMesh, BoundAndTrianglesAsSubElements) {
+TEST_F(KitTriMesh, BoundAndTrianglesAsSubElements)
+{
     VlPrim* m = mesh(withNormals(kSquare), 6, kSquareTris);
     VlBound b;
     ASSERT_EQ(m->cls->geometry(m, kBoundBestKind, &b), 0);
     EXPECT_EQ(b.kind, kBoundBox);
     const float box[6] = {-1, -1, 5, 1, 1, 5};
-    for (int i = 0; i < 6; ++i) EXPECT_EQ(b.v[i], box[i]) << i;
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(b.v[i], box[i]) << i;
     EXPECT_EQ(m->cls->geometry(m, kBoundSphere, &b), kBoundNotAvailable);
     EXPECT_EQ(m->cls->geometry(m, 7, &b), kVlBadSelector);
 
@@ -56,7 +59,8 @@ TEST_F(KitTriMesh, BoundAndTrianglesAsSubElements) {
     ASSERT_EQ(m->cls->nextSub(m, 1, &next, &b), 0);
     EXPECT_EQ(next, 2);
     const float second[6] = {-1, -1, 5, 1, 1, 5};  // corners 0, 2, 3
-    for (int i = 0; i < 6; ++i) EXPECT_EQ(b.v[i], second[i]) << i;
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(b.v[i], second[i]) << i;
     ASSERT_EQ(m->cls->nextSub(m, 0, &next, &b), 0);
     EXPECT_EQ(b.v[3], -1.0f + 2.0f);  // corners 0, 1, 2 reach x = 1 through corner 2
     EXPECT_EQ(b.v[1], -1.0f);
@@ -67,7 +71,8 @@ TEST_F(KitTriMesh, BoundAndTrianglesAsSubElements) {
     EXPECT_EQ(one->cls->geometry(one, kBoundBox, &b), 1);
 }
 
-TEST_F(KitTriMesh, IndicesAreCheckedAgainstTheVertexCount) {
+TEST_F(KitTriMesh, IndicesAreCheckedAgainstTheVertexCount)
+{
     start();
     VlPrim* m = mesh(withNormals(kSquare), 6, {0, 1, 2, 0, 2, 4});
     own(m);
@@ -84,7 +89,8 @@ TEST_F(KitTriMesh, IndicesAreCheckedAgainstTheVertexCount) {
     EXPECT_EQ(prepare(m), 0);
 }
 
-TEST_F(KitTriMesh, PrepareRefusesWhatItCannotUse) {
+TEST_F(KitTriMesh, PrepareRefusesWhatItCannotUse)
+{
     start();
     VlPrim* bare = mesh(kSquare, 3, kSquareTris, 0);
     own(bare);
@@ -97,7 +103,8 @@ TEST_F(KitTriMesh, PrepareRefusesWhatItCannotUse) {
     EXPECT_EQ(prepare(thin), kVlBadPolygon);
 }
 
-TEST_F(KitTriMesh, PrepareCarriesVerticesIntoCameraSpace) {
+TEST_F(KitTriMesh, PrepareCarriesVerticesIntoCameraSpace)
+{
     start();
     VlPrim* m = mesh(withNormals(kSquare), 6, kSquareTris);
     own(m);
@@ -111,13 +118,14 @@ TEST_F(KitTriMesh, PrepareCarriesVerticesIntoCameraSpace) {
     ASSERT_NE(rd, nullptr);
     EXPECT_EQ(rd->floats, 6);
     EXPECT_EQ(rd->mask & kMaskNormals, kMaskNormals);
-    EXPECT_EQ(rd->prepared[0], 1.0f);   // -1 + 2
+    EXPECT_EQ(rd->prepared[0], 1.0f);  // -1 + 2
     EXPECT_EQ(rd->prepared[2], 5.0f);
     EXPECT_EQ(rd->prepared[5], -1.0f);  // the normal, unchanged by a translation
     EXPECT_EQ(prepare(m), kVlAlreadyPrepared);
 }
 
-TEST_F(KitTriMesh, BumpBasisFromTextureCoordinates) {
+TEST_F(KitTriMesh, BumpBasisFromTextureCoordinates)
+{
     start();
     // u along x, v along y, normal -z: the basis is N x x = -y and N x y = x.
     const std::vector<float> v = {0, 0, 5, 0, 0, -1, 0, 0, 1, 0, 5, 0, 0, -1, 1, 0, 0, 1, 5, 0, 0, -1, 0, 1};
@@ -131,10 +139,12 @@ TEST_F(KitTriMesh, BumpBasisFromTextureCoordinates) {
     ASSERT_EQ(off, 8);
     const float expect[6] = {0, -1, 0, 1, 0, 0};
     for (int k = 0; k < 3; ++k)
-        for (int i = 0; i < 6; ++i) EXPECT_NEAR(rd->prepared[k * 14 + off + i], expect[i], 1e-6) << k << " " << i;
+        for (int i = 0; i < 6; ++i)
+            EXPECT_NEAR(rd->prepared[k * 14 + off + i], expect[i], 1e-6) << k << " " << i;
 }
 
-TEST_F(KitTriMesh, RayTestFindsTheTriangleAndItsWeights) {
+TEST_F(KitTriMesh, RayTestFindsTheTriangleAndItsWeights)
+{
     start();
     VlPrim* m = mesh(withNormals(kSquare), 6, kSquareTris);
     own(m);
@@ -163,7 +173,8 @@ TEST_F(KitTriMesh, RayTestFindsTheTriangleAndItsWeights) {
     EXPECT_EQ(hits(m, makeRay(o, d, 13), 0, nullptr, nullptr, kRayReflect, 5.0f / 0.00025f * 0.999f), 1);
 }
 
-TEST_F(KitTriMesh, TriangleNumberSelectsOneTriangle) {
+TEST_F(KitTriMesh, TriangleNumberSelectsOneTriangle)
+{
     start();
     // Three triangles over the same spot at depths 5, 6 and 7.
     std::vector<float> v;
@@ -187,7 +198,8 @@ TEST_F(KitTriMesh, TriangleNumberSelectsOneTriangle) {
     EXPECT_EQ(hits(m, makeRay(o, d, 4), 4), 0);
 }
 
-TEST_F(KitTriMesh, DegenerateTriangleIsNeverHit) {
+TEST_F(KitTriMesh, DegenerateTriangleIsNeverHit)
+{
     start();
     // (0 0 3) has two equal corners; its neighbours cover the square.
     VlPrim* m = mesh(withNormals(kSquare), 6, {0, 1, 2, 0, 0, 3, 0, 2, 3});
@@ -205,7 +217,8 @@ TEST_F(KitTriMesh, DegenerateTriangleIsNeverHit) {
     EXPECT_EQ(gReports, 0);
 }
 
-TEST_F(KitTriMesh, SurfaceValuesFaceTheRay) {
+TEST_F(KitTriMesh, SurfaceValuesFaceTheRay)
+{
     start();
     // Normals (0, 0, -1); u, v = (x, y) at each corner.
     std::vector<float> v;
@@ -243,11 +256,13 @@ TEST_F(KitTriMesh, SurfaceValuesFaceTheRay) {
     freeSContext(r, sc);
 }
 
-TEST_F(KitTriMesh, ExpandsIntoThreeVertexPolygons) {
+TEST_F(KitTriMesh, ExpandsIntoThreeVertexPolygons)
+{
     start();
     r->addPrim = recordAdd;
     std::vector<float> v;
-    for (int i = 0; i < 12; ++i) v.insert(v.end(), {float(i), float(i % 3), 5.0f + i, 0, 0, -1});
+    for (int i = 0; i < 12; ++i)
+        v.insert(v.end(), {float(i), float(i % 3), 5.0f + i, 0, 0, -1});
     VlPrim* m = mesh(v, 6, {});
     data(m)->attrIndex = 7;
     m->tag = 42;
@@ -263,7 +278,8 @@ TEST_F(KitTriMesh, ExpandsIntoThreeVertexPolygons) {
         EXPECT_EQ(pd->attribute, 7);
         EXPECT_EQ(pd->floatsPerVertex, 6);
         EXPECT_EQ(pd->format, kVtxNormal);
-        for (int k = 0; k < 3; ++k) EXPECT_EQ(pd->vertices[k * 6], float(3 * t + k));
+        for (int k = 0; k < 3; ++k)
+            EXPECT_EQ(pd->vertices[k * 6], float(3 * t + k));
     }
     releaseAdded();
 
@@ -282,7 +298,8 @@ TEST_F(KitTriMesh, ExpandsIntoThreeVertexPolygons) {
     EXPECT_EQ(pd->vertices[6], 4.0f);
 }
 
-TEST_F(KitTriMesh, HighestRowOfItsVertices) {
+TEST_F(KitTriMesh, HighestRowOfItsVertices)
+{
     start();
     VlPrim* m = mesh(withNormals({0, 1, 10, 0, 5, 10, 2, 3, 20}), 6, {});
     Matrix4f move;
@@ -296,7 +313,8 @@ TEST_F(KitTriMesh, HighestRowOfItsVertices) {
     EXPECT_FLOAT_EQ(y, 6.0f * vb->scaleY / 10.0f + vb->centreY);
 }
 
-TEST_F(KitTriMesh, ExpandFailureIsReturned) {
+TEST_F(KitTriMesh, ExpandFailureIsReturned)
+{
     start();
     r->addPrim = recordAdd;
     gAddAnswer = 55;

@@ -13,7 +13,8 @@ namespace {
 constexpr uint32_t N = kMaskNormals, R = kMaskReflections, C = kMaskFacing, UV = kMaskTexture, S = kMaskSolid,
                    B = kMaskBumpBasis, COL = kMaskVertexColors;
 
-TEST(KitVertex, MaskReductionAndFloatsPerVertex) {
+TEST(KitVertex, MaskReductionAndFloatsPerVertex)
+{
     struct Case {
         uint16_t format;
         int32_t inputFloats;
@@ -23,17 +24,17 @@ TEST(KitVertex, MaskReductionAndFloatsPerVertex) {
     };
     const Case cases[] = {
         {kVtxNormal, 6, N | R | C, N | R | C, 10},
-        {0, 3, UV, 0, 3},                                     // no texture coordinates to give
-        {kVtxTexture, 5, B, B, 9},                            // a basis is made from the coordinates later
+        {0, 3, UV, 0, 3},           // no texture coordinates to give
+        {kVtxTexture, 5, B, B, 9},  // a basis is made from the coordinates later
         {kVtxTexture, 5, UV | B, UV | B, 11},
         {0, 3, B, 0, 3},
         {kVtxBump, 9, B, B, 9},
         {kVtxColour, 7, COL, COL, 7},
         {0, 3, COL | S, 0, 3},
         {kVtxSolid, 6, S, S, 6},
-        {kVtxNormal, 8, N, N, 8},                             // two extra values carried along
-        {kVtxNormal | kVtxTexture, 10, 0, 0, 5},              // extras are counted after every announced input
-        {kVtxNormal, 4, N, N, 6},                             // too few floats: no extras
+        {kVtxNormal, 8, N, N, 8},                 // two extra values carried along
+        {kVtxNormal | kVtxTexture, 10, 0, 0, 5},  // extras are counted after every announced input
+        {kVtxNormal, 4, N, N, 6},                 // too few floats: no extras
         {kVtxNormal, 6, N | kMaskPositions | kMaskVaries, N | kMaskPositions | kMaskVaries, 6},
     };
     for (const Case& c : cases) {
@@ -43,7 +44,8 @@ TEST(KitVertex, MaskReductionAndFloatsPerVertex) {
     }
 }
 
-TEST(KitVertex, OffsetsFollowTheLayoutOrder) {
+TEST(KitVertex, OffsetsFollowTheLayoutOrder)
+{
     EXPECT_EQ(getVarOffset(N | R | C, C), 9);
     EXPECT_EQ(getVarOffset(N | R | C, R), 6);
     EXPECT_EQ(getVarOffset(N | R | C, N), 3);
@@ -57,14 +59,16 @@ TEST(KitVertex, OffsetsFollowTheLayoutOrder) {
     EXPECT_EQ(getVarOffset(0, COL), 3);
 }
 
-TEST(KitVertex, InputFormatChecks) {
+TEST(KitVertex, InputFormatChecks)
+{
     EXPECT_EQ(inputVertexFloats(0), 3);
     EXPECT_EQ(inputVertexFloats(kVtxNormal | kVtxTexture | kVtxSolid | kVtxBump | kVtxColour), 21);
     EXPECT_EQ(checkVertexFormat(kVtxNormal | kVtxTexture, 8), 0);
     EXPECT_EQ(checkVertexFormat(kVtxNormal | kVtxTexture, 7), kVlBadPolygon);
 }
 
-std::vector<float> preshade(const std::vector<float>& in, uint32_t mask, uint16_t format, uint16_t cameraKind) {
+std::vector<float> preshade(const std::vector<float>& in, uint32_t mask, uint16_t format, uint16_t cameraKind)
+{
     uint32_t m = mask;
     int32_t floats = getVarMask(format, static_cast<int32_t>(in.size()), &m);
     std::vector<float> out(static_cast<size_t>(floats) + 1, -99.0f);  // one guard float
@@ -74,7 +78,8 @@ std::vector<float> preshade(const std::vector<float>& in, uint32_t mask, uint16_
     return out;
 }
 
-TEST(KitVertex, ReflectionAndCosine) {
+TEST(KitVertex, ReflectionAndCosine)
+{
     // Orthographic: V = (0, 0, -1), so a normal facing +z gives d = -1 and R = -V.
     EXPECT_EQ(preshade({1, 2, 3, 0, 0, 1}, N | R | C, kVtxNormal, 1),
               (std::vector<float>{1, 2, 3, 0, 0, 1, 0, 0, 1, -1}));
@@ -95,26 +100,39 @@ TEST(KitVertex, ReflectionAndCosine) {
     EXPECT_EQ(preshade({0, 0, 5}, N | C, 0, kCameraPerspective), (std::vector<float>{0, 0, 5, 0, 0, 0, 0}));
 }
 
-TEST(KitVertex, InputsAreCopiedOrSkippedByTheMask) {
-    const std::vector<float> in = {1, 2, 3,             // position
-                                   0, 1, 0,             // normal
-                                   0.25f, 0.75f,        // texture
-                                   7, 8, 9,             // solid
-                                   .1f, .2f, .3f, .4f,  // colour
-                                   42, 43};             // extras
+TEST(KitVertex, InputsAreCopiedOrSkippedByTheMask)
+{
+    const std::vector<float> in = {1,
+                                   2,
+                                   3,  // position
+                                   0,
+                                   1,
+                                   0,  // normal
+                                   0.25f,
+                                   0.75f,  // texture
+                                   7,
+                                   8,
+                                   9,  // solid
+                                   .1f,
+                                   .2f,
+                                   .3f,
+                                   .4f,  // colour
+                                   42,
+                                   43};  // extras
     const uint16_t format = kVtxNormal | kVtxTexture | kVtxSolid | kVtxColour;
-    EXPECT_EQ(preshade(in, UV | COL, format, 1), (std::vector<float>{1, 2, 3, 0.25f, 0.75f, .1f, .2f, .3f, .4f, 42, 43}));
+    EXPECT_EQ(preshade(in, UV | COL, format, 1),
+              (std::vector<float>{1, 2, 3, 0.25f, 0.75f, .1f, .2f, .3f, .4f, 42, 43}));
     EXPECT_EQ(preshade(in, S, format, 1), (std::vector<float>{1, 2, 3, 7, 8, 9, 42, 43}));
     EXPECT_EQ(preshade(in, 0, format, 1), (std::vector<float>{1, 2, 3, 42, 43}));
     // A basis asked of texture coordinates alone is reserved as zeros.
     EXPECT_EQ(preshade({1, 2, 3, 0.5f, 0.5f}, UV | B, kVtxTexture, 1),
               (std::vector<float>{1, 2, 3, 0.5f, 0.5f, 0, 0, 0, 0, 0, 0}));
     // An input basis is copied.
-    EXPECT_EQ(preshade({1, 2, 3, 1, 0, 0, 0, 1, 0}, B, kVtxBump, 1),
-              (std::vector<float>{1, 2, 3, 1, 0, 0, 0, 1, 0}));
+    EXPECT_EQ(preshade({1, 2, 3, 1, 0, 0, 0, 1, 0}, B, kVtxBump, 1), (std::vector<float>{1, 2, 3, 1, 0, 0, 0, 1, 0}));
 }
 
-TEST(KitVertex, ShadeTreeCheck) {
+TEST(KitVertex, ShadeTreeCheck)
+{
     ProcInstance p{};
     p.outputType = kOutOpacity;
     EXPECT_EQ(vfyShadeTree(&p, 0, 0, kOutSurface), kVlTypeMismatch);

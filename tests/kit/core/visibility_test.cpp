@@ -15,7 +15,8 @@ using namespace scantest;
 
 class KitVisibility : public KitScan {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         KitScan::SetUp();
         beginScan();
         sk->row = 5;
@@ -24,13 +25,15 @@ protected:
     int32_t add(VlSpan* s) { return visAddSpan(r, od, s, s->prim); }
     int32_t flush() { return visFlushRow(r, od); }
     // Spans taken from the pool and not given back.
-    int32_t spansOut() {
+    int32_t spansOut()
+    {
         const VlBlockMgr* p = sk->spanPool;
         return p->totalItems - p->freeCount - p->uncarved;
     }
 };
 
-TEST_F(KitVisibility, CrossingSpansGiveThreeIntervals) {
+TEST_F(KitVisibility, CrossingSpansGiveThreeIntervals)
+{
     VlPrim* a = owner();
     VlPrim* b = owner();
     // a rises from depth 1 to 5 over [0, 10); b falls from 4 to 0 over
@@ -61,7 +64,8 @@ TEST_F(KitVisibility, CrossingSpansGiveThreeIntervals) {
     EXPECT_EQ(spansOut(), 0);
 }
 
-TEST_F(KitVisibility, SpansEndingBeforeTheCurrentXAreDropped) {
+TEST_F(KitVisibility, SpansEndingBeforeTheCurrentXAreDropped)
+{
     VlPrim* a = owner();
     VlPrim* b = owner();
     VlPrim* c = owner();
@@ -75,7 +79,8 @@ TEST_F(KitVisibility, SpansEndingBeforeTheCurrentXAreDropped) {
     EXPECT_EQ(spansOut(), 0);
 }
 
-TEST_F(KitVisibility, HiddenBehindOpaqueOrSeenThroughTransparent) {
+TEST_F(KitVisibility, HiddenBehindOpaqueOrSeenThroughTransparent)
+{
     VlPrim* opaque = owner(0x1000);
     VlPrim* glass = owner(0x1000 | kMaskTransparent);
     VlPrim* back = owner();
@@ -117,7 +122,8 @@ TEST_F(KitVisibility, HiddenBehindOpaqueOrSeenThroughTransparent) {
     EXPECT_EQ(gDrawn.back().x1, fx(8));
 }
 
-TEST_F(KitVisibility, EqualDepthsLetTheLaterSpanInFront) {
+TEST_F(KitVisibility, EqualDepthsLetTheLaterSpanInFront)
+{
     VlPrim* a = owner();
     VlPrim* b = owner();
     ASSERT_EQ(add(span(a, 0, 10, 2, 3)), 0);
@@ -129,7 +135,8 @@ TEST_F(KitVisibility, EqualDepthsLetTheLaterSpanInFront) {
     EXPECT_EQ(gDrawn[0].behind[0], a);
 }
 
-TEST_F(KitVisibility, DrawFailuresEndTheRow) {
+TEST_F(KitVisibility, DrawFailuresEndTheRow)
+{
     VlPrim* a = owner();
     VlPrim* b = owner();
     gDrawAnswer = 77;
@@ -140,7 +147,8 @@ TEST_F(KitVisibility, DrawFailuresEndTheRow) {
     EXPECT_EQ(sk->vis.front->prim, a);
 }
 
-TEST_F(KitVisibility, AdjacentSpansOfOneSurfaceShareAnId) {
+TEST_F(KitVisibility, AdjacentSpansOfOneSurfaceShareAnId)
+{
     // Only the adaptive modes number surfaces; the descriptor is told so here.
     od->aaMode = 6;
     // Two polygons of one plane facing the viewer, and one facing away.
@@ -149,7 +157,8 @@ TEST_F(KitVisibility, AdjacentSpansOfOneSurfaceShareAnId) {
     VlPrim* c = preparedPolygon({8, 0, 5, 12, 0, 5, 12, 4, 5, 8, 4, 5});
     auto facing = [](VlPrim* p) {
         auto* rec = static_cast<VlPolyRender*>(p->renderData);
-        float f = rec->normal[0] * rec->vertices[0] + rec->normal[1] * rec->vertices[1] + rec->normal[2] * rec->vertices[2];
+        float f =
+            rec->normal[0] * rec->vertices[0] + rec->normal[1] * rec->vertices[1] + rec->normal[2] * rec->vertices[2];
         return (rec->state & kPolyBackFacing) ? -f : f;
     };
     ASSERT_GT(facing(a) * facing(b), 0.0f);
@@ -173,7 +182,8 @@ TEST_F(KitVisibility, AdjacentSpansOfOneSurfaceShareAnId) {
 struct SweepSpan {
     double xEnd, curDepth, endDepth, slope;  // pixels, depth units, depth per pixel
 };
-VlSpan sweepSpan(const SweepSpan& s) {
+VlSpan sweepSpan(const SweepSpan& s)
+{
     VlSpan v{};
     v.xEnd = fx(s.xEnd);
     v.curDepth = fx(s.curDepth);
@@ -183,7 +193,8 @@ VlSpan sweepSpan(const SweepSpan& s) {
     return v;
 }
 
-TEST(KitCrossing, WhereTheBackSpanComesInFront) {
+TEST(KitCrossing, WhereTheBackSpanComesInFront)
+{
     int32_t x = -1;
     // Front rises 1 a pixel from 0, back falls 1 a pixel from 4: they meet 2
     // pixels on.
@@ -212,7 +223,8 @@ TEST(KitCrossing, WhereTheBackSpanComesInFront) {
     EXPECT_EQ(x, fx(6) + 128);
 }
 
-TEST(KitCrossing, NearlyParallelSpansDoNotOverflow) {
+TEST(KitCrossing, NearlyParallelSpansDoNotOverflow)
+{
     // Slopes one float step apart and depths a long way apart: the crossing
     // lies some 10^13 units away, beyond any 32-bit x. It is compared with
     // the back span's end in double and answered as no crossing.

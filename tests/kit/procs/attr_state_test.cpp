@@ -112,7 +112,7 @@ TEST_F(StateWorld, PushSharesTheParentsListsAndPopReturnsToIt)
     ASSERT_EQ(popState(renderer.get()), 0);
     EXPECT_EQ(renderer->currentState, root());
     EXPECT_EQ(root()->refCount, 2);
-    EXPECT_EQ(child->refCount, 1);  // its parent's child list keeps it
+    EXPECT_EQ(child->refCount, 1);           // its parent's child list keeps it
     ASSERT_EQ(popState(renderer.get()), 0);  // at the root nothing happens
     EXPECT_EQ(renderer->currentState, root());
 }
@@ -200,8 +200,8 @@ TEST_F(StateWorld, BindingAStateToANode)
     EXPECT_EQ(root()->node, &node);
     EXPECT_EQ(root()->flags & kInstUnbound, 0u);
     EXPECT_FLOAT_EQ(root()->bound.v[3], 5.0f);
-    EXPECT_NE(root()->lightProcs, nullptr);  // lights first, then the surface procedures
-    ASSERT_NE(root()->attrProcs, nullptr);   // the one batch went to the lights:
+    EXPECT_NE(root()->lightProcs, nullptr);       // lights first, then the surface procedures
+    ASSERT_NE(root()->attrProcs, nullptr);        // the one batch went to the lights:
     EXPECT_EQ(root()->attrProcs->entryCount, 0);  // the surface list is empty
     ASSERT_EQ(pushState(renderer.get()), 0);
     ASSERT_EQ(setStateProcs(renderer.get(), nullptr, nullptr), 0);

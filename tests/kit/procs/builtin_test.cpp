@@ -136,42 +136,73 @@ struct Default {
     const char* proc;
     const char* param;
     uint16_t type, kind;
-    int index;        // float index into the value
+    int index;  // float index into the value
     float value;
 };
 
 const Default kDefaults[] = {
-    {"ADS", "ambColor", 13, 1, 0, 1.0f},      {"ADS", "ambColor", 13, 1, 1, 0.0f},
-    {"ADS", "specColor", 13, 1, 1, 1.0f},     {"ADS", "shininess", 6, 1, 0, 0.32f},
-    {"ADS", "ior", 6, 1, 0, 1.0f},            {"ADS", "txtColor", 34, 4, 8 * 31 + 4, 1.0f},
-    {"ADS", "txtColor", 34, 4, 8 * 31 + 5, 0.0f}, {"ADS", "shadowColor", 14, 1, 7, -1.0f},
-    {"ADS", "opacValue", 26, 4, 0, 0.0f},     {"ambient", "intensity", 6, 1, 0, 1.0f},
-    {"ambient", "color", 13, 1, 3, 1.0f},     {"bumpmap", "amp", 6, 1, 0, 1.0f},
-    {"bumpmap", "scale", 10, 1, 1, 1.0f},     {"diffuse", "ka", 6, 1, 0, 0.3f},
-    {"diffuse", "kd", 6, 1, 0, 0.4f},         {"directed", "falloff", 9, 1, 0, 1.0f},
-    {"environment", "shininess", 6, 1, 0, 0.32f}, {"flat", "color", 34, 4, 8 * 17, 1.0f},
-    {"fog", "nearDist", 6, 1, 0, 100.0f},     {"fog", "farDist", 6, 1, 0, 32768.0f},
-    {"fog", "farPct", 6, 1, 0, 1.0f},         {"fog", "color", 13, 1, 0, 0.7f},
-    {"fog", "color", 13, 1, 3, 0.0f},         {"granite", "color2", 34, 4, 8 * 5 + 1, 0.5f},
-    {"granite", "amount3", 6, 1, 0, 1.0f},    {"granite", "sharpness", 6, 1, 0, 1.0f},
-    {"grooves", "D", 6, 1, 0, 0.25f},         {"infinite", "direction", 9, 1, 2, -1.0f},
-    {"infinite", "camOrigin", 9, 1, 1, FLT_MAX}, {"infinite", "projPlaneSize", 6, 1, 0, -1.0f},
-    {"inset", "maxUV", 10, 1, 1, 1.0f},       {"inset", "outside", 34, 5, 8 * 9 + 6, 1.0f},
-    {"lirp", "shader1", 34, 5, 8 * 31 + 7, 1.0f}, {"lirp", "shader0", 34, 5, 3, 0.0f},
-    {"lirp", "blend", 26, 4, 31, 1.0f},       {"local", "noise", 6, 1, 0, 0.2f},
-    {"local", "resFactor", 6, 1, 0, 3.0f},    {"marble", "sharpness", 6, 1, 0, 0.5f},
-    {"marble", "stoneColor", 34, 4, 8 * 3 + 2, 1.0f}, {"metal", "ka", 6, 1, 0, 0.4f},
-    {"metal", "ks", 6, 1, 0, 0.6f},           {"metal", "sp", 6, 1, 0, 0.2f},
-    {"metal", "hilite", 26, 5, 0, 0.0f},      {"overlay", "foreground", 34, 4, 8 * 2 + 4, 1.0f},
-    {"phong", "ka", 6, 1, 0, 0.3f},           {"phong", "ks", 6, 1, 0, 0.3f},
-    {"phong", "color", 34, 4, 8 * 31 + 3, 1.0f}, {"phong", "lineColor", 14, 1, 0, -1.0f},
-    {"select", "shader1", 34, 5, 8 * 4 + 2, 1.0f}, {"select", "select", 34, 4, 8 * 4 + 3, 1.0f},
-    {"shadow", "color", 13, 1, 2, 1.0f},      {"spot", "inner", 6, 1, 0, 45.0f},
-    {"spot", "outer", 6, 1, 0, 45.0f},        {"spot", "aspect", 6, 1, 0, -1.0f},
-    {"spot", "maxBias", 6, 1, 0, 4.0f},       {"spot", "falloff", 9, 1, 0, 1.0f},
-    {"texture", "color", 13, 1, 3, 0.0f},     {"texture", "matrix", 40, 1, 4, 1.0f},
-    {"texture", "matrix", 40, 1, 1, 0.0f},    {"wood", "ringDensity", 6, 1, 0, 6.0f},
-    {"wood", "darkColor", 34, 4, 8 * 30 + 1, 0.2f}, {"wood", "lightDarkRatio", 6, 1, 0, 0.5f},
+    {"ADS", "ambColor", 13, 1, 0, 1.0f},
+    {"ADS", "ambColor", 13, 1, 1, 0.0f},
+    {"ADS", "specColor", 13, 1, 1, 1.0f},
+    {"ADS", "shininess", 6, 1, 0, 0.32f},
+    {"ADS", "ior", 6, 1, 0, 1.0f},
+    {"ADS", "txtColor", 34, 4, 8 * 31 + 4, 1.0f},
+    {"ADS", "txtColor", 34, 4, 8 * 31 + 5, 0.0f},
+    {"ADS", "shadowColor", 14, 1, 7, -1.0f},
+    {"ADS", "opacValue", 26, 4, 0, 0.0f},
+    {"ambient", "intensity", 6, 1, 0, 1.0f},
+    {"ambient", "color", 13, 1, 3, 1.0f},
+    {"bumpmap", "amp", 6, 1, 0, 1.0f},
+    {"bumpmap", "scale", 10, 1, 1, 1.0f},
+    {"diffuse", "ka", 6, 1, 0, 0.3f},
+    {"diffuse", "kd", 6, 1, 0, 0.4f},
+    {"directed", "falloff", 9, 1, 0, 1.0f},
+    {"environment", "shininess", 6, 1, 0, 0.32f},
+    {"flat", "color", 34, 4, 8 * 17, 1.0f},
+    {"fog", "nearDist", 6, 1, 0, 100.0f},
+    {"fog", "farDist", 6, 1, 0, 32768.0f},
+    {"fog", "farPct", 6, 1, 0, 1.0f},
+    {"fog", "color", 13, 1, 0, 0.7f},
+    {"fog", "color", 13, 1, 3, 0.0f},
+    {"granite", "color2", 34, 4, 8 * 5 + 1, 0.5f},
+    {"granite", "amount3", 6, 1, 0, 1.0f},
+    {"granite", "sharpness", 6, 1, 0, 1.0f},
+    {"grooves", "D", 6, 1, 0, 0.25f},
+    {"infinite", "direction", 9, 1, 2, -1.0f},
+    {"infinite", "camOrigin", 9, 1, 1, FLT_MAX},
+    {"infinite", "projPlaneSize", 6, 1, 0, -1.0f},
+    {"inset", "maxUV", 10, 1, 1, 1.0f},
+    {"inset", "outside", 34, 5, 8 * 9 + 6, 1.0f},
+    {"lirp", "shader1", 34, 5, 8 * 31 + 7, 1.0f},
+    {"lirp", "shader0", 34, 5, 3, 0.0f},
+    {"lirp", "blend", 26, 4, 31, 1.0f},
+    {"local", "noise", 6, 1, 0, 0.2f},
+    {"local", "resFactor", 6, 1, 0, 3.0f},
+    {"marble", "sharpness", 6, 1, 0, 0.5f},
+    {"marble", "stoneColor", 34, 4, 8 * 3 + 2, 1.0f},
+    {"metal", "ka", 6, 1, 0, 0.4f},
+    {"metal", "ks", 6, 1, 0, 0.6f},
+    {"metal", "sp", 6, 1, 0, 0.2f},
+    {"metal", "hilite", 26, 5, 0, 0.0f},
+    {"overlay", "foreground", 34, 4, 8 * 2 + 4, 1.0f},
+    {"phong", "ka", 6, 1, 0, 0.3f},
+    {"phong", "ks", 6, 1, 0, 0.3f},
+    {"phong", "color", 34, 4, 8 * 31 + 3, 1.0f},
+    {"phong", "lineColor", 14, 1, 0, -1.0f},
+    {"select", "shader1", 34, 5, 8 * 4 + 2, 1.0f},
+    {"select", "select", 34, 4, 8 * 4 + 3, 1.0f},
+    {"shadow", "color", 13, 1, 2, 1.0f},
+    {"spot", "inner", 6, 1, 0, 45.0f},
+    {"spot", "outer", 6, 1, 0, 45.0f},
+    {"spot", "aspect", 6, 1, 0, -1.0f},
+    {"spot", "maxBias", 6, 1, 0, 4.0f},
+    {"spot", "falloff", 9, 1, 0, 1.0f},
+    {"texture", "color", 13, 1, 3, 0.0f},
+    {"texture", "matrix", 40, 1, 4, 1.0f},
+    {"texture", "matrix", 40, 1, 1, 0.0f},
+    {"wood", "ringDensity", 6, 1, 0, 6.0f},
+    {"wood", "darkColor", 34, 4, 8 * 30 + 1, 0.2f},
+    {"wood", "lightDarkRatio", 6, 1, 0, 0.5f},
 };
 
 TEST_F(ProcWorld, FloatDefaultsTypesAndKinds)
@@ -194,14 +225,29 @@ struct IntDefault {
 };
 
 const IntDefault kIntDefaults[] = {
-    {"ADS", "type", 2, 3},         {"ADS", "twosided", 2, 1},      {"ADS", "selfIllum", 2, 0},
-    {"ambient", "flags", 2, 0},    {"bumpmap", "repeat", 1, 255},  {"bumpmap", "sampletype", 3, -1},
-    {"bumpmap", "mappingMode", 1, 255}, {"environment", "type", 2, 2}, {"environment", "flip", 3, 0},
-    {"flat", "twosided", 2, 1},    {"granite", "seed", 2, 1},      {"marble", "turbulence", 2, 3},
-    {"marble", "grain", 2, 1},     {"phong", "twosided", 2, 1},    {"ramp", "slot", 3, 0},
-    {"spot", "shape", 2, 1},       {"spot", "xRes", 3, 256},       {"spot", "numSamples", 3, 10},
-    {"texture", "blend", 1, 1},    {"opacity", "blend", 1, 0},     {"texture", "autocache", 1, 0},
-    {"local", "yRes", 3, 256},     {"wood", "grain", 2, 1},
+    {"ADS", "type", 2, 3},
+    {"ADS", "twosided", 2, 1},
+    {"ADS", "selfIllum", 2, 0},
+    {"ambient", "flags", 2, 0},
+    {"bumpmap", "repeat", 1, 255},
+    {"bumpmap", "sampletype", 3, -1},
+    {"bumpmap", "mappingMode", 1, 255},
+    {"environment", "type", 2, 2},
+    {"environment", "flip", 3, 0},
+    {"flat", "twosided", 2, 1},
+    {"granite", "seed", 2, 1},
+    {"marble", "turbulence", 2, 3},
+    {"marble", "grain", 2, 1},
+    {"phong", "twosided", 2, 1},
+    {"ramp", "slot", 3, 0},
+    {"spot", "shape", 2, 1},
+    {"spot", "xRes", 3, 256},
+    {"spot", "numSamples", 3, 10},
+    {"texture", "blend", 1, 1},
+    {"opacity", "blend", 1, 0},
+    {"texture", "autocache", 1, 0},
+    {"local", "yRes", 3, 256},
+    {"wood", "grain", 2, 1},
 };
 
 TEST_F(ProcWorld, IntegerDefaults)
@@ -211,7 +257,7 @@ TEST_F(ProcWorld, IntegerDefaults)
         ParamEntry* e = param(p, d.param);
         ASSERT_NE(e, nullptr) << d.proc << " " << d.param;
         EXPECT_EQ(e->type, d.type) << d.proc << " " << d.param;
-        int32_t v = d.type == 1 ? *static_cast<uint8_t*>(e->holder->value)
+        int32_t v = d.type == 1   ? *static_cast<uint8_t*>(e->holder->value)
                     : d.type == 2 ? *static_cast<int16_t*>(e->holder->value)
                                   : *static_cast<int32_t*>(e->holder->value);
         EXPECT_EQ(v, d.value) << d.proc << " " << d.param;
@@ -329,8 +375,8 @@ TEST_F(ProcWorld, MasksFollowTheParameters)
 TEST_F(ProcWorld, RayTracingAddsRefractionBits)
 {
     renderer->flags = 16;
-    EXPECT_EQ(one("ADS transBlend=0.5")->mask, 0x6a00u | 0x1000 | 0x800000 | 0x1000000 | 0x8000000 | 0x8000 |
-                                                   0x2000000);
+    EXPECT_EQ(one("ADS transBlend=0.5")->mask,
+              0x6a00u | 0x1000 | 0x800000 | 0x1000000 | 0x8000000 | 0x8000 | 0x2000000);
     EXPECT_EQ(one("phong kt=0.5")->mask, 0x6a00u | 0x1000 | 0x800000 | 0x1000000 | 0x8000000 | 0x2000000 | 0x8000);
     EXPECT_EQ(one("metal kt=0.5")->mask, 0xea00u | 0x1000 | 0x800000 | 0x1000000 | 0x8000000 | 0x2000000);
     EXPECT_EQ(one("metal kr=0.5")->mask, 0xea00u | 0x1000 | 0x800000 | 0x1000000);

@@ -110,9 +110,8 @@ const std::string k63(63, 'p'), k64(64, 'q'), k200(200, 'r');
 const std::string k62(62, 's'), kQuoted62 = "\"" + k62 + "\"";
 
 INSTANTIATE_TEST_SUITE_P(Values, InPlaceStrings,
-                         ::testing::Values(StringCase{"\"a b\"", "a b"}, StringCase{"\"\"", ""},
-                                           StringCase{"\"", ""}, StringCase{"\"abc", ""},
-                                           StringCase{"abc\"", ""}, StringCase{"", ""},
+                         ::testing::Values(StringCase{"\"a b\"", "a b"}, StringCase{"\"\"", ""}, StringCase{"\"", ""},
+                                           StringCase{"\"abc", ""}, StringCase{"abc\"", ""}, StringCase{"", ""},
                                            StringCase{k63.c_str(), k63.c_str()}, StringCase{k64.c_str(), nullptr},
                                            StringCase{k200.c_str(), nullptr},
                                            StringCase{kQuoted62.c_str(), k62.c_str()}));
@@ -200,26 +199,27 @@ TEST_P(FailingDescriptors, ReportAndHandOutAFailedInstance)
 const int32_t P = kVlModProcs;
 INSTANTIATE_TEST_SUITE_P(
     Cases, FailingDescriptors,
-    ::testing::Values(
-        FailCase{"TypeMismatch", {"ADS txtColor@1", "bumpmap"}, {P | kVlTypeMismatch}},
-        FailCase{"OpacityIntoColour", {"flat color@1", "opacity"}, {P | kVlTypeMismatch}},
-        FailCase{"SurfaceIntoBefore", {"ADS before@1", "flat"}, {P | kVlTypeMismatch}},
-        FailCase{"LightIntoBefore", {"ADS before@1", "ambient"}, {P | kVlTypeMismatch}},
-        FailCase{"LightIntoAfter", {"flat after@1", "spot"}, {P | kVlTypeMismatch}},
-        FailCase{"AtWithoutNumber", {"ADS txtColor@"}, {P | kVlBadListIndex}},
-        FailCase{"AtWithText", {"ADS txtColor@one", "flat"}, {P | kVlBadListIndex}},
-        FailCase{"IndexOutsideTheList", {"ADS txtColor@5", "flat"}, {P | kVlBadListIndex}},
-        FailCase{"NegativeIndex", {"ADS txtColor@-2", "flat"}, {P | kVlBadListIndex}},
-        FailCase{"SelfLink", {"phong color@0"}, {P | kVlBadListIndex}},
-        FailCase{"Cycle", {"flat color@1", "flat color@0"}, {P | kVlBadListIndex, P | kVlProcFailed}},
-        FailCase{"LongCycle", {"flat color@1", "flat color@2", "flat userDef@0"},
-                 {P | kVlBadListIndex, P | kVlProcFailed, P | kVlProcFailed}},
-        FailCase{"LinkToAFailedEntry", {"flat color@1", "Flat"}, {P | kVlNotAvailable, P | kVlProcFailed}},
-        FailCase{"LinkToAnEntryWithoutDescriptor", {"flat color@1", nullptr}, {P | kVlNoDescriptor}},
-        FailCase{"Empty", {""}, {P | kVlNoDescriptor}},
-        FailCase{"Blank", {" \t "}, {P | kVlNoDescriptor}},
-        FailCase{"Unknown", {"plastic color=1,1,1"}, {P | kVlNotAvailable}},
-        FailCase{"WrongCase", {"Ambient"}, {P | kVlNotAvailable}}),
+    ::testing::Values(FailCase{"TypeMismatch", {"ADS txtColor@1", "bumpmap"}, {P | kVlTypeMismatch}},
+                      FailCase{"OpacityIntoColour", {"flat color@1", "opacity"}, {P | kVlTypeMismatch}},
+                      FailCase{"SurfaceIntoBefore", {"ADS before@1", "flat"}, {P | kVlTypeMismatch}},
+                      FailCase{"LightIntoBefore", {"ADS before@1", "ambient"}, {P | kVlTypeMismatch}},
+                      FailCase{"LightIntoAfter", {"flat after@1", "spot"}, {P | kVlTypeMismatch}},
+                      FailCase{"AtWithoutNumber", {"ADS txtColor@"}, {P | kVlBadListIndex}},
+                      FailCase{"AtWithText", {"ADS txtColor@one", "flat"}, {P | kVlBadListIndex}},
+                      FailCase{"IndexOutsideTheList", {"ADS txtColor@5", "flat"}, {P | kVlBadListIndex}},
+                      FailCase{"NegativeIndex", {"ADS txtColor@-2", "flat"}, {P | kVlBadListIndex}},
+                      FailCase{"SelfLink", {"phong color@0"}, {P | kVlBadListIndex}},
+                      FailCase{"Cycle", {"flat color@1", "flat color@0"}, {P | kVlBadListIndex, P | kVlProcFailed}},
+                      FailCase{"LongCycle",
+                               {"flat color@1", "flat color@2", "flat userDef@0"},
+                               {P | kVlBadListIndex, P | kVlProcFailed, P | kVlProcFailed}},
+                      FailCase{
+                          "LinkToAFailedEntry", {"flat color@1", "Flat"}, {P | kVlNotAvailable, P | kVlProcFailed}},
+                      FailCase{"LinkToAnEntryWithoutDescriptor", {"flat color@1", nullptr}, {P | kVlNoDescriptor}},
+                      FailCase{"Empty", {""}, {P | kVlNoDescriptor}},
+                      FailCase{"Blank", {" \t "}, {P | kVlNoDescriptor}},
+                      FailCase{"Unknown", {"plastic color=1,1,1"}, {P | kVlNotAvailable}},
+                      FailCase{"WrongCase", {"Ambient"}, {P | kVlNotAvailable}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ProcWorld, NullDescriptorAndNoList)

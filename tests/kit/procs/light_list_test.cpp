@@ -16,7 +16,8 @@ using namespace tracetest;
 class KitLights : public KitTrace {
 protected:
     // A list of n entries of the renderer's lights made from the state tree.
-    LightList* gather(int32_t* count) {
+    LightList* gather(int32_t* count)
+    {
         *count = 0;
         EXPECT_EQ(countSceneLights(r->rootState, &r->rc, count, 1), 0);
         LightList* list = newLightList(*count);
@@ -25,13 +26,15 @@ protected:
         EXPECT_EQ(fillSceneLights(r, r->rootState, list, 1), 0);
         return list;
     }
-    void lightsOf(std::initializer_list<const char*> descriptors) {
+    void lightsOf(std::initializer_list<const char*> descriptors)
+    {
         std::vector<const char*> d(descriptors);
         ASSERT_EQ(setLightProcs(r, d.data(), static_cast<int32_t>(d.size()), nullptr, 0), 0);
     }
 };
 
-TEST_F(KitLights, ChildLightsCountOnlyWhenGlobal) {
+TEST_F(KitLights, ChildLightsCountOnlyWhenGlobal)
+{
     lightsOf({"ambient color=0.25,0.25,0.25,1"});
     ASSERT_EQ(pushState(r), 0);
     lightsOf({"ambient color=0.5,0,0,1", "ambient flags=4 color=0,0.5,0,1"});
@@ -57,7 +60,8 @@ TEST_F(KitLights, ChildLightsCountOnlyWhenGlobal) {
     EXPECT_EQ(gReports, 0);
 }
 
-TEST_F(KitLights, LightsThatCannotBeUsedAreReportedOnceAndSkipped) {
+TEST_F(KitLights, LightsThatCannotBeUsedAreReportedOnceAndSkipped)
+{
     lightsOf({"nosuchlight", "flat color=1,0,0,1", "ambient"});
     int32_t n = 0;
     LightList* list = gather(&n);
@@ -83,7 +87,8 @@ TEST_F(KitLights, LightsThatCannotBeUsedAreReportedOnceAndSkipped) {
     EXPECT_EQ(count, 1);
 }
 
-TEST_F(KitLights, ConstantLightsAreEvaluatedOnceVaryingOnesPerSample) {
+TEST_F(KitLights, ConstantLightsAreEvaluatedOnceVaryingOnesPerSample)
+{
     ProcInstance* fixed = testProc(kMaskPositions, kOutNone);
     ProcInstance* varying = testProc(kMaskPositions | kMaskVaries, kOutNone);
     testOf(fixed)->direction[0] = 1, testOf(fixed)->direction[2] = 0;
@@ -107,7 +112,7 @@ TEST_F(KitLights, ConstantLightsAreEvaluatedOnceVaryingOnesPerSample) {
     sc->lightCount = static_cast<int16_t>(list->count);
     list->entries[1].colors[3][0] = 9.0f;
     ASSERT_EQ(sampleLights(sc, 3, 1), 0);
-    EXPECT_EQ(testOf(fixed)->executeCalls, 1);    // left alone
+    EXPECT_EQ(testOf(fixed)->executeCalls, 1);  // left alone
     EXPECT_EQ(testOf(varying)->executeCalls, 1);
     EXPECT_EQ(testOf(varying)->directionCalls, 1);
     EXPECT_EQ(testOf(varying)->lastFirstColourCleared, 1);
@@ -120,7 +125,8 @@ TEST_F(KitLights, ConstantLightsAreEvaluatedOnceVaryingOnesPerSample) {
     vlRelease(list);
 }
 
-TEST_F(KitLights, ShadowingLightsVaryPerSample) {
+TEST_F(KitLights, ShadowingLightsVaryPerSample)
+{
     // A light flagged for shadow maps (2) is sampled per sample.
     ProcInstance* mapped = testProc(kMaskPositions, kOutNone);
     testOf(mapped)->lightFlags = kLightShadowMap;
@@ -134,7 +140,8 @@ TEST_F(KitLights, ShadowingLightsVaryPerSample) {
     vlRelease(list);
 }
 
-TEST_F(KitLights, FiltersCountOccludersByColour) {
+TEST_F(KitLights, FiltersCountOccludersByColour)
+{
     // The lights' own filter slots, in entries made by hand (their
     // preparation is not part of this).
     lightsOf({"spot color=1,1,1,1", "directed color=1,0.5,1,1"});
@@ -197,7 +204,8 @@ TEST_F(KitLights, FiltersCountOccludersByColour) {
     vlRelease(list);
 }
 
-TEST_F(KitLights, FalloffByDistance) {
+TEST_F(KitLights, FalloffByDistance)
+{
     ASSERT_EQ(selectSContextPool(r, 0), 0);
     VlShdrContext* sc = newSContext(r);
     const float light[3] = {0, 0, 0};
@@ -231,7 +239,8 @@ TEST_F(KitLights, FalloffByDistance) {
     freeSContext(r, sc);
 }
 
-TEST(KitLightHelpers, VectorsAndPoints) {
+TEST(KitLightHelpers, VectorsAndPoints)
+{
     float v[6] = {3, 0, 4, 0, 0, 0};
     normalizeVecs(v, 2);
     EXPECT_FLOAT_EQ(v[0], 0.6f);
@@ -267,7 +276,8 @@ TEST(KitLightHelpers, VectorsAndPoints) {
     EXPECT_FLOAT_EQ(u[0], 1.0f);
 }
 
-TEST(KitLightHelpers, CornersOfTheViewVolume) {
+TEST(KitLightHelpers, CornersOfTheViewVolume)
+{
     VlCamera* c = newDefaultCamera();
     VlRenderView view{};
     view.width = 640;

@@ -11,10 +11,7 @@ namespace {
 // The filtered colour a light hands out next, through its public slots:
 // saving the state hands back what was given; the filtered colour is read
 // from the block the light keeps it in.
-const float* effective(ProcInstance* p)
-{
-    return static_cast<const LightCommon*>(p->priv)->effectiveColor;
-}
+const float* effective(ProcInstance* p) { return static_cast<const LightCommon*>(p->priv)->effectiveColor; }
 
 TEST_F(ProcWorld, FilterRule)
 {
@@ -43,7 +40,8 @@ TEST_F(ProcWorld, FilterRule)
 
 TEST_F(ProcWorld, LightFlagsAndSavedState)
 {
-    for (const char* name : {"ambient flags=4", "directed flags=4", "spot flags=4", "infinite flags=4", "local flags=4"}) {
+    for (const char* name :
+         {"ambient flags=4", "directed flags=4", "spot flags=4", "infinite flags=4", "local flags=4"}) {
         ProcInstance* p = one(name);
         uint16_t flags = 0;
         ASSERT_EQ(p->slots.lightFlags(p, &flags), 0);

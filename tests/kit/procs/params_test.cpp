@@ -8,8 +8,8 @@ namespace {
 
 TEST(ParamTypes, Sizes)
 {
-    const size_t expected[36] = {0, 1, 2, 4, 4, 1, 4, 4, 12, 12, 8, 4, 8, 16, 32, 8, 0, 0, 0, 0,
-                                 0, 1, 2, 4, 4, 1, 4, 4, 12, 12, 8, 4, 8, 16, 32, 8};
+    const size_t expected[36] = {0, 1, 2, 4, 4, 1, 4, 4, 12, 12, 8,  4,  8, 16, 32, 8,  0,  0,
+                                 0, 0, 0, 1, 2, 4, 4, 1, 4,  4,  12, 12, 8, 4,  8,  16, 32, 8};
     for (uint32_t t = 0; t < 36; ++t)
         EXPECT_EQ(paramTypeSize(t), expected[t]) << t;
     for (uint32_t t : {36u, 40u, 41u, 42u, 1000u})

@@ -74,8 +74,10 @@ struct ProcWorld : ::testing::Test {
         for (const char* d : descs)
             copies.push_back(d ? newProcDesc(d) : nullptr);
         std::vector<uint16_t> g(groups);
-        ProcList* l = newProcListFromDescs(copies.data(), static_cast<int32_t>(copies.size()),
-                                           g.empty() ? nullptr : g.data(), static_cast<int32_t>(g.size()));
+        ProcList* l = newProcListFromDescs(copies.data(),
+                                           static_cast<int32_t>(copies.size()),
+                                           g.empty() ? nullptr : g.data(),
+                                           static_cast<int32_t>(g.size()));
         EXPECT_NE(l, nullptr);
         vlRef(l);
         lists.push_back(l);

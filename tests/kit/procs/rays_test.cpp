@@ -17,26 +17,32 @@ constexpr float kSentinel = -7.0f;
 
 class KitRays : public KitTrace {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         KitTrace::SetUp();
-        for (float& c : colour) c = kSentinel;
+        for (float& c : colour)
+            c = kSentinel;
     }
-    VlRay forward(int32_t depth = 0) {
+    VlRay forward(int32_t depth = 0)
+    {
         const float o[3] = {0, 0, 0}, d[3] = {0, 0, 1};
         VlRay ray = makeRay(o, d, 0);
         ray.depth = depth;
         return ray;
     }
     // A surface procedure of the colour (and filter).
-    ProcInstance* surfaceOf(std::initializer_list<float> c, uint32_t mask = 0) {
+    ProcInstance* surfaceOf(std::initializer_list<float> c, uint32_t mask = 0)
+    {
         ProcInstance* p = testProc(mask, kOutSurface);
         int i = 0;
-        for (float v : c) testOf(p)->colour[i++] = v;
+        for (float v : c)
+            testOf(p)->colour[i++] = v;
         listOf({p});
         return p;
     }
     // A background that shows the direction of the ray it is asked about.
-    ProcInstance* echoBackground(uint32_t mask = kMaskReflections) {
+    ProcInstance* echoBackground(uint32_t mask = kMaskReflections)
+    {
         ProcInstance* p = testProc(mask, kOutSurface);
         testOf(p)->echoReflection = true;
         testOf(p)->colour[3] = 1.0f;
@@ -45,7 +51,8 @@ protected:
         r->rc.backgroundProcs = l;
         return p;
     }
-    int32_t trace(VlRay ray, int32_t kind = kTraceReflect) {
+    int32_t trace(VlRay ray, int32_t kind = kTraceReflect)
+    {
         int32_t status = -1;
         EXPECT_EQ(traceRay(&r->rc, r->rc.hierarchy, &ray, colour, kind, &status), 0);
         return status;
@@ -53,7 +60,8 @@ protected:
     float colour[8];
 };
 
-TEST_F(KitRays, DepthAndPruningLimits) {
+TEST_F(KitRays, DepthAndPruningLimits)
+{
     scene({wall(10, surfaceOf({1, 0, 0, 1}))});
     EXPECT_EQ(trace(forward(5)), kTraceTooDeep);
     EXPECT_EQ(colour[0], kSentinel);
@@ -63,14 +71,16 @@ TEST_F(KitRays, DepthAndPruningLimits) {
     weak.weight = 0.1f;
     EXPECT_EQ(trace(weak), kTracePruned);
     const float pruned[8] = {0, 0, 0, 1, 0, 0, 0, 1};
-    for (int i = 0; i < 8; ++i) EXPECT_EQ(colour[i], pruned[i]) << i;
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(colour[i], pruned[i]) << i;
     // A ray-tree depth without bound is taken as the kit's deepest.
     r->rc.rayPruneThreshold = 0.0f;
     r->rc.rayTreeDepth = -1;
     EXPECT_EQ(trace(forward(static_cast<int32_t>(kTraceMaxDepth) + 1)), kTraceTooDeep);
 }
 
-TEST_F(KitRays, SerialsComeFromTheKitContext) {
+TEST_F(KitRays, SerialsComeFromTheKitContext)
+{
     scene({wall(10, surfaceOf({1, 0, 0, 1}))});
     uint32_t before = ctx->raySerial;
     VlRay ray = forward();
@@ -80,7 +90,8 @@ TEST_F(KitRays, SerialsComeFromTheKitContext) {
     EXPECT_EQ(ctx->raySerial, before + 1);
 }
 
-TEST_F(KitRays, MissWithoutBackgroundLeavesTheColour) {
+TEST_F(KitRays, MissWithoutBackgroundLeavesTheColour)
+{
     scene({wall(10, surfaceOf({1, 0, 0, 1}), 1.0f, 50.0f)});
     EXPECT_EQ(trace(forward()), kTraceNothing);
     EXPECT_EQ(colour[0], kSentinel);
@@ -88,7 +99,8 @@ TEST_F(KitRays, MissWithoutBackgroundLeavesTheColour) {
     EXPECT_EQ(trace(forward()), kTraceNothing);
 }
 
-TEST_F(KitRays, BackgroundIsSeenWhereNothingIs) {
+TEST_F(KitRays, BackgroundIsSeenWhereNothingIs)
+{
     ProcInstance* bg = echoBackground();
     VlRay ray = forward();
     ray.dir[0] = 0.6f, ray.dir[2] = 0.8f;
@@ -101,7 +113,8 @@ TEST_F(KitRays, BackgroundIsSeenWhereNothingIs) {
     EXPECT_EQ(testOf(bg)->prepareCalls, 1);
 }
 
-TEST_F(KitRays, UnsuitableBackgroundIsReportedOnce) {
+TEST_F(KitRays, UnsuitableBackgroundIsReportedOnce)
+{
     echoBackground(kMaskReflections | kMaskNormals);
     EXPECT_EQ(trace(forward()), kTraceNothing);
     EXPECT_EQ(colour[0], kSentinel);
@@ -111,20 +124,23 @@ TEST_F(KitRays, UnsuitableBackgroundIsReportedOnce) {
     EXPECT_EQ(gReports, 1);
 }
 
-TEST_F(KitRays, EyeVariablesAllowMoreOfTheBackground) {
+TEST_F(KitRays, EyeVariablesAllowMoreOfTheBackground)
+{
     r->flags |= 0x4000;
     echoBackground(kMaskReflections | kMaskNormals | kMaskPositions);
     EXPECT_EQ(trace(forward()), kTraceBackground);
     EXPECT_EQ(gReports, 0);
 }
 
-TEST_F(KitRays, HitSurfaceIsShadedByItsProcedure) {
+TEST_F(KitRays, HitSurfaceIsShadedByItsProcedure)
+{
     ProcInstance* red = surfaceOf({1, 0, 0, 1, 0, 0, 0, 1});
     ProcInstance* green = surfaceOf({0, 1, 0, 1, 0, 0, 0, 1});
     scene({wall(20, green), wall(10, red)});
     EXPECT_EQ(trace(forward()), kTraceSurface);
     const float expect[8] = {1, 0, 0, 1, 0, 0, 0, 1};
-    for (int i = 0; i < 8; ++i) EXPECT_EQ(colour[i], expect[i]) << i;
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(colour[i], expect[i]) << i;
     EXPECT_EQ(testOf(red)->executeCalls, 1);
     EXPECT_EQ(testOf(green)->executeCalls, 0);
     EXPECT_EQ(testOf(red)->prepareCalls, 1);
@@ -132,10 +148,12 @@ TEST_F(KitRays, HitSurfaceIsShadedByItsProcedure) {
     red->state |= kProcFailed;
     EXPECT_EQ(trace(forward()), kTraceSurface);
     const float blue[8] = {0, 0, 1, 1, 0, 0, 1, 1};
-    for (int i = 0; i < 8; ++i) EXPECT_EQ(colour[i], blue[i]) << i;
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(colour[i], blue[i]) << i;
 }
 
-TEST_F(KitRays, TransparentSurfaceShowsWhatLiesBehind) {
+TEST_F(KitRays, TransparentSurfaceShowsWhatLiesBehind)
+{
     ProcInstance* glass = surfaceOf({0, 0, 1, 0.5f, 1, 1, 1, 1}, kMaskTransparent);
     ProcInstance* wallProc = surfaceOf({1, 0, 0, 1, 0, 0, 0, 1});
     scene({wall(20, wallProc), wall(10, glass)});
@@ -169,7 +187,8 @@ TEST_F(KitRays, TransparentSurfaceShowsWhatLiesBehind) {
 // A sample of a shading context at the origin with normal N, seen along D.
 class KitSecondary : public KitRays {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         KitRays::SetUp();
         ASSERT_EQ(selectSContextPool(r, 0), 0);
         sc = newSContext(r);
@@ -179,11 +198,13 @@ protected:
         sc->hits = &hit;
         echoBackground();
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         freeSContext(r, sc);
         KitRays::TearDown();
     }
-    void sample(const float n[3], const float d[3], bool back) {
+    void sample(const float n[3], const float d[3], bool back)
+    {
         std::memcpy(sc->normals, n, 3 * sizeof(float));
         std::memcpy(incoming.dir, d, 3 * sizeof(float));
         sc->flags[0] = back ? 1 : 0;
@@ -194,17 +215,20 @@ protected:
     VlHit hit;
 };
 
-TEST_F(KitSecondary, RefractionDirections) {
+TEST_F(KitSecondary, RefractionDirections)
+{
     const float n[3] = {0, 0, -1};
     float d[3] = {1, 0, 0.1f};
     const float len = std::sqrt(1.01f);
-    for (float& v : d) v /= len;
+    for (float& v : d)
+        v /= len;
     int32_t status;
     // An index of exactly 1 continues straight on.
     sample(n, d, false);
     ASSERT_EQ(traceRefract(sc, 1.0f, &status, colour, 0, 1.0f), 0);
     EXPECT_EQ(status, kTraceBackground);
-    for (int i = 0; i < 3; ++i) EXPECT_FLOAT_EQ(colour[i], d[i]);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_FLOAT_EQ(colour[i], d[i]);
     // Into the medium: eta D + (eta ci - sqrt(k)) N.
     const double eta = 0.6667, ci = -(n[2] * d[2]);
     const double k = 1 - (1 - ci * ci) * eta * eta;
@@ -218,7 +242,8 @@ TEST_F(KitSecondary, RefractionDirections) {
     EXPECT_NEAR(colour[2], -d[2], 1e-6);
 }
 
-TEST_F(KitSecondary, ReflectionDirections) {
+TEST_F(KitSecondary, ReflectionDirections)
+{
     const float n[3] = {0, 0, -1}, d[3] = {0.6f, 0, 0.8f};
     sample(n, d, false);
     int32_t status;
@@ -230,7 +255,8 @@ TEST_F(KitSecondary, ReflectionDirections) {
     EXPECT_EQ(r2[2], -1.0f);
 }
 
-TEST_F(KitSecondary, ReflectionIntoThePolygonIsLiftedOffItsFace) {
+TEST_F(KitSecondary, ReflectionIntoThePolygonIsLiftedOffItsFace)
+{
     VlPrim* face = polygon({-1, -1, 0, -1, 1, 0, 1, 1, 0, 1, -1, 0});
     surface(face, 0);
     VlXformPair id = identityPair();
@@ -257,14 +283,17 @@ TEST_F(KitSecondary, ReflectionIntoThePolygonIsLiftedOffItsFace) {
 class KitShadowRays : public KitRays {
 protected:
     // An occluder at depth z whose base colour the query gives.
-    ProcInstance* occluder(float z, std::initializer_list<float> base, uint32_t mask = kMaskTransparent) {
+    ProcInstance* occluder(float z, std::initializer_list<float> base, uint32_t mask = kMaskTransparent)
+    {
         ProcInstance* p = surfaceOf({0, 0, 0, 1, 0, 0, 0, 1}, mask);
         int i = 0;
-        for (float v : base) testOf(p)->query[i++] = v;
+        for (float v : base)
+            testOf(p)->query[i++] = v;
         members.push_back(wall(z, p));
         return p;
     }
-    int32_t transmit(float maxLength = 0.0f) {
+    int32_t transmit(float maxLength = 0.0f)
+    {
         VlRay ray = forward();
         ray.maxLength = maxLength;
         hitPrim = reinterpret_cast<VlPrim*>(1);
@@ -278,7 +307,8 @@ protected:
     int32_t hitFlag = -1;
 };
 
-TEST_F(KitShadowRays, TransparentSurfaceDimsTheLight) {
+TEST_F(KitShadowRays, TransparentSurfaceDimsTheLight)
+{
     occluder(5, {1, 1, 1, 0.5f, 1, 0, 0, 0});
     build();
     ASSERT_EQ(transmit(), 0);
@@ -290,7 +320,8 @@ TEST_F(KitShadowRays, TransparentSurfaceDimsTheLight) {
     EXPECT_FLOAT_EQ(light[3], 0.5f);
 }
 
-TEST_F(KitShadowRays, TwoSurfacesAndAnOpaqueOne) {
+TEST_F(KitShadowRays, TwoSurfacesAndAnOpaqueOne)
+{
     occluder(5, {1, 1, 1, 0.5f, 1, 1, 1, 0});
     occluder(6, {1, 1, 1, 0.5f, 1, 0.5f, 1, 0});
     ProcInstance* stone = occluder(8, {1, 1, 1, 1, 0, 0, 0, 0}, 0);
@@ -302,7 +333,8 @@ TEST_F(KitShadowRays, TwoSurfacesAndAnOpaqueOne) {
     EXPECT_FLOAT_EQ(light[3], 0.25f);
     EXPECT_EQ(hitPrim, nullptr);
     // Beyond it: blocked, and the stone handed out.
-    for (float& v : light) v = 1.0f;
+    for (float& v : light)
+        v = 1.0f;
     ASSERT_EQ(transmit(), 0);
     EXPECT_EQ(light[0], 0.0f);
     EXPECT_EQ(light[3], 1.0f);
@@ -310,7 +342,8 @@ TEST_F(KitShadowRays, TwoSurfacesAndAnOpaqueOne) {
     EXPECT_EQ(hitPrim->surface, stone);
 }
 
-TEST_F(KitShadowRays, NothingInTheWay) {
+TEST_F(KitShadowRays, NothingInTheWay)
+{
     occluder(5, {1, 1, 1, 0.5f, 1, 0, 0, 0});
     build();
     ASSERT_EQ(transmit(4.0f), 0);
@@ -318,7 +351,8 @@ TEST_F(KitShadowRays, NothingInTheWay) {
     EXPECT_EQ(light[0], 1.0f);
 }
 
-TEST_F(KitShadowRays, VaryingSurfaceIsShadedWithoutRaysOfItsOwn) {
+TEST_F(KitShadowRays, VaryingSurfaceIsShadedWithoutRaysOfItsOwn)
+{
     ProcInstance* p = occluder(5, {}, kMaskTransparent | kMaskVaries);
     const float c[8] = {0, 0, 0, 0.25f, 0, 1, 0, 0};
     std::memcpy(testOf(p)->colour, c, sizeof c);
@@ -333,7 +367,8 @@ TEST_F(KitShadowRays, VaryingSurfaceIsShadedWithoutRaysOfItsOwn) {
     // A query that cannot answer (119) is shaded the same way.
     testOf(p)->queryAnswer = kVlNoColour;
     p->mask &= ~kMaskVaries;
-    for (float& v : light) v = 1.0f;
+    for (float& v : light)
+        v = 1.0f;
     ASSERT_EQ(transmit(), 0);
     EXPECT_EQ(testOf(p)->executeCalls, 2);
     EXPECT_FLOAT_EQ(light[1], 0.75f);

@@ -136,8 +136,10 @@ TEST_F(Pools, SingleSampleContextsPointIntoTheirItem)
     EXPECT_EQ(a->rays, nullptr);
     const char* lo = reinterpret_cast<const char*>(a);
     const char* hi = lo + r->sPools[4]->itemSize;
-    for (const void* arr : {static_cast<const void*>(a->positions), static_cast<const void*>(a->colors),
-                            static_cast<const void*>(a->footprint), static_cast<const void*>(a->flags),
+    for (const void* arr : {static_cast<const void*>(a->positions),
+                            static_cast<const void*>(a->colors),
+                            static_cast<const void*>(a->footprint),
+                            static_cast<const void*>(a->flags),
                             static_cast<const void*>(a->extra + 3)}) {
         EXPECT_GE(static_cast<const char*>(arr), lo);
         EXPECT_LT(static_cast<const char*>(arr), hi);

@@ -103,9 +103,6 @@ TEST_F(ContextTest, PacketLogStream)
     ASSERT_EQ(openDumpStream(ctx, path.c_str()), 0);  // destroy closes it
 }
 
-TEST(Context, DestroyingNothingIsAllowed)
-{
-    EXPECT_EQ(destroyKitContext(nullptr), 0);
-}
+TEST(Context, DestroyingNothingIsAllowed) { EXPECT_EQ(destroyKitContext(nullptr), 0); }
 
 }  // namespace

@@ -33,12 +33,9 @@ TEST_P(OptionsLevels, ReadsKeywordsCaseSensitiveLastWins)
 
 INSTANTIATE_TEST_SUITE_P(Texts, OptionsLevels,
                          ::testing::Values(LevelsCase{"repeat=1 levels=3", 3, 1},
-                                           LevelsCase{"levels=3\tlevels=5", 5, 0},
-                                           LevelsCase{"Levels=3", -1, 0},
-                                           LevelsCase{"junk=4 levels=2", 2, 0},
-                                           LevelsCase{"levels", -1, 0},
-                                           LevelsCase{"levels= repeat=7", 0, 7},
-                                           LevelsCase{"", -1, 0},
+                                           LevelsCase{"levels=3\tlevels=5", 5, 0}, LevelsCase{"Levels=3", -1, 0},
+                                           LevelsCase{"junk=4 levels=2", 2, 0}, LevelsCase{"levels", -1, 0},
+                                           LevelsCase{"levels= repeat=7", 0, 7}, LevelsCase{"", -1, 0},
                                            LevelsCase{"   ", -1, 0}));
 
 TEST(Options, NullTextChangesNothing)
@@ -68,9 +65,12 @@ TEST(Options, ScalarTypes)
     int32_t fixed = 0;
     float bias = 0;
     int32_t res[2] = {0, 0};
-    TableOption t[] = {{"pixeldepth", &depth, kOptByte}, {"short", &s, kOptShort},
-                       {"char", &c, kOptChar},          {"fixed", &fixed, kOptFixed},
-                       {"bias", &bias, kOptOneFloat},  {"resolution", res, kOptInt2},
+    TableOption t[] = {{"pixeldepth", &depth, kOptByte},
+                       {"short", &s, kOptShort},
+                       {"char", &c, kOptChar},
+                       {"fixed", &fixed, kOptFixed},
+                       {"bias", &bias, kOptOneFloat},
+                       {"resolution", res, kOptInt2},
                        {nullptr, nullptr, 0}};
     ASSERT_EQ(parseTableOptions(t, "pixeldepth=24 short=-3 char=xyz fixed=1.5 bias=0.25 resolution=640,480"), 0);
     EXPECT_EQ(depth, 24);

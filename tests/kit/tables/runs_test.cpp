@@ -13,10 +13,7 @@ namespace {
 const uint8_t A[4] = {10, 20, 30, 255};
 const uint8_t B[4] = {200, 0, 0, 128};
 
-Run run(uint16_t count, const uint8_t* c)
-{
-    return Run{count, {c[0], c[1], c[2], c[3]}};
-}
+Run run(uint16_t count, const uint8_t* c) { return Run{count, {c[0], c[1], c[2], c[3]}}; }
 
 struct RunTable : ::testing::Test {
     RegistryContext reg;

@@ -52,9 +52,9 @@ struct ScratchDir {
     std::filesystem::path path;
     ScratchDir()
     {
-        path = std::filesystem::temp_directory_path() /
-               ("tvkit-tables-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        path =
+            std::filesystem::temp_directory_path() / ("tvkit-tables-" + std::to_string(::getpid()) + "-" +
+                                                      ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(path);
         std::filesystem::create_directories(path);
     }

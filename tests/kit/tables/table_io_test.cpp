@@ -39,8 +39,7 @@ TEST(OpenAlongPath, CreatingNeverLooksAlongThePath)
     std::string target = dir.at("missing-folder/new.map");
     EXPECT_EQ(openAlongPath(target.c_str(), kKitOpenWrite | kKitOpenCreate, path.c_str(), &fd), kTblNotCreated);
     target = dir.at("new.map");
-    ASSERT_EQ(openAlongPath(target.c_str(), kKitOpenWrite | kKitOpenCreate | kKitOpenTruncate, path.c_str(), &fd),
-              0);
+    ASSERT_EQ(openAlongPath(target.c_str(), kKitOpenWrite | kKitOpenCreate | kKitOpenTruncate, path.c_str(), &fd), 0);
     EXPECT_EQ(::write(fd, "abc", 3), 3);
     ::close(fd);
     EXPECT_EQ(std::filesystem::file_size(target), 3u);
@@ -126,7 +125,7 @@ TEST_F(RowTest, MemoryRowsMayRunIntoTheNextRowButNotOutOfTheBlock)
 
 TEST_F(RowTest, MipMappedRowsAreReadAtTheCurrentLevel)
 {
-    Table* t = makeMemoryTable(&reg.ctx, kTblTypeByte, 4, 4);  // 16 bytes: levels 4x4 and ... 
+    Table* t = makeMemoryTable(&reg.ctx, kTblTypeByte, 4, 4);  // 16 bytes: levels 4x4 and ...
     MipDirectory dir{};
     dir.levelCount = 2;
     dir.totalBytes = 16;
