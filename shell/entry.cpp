@@ -25,14 +25,14 @@ void libraryEntry()
 void runMessage(int message, void* packet)
 {
     switch (message) {
-    case TVRX_INIT_APP:
+    case TVRX_INITIALISE:
         libraryEntry();
         moduleInitialise(packet);
         break;
-    case TVRX_UNLOAD_APP: moduleUnload(); break;
-    case TVRX_LOAD_DWG: onLoadDrawing(); break;
-    case TVRX_UNLOAD_DWG: onUnloadDrawing(); break;
-    case TVRX_INVK_SUBR: invokeFunction(); break;
+    case TVRX_UNLOAD: moduleUnload(); break;
+    case TVRX_DRAWING_LOADED: onLoadDrawing(); break;
+    case TVRX_DRAWING_UNLOADED: onUnloadDrawing(); break;
+    case TVRX_INVOKE: invokeFunction(); break;
     default: break;
     }
 }

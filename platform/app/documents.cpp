@@ -27,8 +27,6 @@ void Document::setDrawing(const std::string& path)
     fileName_ = path;
     std::string name = path.empty() ? "Drawing" + std::to_string(number_) + ".tvds" : fileNameOf(path);
     std::string prefix = path.empty() ? std::string() : folderOf(path);
-    setVarTextIn(*vars_, "DWGNAME", name);
-    setVarTextIn(*vars_, "DWGPREFIX", prefix);
     setVarTextIn(*vars_, "DRWNAME", name);
     setVarTextIn(*vars_, "DRWPREFIX", prefix);
 }
@@ -160,7 +158,7 @@ void unloadDrawing(Document* document)
         if (!told)
             notifyDocument(DocEvent::EnsureCurrent, document);
         told = true;
-        callEntry(module, TVRX_UNLOAD_DWG, nullptr);
+        callEntry(module, TVRX_DRAWING_UNLOADED, nullptr);
         document->drawingLoadedIn.erase(module);
     }
     document->functions.clear();
@@ -242,7 +240,7 @@ void loadDrawingInModules(Document* document)
         if (!told)
             notifyDocument(DocEvent::EnsureCurrent, document);
         told = true;
-        if (callEntry(module, TVRX_LOAD_DWG, nullptr) != TVRX_RET_OK)
+        if (callEntry(module, TVRX_DRAWING_LOADED, nullptr) != TVRX_RET_OK)
             transcriptf("; error: %s failed to take the drawing %s\n",
                         module->fileName.c_str(),
                         document->fileName()[0] ? document->fileName() : "(new)");

@@ -76,7 +76,7 @@ tvhost::Outcome runFunction(const FunctionEntry& entry, const tvResbuf* args, tv
     frames.push_back(&frame);
     if (Document* document = currentDoc())
         notifyDocument(DocEvent::EnsureCurrent, document);
-    int answer = callEntry(entry.module, TVRX_INVK_SUBR, nullptr);
+    int answer = callEntry(entry.module, TVRX_INVOKE, nullptr);
     frames.pop_back();
     tvutRelRb(frame.args);
     if (answer != TVRX_RET_OK) {

@@ -96,7 +96,7 @@ Document* documentByNumber(int number);
 // notification names.
 enum class DocEvent { Created, Switch, Destroyed, EnsureCurrent, Left };
 void notifyDocument(DocEvent event, Document* document);
-// Sends TVRX_LOAD_DWG for the current document to every running module
+// Sends TVRX_DRAWING_LOADED for the current document to every running module
 // that has not had it yet.
 void loadDrawingInModules(Document* document);
 // Forgets the reactors a module added and did not remove; answers how many.

@@ -132,7 +132,7 @@ bool loadAt(const std::string& requested, std::string* error)
     records().push_back(std::move(owned));
     tracef(TraceModule, "module %s starts", name.c_str());
 
-    if (callEntry(module, TVRX_INIT_APP, module) != TVRX_RET_OK) {
+    if (callEntry(module, TVRX_INITIALISE, module) != TVRX_RET_OK) {
         tracef(TraceModule, "module %s refused to start", name.c_str());
         dropRecord(module);
         *error = name + " refused to start";
@@ -161,7 +161,7 @@ bool unload(ModuleRecord* module, std::string* error)
     }
     module->state = ModuleRecord::Stopping;
     tracef(TraceModule, "module %s unloads", module->fileName.c_str());
-    callEntry(module, TVRX_UNLOAD_APP, module);
+    callEntry(module, TVRX_UNLOAD, module);
     dropRecord(module);
     return true;
 }

@@ -60,8 +60,6 @@ VarDef table[] = {
     {"ATTDIA", VarType::Short, Host, false, 0, nullptr, {}, 0, 1, nullptr},
     {"ATTREQ", VarType::Short, Host, false, 1, nullptr, {}, 0, 1, nullptr},
     // The drawing's own.
-    {"DWGNAME", VarType::Text, Drawing, true, 0, "Drawing1.tvds", {}, 1, 0, nullptr},
-    {"DWGPREFIX", VarType::Text, Drawing, true, 0, "", {}, 1, 0, nullptr},
     {"DRWNAME", VarType::Text, Drawing, true, 0, "Drawing1.tvds", {}, 1, 0, nullptr},
     {"DRWPREFIX", VarType::Text, Drawing, true, 0, "", {}, 1, 0, nullptr},
     {"DBMOD", VarType::Short, Drawing, true, 0, nullptr, {}, 1, 0, nullptr},

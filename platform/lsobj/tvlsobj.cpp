@@ -114,7 +114,7 @@ __attribute__((visibility("default"))) int tvrxGetApiVersion() { return TVRX_API
 __attribute__((visibility("default"))) int tvrxEntryPoint(int message, void* packet)
 {
     switch (message) {
-    case TVRX_INIT_APP:
+    case TVRX_INITIALISE:
         tvrxRegisterAppMDIAware(packet);
         service = tvrxRegisterService("LSOBJ_SERVICES");
         if (!service)
@@ -122,12 +122,12 @@ __attribute__((visibility("default"))) int tvrxEntryPoint(int message, void* pac
         tvrxUnlockApplication(packet);
         remember("start");
         return TVRX_RET_OK;
-    case TVRX_LOAD_DWG: tvedDefun("lsobj-told", toldCode); return TVRX_RET_OK;
-    case TVRX_INVK_SUBR:
+    case TVRX_DRAWING_LOADED: tvedDefun("lsobj-told", toldCode); return TVRX_RET_OK;
+    case TVRX_INVOKE:
         if (tvedGetFunCode() == toldCode)
             answerTold();
         return TVRX_RET_OK;
-    case TVRX_UNLOAD_APP:
+    case TVRX_UNLOAD:
         remember("unload");
         if (service) {
             delete tvrxServiceDictionary()->remove("LSOBJ_SERVICES");

@@ -4,7 +4,7 @@
 
 extern "C" TV_EXPORT int tvrxEntryPoint(int message, void* packet)
 {
-    if (message == TVRX_INIT_APP) {
+    if (message == TVRX_INITIALISE) {
         tvrxRegisterAppMDIAware(packet);
         tvrxRegisterService("LMVR_SERVICES");
         tvrxUnlockApplication(packet);

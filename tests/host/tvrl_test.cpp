@@ -128,17 +128,17 @@ TEST_F(Tvrl, DocumentsOpenSwitchAndTheDrawingFolderIsSearched)
     std::ofstream(root / "site" / "house.tvds") << "(tvdrawing 1)\n";
     std::ofstream(root / "site" / "notes.txt") << "x";
     RunResult run = tvrl(module() +
-                         " -e '(getvar \"DWGNAME\")' -e '(findfile \"notes.txt\")' -e '(new-document)'"
-                         " -e '(getvar \"DWGNAME\")' -e '(switch-document 1)' -e '(current-document)'"
+                         " -e '(getvar \"DRWNAME\")' -e '(findfile \"notes.txt\")' -e '(new-document)'"
+                         " -e '(getvar \"DRWNAME\")' -e '(switch-document 1)' -e '(current-document)'"
                          " -e '(close-document 2)' -e '(documents)' " +
                          (root / "site" / "house.tvds").string());
     EXPECT_EQ(run.status, tvrl::ExitOk) << run.out;
-    std::string expected = "Command: (getvar \"DWGNAME\")\n\"house.tvds\"\n"
+    std::string expected = "Command: (getvar \"DRWNAME\")\n\"house.tvds\"\n"
                            "Command: (findfile \"notes.txt\")\n\"" +
                            (root / "site" / "notes.txt").string() +
                            "\"\n"
                            "Command: (new-document)\n2\n"
-                           "Command: (getvar \"DWGNAME\")\n\"Drawing2.tvds\"\n"
+                           "Command: (getvar \"DRWNAME\")\n\"Drawing2.tvds\"\n"
                            "Command: (switch-document 1)\nT\n"
                            "Command: (current-document)\n1\n"
                            "Command: (close-document 2)\nT\n"

@@ -46,7 +46,7 @@ TEST_F(SysvarTest, DefaultsHaveTheirTypes)
     struct Text {
         const char* name;
         const char* value;
-    } texts[] = {{"PROGRAM", "tvrl"}, {"PRODUCT", "Tavrel"}, {"SYSCODEPAGE", "UTF-8"}, {"DWGNAME", "Drawing1.tvds"}};
+    } texts[] = {{"PROGRAM", "tvrl"}, {"PRODUCT", "Tavrel"}, {"SYSCODEPAGE", "UTF-8"}, {"DRWNAME", "Drawing1.tvds"}};
     for (const Text& t : texts) {
         tvResbuf rb{};
         ASSERT_EQ(tvedGetVar(t.name, &rb), TV_NORMAL) << t.name;
@@ -106,7 +106,7 @@ TEST_F(SysvarTest, DrawingVariablesBelongToTheirDocument)
     tvResbuf rb{};
     tvedGetVar("TILEMODE", &rb);
     EXPECT_EQ(rb.value.i16, 1);
-    tvedGetVar("DWGNAME", &rb);
+    tvedGetVar("DRWNAME", &rb);
     EXPECT_STREQ(rb.value.text, "Drawing2.tvds");
     tvrl_free(rb.value.text);
     ASSERT_TRUE(tvhost::switchDocument(1));

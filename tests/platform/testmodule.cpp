@@ -115,7 +115,7 @@ EXPORT int tvrxEntryPoint(int message, void* packet)
 {
     log.push_back("message " + std::to_string(message));
     switch (message) {
-    case TVRX_INIT_APP: {
+    case TVRX_INITIALISE: {
         tvrxRegisterAppMDIAware(packet);
         tvrxRegisterService(TESTMOD_NAME);
         reactor = new Reactor;
@@ -131,14 +131,14 @@ EXPORT int tvrxEntryPoint(int message, void* packet)
         return TVRX_RET_OK;
 #endif
     }
-    case TVRX_LOAD_DWG:
+    case TVRX_DRAWING_LOADED:
         tvedDefun("c:echo", 7);
         tvedDefunEx("c:void", "leer", 8);
         tvedDefun("c:fail", 9);
         tvedDefun("c:twice", 10);
         tvedDefun("c:choose", 11);
         return TVRX_RET_OK;
-    case TVRX_INVK_SUBR:
+    case TVRX_INVOKE:
         switch (tvedGetFunCode()) {
         case 7: tvedRetList(tvedGetArgs()); return TVRX_RET_OK;
         case 8: tvedRetVoid(); return TVRX_RET_OK;
@@ -150,7 +150,7 @@ EXPORT int tvrxEntryPoint(int message, void* packet)
         case 11: return choose();
         }
         return TVRX_RET_ERROR;
-    case TVRX_UNLOAD_APP:
+    case TVRX_UNLOAD:
         if (reactor) {
             tvapDocManager()->removeReactor(reactor);
             delete reactor;

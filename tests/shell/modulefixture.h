@@ -35,7 +35,7 @@ protected:
         ASSERT_TRUE(tvhost::start(options, &error)) << error;
         tvhost::setTranscriptSink([this](std::string_view t) { transcript.append(t); });
         ASSERT_NE(tvhost::newDocument("", &error), 0) << error;
-        ASSERT_EQ(tvrxEntryPoint(TVRX_INIT_APP, nullptr), TVRX_RET_OK) << transcript;
+        ASSERT_EQ(tvrxEntryPoint(TVRX_INITIALISE, nullptr), TVRX_RET_OK) << transcript;
         ASSERT_EQ(kex_load_dialog(TAVREL_SOURCE_DIR "/tests/shell/fixtures/helpers.dcl", &testDialogs), TV_NORMAL)
             << transcript;
         tvhost::endLine();
@@ -43,7 +43,7 @@ protected:
     }
     void TearDown() override
     {
-        tvrxEntryPoint(TVRX_UNLOAD_APP, nullptr);
+        tvrxEntryPoint(TVRX_UNLOAD, nullptr);
         tvhost::stop();
     }
 

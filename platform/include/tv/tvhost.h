@@ -28,7 +28,7 @@ struct Options {
 // a reason when the profile folder cannot be made.
 bool start(const Options& options, std::string* error);
 // Ends the host "in order": each open document's drawing is unloaded
-// (TVRX_UNLOAD_DWG to every module), the modules are unloaded in the
+// (TVRX_DRAWING_UNLOADED to every module), the modules are unloaded in the
 // reverse order of their start-up, the documents are destroyed and the
 // registry is written.
 void stop();
@@ -56,7 +56,7 @@ bool setTrace(const std::string& kind, bool on);
 
 // ---- documents -------------------------------------------------------------------
 // Opens a document for a drawing (a path, or "" for a new unnamed drawing)
-// and makes it current; every loaded module gets TVRX_LOAD_DWG. With SDI
+// and makes it current; every loaded module gets TVRX_DRAWING_LOADED. With SDI
 // set the current document's drawing is replaced instead (its drawing is
 // unloaded first). Answers the document's number, 0 on failure.
 int newDocument(const std::string& drawingPath, std::string* error);

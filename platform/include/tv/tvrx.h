@@ -10,19 +10,19 @@
 // A module exports, with C linkage:
 //   int tvrxEntryPoint(int message, void* packet);   the host's entry
 //   int tvrxGetApiVersion(void);                      TVRX_API_VERSION it was built for
-// The host refuses a module whose version differs, sends TVRX_INIT_APP
+// The host refuses a module whose version differs, sends TVRX_INITIALISE
 // (the packet is the host's application handle; the module registers
-// itself and its services), then TVRX_LOAD_DWG for each open document,
-// TVRX_INVK_SUBR when one of the module's functions is invoked,
-// TVRX_UNLOAD_DWG when a document's drawing goes away and TVRX_UNLOAD_APP
+// itself and its services), then TVRX_DRAWING_LOADED for each open document,
+// TVRX_INVOKE when one of the module's functions is invoked,
+// TVRX_DRAWING_UNLOADED when a document's drawing goes away and TVRX_UNLOAD
 // when the module is unloaded. A module that answers TVRX_RET_ERROR to
-// TVRX_INIT_APP is unloaded at once.
+// TVRX_INITIALISE is unloaded at once.
 enum {
-    TVRX_INIT_APP = 1,
-    TVRX_UNLOAD_APP = 2,
-    TVRX_LOAD_DWG = 3,
-    TVRX_UNLOAD_DWG = 4,
-    TVRX_INVK_SUBR = 5,
+    TVRX_INITIALISE = 1,
+    TVRX_UNLOAD = 2,
+    TVRX_DRAWING_LOADED = 3,
+    TVRX_DRAWING_UNLOADED = 4,
+    TVRX_INVOKE = 5,
 };
 enum {
     TVRX_RET_OK = 0,
@@ -158,7 +158,7 @@ TV_EXPORT TvRxService* tvrxRegisterService(const char* name);
 // service; null when the service or the symbol does not exist.
 TV_EXPORT void* tvrxGetServiceSymbolAddr(const char* serviceName, const char* symbol);
 
-// Loads a module and sends it TVRX_INIT_APP (and TVRX_LOAD_DWG for the open
+// Loads a module and sends it TVRX_INITIALISE (and TVRX_DRAWING_LOADED for the open
 // documents). A path with a folder is loaded as it stands. A bare file name
 // is looked for only in the folders of the modules already loaded (the
 // caller's own folder among them) and then in the host's program folder;
@@ -168,7 +168,7 @@ TV_EXPORT void* tvrxGetServiceSymbolAddr(const char* serviceName, const char* sy
 // this host, or refused its start-up. printIt prints the failure; asCmd
 // has no effect in this host.
 TV_EXPORT bool tvrxLoadModule(const char* path, bool printIt, bool asCmd);
-// Sends TVRX_UNLOAD_APP and unloads the module (by path or file name).
+// Sends TVRX_UNLOAD and unloads the module (by path or file name).
 TV_EXPORT bool tvrxUnloadModule(const char* path, bool asCmd);
 
 // Marks the application as able to work with several documents.
