@@ -7,8 +7,8 @@
 #include <memory>
 
 #include "bench/kit/grid_scene.h"
-#include "kit/core/grid.h"
-#include "kit/core/ss_object.h"
+#include "kit/core/ray/grid.h"
+#include "kit/core/ray/ss_object.h"
 
 namespace {
 

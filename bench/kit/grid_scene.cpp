@@ -5,14 +5,14 @@
 #include <cstring>
 #include <random>
 
-#include "kit/core/camera.h"
-#include "kit/core/instance.h"
-#include "kit/core/primitives.h"
-#include "kit/core/render.h"
-#include "kit/core/scene.h"
-#include "kit/core/ss_object.h"
-#include "kit/core/tri_mesh.h"
-#include "kit/core/vertex.h"
+#include "kit/core/prims/instance.h"
+#include "kit/core/prims/primitives.h"
+#include "kit/core/prims/scene.h"
+#include "kit/core/prims/tri_mesh.h"
+#include "kit/core/ray/ss_object.h"
+#include "kit/core/render/camera.h"
+#include "kit/core/render/render.h"
+#include "kit/core/render/vertex.h"
 #include "kit/procs/proc.h"
 #include "kit/tables/context.h"
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "kit/core/ray.h"
+#include "kit/core/prims/ray.h"
 
 struct VlContext;
 struct VlPrim;

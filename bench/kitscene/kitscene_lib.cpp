@@ -9,12 +9,12 @@
 #include <fstream>
 #include <sstream>
 
-#include "kit/core/camera.h"
-#include "kit/core/polygon.h"
-#include "kit/core/primitives.h"
-#include "kit/core/render.h"
-#include "kit/core/skeleton.h"
-#include "kit/core/vertex.h"
+#include "kit/core/prims/polygon.h"
+#include "kit/core/prims/primitives.h"
+#include "kit/core/render/camera.h"
+#include "kit/core/render/render.h"
+#include "kit/core/render/vertex.h"
+#include "kit/core/scan/skeleton.h"
 #include "kit/tables/context.h"
 
 namespace kitscene {

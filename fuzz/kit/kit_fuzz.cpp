@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "kit/core/memory.h"
-#include "kit/core/render.h"
+#include "kit/core/render/render.h"
+#include "kit/core/system/memory.h"
 #include "kit/procs/params.h"
 #include "kit/procs/proc.h"
 #include "kit/procs/proc_list.h"

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <iterator>
 
-#include "kit/core/status.h"
+#include "kit/core/system/status.h"
 #include "kit/procs/light_slots.h"
 #include "kit/procs/proc_template.h"
 

@@ -5,11 +5,11 @@
 
 #include <cstring>
 
-#include "kit/core/bound.h"
-#include "kit/core/instance.h"
-#include "kit/core/render.h"
-#include "kit/core/scene.h"
-#include "kit/core/status.h"
+#include "kit/core/prims/bound.h"
+#include "kit/core/prims/instance.h"
+#include "kit/core/prims/scene.h"
+#include "kit/core/render/render.h"
+#include "kit/core/system/status.h"
 #include "kit/procs/proc_list.h"
 
 namespace {

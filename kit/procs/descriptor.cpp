@@ -8,10 +8,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "kit/core/params.h"
-#include "kit/core/render.h"
-#include "kit/core/status.h"
-#include "kit/core/tokens.h"
+#include "kit/core/render/render.h"
+#include "kit/core/system/params.h"
+#include "kit/core/system/status.h"
+#include "kit/core/system/tokens.h"
 #include "kit/procs/params.h"
 #include "kit/procs/proc.h"
 #include "kit/procs/proc_list.h"

@@ -3,9 +3,9 @@
 
 #include <cmath>
 
-#include "kit/core/camera.h"
-#include "kit/core/render.h"
-#include "kit/core/vector.h"
+#include "kit/core/render/camera.h"
+#include "kit/core/render/render.h"
+#include "kit/core/system/vector.h"
 #include "kit/procs/shading_context.h"
 
 void lightFalloff(const float lightPos[3], const VlShdrContext* sc, int32_t count, float* colors,

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "kit/core/matrix.h"
+#include "kit/core/system/matrix.h"
 
 struct VlCamera;
 struct VlRenderView;

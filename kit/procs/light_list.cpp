@@ -4,10 +4,10 @@
 
 #include <cstring>
 
-#include "kit/core/instance.h"
-#include "kit/core/render.h"
-#include "kit/core/status.h"
-#include "kit/core/vertex.h"
+#include "kit/core/prims/instance.h"
+#include "kit/core/render/render.h"
+#include "kit/core/render/vertex.h"
+#include "kit/core/system/status.h"
 #include "kit/procs/proc.h"
 #include "kit/procs/proc_list.h"
 #include "kit/procs/shading_context.h"

@@ -8,8 +8,8 @@
 
 #include <cstdint>
 
-#include "kit/core/memory.h"
-#include "kit/core/scene.h"
+#include "kit/core/prims/scene.h"
+#include "kit/core/system/memory.h"
 #include "kit/procs/light_slots.h"
 
 struct ProcInstance;

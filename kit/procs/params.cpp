@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "kit/core/status.h"
+#include "kit/core/system/status.h"
 
 size_t paramTypeSize(uint32_t type)
 {

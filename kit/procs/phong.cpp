@@ -2,7 +2,7 @@
 // colour, with an environment colour and rays. It builds its parameters
 // through the definition calls and keeps its working values as side
 // parameters. Its lighting (prepare and execute) is pending.
-#include "kit/core/status.h"
+#include "kit/core/system/status.h"
 #include "kit/procs/proc_template.h"
 #include "kit/procs/shading_pending.h"
 

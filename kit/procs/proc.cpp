@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "kit/core/status.h"
+#include "kit/core/system/status.h"
 #include "kit/procs/proc_list.h"
 #include "kit/tables/context.h"
 #include "kit/tables/kit_stubs.h"

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "kit/core/memory.h"
+#include "kit/core/system/memory.h"
 
 struct ParamEntry;
 struct SideParam;

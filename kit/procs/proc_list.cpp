@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "kit/core/numeric.h"
-#include "kit/core/render.h"
-#include "kit/core/status.h"
+#include "kit/core/render/render.h"
+#include "kit/core/system/numeric.h"
+#include "kit/core/system/status.h"
 #include "kit/procs/descriptor.h"
 #include "kit/procs/params.h"
 #include "kit/procs/proc.h"

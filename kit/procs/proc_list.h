@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "kit/core/memory.h"
+#include "kit/core/system/memory.h"
 
 struct ParamEntry;
 struct ProcInstance;

@@ -3,8 +3,8 @@
 
 #include <cstring>
 
-#include "kit/core/render.h"
-#include "kit/core/status.h"
+#include "kit/core/render/render.h"
+#include "kit/core/system/status.h"
 
 int32_t templateCreate(ProcInstance* p, const ProcTemplate& t)
 {

@@ -4,9 +4,9 @@
 
 #include <cstring>
 
-#include "kit/core/memory.h"
-#include "kit/core/render.h"
-#include "kit/core/status.h"
+#include "kit/core/render/render.h"
+#include "kit/core/system/memory.h"
+#include "kit/core/system/status.h"
 #include "kit/procs/proc.h"
 
 int32_t shdrContextExtra(uint32_t mask, int32_t floatsPerVertex)

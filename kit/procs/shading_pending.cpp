@@ -1,6 +1,6 @@
 #include "kit/procs/shading_pending.h"
 
-#include "kit/core/status.h"
+#include "kit/core/system/status.h"
 
 int32_t pendingPrepare(ProcInstance*, uint32_t) { return kVlNotAvailable; }
 

@@ -6,9 +6,9 @@
 #include <cstring>
 #include <iterator>
 
-#include "kit/core/render.h"
-#include "kit/core/status.h"
-#include "kit/core/vector.h"
+#include "kit/core/render/render.h"
+#include "kit/core/system/status.h"
+#include "kit/core/system/vector.h"
 #include "kit/procs/proc_list.h"
 #include "kit/procs/proc_template.h"
 #include "kit/procs/shading_context.h"

@@ -5,10 +5,10 @@
 #include <cstring>
 #include <unistd.h>
 
-#include "kit/core/memory.h"
-#include "kit/core/primitives.h"
-#include "kit/core/status.h"
-#include "kit/core/stream.h"
+#include "kit/core/prims/primitives.h"
+#include "kit/core/system/memory.h"
+#include "kit/core/system/status.h"
+#include "kit/core/system/stream.h"
 #include "kit/procs/proc.h"
 #include "kit/tables/registry.h"
 #include "kit/tables/table_status.h"

@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "kit/core/status.h"
+#include "kit/core/system/status.h"
 #include "kit/tables/formats.h"
 #include "kit/tables/table_status.h"
 

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <unistd.h>
 
-#include "kit/core/memory.h"
+#include "kit/core/system/memory.h"
 #include "kit/tables/format_kit.h"
 #include "kit/tables/formats.h"
 #include "kit/tables/table_io.h"

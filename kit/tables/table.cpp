@@ -4,8 +4,8 @@
 
 #include <cstring>
 
-#include "kit/core/memory.h"
-#include "kit/core/numeric.h"
+#include "kit/core/system/memory.h"
+#include "kit/core/system/numeric.h"
 #include "kit/tables/table_status.h"
 
 static int32_t destroyTableMethod(void* table) { return destroyTable(static_cast<Table*>(table)); }

@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "kit/core/memory.h"
+#include "kit/core/system/memory.h"
 
 struct Table;
 struct VlContext;

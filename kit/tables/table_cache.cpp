@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "kit/core/memory.h"
+#include "kit/core/system/memory.h"
 #include "kit/tables/table.h"
 #include "kit/tables/table_status.h"
 

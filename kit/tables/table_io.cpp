@@ -10,7 +10,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "kit/core/stream.h"
+#include "kit/core/system/stream.h"
 #include "kit/tables/runs.h"
 #include "kit/tables/table.h"
 #include "kit/tables/table_status.h"

@@ -5,9 +5,9 @@
 
 #include <cstring>
 
-#include "kit/core/memory.h"
-#include "kit/core/params.h"
-#include "kit/core/tokens.h"
+#include "kit/core/system/memory.h"
+#include "kit/core/system/params.h"
+#include "kit/core/system/tokens.h"
 #include "kit/tables/table_status.h"
 
 // Bytes of one value of the types 1 to 15, for the per-sample forms 21 to 35.

@@ -3,7 +3,7 @@
 // test program; it registers itself before main runs.
 #include <gtest/gtest.h>
 
-#include "kit/core/memory.h"
+#include "kit/core/system/memory.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <cmath>
 
 #include "geometry_support.h"
-#include "kit/core/bound.h"
-#include "kit/core/prim_helpers.h"
-#include "kit/core/sphere.h"
+#include "kit/core/prims/bound.h"
+#include "kit/core/prims/prim_helpers.h"
+#include "kit/core/prims/sphere.h"
 
 namespace {
 

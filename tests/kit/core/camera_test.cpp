@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "geometry_support.h"
-#include "kit/core/instance.h"
+#include "kit/core/prims/instance.h"
 
 namespace {
 

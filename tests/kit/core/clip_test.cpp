@@ -7,13 +7,13 @@
 #include <numbers>
 #include <vector>
 
-#include "kit/core/camera.h"
-#include "kit/core/clip.h"
-#include "kit/core/clip_interp.h"
-#include "kit/core/memory.h"
-#include "kit/core/status.h"
-#include "kit/core/vector.h"
-#include "kit/core/vertex.h"
+#include "kit/core/render/camera.h"
+#include "kit/core/render/clip.h"
+#include "kit/core/render/clip_interp.h"
+#include "kit/core/render/vertex.h"
+#include "kit/core/system/memory.h"
+#include "kit/core/system/status.h"
+#include "kit/core/system/vector.h"
 #include "kit/procs/proc.h"
 
 namespace {

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "geometry_support.h"
-#include "kit/core/instance.h"
-#include "kit/core/ray.h"
-#include "kit/core/tri_mesh.h"
-#include "kit/core/vertex.h"
+#include "kit/core/prims/instance.h"
+#include "kit/core/prims/ray.h"
+#include "kit/core/prims/tri_mesh.h"
+#include "kit/core/render/vertex.h"
 #include "kit/tables/context.h"
 
 namespace comptest {

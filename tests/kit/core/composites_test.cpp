@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "composite_support.h"
-#include "kit/core/composites.h"
-#include "kit/core/poly_list.h"
-#include "kit/core/polygon.h"
+#include "kit/core/prims/composites.h"
+#include "kit/core/prims/poly_list.h"
+#include "kit/core/prims/polygon.h"
 
 namespace {
 

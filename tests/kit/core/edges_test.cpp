@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "kit/core/numeric.h"
+#include "kit/core/system/numeric.h"
 #include "scan_support.h"
 
 namespace {

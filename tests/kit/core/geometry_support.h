@@ -10,14 +10,14 @@
 #include <initializer_list>
 #include <vector>
 
-#include "kit/core/camera.h"
-#include "kit/core/instance.h"
-#include "kit/core/polygon.h"
-#include "kit/core/primitives.h"
-#include "kit/core/render.h"
-#include "kit/core/renderers.h"
-#include "kit/core/scene.h"
-#include "kit/core/status.h"
+#include "kit/core/prims/instance.h"
+#include "kit/core/prims/polygon.h"
+#include "kit/core/prims/primitives.h"
+#include "kit/core/prims/scene.h"
+#include "kit/core/render/camera.h"
+#include "kit/core/render/render.h"
+#include "kit/core/render/renderers.h"
+#include "kit/core/system/status.h"
 #include "kit/procs/proc.h"
 #include "kit/tables/context.h"
 

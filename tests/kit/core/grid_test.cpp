@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "composite_support.h"
-#include "kit/core/grid.h"
-#include "kit/core/ss_object.h"
+#include "kit/core/ray/grid.h"
+#include "kit/core/ray/ss_object.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "composite_support.h"
-#include "kit/core/composites.h"
-#include "kit/core/poly_list.h"
+#include "kit/core/prims/composites.h"
+#include "kit/core/prims/poly_list.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 // markers of instances, and failures of preparation forgiven or not.
 #include <gtest/gtest.h>
 
-#include "kit/core/composites.h"
-#include "kit/core/instance.h"
-#include "kit/core/markers.h"
+#include "kit/core/prims/composites.h"
+#include "kit/core/prims/instance.h"
+#include "kit/core/scan/markers.h"
 #include "scan_support.h"
 
 namespace {

@@ -1,9 +1,9 @@
 // Matrices, vectors and the viewing matrix.
 #include <gtest/gtest.h>
 
-#include "kit/core/camera.h"
-#include "kit/core/matrix.h"
-#include "kit/core/status.h"
+#include "kit/core/render/camera.h"
+#include "kit/core/system/matrix.h"
+#include "kit/core/system/status.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "kit/core/memory.h"
+#include "kit/core/system/memory.h"
 
 namespace {
 

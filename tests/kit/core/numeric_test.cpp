@@ -6,7 +6,7 @@
 #include <cstring>
 #include <limits>
 
-#include "kit/core/numeric.h"
+#include "kit/core/system/numeric.h"
 
 namespace {
 

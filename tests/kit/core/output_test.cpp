@@ -5,8 +5,8 @@
 // modes.
 #include <cmath>
 
-#include "kit/core/output_run.h"
-#include "kit/core/run_builders.h"
+#include "kit/core/scan/output_run.h"
+#include "kit/core/scan/run_builders.h"
 #include "kit/core/scan_fixture.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "kit/core/memory.h"
-#include "kit/core/params.h"
+#include "kit/core/system/memory.h"
+#include "kit/core/system/params.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <cstdio>
 
 #include "geometry_support.h"
-#include "kit/core/ray.h"
-#include "kit/core/vertex.h"
+#include "kit/core/prims/ray.h"
+#include "kit/core/render/vertex.h"
 #include "kit/procs/shading_context.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <cmath>
 
 #include "geometry_support.h"
-#include "kit/core/prim_helpers.h"
-#include "kit/core/vertex.h"
+#include "kit/core/prims/prim_helpers.h"
+#include "kit/core/render/vertex.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 
 #include <vector>
 
-#include "kit/core/primitives.h"
-#include "kit/core/render.h"
-#include "kit/core/status.h"
+#include "kit/core/prims/primitives.h"
+#include "kit/core/render/render.h"
+#include "kit/core/system/status.h"
 #include "kit/tables/context.h"
 
 namespace {

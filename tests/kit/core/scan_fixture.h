@@ -8,10 +8,10 @@
 #include <cstring>
 #include <vector>
 
-#include "kit/core/camera.h"
-#include "kit/core/render.h"
-#include "kit/core/skeleton.h"
-#include "kit/core/status.h"
+#include "kit/core/render/camera.h"
+#include "kit/core/render/render.h"
+#include "kit/core/scan/skeleton.h"
+#include "kit/core/system/status.h"
 #include "kit/tables/context.h"
 
 struct ScanWorld : ::testing::Test {

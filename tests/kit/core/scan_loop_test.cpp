@@ -6,7 +6,7 @@
 #include <array>
 #include <set>
 
-#include "kit/core/renderers.h"
+#include "kit/core/render/renderers.h"
 #include "kit/core/scan_fixture.h"
 
 namespace {

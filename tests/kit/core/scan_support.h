@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "geometry_support.h"
-#include "kit/core/edges.h"
-#include "kit/core/memory.h"
-#include "kit/core/skeleton.h"
-#include "kit/core/span.h"
-#include "kit/core/span_edges.h"
-#include "kit/core/visibility.h"
+#include "kit/core/scan/edges.h"
+#include "kit/core/scan/skeleton.h"
+#include "kit/core/scan/span.h"
+#include "kit/core/scan/span_edges.h"
+#include "kit/core/scan/visibility.h"
+#include "kit/core/system/memory.h"
 #include "kit/procs/proc.h"
 
 namespace scantest {

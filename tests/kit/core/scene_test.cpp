@@ -7,10 +7,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "kit/core/polygon.h"
-#include "kit/core/primitives.h"
+#include "kit/core/prims/polygon.h"
+#include "kit/core/prims/primitives.h"
+#include "kit/core/render/vertex.h"
 #include "kit/core/scan_fixture.h"
-#include "kit/core/vertex.h"
 
 namespace {
 

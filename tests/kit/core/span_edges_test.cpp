@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "kit/core/polygon.h"
+#include "kit/core/prims/polygon.h"
 #include "scan_support.h"
 
 namespace {

@@ -4,12 +4,12 @@
 #include <cmath>
 #include <vector>
 
-#include "kit/core/instance.h"
-#include "kit/core/primitives.h"
+#include "kit/core/prims/instance.h"
+#include "kit/core/prims/primitives.h"
+#include "kit/core/scan/shade_run.h"
+#include "kit/core/scan/span.h"
+#include "kit/core/scan/span_shading.h"
 #include "kit/core/scan_fixture.h"
-#include "kit/core/shade_run.h"
-#include "kit/core/span.h"
-#include "kit/core/span_shading.h"
 #include "kit/procs/light_list.h"
 #include "kit/procs/light_slots.h"
 #include "kit/procs/proc.h"

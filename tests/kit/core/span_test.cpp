@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "kit/core/span_shading.h"
+#include "kit/core/scan/span_shading.h"
 #include "kit/procs/shading_context.h"
 #include "scan_support.h"
 

@@ -8,8 +8,8 @@
 #include <tuple>
 
 #include "geometry_support.h"
-#include "kit/core/bound.h"
-#include "kit/core/sphere.h"
+#include "kit/core/prims/bound.h"
+#include "kit/core/prims/sphere.h"
 #include "kit/procs/shading_context.h"
 
 namespace {

@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "composite_support.h"
-#include "kit/core/cell_pack.h"
-#include "kit/core/grid.h"
-#include "kit/core/sphere.h"
-#include "kit/core/ss_object.h"
-#include "kit/core/vector.h"
+#include "kit/core/prims/sphere.h"
+#include "kit/core/ray/cell_pack.h"
+#include "kit/core/ray/grid.h"
+#include "kit/core/ray/ss_object.h"
+#include "kit/core/system/vector.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include <sstream>
 #include <string>
 
-#include "kit/core/memory.h"
-#include "kit/core/stats.h"
-#include "kit/core/version.h"
+#include "kit/core/system/memory.h"
+#include "kit/core/system/stats.h"
+#include "kit/core/system/version.h"
 #include "kit/tables/table.h"
 
 namespace {

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "kit/core/status.h"
-#include "kit/core/stream.h"
+#include "kit/core/system/status.h"
+#include "kit/core/system/stream.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include <cstring>
 #include <vector>
 
-#include "kit/core/instance.h"
-#include "kit/core/primitives.h"
-#include "kit/core/render.h"
-#include "kit/core/status.h"
+#include "kit/core/prims/instance.h"
+#include "kit/core/prims/primitives.h"
+#include "kit/core/render/render.h"
+#include "kit/core/system/status.h"
 #include "kit/procs/proc.h"
 #include "kit/procs/proc_list.h"
 #include "kit/tables/context.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "kit/core/tokens.h"
+#include "kit/core/system/tokens.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "geometry_support.h"
-#include "kit/core/composites.h"
-#include "kit/core/instance.h"
-#include "kit/core/scene.h"
+#include "kit/core/prims/composites.h"
+#include "kit/core/prims/instance.h"
+#include "kit/core/prims/scene.h"
 #include "kit/procs/attr_state.h"
 #include "kit/procs/light_list.h"
 #include "kit/procs/proc_list.h"

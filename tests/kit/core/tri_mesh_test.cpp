@@ -6,8 +6,8 @@
 #include <cmath>
 
 #include "composite_support.h"
-#include "kit/core/polygon.h"
-#include "kit/core/vertex.h"
+#include "kit/core/prims/polygon.h"
+#include "kit/core/render/vertex.h"
 #include "kit/procs/proc.h"
 #include "kit/procs/shading_context.h"
 

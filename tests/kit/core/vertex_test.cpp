@@ -3,9 +3,9 @@
 
 #include <vector>
 
-#include "kit/core/camera.h"
-#include "kit/core/status.h"
-#include "kit/core/vertex.h"
+#include "kit/core/render/camera.h"
+#include "kit/core/render/vertex.h"
+#include "kit/core/system/status.h"
 #include "kit/procs/proc.h"
 
 namespace {

@@ -5,8 +5,8 @@
 
 #include <cmath>
 
-#include "kit/core/polygon.h"
-#include "kit/core/span_shading.h"
+#include "kit/core/prims/polygon.h"
+#include "kit/core/scan/span_shading.h"
 #include "scan_support.h"
 
 namespace {

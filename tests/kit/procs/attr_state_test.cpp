@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "kit/core/bound.h"
-#include "kit/core/instance.h"
+#include "kit/core/prims/bound.h"
+#include "kit/core/prims/instance.h"
 #include "kit/procs/attr_state.h"
 #include "proc_fixture.h"
 

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "kit/core/camera.h"
+#include "kit/core/render/camera.h"
 #include "kit/procs/attr_state.h"
 #include "kit/procs/light_helpers.h"
 #include "trace_support.h"

@@ -11,8 +11,8 @@
 #include <memory>
 #include <vector>
 
-#include "kit/core/render.h"
-#include "kit/core/status.h"
+#include "kit/core/render/render.h"
+#include "kit/core/system/status.h"
 #include "kit/procs/params.h"
 #include "kit/procs/proc.h"
 #include "kit/procs/proc_list.h"

@@ -5,8 +5,8 @@
 
 #include <cmath>
 
-#include "kit/core/polygon.h"
-#include "kit/core/vector.h"
+#include "kit/core/prims/polygon.h"
+#include "kit/core/system/vector.h"
 #include "trace_support.h"
 
 namespace {

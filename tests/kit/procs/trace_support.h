@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "kit/core/composite_support.h"
-#include "kit/core/ss_object.h"
+#include "kit/core/ray/ss_object.h"
 #include "kit/procs/light_list.h"
 #include "kit/procs/proc.h"
 #include "kit/procs/proc_list.h"

@@ -4,8 +4,8 @@
 
 #include <filesystem>
 
-#include "kit/core/numeric.h"
-#include "kit/core/primitives.h"
+#include "kit/core/prims/primitives.h"
+#include "kit/core/system/numeric.h"
 #include "kit/tables/context.h"
 #include "table_fixture.h"
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "kit/core/memory.h"
+#include "kit/core/system/memory.h"
 #include "kit/tables/context.h"
 #include "kit/tables/registry.h"
 #include "kit/tables/runs.h"

@@ -5,7 +5,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "kit/core/stream.h"
+#include "kit/core/system/stream.h"
 #include "kit/tables/table_io.h"
 #include "kit/tables/table_status.h"
 #include "table_fixture.h"

@@ -1,0 +1,433 @@
+// Bound records and their operations.
+#include "kit/core/prims/bound.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
+
+#include "kit/core/prims/primitives.h"
+#include "kit/core/render/clip.h"
+#include "kit/core/render/clip_interp.h"
+#include "kit/core/render/render.h"
+#include "kit/core/system/memory.h"
+#include "kit/core/system/status.h"
+#include "kit/core/system/vector.h"
+
+extern const uint8_t kBoxFaces[6][5] = {
+    {0, 1, 3, 2, 0},
+    {4, 5, 7, 6, 4},
+    {1, 5, 7, 3, 1},
+    {0, 4, 6, 2, 0},
+    {0, 4, 5, 1, 0},
+    {3, 7, 6, 2, 3},
+};
+
+namespace {
+
+inline void setEverything(VlBound* b)
+{
+    b->kind = kBoundEverything;
+    for (float& f : b->v)
+        f = 0.0f;
+}
+
+// The eight corners of a box, through the matrix when there is one. Under an
+// affine matrix without a w scale each corner is the sum, in xformPoint's
+// order, of products that the corners share: computed four components at a
+// time, the results are xformPoint's to the bit.
+void transformedCorners(const Matrix4f* matrix, const float box[6], float corners[8][3])
+{
+#if defined(__SSE2__)
+    const float* m = matrix != nullptr ? matrix->m : nullptr;
+    if (m != nullptr && m[3] == 0.0f && m[7] == 0.0f && m[11] == 0.0f && m[15] == 1.0f) {
+        const __m128 c0 = _mm_loadu_ps(m), c1 = _mm_loadu_ps(m + 4), c2 = _mm_loadu_ps(m + 8),
+                     c3 = _mm_loadu_ps(m + 12);
+        // Index 1 of each pair is the box's minimum, as boxCorner takes it.
+        const __m128 xs[2] = {_mm_mul_ps(_mm_set1_ps(box[3]), c0), _mm_mul_ps(_mm_set1_ps(box[0]), c0)};
+        const __m128 ys[2] = {_mm_mul_ps(_mm_set1_ps(box[4]), c1), _mm_mul_ps(_mm_set1_ps(box[1]), c1)};
+        const __m128 zs[2] = {_mm_mul_ps(_mm_set1_ps(box[5]), c2), _mm_mul_ps(_mm_set1_ps(box[2]), c2)};
+        for (int32_t c = 0; c < 8; ++c) {
+            const __m128 r = _mm_add_ps(_mm_add_ps(_mm_add_ps(xs[c & 1], ys[(c >> 1) & 1]), zs[(c >> 2) & 1]), c3);
+            float out[4];
+            _mm_storeu_ps(out, r);
+            std::memcpy(corners[c], out, 3 * sizeof(float));
+        }
+        return;
+    }
+#endif
+    for (int32_t c = 0; c < 8; ++c) {
+        boxCorner(box, c, corners[c]);
+        if (matrix != nullptr)
+            xformPoint(matrix, corners[c], corners[c]);
+    }
+}
+
+inline void project(const VlViewBox* view, float* p) { divideByWRun(p, 0, 0, view); }
+
+// What the view test of a box finds.
+struct ViewTest {
+    float maxY, minY;
+    int32_t viewClass;
+    bool known;  // the class is set: always but after a kind error
+};
+
+// The face-by-face test of a box that lies partly nearer than the near plane.
+int32_t clippedFacesTest(const VlViewBox* view, float corners[8][3], ViewTest* r)
+{
+    const VlWindow w = viewWindow(view);
+    r->maxY = -1e6f;
+    r->minY = 1e6f;
+    int32_t cx = 0, cy = 0;
+    for (const uint8_t* face : kBoxFaces) {
+        int32_t count = 5;
+        auto* ring = static_cast<float*>(getBytes(15 * sizeof(float)));
+        if (ring == nullptr) {
+            r->viewClass = 0;
+            r->known = true;
+            return kVlNoMemory;
+        }
+        for (int32_t i = 0; i < 5; ++i)
+            std::memcpy(ring + 3 * i, corners[face[i]], 3 * sizeof(float));
+        int32_t status = clipSmpPlys(view, &ring, &count, 3, 0, 2, view->nearDist, view->farDist);
+        if (status != 0) {
+            freeBytes(ring);
+            r->viewClass = 0;
+            r->known = true;
+            return status;
+        }
+        if (count > 1) {
+            for (int32_t i = 0; i < count; ++i) {
+                float* p = ring + 3 * i;
+                project(view, p);
+                r->maxY = std::max(r->maxY, p[1]);
+                r->minY = std::min(r->minY, p[1]);
+                cx |= clipClass(p[0], w.lowX, w.highX);
+                cy |= clipClass(p[1], w.lowY, w.highY);
+            }
+        }
+        freeBytes(ring);
+    }
+    r->known = true;
+    if (cx == kClipWithin && cy == kClipWithin)
+        r->viewClass = 0;
+    else if (cx == kClipBelow || cx == kClipAbove || cy == kClipBelow || cy == kClipAbove)
+        r->viewClass = -1;
+    else
+        r->viewClass = 0;
+    return 0;
+}
+
+int32_t viewTest(const VlViewBox* view, const Matrix4f* matrix, const VlBound* box, ViewTest* r)
+{
+    if (box->kind == kBoundEverything) {
+        r->viewClass = 0;
+        r->known = true;
+        r->maxY = view->height;
+        r->minY = -1.0f;
+        return 0;
+    }
+    if (box->kind == kBoundSphere)
+        return kBoundNotAvailable;
+    if (box->kind != kBoundBox)
+        return kVlBadSelector;
+    float corners[8][3];
+    transformedCorners(matrix, box->v, corners);
+    const VlWindow w = viewWindow(view);
+    int32_t cx = 0, cy = 0, cz = 0;
+    for (int32_t c = 0; c < 8; ++c) {
+        float p[3] = {corners[c][0], corners[c][1], corners[c][2]};
+        cz |= clipClass(p[2], view->nearDist, view->farDist);
+        project(view, p);
+        if (c == 0 || p[1] > r->maxY)
+            r->maxY = p[1];
+        if (c == 0 || p[1] < r->minY)
+            r->minY = p[1];
+        cx |= clipClass(p[0], w.lowX, w.highX);
+        cy |= clipClass(p[1], w.lowY, w.highY);
+    }
+    auto oneSide = [](int32_t code) { return code == kClipBelow || code == kClipAbove; };
+    r->known = true;
+    if (cx == kClipWithin && cy == kClipWithin && cz == kClipWithin) {
+        r->viewClass = 1;
+    } else if (oneSide(cz)) {
+        r->viewClass = -1;
+    } else if (!(cz & kClipBelow)) {
+        r->viewClass = oneSide(cx) || oneSide(cy) ? -1 : 0;
+    } else {
+        return clippedFacesTest(view, corners, r);
+    }
+    return 0;
+}
+
+// The projected y extent of a box's corners.
+int32_t yRange(const VlViewBox* view, const Matrix4f* matrix, const VlBound* box, float* maxY, float* minY)
+{
+    if (box->kind == kBoundEverything || box->kind == kBoundSphere)
+        return kBoundNotAvailable;
+    if (box->kind != kBoundBox)
+        return kVlBadSelector;
+    float corners[8][3];
+    transformedCorners(matrix, box->v, corners);
+    float hi = 0.0f, lo = 0.0f;
+    for (int32_t c = 0; c < 8; ++c) {
+        project(view, corners[c]);
+        if (c == 0 || corners[c][1] > hi)
+            hi = corners[c][1];
+        if (c == 0 || corners[c][1] < lo)
+            lo = corners[c][1];
+    }
+    *maxY = hi;
+    if (minY != nullptr)
+        *minY = lo;
+    return 0;
+}
+
+}  // namespace
+
+int32_t boundToBox(const VlBound* b, float box[6])
+{
+    switch (b->kind) {
+    case kBoundBox:
+        for (int i = 0; i < 6; ++i)
+            box[i] = b->v[i];
+        return 0;
+    case kBoundSphere:
+        for (int i = 0; i < 3; ++i) {
+            box[i] = b->v[i] - b->v[3];
+            box[3 + i] = b->v[i] + b->v[3];
+        }
+        return 0;
+    case kBoundEverything: return kBoundNeedsBounded;
+    default: return kVlBadSelector;
+    }
+}
+
+int32_t boundConvert(const VlBound* s, VlBound* d, uint32_t wanted)
+{
+    if (wanted == kBoundEverything) {
+        setEverything(d);
+        return 0;
+    }
+    if (s->kind == kBoundEverything)
+        return kBoundNeedsBounded;
+    if (s->kind == wanted && (wanted == kBoundBox || wanted == kBoundSphere)) {
+        *d = *s;
+        return 0;
+    }
+    if (s->kind == kBoundSphere && wanted == kBoundBox) {
+        float box[6];
+        boundToBox(s, box);
+        d->kind = kBoundBox;
+        std::memcpy(d->v, box, sizeof box);
+        return 0;
+    }
+    if (s->kind == kBoundBox && wanted == kBoundSphere) {
+        // The destination claims the kind, but a sphere of a box is not made.
+        d->kind = kBoundSphere;
+        return kBoundNotAvailable;
+    }
+    return kVlBadSelector;
+}
+
+int32_t boundUnion(const VlBound* a, const VlBound* b, VlBound* out, uint32_t kind)
+{
+    if (a->kind == kBoundEverything || b->kind == kBoundEverything || kind == kBoundEverything) {
+        setEverything(out);
+        return 0;
+    }
+    if (kind == kBoundSphere || a->kind == kBoundSphere || b->kind == kBoundSphere)
+        return kBoundNotAvailable;
+    if (a->kind != kBoundBox || b->kind != kBoundBox || (kind != kBoundBox && kind != kBoundBestKind))
+        return kVlBadSelector;
+    VlBound r;
+    r.kind = kBoundBox;
+    for (int i = 0; i < 3; ++i) {
+        r.v[i] = std::min(a->v[i], b->v[i]);
+        r.v[3 + i] = std::max(a->v[3 + i], b->v[3 + i]);
+    }
+    *out = r;
+    return 0;
+}
+
+int32_t transformBound(const Matrix4f* matrix, VlBound* b)
+{
+    if (b->kind == kBoundEverything)
+        return 0;
+    if (b->kind == kBoundSphere)
+        return kBoundNotAvailable;
+    if (b->kind != kBoundBox)
+        return kVlBadSelector;
+    float corners[8][3];
+    transformedCorners(matrix, b->v, corners);
+    for (int i = 0; i < 3; ++i)
+        b->v[i] = b->v[3 + i] = corners[0][i];
+    for (int32_t c = 1; c < 8; ++c)
+        for (int i = 0; i < 3; ++i) {
+            b->v[i] = std::min(b->v[i], corners[c][i]);
+            b->v[3 + i] = std::max(b->v[3 + i], corners[c][i]);
+        }
+    return 0;
+}
+
+int32_t boundSize(const VlBound* b, float* size)
+{
+    if (b->kind == kBoundEverything) {
+        *size = 1.0f;
+        return 0;
+    }
+    if (b->kind == kBoundSphere)
+        return kBoundNotAvailable;
+    if (b->kind != kBoundBox)
+        return kVlBadSelector;
+    *size = std::max({b->v[3] - b->v[0], b->v[4] - b->v[1], b->v[5] - b->v[2]});
+    return 0;
+}
+
+int32_t boundRayEntry(const VlBound* b, const float* o, const float* d, float* distance)
+{
+    if (b->kind == kBoundEverything) {
+        *distance = 1.0f;
+        return 0;
+    }
+    if (b->kind == kBoundSphere)
+        return kBoundNotAvailable;
+    if (b->kind != kBoundBox)
+        return kVlBadSelector;
+    const float* lo = b->v;
+    const float* hi = b->v + 3;
+    if (lo[0] <= o[0] && o[0] <= hi[0] && lo[1] <= o[1] && o[1] <= hi[1] && lo[2] <= o[2] && o[2] <= hi[2]) {
+        *distance = 1.0f;
+        return 0;
+    }
+    *distance = 0.0f;
+    float tmin = 0.0f, tmax = 0.0f;
+    for (int k = 0; k < 3; ++k) {
+        // -0 counts with the positive directions.
+        const bool positive = std::bit_cast<uint32_t>(d[k]) <= 0x80000000u;
+        const float farPlane = positive ? hi[k] : lo[k];
+        const float nearPlane = positive ? lo[k] : hi[k];
+        if (d[k] == 0.0f) {
+            if (o[k] < lo[k] || o[k] > hi[k])
+                return 0;
+            if (k == 0)
+                tmax = 1e30f;
+            continue;
+        }
+        const float far = (farPlane - o[k]) / d[k];
+        if (far < 0.0f)
+            return 0;
+        const float near = (nearPlane - o[k]) / d[k];
+        if (k == 0) {
+            tmax = std::min(far, 1e30f);
+            if (near >= 0.0f) {
+                if (tmax < near)
+                    return 0;
+                tmin = near;
+            }
+        } else {
+            if (tmax >= far) {
+                if (tmin > far)
+                    return 0;
+                tmax = far;
+            }
+            if (near >= tmin) {
+                if (tmax < near)
+                    return 0;
+                tmin = near;
+            }
+        }
+    }
+    *distance = tmin;
+    return 0;
+}
+
+int32_t boxMaxY(const VlViewBox* view, const Matrix4f* matrix, const VlBound* box, float* y)
+{
+    return yRange(view, matrix, box, y, nullptr);
+}
+
+int32_t boxYRange(const VlViewBox* view, const Matrix4f* matrix, const VlBound* box, float* maxY, float* minY)
+{
+    return yRange(view, matrix, box, maxY, minY);
+}
+
+int32_t boxViewTest(const VlViewBox* view, const Matrix4f* matrix, const VlBound* box, float* y, int32_t* viewClass)
+{
+    ViewTest r{};
+    int32_t status = viewTest(view, matrix, box, &r);
+    if (r.known)
+        *viewClass = r.viewClass;
+    if (status == 0)
+        *y = r.maxY;
+    return status;
+}
+
+int32_t boxViewTestRange(const VlViewBox* view, const Matrix4f* matrix, const VlBound* box, float* maxY, float* minY,
+                         int32_t* viewClass)
+{
+    ViewTest r{};
+    int32_t status = viewTest(view, matrix, box, &r);
+    if (r.known)
+        *viewClass = r.viewClass;
+    if (status == 0) {
+        *maxY = r.maxY;
+        *minY = r.minY;
+    }
+    return status;
+}
+
+int32_t boxViewClass(const VlViewBox* view, const Matrix4f* matrix, const VlBound* box, int32_t* viewClass)
+{
+    ViewTest r{};
+    int32_t status = viewTest(view, matrix, box, &r);
+    if (r.known)
+        *viewClass = r.viewClass;
+    return status;
+}
+
+int32_t boxScreenRect(const VlRenderer* renderer, const VlXformPair* transform, const VlBound* box, float rect[4])
+{
+    if (box->kind != kBoundBox)
+        return kBoundNotAvailable;
+    const Matrix4f* m = transform != nullptr && !(transform->flags & kXformIdentity) ? &transform->point : nullptr;
+    float corners[8][3];
+    transformedCorners(m, box->v, corners);
+    for (int32_t c = 0; c < 8; ++c) {
+        project(renderer->rc.viewBox, corners[c]);
+        if (c == 0) {
+            rect[0] = rect[2] = corners[c][0];
+            rect[1] = rect[3] = corners[c][1];
+        } else {
+            rect[0] = std::min(rect[0], corners[c][0]);
+            rect[1] = std::min(rect[1], corners[c][1]);
+            rect[2] = std::max(rect[2], corners[c][0]);
+            rect[3] = std::max(rect[3], corners[c][1]);
+        }
+    }
+    return 0;
+}
+
+int32_t boundContains(const VlBound* a, const VlBound* b, int32_t* inside)
+{
+    if (a->kind == kBoundEverything) {
+        *inside = 1;
+        return 0;
+    }
+    if (a->kind == kBoundSphere)
+        return kBoundNotAvailable;
+    if (a->kind != kBoundBox)
+        return kVlBadSelector;
+    VlBound c;
+    int32_t status = boundConvert(b, &c, kBoundBox);
+    if (status != 0)
+        return status;
+    *inside = 1;
+    for (int i = 0; i < 3; ++i)
+        if (c.v[i] < a->v[i] || c.v[3 + i] > a->v[3 + i])
+            *inside = 0;
+    return 0;
+}

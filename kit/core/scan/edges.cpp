@@ -1,0 +1,780 @@
+// Edge records, the Y-sort list and the band lists of the scan-line and depth
+// renderers. Every edge and entry comes from the skeleton's pools; nothing
+// here reaches the general allocator while rows are scanned, except the
+// sort array when a row enters more edges than ever before.
+#include "kit/core/scan/edges.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "kit/core/prims/primitives.h"
+#include "kit/core/render/render.h"
+#include "kit/core/render/renderers.h"
+#include "kit/core/scan/skeleton.h"
+#include "kit/core/scan/span_edges.h"
+#include "kit/core/system/memory.h"
+#include "kit/core/system/numeric.h"
+#include "kit/core/system/status.h"
+
+const EdgeMethods kPenMethods = {0, bumpPEN, freePEN, reconsPEN};
+const EdgeMethods kLenMethods = {1, bumpLEN, freeLEN, reconsLEN};
+
+namespace {
+
+// Errors of the edge makers, reported through the application's callback.
+constexpr int32_t kNoEtItem = 0x1002A;
+constexpr int32_t kNoYSortEntry = 0x1002B;
+constexpr int32_t kNoEdgeItem = 0x1002C;
+
+// The row line of a 16.16 y: the largest row strictly below it.
+inline int64_t rowLine(int32_t y) { return (static_cast<int64_t>(y) - 1) & ~int64_t(0xFFFF); }
+
+// The edge takes a reference to its primitive and one of its live edges.
+inline void holdEdgePrim(VlPrim* prim)
+{
+    vlRef(prim);
+    ++prim->classWord;
+}
+// Undoes holdEdgePrim; the last live edge of a ray-traced primitive drops its
+// prepared data, which only rays may still need and which they remake.
+void dropEdgePrim(VlSkeleton* sk, VlPrim* prim)
+{
+    if (--prim->classWord == 0 && sk->renderer != nullptr && (sk->renderer->flags & kScanRayTrace))
+        primUnprepare(sk->renderer, prim);
+    vlRelease(prim);
+}
+
+inline VlContext* kitOf(const VlSkeleton* sk) { return sk->renderer != nullptr ? sk->renderer->rc.kit : nullptr; }
+
+// A slope's start on the first row line and its per-row change.
+struct SlopeStart {
+    int32_t start;
+    double slope;
+};
+// dy is the edge's height and d the distance from its top to the first row
+// line (16.16); the slope is the value's change per unit of y going down.
+inline SlopeStart slopeStart(int32_t top, int32_t bottom, double dy, double d)
+{
+    double s = (static_cast<double>(bottom) - static_cast<double>(top)) / dy;
+    return {saturateToInt32(d * s + static_cast<double>(top)), s};
+}
+// Per-row changes of values other than x are dropped beyond 32767 per 16.16
+// unit of y: such a value keeps its start value.
+inline int32_t limitedDelta(double s) { return (s >= -32767.0 && s <= 32767.0) ? floatToFix1616(s) : 0; }
+
+}  // namespace
+
+// ---- Viewport ------------------------------------------------------------------
+
+void initViewPort(ViewPort* vp, int32_t sampleWidth, int32_t sampleHeight)
+{
+    vp->originX = 0;
+    vp->originY = 0;
+    vp->extentX = saturateToInt32(static_cast<double>(sampleWidth) * 65536.0);
+    vp->extentY = saturateToInt32(static_cast<double>(sampleHeight) * 65536.0);
+    vp->rowStep = 65536;
+    vp->unit[0] = vp->unit[1] = vp->unit[2] = 65536;
+}
+
+ViewPort* newViewPort(int32_t sampleWidth, int32_t sampleHeight)
+{
+    ViewPort* vp = static_cast<ViewPort*>(getBytes(sizeof(ViewPort)));
+    if (vp != nullptr)
+        initViewPort(vp, sampleWidth, sampleHeight);
+    return vp;
+}
+
+void freeViewPort(ViewPort* vp) { freeBytes(vp); }
+
+// ---- Edge makers ------------------------------------------------------------------
+
+void makePEN(const ViewPort* vp, PassiveEdge* e, const int32_t* a, const int32_t* b)
+{
+    const int32_t* top = a;
+    const int32_t* bottom = b;
+    if (b[1] > a[1]) {
+        top = b;
+        bottom = a;
+        e->flags |= kPenUpward;
+    }
+    e->topY = top[1];
+    e->bottomY = bottom[1];
+    const int32_t n = e->n;
+    int32_t* start = e->start;
+    int32_t* delta = e->delta;
+
+    int64_t first = rowLine(top[1]);
+    int64_t dy = static_cast<int64_t>(top[1]) - bottom[1];
+    if (rowLine(bottom[1]) == first || dy <= 16384) {
+        // Too short to step: the edge keeps its two vertices.
+        std::memcpy(start, top, sizeof(int32_t) * n);
+        std::memcpy(delta, bottom, sizeof(int32_t) * n);
+        e->flags |= rowLine(bottom[1]) == first ? (kPenNoDeltas | kPenEnded) : kPenNoDeltas;
+        return;
+    }
+
+    const double h = static_cast<double>(dy);
+    const double d = static_cast<double>(top[1] - first);
+    if (top[0] != bottom[0]) {
+        SlopeStart x = slopeStart(top[0], bottom[0], h, d);
+        start[0] = x.start;
+        delta[0] = floatToFix1616(x.slope);
+    } else {
+        start[0] = top[0];
+        delta[0] = 0;
+    }
+    start[1] = static_cast<int32_t>(first);
+    delta[1] = -vp->rowStep;
+    for (int32_t i = 2; i < n; ++i) {
+        if (top[i] == bottom[i]) {
+            start[i] = top[i];
+            delta[i] = 0;
+            continue;
+        }
+        SlopeStart v = slopeStart(top[i], bottom[i], h, d);
+        start[i] = v.start;
+        delta[i] = limitedDelta(v.slope);
+    }
+}
+
+void makeLEN(const ViewPort* vp, LineEdge* e, const int32_t* a, const int32_t* b)
+{
+    const int32_t* top = a[1] >= b[1] ? a : b;
+    const int32_t* bottom = top == a ? b : a;
+    e->topY = top[1];
+    e->bottomY = bottom[1];
+    std::memcpy(e->prev, top, sizeof e->prev);
+
+    int64_t first = rowLine(top[1]);
+    int64_t dy = static_cast<int64_t>(top[1]) - bottom[1];
+    if (rowLine(bottom[1]) != first && dy > 16384) {
+        const double h = static_cast<double>(dy);
+        const double d = static_cast<double>(top[1] - first);
+        if (top[0] != bottom[0]) {
+            SlopeStart x = slopeStart(top[0], bottom[0], h, d);
+            e->cur[0] = x.start;
+            e->delta[0] = floatToFix1616(x.slope);
+        } else {
+            e->cur[0] = top[0];
+            e->delta[0] = 0;
+        }
+        e->cur[1] = static_cast<int32_t>(first);
+        e->delta[1] = -vp->rowStep;
+        if (top[2] != bottom[2]) {
+            SlopeStart z = slopeStart(top[2], bottom[2], h, d);
+            e->cur[2] = z.start;
+            e->delta[2] = limitedDelta(z.slope);
+        } else {
+            e->cur[2] = top[2];
+            e->delta[2] = 0;
+        }
+        return;
+    }
+    // A point: the lower end, or for a segment within a quarter row its middle.
+    std::memcpy(e->cur, bottom, sizeof e->cur);
+    if (dy <= 16384) {
+        int32_t mid = saturateToInt32((a[1] / 65536.0 + b[1] / 65536.0) * 0.5 * 65536.0);
+        e->cur[1] = mid;
+        e->topY = mid;
+    }
+    e->delta[0] = e->delta[1] = e->delta[2] = 0;
+    e->flags |= kLenPoint;
+}
+
+void edgeValuesAtRow(const int32_t* upper, const int32_t* lower, int32_t y, int32_t count, int32_t* out)
+{
+    if (rowLine(upper[1]) == rowLine(lower[1])) {
+        std::memcpy(out, upper, sizeof(int32_t) * count);
+        return;
+    }
+    float t = static_cast<float>(static_cast<double>(upper[1] - static_cast<int64_t>(y)) /
+                                 static_cast<double>(upper[1] - static_cast<int64_t>(lower[1])));
+    for (int32_t i = 0; i < count; ++i) {
+        out[i] = upper[i] == lower[i]
+                     ? upper[i]
+                     : saturateToInt32(static_cast<double>(upper[i]) - (static_cast<double>(upper[i]) - lower[i]) * t);
+    }
+    out[1] = y;
+}
+
+int32_t edgeXAtRow(const int32_t* upper, const int32_t* lower, int32_t y)
+{
+    if (rowLine(upper[1]) == rowLine(lower[1]) || upper[0] == lower[0])
+        return upper[0];
+    float t = static_cast<float>(static_cast<double>(upper[1] - static_cast<int64_t>(y)) /
+                                 static_cast<double>(upper[1] - static_cast<int64_t>(lower[1])));
+    return saturateToInt32(static_cast<double>(upper[0]) - (static_cast<double>(upper[0]) - lower[0]) * t);
+}
+
+// ---- Y-sort list --------------------------------------------------------------------
+
+YSortList* newYSortList(int32_t rows)
+{
+    if (rows < 1)
+        rows = 1;
+    size_t bytes;
+    if (!vlSizeMul(static_cast<size_t>(rows), sizeof(YSortBucket), &bytes))
+        return nullptr;
+    YSortList* list = static_cast<YSortList*>(getBytes(offsetof(YSortList, buckets) + bytes));
+    if (list == nullptr)
+        return nullptr;
+    list->rows = rows;
+    resetYSortList(list, 65536);
+    return list;
+}
+
+void freeYSortList(YSortList* list) { freeBytes(list); }
+
+void resetYSortList(YSortList* list, int32_t rowStep)
+{
+    list->rowStep = rowStep;
+    list->topRow = list->rows - 1;
+    std::memset(list->buckets, 0, sizeof(YSortBucket) * static_cast<size_t>(list->rows));
+}
+
+void pushYSortEntry(YSortBucket* bucket, YSortEntry* entry)
+{
+    entry->next = bucket->head;
+    entry->previous = nullptr;
+    if (bucket->head != nullptr)
+        bucket->head->previous = &entry->next;
+    bucket->head = entry;
+    ++bucket->count;
+}
+
+YSortEntry* popYSortEntry(YSortBucket* bucket)
+{
+    YSortEntry* entry = bucket->head;
+    if (entry == nullptr)
+        return nullptr;
+    bucket->head = entry->next;
+    if (bucket->head != nullptr)
+        bucket->head->previous = nullptr;
+    --bucket->count;
+    entry->next = nullptr;
+    entry->previous = nullptr;
+    return entry;
+}
+
+void yListUnlink(YSortBucket* bucket, YSortEntry* entry)
+{
+    if (entry->next != nullptr)
+        entry->next->previous = entry->previous;
+    *(entry->previous != nullptr ? entry->previous : &bucket->head) = entry->next;
+    --bucket->count;
+    entry->next = nullptr;
+    entry->previous = nullptr;
+}
+
+int32_t insertYSortList(YSortList* list, YSortEntry* entry, int32_t y)
+{
+    int32_t row = y == INT32_MIN ? -1 : ySortRow(y);
+    if (row < 0 || row > list->topRow)
+        return kVlBadYRow;
+    pushYSortEntry(&list->buckets[row], entry);
+    return 0;
+}
+
+int32_t yListRemove(VlSkeleton* sk, YSortEntry* entry, int32_t y)
+{
+    if (y == kYSortRayOnly) {
+        YSortBucket rayOnly{sk->rtOnly, 0};
+        yListUnlink(&rayOnly, entry);
+        sk->rtOnly = rayOnly.head;
+        return 0;
+    }
+    int32_t row = y == INT32_MIN ? -1 : ySortRow(y);
+    if (row < 0 || row >= sk->ysort->rows)
+        return kVlBadYRow;
+    yListUnlink(&sk->ysort->buckets[row], entry);
+    return 0;
+}
+
+void flushYSortList(VlSkeleton* sk, YSortList* list)
+{
+    if (list == nullptr)
+        return;
+    for (int32_t row = 0; row < list->rows; ++row) {
+        while (YSortEntry* entry = popYSortEntry(&list->buckets[row])) {
+            entry->free(sk, entry->payload);
+            returnBlockItem(sk->ysePool, entry);
+        }
+    }
+}
+
+void flushRayOnlyList(VlSkeleton* sk)
+{
+    YSortBucket rayOnly{sk->rtOnly, 0};
+    while (YSortEntry* entry = popYSortEntry(&rayOnly)) {
+        entry->free(sk, entry->payload);
+        returnBlockItem(sk->ysePool, entry);
+    }
+    sk->rtOnly = nullptr;
+}
+
+// ---- Band lists ----------------------------------------------------------------------
+
+BandList* newBandList()
+{
+    BandList* list = static_cast<BandList*>(getBytes(sizeof(BandList)));
+    if (list != nullptr)
+        clearBandList(list);
+    return list;
+}
+
+void releaseBandEntries(VlSkeleton* sk, BandList* list)
+{
+    EdgeTableEntry* e = list->head;
+    while (e != nullptr) {
+        EdgeTableEntry* next = e->next;
+        if (e->group != nullptr && !(e->flags & kEtFinished))
+            pairGroupLeave(e->group, e);
+        e->methods->free(sk, e->payload);
+        returnBlockItem(sk->etPool, e);
+        e = next;
+    }
+    clearBandList(list);
+}
+
+void freeBandList(VlSkeleton* sk, BandList* list)
+{
+    if (list == nullptr)
+        return;
+    releaseBandEntries(sk, list);
+    freeBytes(list);
+}
+
+void appendBand(BandList* list, EdgeTableEntry* e)
+{
+    e->next = nullptr;
+    e->prev = list->tail;
+    if (list->tail != nullptr)
+        list->tail->next = e;
+    else
+        list->head = e;
+    list->tail = e;
+}
+
+void removeBand(BandList* list, EdgeTableEntry* e)
+{
+    if (e->prev != nullptr)
+        e->prev->next = e->next;
+    else
+        list->head = e->next;
+    if (e->next != nullptr)
+        e->next->prev = e->prev;
+    else
+        list->tail = e->prev;
+    e->next = e->prev = nullptr;
+}
+
+namespace {
+
+// Links e in front of before (null: at the tail).
+inline void insertBandBefore(BandList* list, EdgeTableEntry* e, EdgeTableEntry* before)
+{
+    if (before == nullptr) {
+        appendBand(list, e);
+        return;
+    }
+    e->next = before;
+    e->prev = before->prev;
+    if (before->prev != nullptr)
+        before->prev->next = e;
+    else
+        list->head = e;
+    before->prev = e;
+}
+
+}  // namespace
+
+void mergeBands(BandList* into, BandList* fresh)
+{
+    EdgeTableEntry* at = into->head;
+    EdgeTableEntry* e = fresh->head;
+    while (e != nullptr) {
+        EdgeTableEntry* next = e->next;
+        while (at != nullptr && at->key < e->key)
+            at = at->next;
+        insertBandBefore(into, e, at);
+        e = next;
+    }
+    clearBandList(fresh);
+}
+
+// ---- Pools and adding edges -------------------------------------------------------------
+
+namespace {
+
+// Files a made edge in the Y-sort list at its top; on a failure the entry
+// is back in its pool and the edge is the caller's to drop.
+int32_t fileEdge(VlSkeleton* sk, void* edge, YSortEnter enter, YSortFree free, int32_t topY)
+{
+    YSortEntry* y = static_cast<YSortEntry*>(allocBlockItem(sk->ysePool));
+    if (y == nullptr)
+        return kNoYSortEntry;
+    y->enter = enter;
+    y->free = free;
+    y->payload = edge;
+    int32_t status = insertYSortList(sk->ysort, y, topY);
+    if (status == 0)
+        return 0;
+    returnBlockItem(sk->ysePool, y);
+    return status | kVlModRenderer;
+}
+
+}  // namespace
+
+namespace {
+
+inline uint32_t groupHash(int32_t id) { return static_cast<uint32_t>(id) * 0x9E3779B1u; }
+
+// Doubles the table of chains; false when it cannot grow (it keeps working).
+bool growGroupTable(VlSkeleton* sk)
+{
+    const int32_t size = sk->groupTable == nullptr ? 256 : 2 * (sk->groupMask + 1);
+    auto* table = static_cast<PairGroup**>(getBytesArray(static_cast<size_t>(size), sizeof(PairGroup*)));
+    if (table == nullptr)
+        return false;
+    std::memset(table, 0, sizeof(PairGroup*) * static_cast<size_t>(size));
+    const uint32_t mask = static_cast<uint32_t>(size - 1);
+    if (sk->groupTable != nullptr) {
+        for (int32_t i = 0; i <= sk->groupMask; ++i) {
+            for (PairGroup* g = sk->groupTable[i]; g != nullptr;) {
+                PairGroup* next = g->next;
+                PairGroup*& head = table[groupHash(g->id) >> 8 & mask];
+                g->next = head;
+                head = g;
+                g = next;
+            }
+        }
+        freeBytes(sk->groupTable);
+    }
+    sk->groupTable = table;
+    sk->groupMask = static_cast<int32_t>(mask);
+    return true;
+}
+
+inline void holdGroup(PairGroup* g)
+{
+    if (g != nullptr)
+        ++g->edges;
+}
+
+// The last edge of a group lets it go.
+void dropGroup(VlSkeleton* sk, PairGroup* g)
+{
+    if (g == nullptr || --g->edges > 0)
+        return;
+    PairGroup** link = &sk->groupTable[groupHash(g->id) >> 8 & static_cast<uint32_t>(sk->groupMask)];
+    while (*link != g)
+        link = &(*link)->next;
+    *link = g->next;
+    --sk->groupCount;
+    returnBlockItem(sk->groupPool, g);
+}
+
+}  // namespace
+
+PairGroup* pairGroupOf(VlSkeleton* sk, int32_t id)
+{
+    if (sk->groupPool == nullptr &&
+        (sk->groupPool = newGrowingBlockMgr(sizeof(PairGroup), 64, 64, kScanPoolGrowLimit)) == nullptr)
+        return nullptr;
+    if (sk->groupTable == nullptr && !growGroupTable(sk))
+        return nullptr;
+    const uint32_t h = groupHash(id) >> 8;
+    for (PairGroup* g = sk->groupTable[h & static_cast<uint32_t>(sk->groupMask)]; g != nullptr; g = g->next)
+        if (g->id == id)
+            return g;
+    if (sk->groupCount > 2 * (sk->groupMask + 1))
+        growGroupTable(sk);
+    auto* g = static_cast<PairGroup*>(allocBlockItem(sk->groupPool));
+    if (g == nullptr)
+        return nullptr;
+    *g = PairGroup{nullptr, id, 0, 0, 0, {nullptr, nullptr}};
+    PairGroup*& head = sk->groupTable[h & static_cast<uint32_t>(sk->groupMask)];
+    g->next = head;
+    head = g;
+    ++sk->groupCount;
+    return g;
+}
+
+void freePairGroups(VlSkeleton* sk)
+{
+    freeBytes(sk->groupTable);
+    sk->groupTable = nullptr;
+    sk->groupMask = 0;
+    sk->groupCount = 0;
+    destroyBlockMgr(sk->groupPool);
+    sk->groupPool = nullptr;
+}
+
+int32_t selectPassiveEdgePool(VlSkeleton* sk, int32_t n)
+{
+    if (n < kPenMinValues || n > kPenMaxValues)
+        return kVlPoolIndex;
+    VlBlockMgr*& pool = sk->pePools[n - kPenMinValues];
+    if (pool == nullptr) {
+        pool = newGrowingBlockMgr(passiveEdgeBytes(n), kPePoolFirst, kPePoolGrowth, kScanPoolGrowLimit);
+        if (pool == nullptr)
+            return kVlNoMemory;
+        vlRef(pool);
+    }
+    sk->peCurrent = pool;
+    sk->peCurrentCount = n;
+    return 0;
+}
+
+int32_t addPassiveEdge(VlSkeleton* sk, const PassiveEdge* t, const float* a, const float* b)
+{
+    int32_t ya = floatToFix1616(a[1]);
+    int32_t yb = floatToFix1616(b[1]);
+    // An edge along a row line adds nothing to any row.
+    if (ya == yb && (ya & 0xFFFF) == 0)
+        return 0;
+
+    const int32_t n = t->n;
+    PassiveEdge* e = static_cast<PassiveEdge*>(allocBlockItem(sk->peCurrent));
+    if (e == nullptr)
+        return reportError(kNoEdgeItem, kitOf(sk), 0);
+    e->start = reinterpret_cast<int32_t*>(e + 1);
+    e->delta = e->start + n;
+    e->carryX = 0;
+    e->carry = 0;
+    e->n = static_cast<int16_t>(n);
+    e->prim = t->prim;
+    e->primId = t->prim->id;
+    e->flags = t->flags;
+    e->mask = t->mask;
+    e->group = t->group;
+    e->primMask = e->prim->mask;
+    e->surface = e->prim->surface;
+    e->owner = e->prim->owner;
+    holdEdgePrim(e->prim);
+    holdGroup(e->group);
+    int32_t fa[kPenMaxValues], fb[kPenMaxValues];
+    for (int32_t i = 0; i < n; ++i) {
+        fa[i] = floatToFix1616(a[i]);
+        fb[i] = floatToFix1616(b[i]);
+    }
+    makePEN(sk->viewport, e, fa, fb);
+
+    int32_t status = fileEdge(sk, e, enterPEN, freePEN, e->topY);
+    if (status == 0)
+        return 0;
+    dropEdgePrim(sk, e->prim);
+    dropGroup(sk, e->group);
+    returnBlockItem(sk->peCurrent, e);
+    return reportError(status, kitOf(sk), 0);
+}
+
+int32_t addLineEdge(VlSkeleton* sk, const LineEdge* t, const float* a, const float* b)
+{
+    LineEdge* e = static_cast<LineEdge*>(allocBlockItem(sk->lePool));
+    if (e == nullptr)
+        return reportError(kNoEdgeItem, kitOf(sk), 0);
+    e->prim = t->prim;
+    e->flags = t->flags;
+    holdEdgePrim(e->prim);
+    int32_t fa[3], fb[3];
+    for (int32_t i = 0; i < 3; ++i) {
+        fa[i] = floatToFix1616(a[i]);
+        fb[i] = floatToFix1616(b[i]);
+    }
+    makeLEN(sk->viewport, e, fa, fb);
+
+    int32_t status = fileEdge(sk, e, enterLEN, freeLEN, e->topY);
+    if (status == 0)
+        return 0;
+    dropEdgePrim(sk, e->prim);
+    returnBlockItem(sk->lePool, e);
+    return reportError(status, kitOf(sk), 0);
+}
+
+// ---- Enter and free methods --------------------------------------------------------------
+
+namespace {
+
+inline EdgeTableEntry* enterEdge(VlSkeleton* sk, const EdgeMethods* methods, void* payload, bool finished, int32_t key,
+                                 int32_t primId, uint32_t side, PairGroup* group)
+{
+    EdgeTableEntry* et = static_cast<EdgeTableEntry*>(allocBlockItem(sk->etPool));
+    if (et == nullptr)
+        return nullptr;
+    et->methods = methods;
+    et->flags = finished ? uint32_t(kEtFinished) : 0u;
+    et->key = key;
+    et->payload = payload;
+    et->primId = primId;
+    et->side = static_cast<uint16_t>(side);
+    et->group = group;
+    et->mateKnown = 0;
+    et->mate = nullptr;
+    if (group != nullptr && !finished)
+        pairGroupEnter(group, et);
+    appendBand(sk->entered, et);
+    ++sk->enteredCount;
+    return et;
+}
+
+}  // namespace
+
+int32_t enterPEN(VlRenderer* renderer, void* edge)
+{
+    VlSkeleton* sk = renderer->skeleton;
+    PassiveEdge* e = static_cast<PassiveEdge*>(edge);
+    int32_t key = (e->flags & kPenNoDeltas) ? edgeXAtRow(e->start, e->delta, sk->rowY) : e->start[0];
+    if (enterEdge(sk, &kPenMethods, e, (e->flags & kPenEnded) != 0, key, e->primId, e->flags & kPenUpward, e->group) ==
+        nullptr) {
+        freePEN(sk, e);
+        return reportError(kNoEtItem, renderer->rc.kit, 0);
+    }
+    return 0;
+}
+
+int32_t enterLEN(VlRenderer* renderer, void* edge)
+{
+    VlSkeleton* sk = renderer->skeleton;
+    LineEdge* e = static_cast<LineEdge*>(edge);
+    int32_t key = std::min(e->prev[0], e->cur[0]);
+    if (enterEdge(sk, &kLenMethods, e, (e->flags & kLenPoint) != 0, key, 0, 0, nullptr) == nullptr) {
+        freeLEN(sk, e);
+        return reportError(kNoEtItem, renderer->rc.kit, 0);
+    }
+    return 0;
+}
+
+int32_t freePEN(VlSkeleton* sk, void* edge)
+{
+    PassiveEdge* e = static_cast<PassiveEdge*>(edge);
+    dropEdgePrim(sk, e->prim);
+    dropGroup(sk, e->group);
+    returnBlockItem(sk->pePools[e->n - kPenMinValues], e);
+    return 0;
+}
+
+int32_t freeLEN(VlSkeleton* sk, void* edge)
+{
+    LineEdge* e = static_cast<LineEdge*>(edge);
+    dropEdgePrim(sk, e->prim);
+    returnBlockItem(sk->lePool, e);
+    return 0;
+}
+
+// ---- Rows -------------------------------------------------------------------------------
+
+void advanceBands(BandList* active, VlSkeleton* sk)
+{
+    EdgeTableEntry* e = active->head;
+    if (e != nullptr && e->next != nullptr)
+        __builtin_prefetch(e->next);
+    while (e != nullptr) {
+        EdgeTableEntry* next = e->next;
+        // The entries and edges of a large scene lie far apart: the next
+        // edge and the entry after it are fetched while this one moves.
+        if (next != nullptr) {
+            __builtin_prefetch(next->payload);
+            if (next->next != nullptr)
+                __builtin_prefetch(next->next);
+        }
+        if (e->flags & kEtFinished) {
+            removeBand(active, e);
+            e->methods->free(sk, e->payload);
+            returnBlockItem(sk->etPool, e);
+            e = next;
+            continue;
+        }
+        e->flags = 0;
+        e->methods->bump(sk, e->payload, &e->flags, &e->key);
+        if (e->flags & kEtFinished) {
+            if (e->group != nullptr)
+                pairGroupLeave(e->group, e);
+            // The edge goes on the next row, and with it perhaps its
+            // primitive: its record is fetched a row ahead.
+            __builtin_prefetch(e->methods == &kPenMethods ? static_cast<PassiveEdge*>(e->payload)->prim
+                                                          : static_cast<LineEdge*>(e->payload)->prim);
+        }
+        // Edges cross rarely: a local move keeps the list in key order.
+        EdgeTableEntry* p = e->prev;
+        if (p != nullptr && e->key < p->key) {
+            while (p->prev != nullptr && p->prev->key > e->key)
+                p = p->prev;
+            removeBand(active, e);
+            insertBandBefore(active, e, p);
+        }
+        e = next;
+    }
+}
+
+namespace {
+
+// Edges by key; of edges at the same x a polygon's right edge comes first,
+// so that a span closes before the next one opens there (a dropped sliver
+// then finds the edge that continues it).
+inline int32_t closingRank(const EdgeTableEntry* e) { return e->side != 0 ? 0 : 1; }
+inline int64_t bandOrder(const EdgeTableEntry* e) { return static_cast<int64_t>(e->key) * 2 + closingRank(e); }
+struct SortsBefore {
+    bool operator()(const EdgeSortItem& l, const EdgeSortItem& r) const { return l.order < r.order; }
+};
+
+}  // namespace
+
+int32_t enterYSortBucket(VlRenderer* renderer, YSortBucket* bucket, VlSkeleton* sk)
+{
+    clearBandList(sk->entered);
+    sk->enteredCount = 0;
+    while (YSortEntry* y = popYSortEntry(bucket)) {
+        // The entries of a row and what they hold lie in allocation order,
+        // far apart: the next entry's payload and the entry after it are
+        // fetched while this one enters.
+        if (YSortEntry* next = bucket->head) {
+            __builtin_prefetch(next->payload);
+            if (next->next != nullptr)
+                __builtin_prefetch(next->next);
+        }
+        int32_t status = y->enter(renderer, y->payload);
+        returnBlockItem(sk->ysePool, y);
+        if (status != 0)
+            return status;
+    }
+    const int32_t count = sk->enteredCount;
+    if (count == 0)
+        return 0;
+    if (count > 1) {
+        if (count > sk->sortCapacity) {
+            void* grown = reGetBytes(sk->sortArray, sizeof(EdgeSortItem) * static_cast<size_t>(count));
+            if (grown == nullptr && sk->sortArray == nullptr)
+                grown = getBytes(sizeof(EdgeSortItem) * static_cast<size_t>(count));
+            if (grown != nullptr) {
+                sk->sortArray = static_cast<EdgeSortItem*>(grown);
+                sk->sortCapacity = count;
+            }
+        }
+        if (count <= sk->sortCapacity) {
+            EdgeSortItem* a = sk->sortArray;
+            int32_t i = 0;
+            for (EdgeTableEntry* e = sk->entered->head; e != nullptr; e = e->next)
+                a[i++] = {bandOrder(e), e};
+            std::sort(a, a + count, SortsBefore{});
+            clearBandList(sk->entered);
+            for (i = 0; i < count; ++i)
+                appendBand(sk->entered, a[i].entry);
+        } else {
+            // No room for the array: the merge below takes the edges one by
+            // one, which sorts them as well.
+            EdgeTableEntry* e = sk->entered->head;
+            clearBandList(sk->entered);
+            while (e != nullptr) {
+                EdgeTableEntry* next = e->next;
+                BandList one{nullptr, nullptr};
+                appendBand(&one, e);
+                mergeBands(sk->active, &one);
+                e = next;
+            }
+            return 0;
+        }
+    }
+    mergeBands(sk->active, sk->entered);
+    return 0;
+}

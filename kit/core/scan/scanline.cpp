@@ -1,0 +1,513 @@
+// The scan-line renderer (renderer kind 1): creation with its option table,
+// the render driver from the application's scene root to the scan loop, the
+// bound passes over the instance tree, the filing of visible primitives in
+// the Y-sort list, and destruction.
+#include <cmath>
+#include <cstring>
+
+#include "kit/core/prims/bound.h"
+#include "kit/core/prims/instance.h"
+#include "kit/core/prims/primitives.h"
+#include "kit/core/prims/scene.h"
+#include "kit/core/render/camera.h"
+#include "kit/core/render/render.h"
+#include "kit/core/render/renderers.h"
+#include "kit/core/scan/markers.h"
+#include "kit/core/scan/scanline.h"
+#include "kit/core/scan/skeleton.h"
+#include "kit/core/system/stats.h"
+#include "kit/core/system/status.h"
+#include "kit/procs/proc.h"
+#include "kit/procs/proc_list.h"
+#include "kit/procs/shading_context.h"
+#include "kit/tables/table_options.h"
+
+namespace {
+
+struct VlScanOptions {
+    int32_t flags;
+    int32_t rayTreeDepth;
+    float pruningThreshold;
+    float mapFilterScale;
+    float interReflect, interRefract, intraReflect, intraRefract;
+    float interShadow, intraShadow;
+    float contrastTolerance;
+};
+
+int32_t parseScanOptions(const char* text, VlScanOptions* o)
+{
+    *o = VlScanOptions{0, 4, 0.0f, 1.0f, 0.001f, 0.001f, 1.0f, 1.0f, 0.001f, 1.0f, 0.01f};
+    const TableOption templates[] = {
+        {"flags", &o->flags, kOptOneInt},
+        {"rayTreeDepth", &o->rayTreeDepth, kOptOneInt},
+        {"rayTracePruningThreshold", &o->pruningThreshold, kOptOneFloat},
+        {"rayTraceMapFilterScale", &o->mapFilterScale, kOptOneFloat},
+        {"rayTraceInterReflectScale", &o->interReflect, kOptOneFloat},
+        {"rayTraceInterRefractScale", &o->interRefract, kOptOneFloat},
+        {"rayTraceIntraReflectScale", &o->intraReflect, kOptOneFloat},
+        {"rayTraceIntraRefractScale", &o->intraRefract, kOptOneFloat},
+        {"rayTraceInterShadowScale", &o->interShadow, kOptOneFloat},
+        {"rayTraceIntraShadowScale", &o->intraShadow, kOptOneFloat},
+        {"aaaContrastTolerance", &o->contrastTolerance, kOptOneFloat},
+        {nullptr, nullptr, 0},
+    };
+    if (text == nullptr || *text == 0)
+        return 0;
+    return parseTableOptions(templates, text);
+}
+
+inline void releaseHeld(void* object)
+{
+    if (object != nullptr)
+        vlRelease(static_cast<VlObject*>(object));
+}
+
+// Instance flags of the scan-line renderer beyond the instance's own.
+enum : uint32_t {
+    kInstMerged = 0x20,  // the bound is united into the parent's
+    kInstShared = 0x40,  // the bound stands for the parent's (no bound of its own)
+    kInstHidden = 0x80,  // only rays may see it
+};
+
+// ---- Bound passes --------------------------------------------------------------
+
+inline bool hasBound(const VlInstMarker* s) { return (s->flags & kInstBoundValid) != 0; }
+
+// A child's bound in its parent's space: through the child's matrix and the
+// inverse of the parent's (both carry object to camera space).
+int32_t boundInParent(const VlInstMarker* child, VlBound* out)
+{
+    *out = child->bound;
+    const VlInstMarker* parent = child->parent;
+    if (parent == nullptr || std::memcmp(&child->point, &parent->point, sizeof(Matrix4f)) == 0)
+        return 0;
+    Matrix4f inverse, relative;
+    if (invertMatrix(&parent->point, &inverse) != 0) {
+        out->kind = kBoundEverything;
+        return 0;
+    }
+    multMatrix(&child->point, &inverse, &relative);
+    int32_t status = transformBound(&relative, out);
+    // A bound that cannot be carried over stands for everything.
+    if (status != 0)
+        out->kind = kBoundEverything;
+    return 0;
+}
+
+void uniteInto(VlInstMarker* s, const VlBound* b)
+{
+    VlBound u;
+    if (boundUnion(&s->bound, b, &u, kBoundBox) == 0)
+        s->bound = u;
+    else
+        s->bound.kind = kBoundEverything;
+}
+
+int32_t mergeChildren(VlRenderer*, VlInstMarker* s, void*)
+{
+    if (s->firstChild == nullptr)
+        return 0;
+    if (s->prims != nullptr && !hasBound(s))
+        return 0;
+    if (s->prims == nullptr && !hasBound(s)) {
+        for (VlInstMarker* c = s->firstChild; c != nullptr; c = c->nextSibling)
+            if (!hasBound(c))
+                return 0;
+        boundInParent(s->firstChild, &s->bound);
+        s->flags |= kInstBoundValid;
+    }
+    for (VlInstMarker* c = s->firstChild; c != nullptr; c = c->nextSibling) {
+        if (!hasBound(c))
+            continue;
+        VlBound b;
+        boundInParent(c, &b);
+        uniteInto(s, &b);
+        c->flags |= kInstMerged;
+    }
+    return 0;
+}
+
+struct CheckState {
+    bool secondMerge;
+};
+
+int32_t checkInsideParent(VlRenderer*, VlInstMarker* s, void* value)
+{
+    auto* check = static_cast<CheckState*>(value);
+    if (hasBound(s)) {
+        if (!(s->flags & kInstMerged) && s->parent != nullptr) {
+            VlBound b;
+            boundInParent(s, &b);
+            int32_t inside = 0;
+            if (boundContains(&s->parent->bound, &b, &inside) != 0 || !inside)
+                check->secondMerge = true;
+        }
+        return 0;
+    }
+    // Without a bound of its own the instance stands under its parent's for
+    // rays; for the view it is unbounded, since nothing says the parent's
+    // bound holds its contents.
+    s->bound.kind = kBoundEverything;
+    for (float& v : s->bound.v)
+        v = 0.0f;
+    s->flags |= kInstBoundValid;
+    if (s->parent != nullptr)
+        s->flags |= kInstShared;
+    return 0;
+}
+
+int32_t mergeRemaining(VlRenderer*, VlInstMarker* s, void*)
+{
+    for (VlInstMarker* c = s->firstChild; c != nullptr; c = c->nextSibling) {
+        if (c->flags & kInstMerged)
+            continue;
+        VlBound b;
+        boundInParent(c, &b);
+        uniteInto(s, &b);
+        c->flags |= kInstMerged;
+    }
+    s->flags &= ~(kInstMerged | kInstShared);
+    return 0;
+}
+
+// ---- Primitives of an instance ----------------------------------------------------
+
+// The visibility of a bound through the instance's matrix: 1 wholly inside,
+// 0 straddling, -1 outside, with its top and bottom sample rows.
+struct Visibility {
+    int32_t cls;
+    float top, bottom;
+};
+
+int32_t boundVisibility(VlRenderer* r, const VlInstMarker* s, const VlBound* b, bool inside, Visibility* v)
+{
+    const VlViewBox* box = r->rc.viewBox;
+    int32_t status;
+    if (inside) {
+        v->cls = 1;
+        status = boxYRange(box, &s->point, b, &v->top, &v->bottom);
+    } else {
+        status = boxViewTestRange(box, &s->point, b, &v->top, &v->bottom, &v->cls);
+    }
+    if (status == 0)
+        return 0;
+    // The application lets the render go on: a conservative visibility.
+    int32_t answer = reportError(status | kVlModRenderer, r->rc.kit, 0);
+    if (answer != 0)
+        return answer;
+    v->top = static_cast<float>(r->skeleton->od->sampleHeight);
+    v->bottom = -1.0f;
+    v->cls = inside ? 1 : 0;
+    return 0;
+}
+
+int32_t addInstancePrims(VlRenderer* r, VlInstMarker* s, void*)
+{
+    const bool rayTrace = (r->flags & kScanRayTrace) != 0;
+    if ((s->flags & kInstUnbound) || s->prims == nullptr)
+        return 0;
+    const VlInstMarker* parent = s->parent;
+    // A bound that stands for the parent's was never checked against it: its
+    // instance does not inherit the parent's "wholly inside".
+    if (parent != nullptr && (parent->flags & kInstInside) && !(s->flags & kInstShared))
+        s->flags |= kInstInside;
+    if (parent != nullptr && (parent->flags & kInstHidden))
+        s->flags |= kInstHidden;
+    if ((s->flags & kInstHidden) && !rayTrace)
+        return 0;
+
+    Visibility iv{-1, 0.0f, -1.0f};
+    const bool inside = (s->flags & kInstInside) != 0;
+    if (!(s->flags & kInstHidden)) {
+        int32_t status = boundVisibility(r, s, &s->bound, inside, &iv);
+        if (status != 0)
+            return status;
+    }
+    if (iv.cls == 1)
+        s->flags |= kInstInside;
+
+    int32_t status = 0;
+    bool killMade = false;
+    while (s->prims != nullptr) {
+        VlPrimNode* node = s->prims;
+        s->prims = node->next;
+        VlPrim* prim = node->prim;
+        if (status == 0 && iv.cls >= 0) {
+            if (s->flags & kInstInside)
+                prim->flags |= kPrimInsideView;
+            Visibility pv = iv;
+            if (node->bound != nullptr)
+                status = boundVisibility(r, s, node->bound, (s->flags & kInstInside) != 0, &pv);
+            if (status == 0) {
+                if (pv.cls == 1)
+                    prim->flags |= kPrimInsideView;
+                if (pv.cls >= 0) {
+                    // The primitive waits for its top row; the instance
+                    // leaves the tree behind the row of its bottom.
+                    float top = pv.top;
+                    YSortEntry* marker = nullptr;
+                    status = addINYSM(r, prim, &top, pv.cls, &marker);
+                    if (status == 0 && !killMade) {
+                        killMade = true;
+                        status = addInstanceKillMarker(r, s, iv.bottom);
+                    }
+                } else {
+                    int32_t flag = 0;
+                    status = rtOnly(r, prim, &flag);
+                }
+            }
+        } else if (status == 0) {
+            // Out of the camera's sight: only rays may still want it.
+            int32_t flag = 0;
+            status = rtOnly(r, prim, &flag);
+        }
+        releaseHeld(prim);
+        freePrimListNode(s, node);
+    }
+    destroyPrimListPools(s);
+    return status;
+}
+
+// The primitives still on a state after a render that did not reach them:
+// each holds its owner, so they go before the states do.
+int32_t dropStatePrims(VlRenderer*, VlInstMarker* s, void*)
+{
+    while (s->prims != nullptr) {
+        VlPrimNode* node = s->prims;
+        s->prims = node->next;
+        releaseHeld(node->prim);
+        freePrimListNode(s, node);
+    }
+    return 0;
+}
+
+int32_t instanceLights(VlRenderer* r, VlInstMarker* s, void*) { return setupRTLL(r, s); }
+
+// ---- Render ------------------------------------------------------------------------
+
+int32_t scanLineRender(VlRenderer* r, void*)
+{
+    VlSkeleton* sk = r->skeleton;
+    sk->od->combine = r->combineFront;
+    releaseHeld(sk->fogProcs);
+    sk->fogProcs = r->fogProcs;
+    if (sk->fogProcs != nullptr)
+        vlRef(sk->fogProcs);
+    sk->fogSlot = &r->fogProc;
+    releaseHeld(sk->errorShader);
+    sk->errorShader = r->errorShader;
+    if (sk->errorShader != nullptr)
+        vlRef(sk->errorShader);
+    // The fog procedure is the fog list's first entry.
+    if (r->fogProc == nullptr && r->fogProcs != nullptr && r->fogProcs->entryCount > 0) {
+        uint32_t mask = 0;
+        ProcInstance* fog = nullptr;
+        int32_t status = getProcByIdx(r->fogProcs, &r->rc, 0, 0, &mask, &fog);
+        if (vlIsStop(status))
+            return status;
+        if (fog != nullptr) {
+            vlRef(fog);
+            r->fogProc = fog;
+        }
+    }
+
+    VlNode root = nullptr;
+    int32_t answer = r->sceneRoot(r->userValue, &root);
+    if (answer == -1)
+        return -1;
+    if (answer == 0) {
+        float b[6];
+        VlBound bound;
+        const VlBound* rootBound = nullptr;
+        int32_t ba = r->sceneBound(r->userValue, root, b);
+        if (ba == -1)
+            return kVlStop;
+        if (ba != 1) {
+            bound.kind = kBoundBox;
+            std::memcpy(bound.v, b, sizeof b);
+            rootBound = &bound;
+        }
+        int32_t status = appTraverse(r, root, rootBound, nullptr, 1, nullptr);
+        if (status != 0)
+            return status;
+    }
+
+    VlInstMarker* top = r->rootState;
+    ourTraversePost(r, top, mergeChildren, nullptr);
+    CheckState check{false};
+    ourTraverse(r, top, checkInsideParent, &check);
+    if (check.secondMerge)
+        ourTraversePost(r, top, mergeRemaining, nullptr);
+
+    // The lights of the scene, and the lights of each instance.
+    int32_t status = buildGlobalLights(r);
+    if (status == 0)
+        status = ourTraverse(r, top, instanceLights, nullptr);
+    if (status != 0)
+        return status;
+
+    status = ourTraverse(r, top, addInstancePrims, nullptr);
+    if (status != 0)
+        return status;
+    return aascan(r);
+}
+
+// The four add methods put one primitive on the current attribute state.
+inline const VlBound* boxOf(const float* b, VlBound* bound)
+{
+    if (b == nullptr)
+        return nullptr;
+    bound->kind = kBoundBox;
+    std::memcpy(bound->v, b, 6 * sizeof(float));
+    return bound;
+}
+
+}  // namespace
+
+int32_t scanAddOldValue(VlRenderer* r, void* value, const float* box)
+{
+    VlBound bound;
+    return instAddNodeObject(r, r->currentState, value, boxOf(box, &bound));
+}
+
+int32_t scanAddOldObject(VlRenderer* r, VlObject* object, const float* box)
+{
+    VlBound bound;
+    return instAddKitObject(r, r->currentState, object, boxOf(box, &bound));
+}
+
+int32_t scanAddPrim(VlRenderer* r, VlPrim* prim, const float* box)
+{
+    // A primitive that continues the one before it takes its id.
+    if (prim->flags & kPrimContinues)
+        prim->id = static_cast<int32_t>(r->lastPrimId);
+    else
+        r->lastPrimId = prim->id;
+    VlBound bound;
+    return instAddPrim(r, r->currentState, prim, boxOf(box, &bound));
+}
+
+int32_t scanAddGeomMarker(VlRenderer* r, void* value, const float* box)
+{
+    VlBound bound;
+    return instAddMarker(r, r->currentState, value, boxOf(box, &bound));
+}
+
+int32_t newScanLineRenderer(VlContext* ctx, int32_t, VlRenderer** out, void* userValue, VlRenderView* view,
+                            VlCamera* camera, TableCache* appTableCache, const char* options)
+{
+    *out = nullptr;
+    printStats("Start");
+    VlScanOptions o;
+    int32_t status = parseScanOptions(options, &o);
+    if (status != 0)
+        return status | kVlModRenderer;
+
+    uint16_t flags = static_cast<uint16_t>(o.flags);
+    // Without ray tracing the view's sample level is 1, whatever it was.
+    if (!(flags & kScanRayTrace))
+        view->rtLevel = 1;
+    if (view->rtLevel < 1 || view->rtLevel > 3)
+        return kVlModRenderer | kVlBadRTLevel;
+    if (view->aaMode < 1 || view->aaMode > 8)
+        return kVlModRenderer | kVlBadAAMode;
+    if (flags & kScanRayTrace)
+        flags |= kScanRayRegister;
+    else
+        flags &= static_cast<uint16_t>(~kScanConeFootprints);
+
+    VlRenderer* r;
+    status = newRendererRecord(ctx, appTableCache, freeScanLineRenderer, view, userValue, flags, camera, &r);
+    if (status != 0)
+        return status;
+    r->render = scanLineRender;
+    r->addOldValue = scanAddOldValue;
+    r->addOldObject = scanAddOldObject;
+    r->addPrim = scanAddPrim;
+    r->addGeomMarker = scanAddGeomMarker;
+
+    if (flags & kScanRayTrace) {
+        const float scales[6] = {
+            o.interReflect, o.interRefract, o.interShadow, o.intraReflect, o.intraRefract, o.intraShadow};
+        std::memcpy(r->rayScales, scales, sizeof scales);
+    }
+    if (flags & kScanConeFootprints) {
+        float m = view->width < view->height ? view->width : view->height;
+        if (m < 1.0f)
+            m = 1.0f;
+        r->coneFactor = camera->kind == kCameraPerspective
+                            ? camera->fov / m * o.mapFilterScale * 2.828f * 3.14159265358979f / 180.0f
+                            : o.mapFilterScale / m * 23166.976f;
+    }
+    r->rc.rayTreeDepth = o.rayTreeDepth;
+    r->rc.rayPruneThreshold = o.pruningThreshold;
+
+    // The output descriptor fixes the sample grid; the camera and the
+    // skeleton see the view in samples.
+    VlOutputDesc* od = allocOutputDesc();
+    if (od == nullptr) {
+        freeScanLineRenderer(r);
+        return kVlModRenderer | kVlNoMemory;
+    }
+    vlRef(od);
+    printStats("newOutputDesc");
+    status = newOutputDesc(od, view, r, flags);
+    if (status == 0) {
+        printStats("initOutputDesc");
+        VlRenderView samples = *view;
+        samples.width = od->sampleWidth;
+        samples.height = od->sampleHeight;
+        r->view = &samples;
+        status = setCamera(r, camera);
+        if (status == 0)
+            status = initRender(&r->skeleton, od, ctx, flags, r->rc.viewBox, &r->camera, &samples);
+        r->view = view;
+    }
+    vlRelease(od);
+    if (status != 0) {
+        freeScanLineRenderer(r);
+        return status | kVlModRenderer;
+    }
+    VlSkeleton* sk = r->skeleton;
+    sk->userValue = userValue;
+    sk->renderer = r;
+    sk->contrastTolerance = o.contrastTolerance;
+
+    status = attachShadingContext(r, kScanShadingMask);
+    if (status == 0) {
+        r->rc.shading->renderContext = &r->rc;
+        status = sk->od->openOutput(sk);
+        if (status != 0)
+            status |= kVlModRenderer;
+    }
+    if (status != 0) {
+        freeScanLineRenderer(r);
+        return status;
+    }
+    *out = r;
+    return 0;
+}
+
+int32_t freeScanLineRenderer(void* object)
+{
+    auto* r = static_cast<VlRenderer*>(object);
+    releaseHeld(r->rtLights);
+    r->rtLights = nullptr;
+    if (r->flags & kScanRayTrace)
+        releaseHeld(r->rc.hierarchy);
+    r->rc.hierarchy = nullptr;
+    VlSkeleton* sk = r->skeleton;
+    if (sk != nullptr) {
+        if (sk->od != nullptr)
+            sk->od->closeOutput(sk);
+        freeSkeleton(sk);
+        r->skeleton = nullptr;
+    }
+    if (r->rootState != nullptr)
+        ourTraverse(r, r->rootState, dropStatePrims, nullptr);
+    freeRendererStates(r);
+    freeRendererCommon(r);
+    freeBytes(r);
+    printStats("Finish");
+    return 0;
+}
