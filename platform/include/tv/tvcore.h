@@ -57,6 +57,49 @@ enum {
     TVT_T = 5021,
 };
 
+// Group codes of entity lists, table entries, extended data and selection
+// filters, as they stand in a result buffer's code. Each names the one
+// meaning the host gives the code; a type keeps its own reading of the
+// geometric codes (10 is a line's start and an insert's point).
+enum {
+    TVG_ENAME = -1,       // the entity's own name
+    TVG_OWNER = -2,       // a SEQEND's main entity; a block entry's first entity
+    TVG_XDATA = -3,       // extended data follow
+    TVG_OPERATOR = -4,    // a filter's relational or logical operator
+    TVG_TYPE = 0,         // entity or table type ("INSERT", "LAYER")
+    TVG_TEXT = 1,         // primary text (an attribute's value)
+    TVG_NAME = 2,         // name (block, table entry, attribute tag)
+    TVG_TEXT2 = 3,        // second text (a style's font file, a block's description)
+    TVG_HANDLE = 5,       // handle as hexadecimal text
+    TVG_LAYER = 8,        // layer name
+    TVG_POINT = 10,       // first point (an insert's insertion point)
+    TVG_POINT2 = 11,      // second point
+    TVG_HEIGHT = 40,      // text height; a view's height
+    TVG_XSCALE = 41,      // an insert's X scale; a text style's width factor
+    TVG_YSCALE = 42,      // an insert's Y scale
+    TVG_ZSCALE = 43,      // an insert's Z scale
+    TVG_ANGLE = 50,       // rotation; a text style's obliquing angle
+    TVG_COLOR = 62,       // colour number: 0 by block, 1-255, 256 by layer
+    TVG_FOLLOW = 66,      // attributes follow an insert
+    TVG_SPACE = 67,       // 0 model space, 1 paper space
+    TVG_FLAGS = 70,       // flags of a table entry or an entity
+    TVG_FLAGS2 = 71,      // second flags (a text style's generation)
+    TVG_EXTRUSION = 210,  // extrusion direction
+    TVG_XD_STRING = 1000,
+    TVG_XD_APP = 1001,      // the application's name, first of its data
+    TVG_XD_CONTROL = 1002,  // "{" or "}"
+    TVG_XD_LAYER = 1003,
+    TVG_XD_BINARY = 1004,
+    TVG_XD_HANDLE = 1005,
+    TVG_XD_POINT = 1010,
+    TVG_XD_WORLD_POS = 1011,  // a world point that follows the entity's changes
+    TVG_XD_REAL = 1040,
+    TVG_XD_DIST = 1041,   // a distance scaled with the entity
+    TVG_XD_SCALE = 1042,  // a factor scaled with the entity
+    TVG_XD_INT16 = 1070,
+    TVG_XD_INT32 = 1071,
+};
+
 // Entity and selection-set names: two 32-bit words compared by value. The
 // host's entity names are stable ids, never addresses; a null name is two
 // zero words.
