@@ -51,7 +51,7 @@ void errorThrow(int code, const char* argument)
     lastArgument = argument != nullptr ? argument : "";
     ErrorFrame* target = frames;
     frames = target->link;
-    throw ErrorThrown{target};
+    throw ErrorThrown{target, code};
 }
 
 int errorCheckZero(int status)

@@ -2,9 +2,8 @@
 // work under a frame, any failed check throws a code and an argument back to
 // the innermost frame, and the routine turns the code into a message.
 //
-//     ErrorFrame frame;
-//     if (!errorProtect(frame, [&] { ... errorCheckIo(ok, path, false); ... })) {
-//         report(errorLastCode(), errorLastArgument());   // frame already popped
+//     if (int code = errorProtect([&] { ... errorCheckIo(ok, path, false); ... })) {
+//         report(code, errorLastArgument());   // the frame is gone already
 //         release owned blocks and streams (freeAndClear, closeAndClear)
 //     }
 //
@@ -22,6 +21,7 @@ struct ErrorFrame {
 // What a throw carries up to its frame.
 struct ErrorThrown {
     ErrorFrame* frame;
+    int code;
 };
 
 inline constexpr int errOutOfMemory = 1;
@@ -56,24 +56,25 @@ void errorResetFrames();
 // Unlinks the frame and every frame inside it, if still linked.
 void errorUnlinkFrame(ErrorFrame* frame);
 
-// Pushes the frame, runs work and pops it: true when the work finished,
-// false when a code was thrown to this frame. Any other exception passes on
-// with the frame unlinked.
-template <class F> bool errorProtect(ErrorFrame& frame, F&& work)
+// Runs body under a frame of its own: 0 when it finished, else the code
+// thrown to this frame (the callers' codes are never 0). A throw to an
+// outer frame, or any other exception, passes on with this frame unlinked.
+template <class F> int errorProtect(F&& body)
 {
+    ErrorFrame frame;
     errorPushFrame(&frame);
     try {
-        work();
+        body();
     } catch (const ErrorThrown& thrown) {
         if (thrown.frame == &frame)
-            return false;
+            return thrown.code;
         throw;
     } catch (...) {
         errorUnlinkFrame(&frame);
         throw;
     }
     errorPopFrame();
-    return true;
+    return 0;
 }
 
 // Frees the block the variable points to (module memory) and leaves null.

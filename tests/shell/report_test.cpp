@@ -120,13 +120,11 @@ TEST_F(Report, StringHelpers)
 TEST_F(Report, NestedThrowsKeepTheFirstCode)
 {
     errorClearCodes();
-    ErrorFrame outer, inner;
-    bool outerFinished = errorProtect(outer, [&] {
-        bool innerFinished = errorProtect(inner, [] { errorThrow(12, "inner"); });
-        EXPECT_FALSE(innerFinished);
+    int outerCode = errorProtect([&] {
+        EXPECT_EQ(errorProtect([] { errorThrow(12, "inner"); }), 12);
         errorThrow(34, "outer");
     });
-    EXPECT_FALSE(outerFinished);
+    EXPECT_EQ(outerCode, 34);
     EXPECT_EQ(errorFirstCode(), 12);
     EXPECT_EQ(errorLastCode(), 34);
     EXPECT_STREQ(errorLastArgument(), "outer");
@@ -135,17 +133,16 @@ TEST_F(Report, NestedThrowsKeepTheFirstCode)
 TEST_F(Report, IoCheckKeepsACopyOfTheName)
 {
     errorClearCodes();
-    ErrorFrame frame;
     {
         char name[32];
         std::strcpy(name, "scene.klt");
-        EXPECT_FALSE(errorProtect(frame, [&] { errorCheckIo(0, name, true); }));
+        EXPECT_EQ(errorProtect([&] { errorCheckIo(0, name, true); }), errWrite);
         std::memset(name, 'x', sizeof name - 1);  // the thrower's buffer goes away
     }
     EXPECT_EQ(errorLastCode(), errWrite);
     EXPECT_STREQ(errorLastArgument(), "scene.klt");
-    EXPECT_TRUE(errorProtect(frame, [] { errorCheckIo(1, "f", false); }));
-    EXPECT_FALSE(errorProtect(frame, [] { errorCheckNotNull(static_cast<int*>(nullptr)); }));
+    EXPECT_EQ(errorProtect([] { errorCheckIo(1, "f", false); }), 0);
+    EXPECT_EQ(errorProtect([] { errorCheckNotNull(static_cast<int*>(nullptr)); }), errOutOfMemory);
     EXPECT_EQ(errorLastCode(), errOutOfMemory);
     errorSetCode(9, "kept?");
     EXPECT_EQ(errorLastCode(), 9);
