@@ -5,11 +5,9 @@
 #include "shell/dispatch.h"
 
 #include "drawingdata/renderdata.h"
-#include "kltio/kltio.h"
-#include "output/output.h"
-#include "pipeline/pipeline.h"
 #include "shell/bracket.h"
 #include "shell/callcontext.h"
+#include "shell/functiontable.h"
 #include "shell/msgprint.h"
 #include "shell/programnames.h"
 #include "shell/renderupdate.h"
@@ -20,8 +18,6 @@
 #include "tv/tvdb.h"
 #include "tv/tved.h"
 #include "tv/tvut.h"
-#include "ui/materials/materials.h"
-#include "ui/scene/scene.h"
 
 CallContext callContext;
 
@@ -29,70 +25,12 @@ namespace {
 
 constexpr int currentDataVersion = 7;
 
-int replayFunction(tvResbuf* args)
-{
-    if (outputData.fileOutputPending != 0 && fileOutputSetup() == 0) {
-        msgPrint(83, 93);
-        // The replay did not happen: a failure, not a normal end.
-        return TV_ERROR;
-    }
-    return replayEntry(args);
-}
-
-int prepareDrawing(tvResbuf*)
-{
-    initStateSave();
-    return renderInitDrawing();
-}
-
-int lightFunction(tvResbuf* args)
-{
-    if (isPaperSpace(true)) {
-        if (callContext.inApiCall)
-            callContext.apiError = 15;
-        return callContext.argsGiven ? TV_NIL : TV_NORMAL;
-    }
-    return cmdLights(args);
-}
-
-int rprefFunction(tvResbuf* args)
-{
-    if (args != nullptr && args->code == TVT_STR) {
-        callContext.renderFromArgs = true;
-        ScopeGuard clear([] { callContext.renderFromArgs = false; });
-        int status = rprefCommandLine(args);
-        clear.run();
-        return status;
-    }
-    return rprefCommand();
-}
-
-int rendscrFunction(tvResbuf*)
-{
-    cmdRendscr();
-    return TV_NORMAL;
-}
-
-struct Handler {
-    int code;
-    int (*run)(tvResbuf* args);
-};
-
-const Handler handlers[] = {
-    {104, replayFunction},  {113, saveImageEntry},    {120, prepareDrawing}, {121, lightFunction},
-    {123, cmdScene},        {124, rprefFunction},     {125, statsCommand},   {127, cmdFinish},
-    {131, rendscrFunction}, {135, setuvCommand},      {136, rmatCommand},    {137, kltinFunction},
-    {138, kltoutFunction},  {139, matlibCommand},     {143, cmdShowmat},     {144, rfileoptCommand},
-    {147, fogCommand},      {149, backgroundCommand}, {150, lsnewCommand},   {151, lseditCommand},
-    {152, lslibCommand},    {153, cmdRenderUpdate},   {1004, renderRoad},
-};
-
 int runHandler(int code, tvResbuf* args)
 {
-    for (const Handler& h : handlers)
-        if (h.code == code)
-            return h.run(args);
-    return functionNotAvailable(code);
+    const FunctionTableEntry* row = functionByCode(code);
+    if (row == nullptr || row->handler == nullptr)
+        return functionNotAvailable(code);
+    return row->handler(args);
 }
 
 void returnValue(int status)
@@ -171,33 +109,5 @@ void ensureDrawingReady()
     if (settings != nullptr)
         resetForNewDrawing();
     paletteToRgb();
-    dispatchFunction(120, nullptr);
-}
-
-int kltinFunction(tvResbuf* args)
-{
-    if (isPaperSpace(true))
-        return args != nullptr ? TV_NIL : TV_NORMAL;
-    if (isCurrentLayerLocked()) {
-        msgPrint(92, 7);
-        return args != nullptr ? TV_NIL : TV_NORMAL;
-    }
-    if (args != nullptr)
-        return kltinListCommand(args);
-    int status = kltinCommand();
-    if (status != TV_NORMAL)
-        reportKltError(2);
-    return status;
-}
-
-int kltoutFunction(tvResbuf* args)
-{
-    if (isPaperSpace(true))
-        return args != nullptr ? TV_NIL : TV_NORMAL;
-    if (args != nullptr)
-        return kltoutListCommand(args);
-    int status = kltoutCommand();
-    if (status != TV_NORMAL)
-        reportKltError(1);
-    return status;
+    dispatchFunction(fnPrepareDrawing, nullptr);
 }

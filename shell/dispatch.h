@@ -17,9 +17,5 @@ bool drawingDataIsCurrent(const tvdsName* entity);
 // TILEMODE 0 and CVPORT 1; with report set it then prints message 13/10.
 bool isPaperSpace(bool report);
 
-int kltinFunction(tvResbuf* args);
-int kltoutFunction(tvResbuf* args);
-int renderRoad(tvResbuf* args);
-
 // The implied selection collected before the running function.
 bool impliedSelection(tvdsName* set);

@@ -3,18 +3,90 @@
 #include <cctype>
 #include <cstring>
 
+#include "drawingdata/renderdata.h"
+#include "output/output.h"
+#include "pipeline/pipeline.h"
+#include "shell/handlers.h"
 #include "shell/msgcatalog.h"
+#include "shell/renderupdate.h"
+#include "ui/materials/materials.h"
+#include "ui/scene/scene.h"
+
+namespace {
+
+constexpr int hostFunctionCount = 22;
 
 const FunctionTableEntry functionTable[] = {
-    {"c:replay", 33, 104},  {"c:render", 34, 1004},      {"c:saveimg", 38, 113},  {"c:light", 40, 121},
-    {"c:scene", 41, 123},   {"c:rpref", 42, 124},        {"c:stats", 43, 125},    {"c:finish", 45, 127},
-    {"c:rendscr", 49, 131}, {"c:rmat", 58, 136},         {"c:kltin", 59, 137},    {"c:kltout", 60, 138},
-    {"c:matlib", 56, 139},  {"c:showmat", 64, 143},      {"c:rfileopt", 66, 144}, {"c:setuv", 57, 135},
-    {"c:fog", 73, 147},     {"c:background", 76, 149},   {"c:lsnew", 79, 150},    {"c:lsedit", 80, 151},
-    {"c:lslib", 81, 152},   {"c:renderupdate", 84, 153},
+    {"c:replay", 33, fnReplay, replayFunction, 15},
+    {"c:render", 34, fnRender, renderRoad, 4},
+    {"c:saveimg", 38, fnSaveImage, saveImageEntry, 16},
+    {"c:light", 40, fnLight, lightFunction, 1},
+    {"c:scene", 41, fnScene, cmdScene, 8},
+    {"c:rpref", 42, fnRpref, rprefFunction, 7},
+    {"c:stats", 43, fnStats, statsCommand, 14},
+    {"c:finish", 45, fnFinish, cmdFinish, apiNone},
+    {"c:rendscr", 49, fnRendscr, rendscrFunction, apiNone},
+    {"c:rmat", 58, fnRmat, rmatCommand, 0},
+    {"c:kltin", 59, fnKltin, kltinFunction, apiNone},
+    {"c:kltout", 60, fnKltout, kltoutFunction, apiNone},
+    {"c:matlib", 56, fnMatlib, matlibCommand, 3},
+    {"c:showmat", 64, fnShowmat, cmdShowmat, 20},
+    {"c:rfileopt", 66, fnRfileopt, rfileoptCommand, 6},
+    {"c:setuv", 57, fnSetuv, setuvCommand, 2},
+    {"c:fog", 73, fnFog, fogCommand, 13},
+    {"c:background", 76, fnBackground, backgroundCommand, 12},
+    {"c:lsnew", 79, fnLsnew, lsnewCommand, 9},
+    {"c:lsedit", 80, fnLsedit, lseditCommand, 10},
+    {"c:lslib", 81, fnLslib, lslibCommand, 11},
+    {"c:renderupdate", 84, fnRenderUpdate, cmdRenderUpdate, 19},
+    // Internal functions: run by the module itself, never by the host.
+    {nullptr, 0, fnPrepareDrawing, prepareDrawing, apiNone},
+    {nullptr, 0, fnSubSampling, nullptr, apiNone},
+    // API codes without a function of their own. Code 5 dispatches a
+    // number that no handler takes, so that the call fails.
+    {nullptr, 0, fnUnhandled, nullptr, apiUnhandled},
+    {nullptr, 0, fnNone, lsApiMessage, apiLandscapeText},
+    {nullptr, 0, fnNone, apiPrepareOnlyHandler, apiPrepareOnly},
+    {nullptr, 0, fnNone, apiPaletteHandler, apiPaletteEntries},
 };
 
-int functionTableCount() { return static_cast<int>(sizeof functionTable / sizeof functionTable[0]); }
+static_assert(sizeof functionTable / sizeof functionTable[0] >= hostFunctionCount);
+
+void copyName(char* out, const char* in)
+{
+    std::size_t n = in != nullptr ? std::strlen(in) : 0;
+    if (n > nameBufferSize - 1)
+        n = nameBufferSize - 1;
+    if (n > 0)
+        std::memcpy(out, in, n);
+    out[n] = '\0';
+}
+
+}  // namespace
+
+int functionTableCount() { return hostFunctionCount; }
+
+const FunctionTableEntry& functionAt(int i) { return functionTable[i]; }
+
+const FunctionTableEntry* functionByCode(int code)
+{
+    if (code == fnNone)
+        return nullptr;
+    for (const FunctionTableEntry& row : functionTable)
+        if (row.functionCode == code)
+            return &row;
+    return nullptr;
+}
+
+const FunctionTableEntry* functionByApiCode(int apiCode)
+{
+    if (apiCode == apiNone)
+        return nullptr;
+    for (const FunctionTableEntry& row : functionTable)
+        if (row.apiCode == apiCode)
+            return &row;
+    return nullptr;
+}
 
 void normaliseCommandName(char* name)
 {
@@ -32,18 +104,6 @@ void normaliseCommandName(char* name)
     if (std::strlen(name) > cut)
         name[cut] = '\0';
 }
-
-namespace {
-void copyName(char* out, const char* in)
-{
-    std::size_t n = in != nullptr ? std::strlen(in) : 0;
-    if (n > nameBufferSize - 1)
-        n = nameBufferSize - 1;
-    if (n > 0)
-        std::memcpy(out, in, n);
-    out[n] = '\0';
-}
-}  // namespace
 
 void functionNamesAt(int i, char* global, char* local)
 {

@@ -51,7 +51,7 @@ void registerCommands()
     if (stack == nullptr)
         return;
     for (int i = 0; i < functionTableCount(); ++i) {
-        const char* name = functionTable[i].globalName;
+        const char* name = functionAt(i).globalName;
         stack->addCommand(commandGroup, name, name, TV_CMD_MODAL, emptyCommand, nullptr, -1, nullptr, nullptr);
     }
 }
@@ -69,7 +69,7 @@ int registerFunctions()
         defunExState = defunEx != nullptr ? 1 : 0;
     }
     for (int i = 0; i < functionTableCount(); ++i) {
-        const FunctionTableEntry& row = functionTable[i];
+        const FunctionTableEntry& row = functionAt(i);
         const char* local = msgGet(83, row.localNameMessage);
         short code = static_cast<short>(row.functionCode);
         if (defunEx != nullptr) {

@@ -5,6 +5,7 @@
 #include "pipeline/pipeline.h"
 #include "shell/callcontext.h"
 #include "shell/dispatch.h"
+#include "shell/handlers.h"
 #include "shell/memory.h"
 #include "shell/msgprint.h"
 #include "shell/scopeguard.h"
