@@ -57,9 +57,9 @@ void resetForNewDrawing() { drawingListsReset(); }
 
 void initStateSave()
 {
-    if (renderUpdateMode != 3) {
-        renderUpdateKeptMode = renderUpdateMode;
-        renderUpdateMode = 3;
+    if (renderUpdateMode() != renderUpdateForcedOnce) {
+        setRenderUpdateKeptMode(renderUpdateMode());
+        setRenderUpdateMode(renderUpdateForcedOnce);
     }
 }
 

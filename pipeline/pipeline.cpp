@@ -85,9 +85,9 @@ int renderMain(const char*) { return functionNotAvailable(1004); }
 
 void renderUpdateStep()
 {
-    switch (renderUpdateMode) {
-    case 0: renderUpdateMode = 2; break;
-    case 3: renderUpdateMode = renderUpdateKeptMode; break;
+    switch (renderUpdateMode()) {
+    case renderUpdateNextOnly: setRenderUpdateMode(renderUpdateNever); break;
+    case renderUpdateForcedOnce: setRenderUpdateMode(renderUpdateKeptMode()); break;
     default: break;
     }
 }

@@ -47,7 +47,7 @@ int apiPaletteHandler(tvResbuf* args)
 {
     if (args == nullptr) {
         if (paletteHandle != -1) {
-            callContext.apiError = apiErrPaletteState;
+            callContext().apiError = apiErrPaletteState;
         } else {
             paletteCapable = queryDialogColorCaps(&paletteWant, &paletteCount);
             if (paletteCapable) {
@@ -65,7 +65,7 @@ int apiPaletteHandler(tvResbuf* args)
             releasePaletteEntries(&paletteHandle);
         paletteHandle = -1;
     } else if (paletteCapable) {
-        callContext.apiError = apiErrPaletteState;
+        callContext().apiError = apiErrPaletteState;
     }
     return TV_NORMAL;
 }
@@ -75,19 +75,19 @@ extern "C" int apiEntryPoint(int code, tvResbuf* arguments, tvResbuf** resultSlo
     tvResbuf* local = nullptr;
     int status = TV_ERROR;
     setReactorFlag(0);
-    callContext.inApiCall = true;
-    callContext.apiError = apiErrNone;
-    callContext.apiResult = resultSlot != nullptr ? resultSlot : &local;
+    callContext().inApiCall = true;
+    callContext().apiError = apiErrNone;
+    callContext().apiResult = resultSlot != nullptr ? resultSlot : &local;
     runAtRecoveryPoint([&] {
         ensureDrawingReady();
         status = runCode(code, arguments);
     });
-    callContext.inApiCall = false;
-    callContext.apiResult = nullptr;
+    callContext().inApiCall = false;
+    callContext().apiResult = nullptr;
     setReactorFlag(1);
     if (local != nullptr)
         tvutRelRb(local);
-    if (callContext.apiError != apiErrNone)
-        return callContext.apiError;
+    if (callContext().apiError != apiErrNone)
+        return callContext().apiError;
     return (status == TV_NIL || status == TV_ERROR) ? apiErrFailed : apiErrNone;
 }

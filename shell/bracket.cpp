@@ -37,7 +37,7 @@ void beginEndFunction(int begin)
 {
     if (begin != 0) {
         saved.cmdecho = sysvarSetInt("CMDECHO", 0);
-        if (!callContext.inApiCall) {
+        if (!callContext().inApiCall) {
             int undoctl = sysvarShort("UNDOCTL", 1);
             // Undo off or limited to one step: the group needs full undo.
             if ((undoctl & 1) == 0 || (undoctl & 2) != 0)
@@ -48,7 +48,7 @@ void beginEndFunction(int begin)
         saved.cmddia = sysvarSetInt("CMDDIA", 0);
         saved.dragmode = sysvarSetInt("DRAGMODE", 0);
         saved.regenmode = sysvarSetInt("REGENMODE", 1);
-        if (callContext.argsGiven)
+        if (callContext().argsGiven)
             saved.blipmode = sysvarSetInt("BLIPMODE", 0);
         else if (sysvarShort("MENUCTL", 0) != 0)
             tvedMenuCmd("S=04_VIEW2");

@@ -20,4 +20,5 @@ struct CallContext {
     bool renderFromArgs = false;
 };
 
-extern CallContext callContext;
+// The one record of the running call.
+CallContext& callContext();

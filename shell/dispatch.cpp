@@ -19,8 +19,6 @@
 #include "tv/tved.h"
 #include "tv/tvut.h"
 
-CallContext callContext;
-
 namespace {
 
 constexpr int currentDataVersion = 7;
@@ -52,7 +50,7 @@ int dispatchFunction(int code, tvResbuf* args)
     TvApDocManager* documents = tvapDocManager();
     documents->documentBracketBegin();
     ScopeGuard documentEnd([documents] { documents->documentBracketEnd(); });
-    callContext.argsGiven = args != nullptr;
+    callContext().argsGiven = args != nullptr;
     entmodsBefore();
     ScopeGuard counting([] { entmodsAfter(); });
     beginEndFunction(1);
@@ -63,9 +61,9 @@ int dispatchFunction(int code, tvResbuf* args)
         if (setLayerLocked("UMBRIX", 1) == 0)
             msgPrint(83, 94);
     });
-    callContext.functionCode = code;
+    callContext().functionCode = code;
     int status = runHandler(code, args);
-    if (!callContext.inApiCall)
+    if (!callContext().inApiCall)
         returnValue(status);
     relock.run();
     bracketEnd.run();

@@ -144,7 +144,7 @@ void saveModuleGlobals()
     if (manager == nullptr || manager->current == nullptr)
         return;
     DocState& s = *manager->current;
-    s.argsGiven = callContext.argsGiven;
+    s.argsGiven = callContext().argsGiven;
     s.drawingSetUp = drawingSetUp;
     s.drawing = drawingData;
     s.pipeline = pipelineData;
@@ -159,7 +159,7 @@ void restoreModuleGlobals()
     if (manager == nullptr || manager->current == nullptr)
         return;
     const DocState& s = *manager->current;
-    callContext.argsGiven = s.argsGiven;
+    callContext().argsGiven = s.argsGiven;
     drawingSetUp = s.drawingSetUp;
     drawingData = s.drawing;
     pipelineData = s.pipeline;

@@ -7,9 +7,9 @@
 #include "shell/entityaccess.h"
 #include "tv/tved.h"
 
-double sceneBox[2][3];
-
 namespace {
+
+double sceneBox[2][3];
 
 // The preferences' object selection that renders a selection, not all.
 constexpr int selectionAsk = 20;
@@ -63,6 +63,8 @@ bool getSelectionExtents(const tvdsName* set, double box[6])
     }
     return found;
 }
+
+void sceneBoxGet(double box[6]) { std::copy(&sceneBox[0][0], &sceneBox[0][0] + 6, box); }
 
 void getDrawingExtents(double box[6])
 {

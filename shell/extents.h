@@ -4,8 +4,9 @@
 
 #include "tv/tvcore.h"
 
-// The scene box: minimum point, then maximum point. getSceneExtents fills it.
-extern double sceneBox[2][3];
+// The scene box: minimum point, then maximum point. getSceneExtents fills
+// it; the render and the mapping read it.
+void sceneBoxGet(double box[6]);
 
 // 1 with the entity's geometric extents (minimum point, maximum point), 0
 // when it cannot be opened for read or has none.

@@ -33,9 +33,9 @@ int prepareDrawing(tvResbuf*)
 int lightFunction(tvResbuf* args)
 {
     if (isPaperSpace(true)) {
-        if (callContext.inApiCall)
-            callContext.apiError = apiErrPaperSpace;
-        return callContext.argsGiven ? TV_NIL : TV_NORMAL;
+        if (callContext().inApiCall)
+            callContext().apiError = apiErrPaperSpace;
+        return callContext().argsGiven ? TV_NIL : TV_NORMAL;
     }
     return cmdLights(args);
 }
@@ -43,8 +43,8 @@ int lightFunction(tvResbuf* args)
 int rprefFunction(tvResbuf* args)
 {
     if (args != nullptr && args->code == TVT_STR) {
-        callContext.renderFromArgs = true;
-        ScopeGuard clear([] { callContext.renderFromArgs = false; });
+        callContext().renderFromArgs = true;
+        ScopeGuard clear([] { callContext().renderFromArgs = false; });
         int status = rprefCommandLine(args);
         clear.run();
         return status;

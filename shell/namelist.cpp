@@ -141,10 +141,10 @@ int returnNameList(const tvResbuf* list)
         *tail = copy;
         tail = &copy->next;
     }
-    if (callContext.inApiCall) {
-        if (callContext.apiResult != nullptr) {
-            tvutRelRb(*callContext.apiResult);
-            *callContext.apiResult = names;
+    if (callContext().inApiCall) {
+        if (callContext().apiResult != nullptr) {
+            tvutRelRb(*callContext().apiResult);
+            *callContext().apiResult = names;
         } else {
             tvutRelRb(names);
         }

@@ -14,11 +14,11 @@
 int renderRoad(tvResbuf* args)
 {
     if (isPaperSpace(true))
-        return callContext.argsGiven ? TV_NIL : TV_NORMAL;
-    callContext.renderFromArgs = callContext.argsGiven;
-    ScopeGuard fromArgsOff([] { callContext.renderFromArgs = false; });
+        return callContext().argsGiven ? TV_NIL : TV_NORMAL;
+    callContext().renderFromArgs = callContext().argsGiven;
+    ScopeGuard fromArgsOff([] { callContext().renderFromArgs = false; });
 
-    if (callContext.argsGiven) {
+    if (callContext().argsGiven) {
         double crop[4] = {0, 0, 0, 0};
         int status = renderParseArgs(args, crop);
         if (status != TV_NORMAL)

@@ -6,13 +6,23 @@
 #include "shell/msgprint.h"
 #include "shell/strings.h"
 
-int renderUpdateMode = 2;
-int renderUpdateKeptMode = 2;
+namespace {
+int mode = renderUpdateNever;
+int keptMode = renderUpdateNever;
+}  // namespace
+
+int renderUpdateMode() { return mode; }
+
+void setRenderUpdateMode(int m) { mode = m; }
+
+int renderUpdateKeptMode() { return keptMode; }
+
+void setRenderUpdateKeptMode(int m) { keptMode = m; }
 
 int cmdRenderUpdate(tvResbuf* args)
 {
     if (args == nullptr) {
-        renderUpdateMode = 0;
+        mode = renderUpdateNextOnly;
         return TV_T;
     }
     if (args->code == TVT_STR && args->value.text != nullptr) {
@@ -21,11 +31,11 @@ int cmdRenderUpdate(tvResbuf* args)
         strUpperMb(copy.data());
         const char* word = copy.c_str();
         if (std::strcmp(word, "ALWAYS") == 0) {
-            renderUpdateMode = 1;
+            mode = renderUpdateAlways;
             return TV_T;
         }
         if (std::strcmp(word, "OFF") == 0 || std::strcmp(word, "NOTNEXT") == 0) {
-            renderUpdateMode = 2;
+            mode = renderUpdateNever;
             return TV_T;
         }
     }

@@ -5,7 +5,17 @@
 
 #include "tv/tvcore.h"
 
-extern int renderUpdateMode;
-extern int renderUpdateKeptMode;
+enum RenderUpdateMode {
+    renderUpdateNextOnly = 0,
+    renderUpdateAlways = 1,
+    renderUpdateNever = 2,
+    renderUpdateForcedOnce = 3,
+};
+
+int renderUpdateMode();
+void setRenderUpdateMode(int mode);
+// The mode that the forced update of mode 3 replaced, back after it.
+int renderUpdateKeptMode();
+void setRenderUpdateKeptMode(int mode);
 
 int cmdRenderUpdate(tvResbuf* args);

@@ -34,7 +34,7 @@ int rcCheck(int status)
 {
     if (status == TV_NORMAL)
         return 1;
-    if (!callContext.inApiCall)
+    if (!callContext().inApiCall)
         reportHostErrno();
     return 0;
 }
@@ -71,7 +71,7 @@ void abortCommand() { abortToRecoveryPoint(0); }
 
 void printAlert(const char* text)
 {
-    if (callContext.argsGiven)
+    if (callContext().argsGiven)
         tvutPrintf("ALERT: %s\n", text != nullptr ? text : "");
     else
         tvedAlert(text != nullptr ? text : "");

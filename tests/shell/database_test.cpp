@@ -138,11 +138,13 @@ TEST_F(Database, Extents)
     expectBox(box, {-2, 0, -1, 7, 7, 5});
     // Without a selection the scene box is the drawing's.
     getSceneExtents(nullptr);
-    expectBox(&sceneBox[0][0], {-2, 0, -1, 7, 7, 5});
+    sceneBoxGet(box);
+    expectBox(box, {-2, 0, -1, 7, 7, 5});
     const double p[3] = {-5, 0, 0}, q[3] = {1, 11, 1};
     // Grown to x -5..7, y 0..11, z -1..5.
     EXPECT_DOUBLE_EQ(sceneDiagonal(p, q), std::sqrt(12.0 * 12.0 + 11.0 * 11.0 + 6.0 * 6.0));
-    expectBox(&sceneBox[0][0], {-2, 0, -1, 7, 7, 5});
+    sceneBoxGet(box);
+    expectBox(box, {-2, 0, -1, 7, 7, 5});
 }
 
 TEST_F(Database, DropUnwritableEntities)

@@ -46,11 +46,11 @@ TEST_F(Dispatch, RenderUpdateArguments)
         {"#5", TV_NIL, -1},
     };
     for (const Case& c : cases) {
-        renderUpdateMode = -1;
+        setRenderUpdateMode(-1);
         tvResbuf* args = c.word == nullptr ? nullptr : c.word[0] == '#' ? number(5) : text(c.word);
         transcript.clear();
         EXPECT_EQ(dispatch(153, args), c.status) << (c.word ? c.word : "none");
-        EXPECT_EQ(renderUpdateMode, c.mode) << (c.word ? c.word : "none");
+        EXPECT_EQ(renderUpdateMode(), c.mode) << (c.word ? c.word : "none");
         EXPECT_EQ(has("RENDERUPDATE takes one of the words"), c.status == TV_NIL);
         tvutRelRb(args);
     }
@@ -79,8 +79,8 @@ TEST_F(Dispatch, ApiCallAnswersWithoutHostValue)
     tvResbuf* args = text("notnext");
     EXPECT_EQ(apiEntryPoint(19, args, nullptr), 0);
     tvutRelRb(args);
-    EXPECT_EQ(renderUpdateMode, 2);
-    EXPECT_FALSE(callContext.inApiCall);
+    EXPECT_EQ(renderUpdateMode(), 2);
+    EXPECT_FALSE(callContext().inApiCall);
 }
 
 TEST_F(Dispatch, BracketClosesAfterAnAbort)
@@ -150,8 +150,8 @@ TEST_F(Dispatch, ApiCodes)
     EXPECT_EQ(apiEntryPoint(21, args, nullptr), 0);
     EXPECT_EQ(apiEntryPoint(21, args, nullptr), 0);
     tvutRelRb(args);
-    EXPECT_FALSE(callContext.inApiCall);
-    EXPECT_EQ(callContext.apiResult, nullptr);
+    EXPECT_FALSE(callContext().inApiCall);
+    EXPECT_EQ(callContext().apiResult, nullptr);
 }
 
 TEST_F(Dispatch, NormalisedNames)

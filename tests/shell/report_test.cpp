@@ -46,9 +46,9 @@ TEST_F(Report, RcCheckIsSilentInApiCalls)
     EXPECT_EQ(answer, 0);
     EXPECT_EQ(transcript, "There is no such system variable.\n");
     transcript.clear();
-    callContext.inApiCall = true;
+    callContext().inApiCall = true;
     ASSERT_TRUE(runProtected([&] { answer = rcCheck(TV_ERROR); }));
-    callContext.inApiCall = false;
+    callContext().inApiCall = false;
     EXPECT_EQ(answer, 0);
     EXPECT_EQ(transcript, "");
     EXPECT_EQ(rcCheck(TV_NORMAL), 1);
@@ -79,9 +79,9 @@ TEST_F(Report, InternalErrorShownOnceEndsEveryCall)
 
 TEST_F(Report, AlertInArgumentForm)
 {
-    callContext.argsGiven = true;
+    callContext().argsGiven = true;
     printAlert("look");
-    callContext.argsGiven = false;
+    callContext().argsGiven = false;
     EXPECT_EQ(transcript, "ALERT: look\n");
     transcript.clear();
     printAlert("boxed");

@@ -241,14 +241,14 @@ TEST_F(ResultBuffers, NameListRecordsAndResults)
 
     // In a programmatic call the names go to the result slot.
     tvResbuf* slot = tvutBuildList(TVT_STR, "stale", 0);
-    callContext.inApiCall = true;
-    callContext.apiResult = &slot;
+    callContext().inApiCall = true;
+    callContext().apiResult = &slot;
     EXPECT_EQ(returnNameList(list), TV_NONE);
     EXPECT_EQ(texts(slot), (Texts{"DUSK", "NOON"}));
     EXPECT_EQ(returnNameList(nullptr), TV_NONE);
     EXPECT_EQ(slot, nullptr);
-    callContext.inApiCall = false;
-    callContext.apiResult = nullptr;
+    callContext().inApiCall = false;
+    callContext().apiResult = nullptr;
     // Outside a function call the host refuses the value.
     EXPECT_EQ(returnNameList(list), TV_ERROR);
 

@@ -1,0 +1,7 @@
+#include "shell/callcontext.h"
+
+namespace {
+CallContext context;
+}
+
+CallContext& callContext() { return context; }
