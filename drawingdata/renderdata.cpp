@@ -67,19 +67,19 @@ int renderInitDrawing() { return functionNotAvailable(120); }
 
 void filterNotRenderBlocks(tvResbuf** filter)
 {
-    *filter = tvutBuildList(-4,
+    *filter = tvutBuildList(TVG_OPERATOR,
                             "<NOT",
-                            -4,
+                            TVG_OPERATOR,
                             "<AND",
-                            0,
+                            TVG_TYPE,
                             "INSERT",
-                            2,
+                            TVG_NAME,
                             "DIRECT,OVERHEAD,SH_SPOT,RM_SDB,RM_RCB,LMV_RENDER,LMV_GLOBAL",
-                            -4,
+                            TVG_OPERATOR,
                             "AND>",
-                            -4,
+                            TVG_OPERATOR,
                             "NOT>",
-                            67,
+                            TVG_SPACE,
                             0,
                             0);
 }

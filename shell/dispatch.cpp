@@ -87,12 +87,12 @@ bool drawingDataIsCurrent(const tvdsName* entity)
     tvutRelRb(apps);
     bool current = false;
     const tvResbuf* item = list;
-    while (item != nullptr && item->code != -3)
+    while (item != nullptr && item->code != TVG_XDATA)
         item = item->next;
     // After the marker: the application name, one more item, then the version.
     for (int step = 0; step < 3 && item != nullptr; ++step)
         item = item->next;
-    if (item != nullptr && item->code == 1070)
+    if (item != nullptr && item->code == TVG_XD_INT16)
         current = item->value.i16 == currentDataVersion;
     tvutRelRb(list);
     return current;

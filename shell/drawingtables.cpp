@@ -52,7 +52,7 @@ tvResbuf* findModelView(const char* name)
     tvResbuf* view = tvdbTblSearch("VIEW", name, 0);
     if (view == nullptr)
         return nullptr;
-    const tvResbuf* flags = rbFindCode(70, view);
+    const tvResbuf* flags = rbFindCode(TVG_FLAGS, view);
     if (flags != nullptr && (flags->value.i16 & 1) != 0) {
         tvutRelRb(view);
         return nullptr;

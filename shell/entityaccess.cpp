@@ -82,10 +82,10 @@ int dropUnwritableEntities(const tvdsName* set)
 int setEntityXData(const tvResbuf* entityList)
 {
     const tvResbuf* name = entityList;
-    while (name != nullptr && name->code != -1)
+    while (name != nullptr && name->code != TVG_ENAME)
         name = name->next;
     const tvResbuf* marker = name;
-    while (marker != nullptr && marker->code != -3)
+    while (marker != nullptr && marker->code != TVG_XDATA)
         marker = marker->next;
     if (marker == nullptr)
         return TV_ERROR;

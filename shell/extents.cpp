@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "drawingdata/prefcodes.h"
 #include "pipeline/pipeline.h"
 #include "shell/entityaccess.h"
 #include "tv/tved.h"
@@ -10,9 +11,6 @@
 namespace {
 
 double sceneBox[2][3];
-
-// The preferences' object selection that renders a selection, not all.
-constexpr int selectionAsk = 20;
 
 void readPoint(const char* name, double* point)
 {
@@ -77,7 +75,7 @@ void getSceneExtents(const tvdsName* set)
     double box[6];
     std::copy(&sceneBox[0][0], &sceneBox[0][0] + 6, box);
     int selection = 0;
-    if (set != nullptr && prefReadField(10, &selection) == TV_NORMAL && selection == selectionAsk)
+    if (set != nullptr && prefReadField(prefObjectSelection, &selection) == TV_NORMAL && selection == selectionAsk)
         getSelectionExtents(set, box);
     else
         getDrawingExtents(box);

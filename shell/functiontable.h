@@ -49,9 +49,9 @@ enum ApiCode {
 using FunctionHandler = int (*)(tvResbuf* args);
 
 struct FunctionTableEntry {
-    const char* globalName;  // null: not host-callable
-    int localNameMessage;    // set 83; 0 when not host-callable
-    int functionCode;        // fnNone: the API code runs the handler itself
+    const char* globalName;   // null: not host-callable
+    int localNameMessage;     // set 83; 0 when not host-callable
+    int functionCode;         // fnNone: the API code runs the handler itself
     FunctionHandler handler;  // null: no handler takes the code (message 83/15)
     int apiCode;              // apiNone: not reachable by the numbered entry
 };

@@ -76,11 +76,11 @@ tvResbuf* nameListAddRecord(tvResbuf** list, const tvResbuf* entity)
     const tvResbuf* name = nullptr;
     bool inXData = false;
     for (const tvResbuf* item = entity; item != nullptr; item = item->next) {
-        if (item->code == -3)
+        if (item->code == TVG_XDATA)
             inXData = true;
-        else if (!inXData && item->code == 5 && handle == nullptr)
+        else if (!inXData && item->code == TVG_HANDLE && handle == nullptr)
             handle = item;
-        else if (inXData && item->code == 1000) {
+        else if (inXData && item->code == TVG_XD_STRING) {
             name = item;
             break;
         }

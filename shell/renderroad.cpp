@@ -1,6 +1,7 @@
 // The render road of function 1004: arguments or the interactive form, the
 // statistics timer, the scene step, file output, and the renderer of the
 // preferences' type.
+#include "drawingdata/prefcodes.h"
 #include "output/output.h"
 #include "pipeline/pipeline.h"
 #include "shell/callcontext.h"
@@ -42,8 +43,8 @@ int renderRoad(tvResbuf* args)
 
     int rendererType = 0;
     char* sceneName = nullptr;
-    prefReadField(5, &rendererType);
-    prefReadField(9, &sceneName);
+    prefReadField(prefRendererType, &rendererType);
+    prefReadField(prefSceneName, &sceneName);
     int status = renderMain(sceneName);
     rendFreeNull(&sceneName);
 
@@ -54,11 +55,11 @@ int renderRoad(tvResbuf* args)
     statStamp();
     renderUpdateStep();
     switch (rendererType) {
-    case 30: renderBasic(); break;
-    case 50: renderWithKit(0); break;
-    case 60: renderWithKit(1); break;
-    case 80: renderHostFrame(); break;
-    case 40: break;
+    case rendererBasic: renderBasic(); break;
+    case rendererScanLine: renderWithKit(0); break;
+    case rendererRayTracer: renderWithKit(1); break;
+    case rendererHostGraphics: renderHostFrame(); break;
+    case rendererQuick: break;
     default:
         msgPrint(83, 11);
         status = TV_ERROR;

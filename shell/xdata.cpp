@@ -10,7 +10,7 @@ int missingCode = 0;
 
 bool isBrace(const tvResbuf* item, const char* brace)
 {
-    return item->code == 1002 && item->value.text != nullptr && std::strcmp(item->value.text, brace) == 0;
+    return item->code == TVG_XD_CONTROL && item->value.text != nullptr && std::strcmp(item->value.text, brace) == 0;
 }
 
 bool hasText(const tvResbuf* item, int code, const char* text)
@@ -52,7 +52,10 @@ tvResbuf* xdSkipToGroup(int code, const char* text, tvResbuf* item)
     return const_cast<tvResbuf*>(xdSkipToGroup(code, text, static_cast<const tvResbuf*>(item)));
 }
 
-const tvResbuf* xdSkipBraces(const tvResbuf* item) { return xdSkipToGroup(1002, "}", xdSkipToGroup(1002, "{", item)); }
+const tvResbuf* xdSkipBraces(const tvResbuf* item)
+{
+    return xdSkipToGroup(TVG_XD_CONTROL, "}", xdSkipToGroup(TVG_XD_CONTROL, "{", item));
+}
 
 tvResbuf* xdSkipBraces(tvResbuf* item)
 {
