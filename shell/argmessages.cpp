@@ -155,38 +155,30 @@ const std::string& rangeWord(bool outside)
     return outside ? notInside : inside;
 }
 
-}  // namespace
-
-int checkIntRange(long v, long lo, long hi, int kind)
+// The range message: 14/31 for integers, 14/32 for reals, with the
+// bounds the interval kind leaves open shown as the type's extremes.
+template <class T> int checkRange(T v, T lo, T hi, int kind, int message, T lowest, T highest)
 {
     Shown s = classify(v, lo, hi, kind);
     if (s.pass)
         return 1;
     msgPrint(14, 5);
     msgPrint(14,
-             31,
+             message,
              v,
              rangeWord(s.outside),
              s.lowOpen ? "(" : "[",
-             s.lowUnbounded ? -32768L : lo,
-             s.highUnbounded ? 32767L : hi,
+             s.lowUnbounded ? lowest : lo,
+             s.highUnbounded ? highest : hi,
              s.highOpen ? ")" : "]");
     return 0;
 }
 
+}  // namespace
+
+int checkIntRange(long v, long lo, long hi, int kind) { return checkRange(v, lo, hi, kind, 31, -32768L, 32767L); }
+
 int checkRealRange(double v, double lo, double hi, int kind)
 {
-    Shown s = classify(v, lo, hi, kind);
-    if (s.pass)
-        return 1;
-    msgPrint(14, 5);
-    msgPrint(14,
-             32,
-             v,
-             rangeWord(s.outside),
-             s.lowOpen ? "(" : "[",
-             s.lowUnbounded ? -DBL_MAX : lo,
-             s.highUnbounded ? DBL_MAX : hi,
-             s.highOpen ? ")" : "]");
-    return 0;
+    return checkRange(v, lo, hi, kind, 32, -DBL_MAX, DBL_MAX);
 }

@@ -62,30 +62,28 @@ void copyName(char* out, const char* in)
     out[n] = '\0';
 }
 
+// The first row whose key holds value; none names no row.
+const FunctionTableEntry* findRow(int FunctionTableEntry::*key, int value, int none)
+{
+    if (value == none)
+        return nullptr;
+    for (const FunctionTableEntry& row : functionTable)
+        if (row.*key == value)
+            return &row;
+    return nullptr;
+}
+
 }  // namespace
 
 int functionTableCount() { return hostFunctionCount; }
 
 const FunctionTableEntry& functionAt(int i) { return functionTable[i]; }
 
-const FunctionTableEntry* functionByCode(int code)
-{
-    if (code == fnNone)
-        return nullptr;
-    for (const FunctionTableEntry& row : functionTable)
-        if (row.functionCode == code)
-            return &row;
-    return nullptr;
-}
+const FunctionTableEntry* functionByCode(int code) { return findRow(&FunctionTableEntry::functionCode, code, fnNone); }
 
 const FunctionTableEntry* functionByApiCode(int apiCode)
 {
-    if (apiCode == apiNone)
-        return nullptr;
-    for (const FunctionTableEntry& row : functionTable)
-        if (row.apiCode == apiCode)
-            return &row;
-    return nullptr;
+    return findRow(&FunctionTableEntry::apiCode, apiCode, apiNone);
 }
 
 void normaliseCommandName(char* name)
