@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "kit/core/render/render.h"
+#include "kit/core/render/renderer.h"
 #include "kit/core/system/memory.h"
 #include "kit/procs/params.h"
 #include "kit/procs/proc.h"

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "kit/core/render/render.h"
+#include "kit/core/render/renderer.h"
 #include "kit/core/system/params.h"
 #include "kit/core/system/status.h"
 #include "kit/core/system/tokens.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "kit/core/render/camera.h"
-#include "kit/core/render/render.h"
+#include "kit/core/render/renderer.h"
 #include "kit/core/system/vector.h"
 #include "kit/procs/shading_context.h"
 

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "kit/core/prims/instance.h"
-#include "kit/core/render/render.h"
+#include "kit/core/render/renderer.h"
 #include "kit/core/render/vertex.h"
 #include "kit/core/system/status.h"
 #include "kit/procs/proc.h"

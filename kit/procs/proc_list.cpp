@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "kit/core/render/render.h"
+#include "kit/core/render/renderer.h"
 #include "kit/core/system/numeric.h"
 #include "kit/core/system/status.h"
 #include "kit/procs/descriptor.h"

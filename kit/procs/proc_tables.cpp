@@ -1,6 +1,6 @@
 #include "kit/procs/proc_tables.h"
 
-#include "kit/core/render/render.h"
+#include "kit/core/render/renderer.h"
 #include "kit/procs/proc.h"
 #include "kit/tables/context.h"
 #include "kit/tables/registry.h"

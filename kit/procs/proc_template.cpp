@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "kit/core/render/render.h"
+#include "kit/core/render/renderer.h"
 #include "kit/core/system/status.h"
 
 int32_t templateCreate(ProcInstance* p, const ProcTemplate& t)

@@ -11,7 +11,7 @@
 #include "kit/core/prims/primitives.h"
 #include "kit/core/prims/ray.h"
 #include "kit/core/prims/scene.h"
-#include "kit/core/render/render.h"
+#include "kit/core/render/renderer.h"
 #include "kit/core/render/renderers.h"
 #include "kit/core/system/status.h"
 #include "kit/core/system/vector.h"

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "kit/core/render/render.h"
+#include "kit/core/render/renderer.h"
 #include "kit/core/system/memory.h"
 #include "kit/core/system/status.h"
 #include "kit/procs/proc.h"

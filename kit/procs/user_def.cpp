@@ -6,7 +6,7 @@
 #include <cstring>
 #include <iterator>
 
-#include "kit/core/render/render.h"
+#include "kit/core/render/renderer.h"
 #include "kit/core/system/status.h"
 #include "kit/core/system/vector.h"
 #include "kit/procs/proc_list.h"

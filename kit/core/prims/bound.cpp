@@ -12,7 +12,7 @@
 #include "kit/core/prims/primitives.h"
 #include "kit/core/render/clip.h"
 #include "kit/core/render/clip_interp.h"
-#include "kit/core/render/render.h"
+#include "kit/core/render/renderer.h"
 #include "kit/core/system/memory.h"
 #include "kit/core/system/status.h"
 #include "kit/core/system/vector.h"

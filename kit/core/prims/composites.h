@@ -11,7 +11,7 @@
 
 #include "kit/core/prims/bound.h"
 #include "kit/core/prims/primitives.h"
-#include "kit/core/render/render.h"
+#include "kit/core/render/renderer.h"
 
 // Class-specific primitive flags that the ray walks of bounding boxes and
 // SS objects look at.

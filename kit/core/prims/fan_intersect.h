@@ -8,7 +8,7 @@
 
 #include "kit/core/prims/primitives.h"
 #include "kit/core/prims/ray.h"
-#include "kit/core/render/render.h"
+#include "kit/core/render/renderer.h"
 #include "kit/core/system/status.h"
 
 // Rays more nearly parallel to the plane than this never hit it; hits nearer

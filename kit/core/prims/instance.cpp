@@ -8,7 +8,7 @@
 #include "kit/core/prims/composites.h"
 #include "kit/core/prims/poly_list.h"
 #include "kit/core/prims/primitives.h"
-#include "kit/core/render/render.h"
+#include "kit/core/render/renderer.h"
 #include "kit/core/system/status.h"
 #include "kit/tables/context.h"
 

@@ -8,10 +8,10 @@
 
 #include "kit/core/prims/bound.h"
 #include "kit/core/prims/fan_intersect.h"
-#include "kit/core/prims/instance.h"
+#include "kit/core/prims/prim_helpers.h"
 #include "kit/core/render/clip.h"
 #include "kit/core/render/clip_interp.h"
-#include "kit/core/render/render.h"
+#include "kit/core/render/renderer.h"
 #include "kit/core/render/renderers.h"
 #include "kit/core/render/vertex.h"
 #include "kit/core/system/status.h"

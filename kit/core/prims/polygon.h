@@ -6,10 +6,8 @@
 
 #include <cstdint>
 
-#include "kit/core/prims/prim_helpers.h"
 #include "kit/core/prims/primitives.h"
 #include "kit/core/prims/ray.h"
-#include "kit/core/scan/edges.h"
 
 // Polygon flags (class data).
 enum : uint32_t {
@@ -78,6 +76,10 @@ int32_t polyDepthSlopes(VlPrim* prim, float* first, float* second);
 // vertices, each over the polygon's area on its dominant plane (0 when the
 // polygon is seen edge-on there).
 void polyFootprintRatios(VlPolyRender* record, int32_t uvOffset, int32_t stride, const float* normal);
+
+// The scan-line draw slot, which the scan-line renderer defines
+// (poly_scan.cpp): it turns a prepared polygon into edges.
+int32_t polySLRender(VlRenderer* renderer, VlPrim* prim);
 
 constexpr VlPrimClass withPolygonSlots(VlPrimClass c)
 {

@@ -3,7 +3,7 @@
 
 #include "kit/core/prims/bound.h"
 #include "kit/core/prims/fan_intersect.h"
-#include "kit/core/render/render.h"
+#include "kit/core/render/renderer.h"
 #include "kit/core/render/vertex.h"
 #include "kit/core/system/status.h"
 #include "kit/core/system/vector.h"

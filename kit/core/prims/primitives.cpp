@@ -11,7 +11,7 @@
 #include "kit/core/prims/sphere.h"
 #include "kit/core/prims/tri_mesh.h"
 #include "kit/core/ray/ss_object.h"
-#include "kit/core/render/render.h"
+#include "kit/core/render/renderer.h"
 #include "kit/core/system/status.h"
 #include "kit/tables/context.h"
 

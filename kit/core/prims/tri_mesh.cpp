@@ -11,7 +11,7 @@
 #include "kit/core/prims/polygon.h"
 #include "kit/core/render/camera.h"
 #include "kit/core/render/clip.h"
-#include "kit/core/render/render.h"
+#include "kit/core/render/renderer.h"
 #include "kit/core/render/vertex.h"
 #include "kit/core/system/status.h"
 #include "kit/core/system/vector.h"

@@ -9,7 +9,6 @@
 #include "kit/core/prims/instance.h"
 #include "kit/core/prims/prim_helpers.h"
 #include "kit/core/prims/ray.h"
-#include "kit/core/ray/ss_object.h"
 #include "kit/core/system/numeric.h"
 #include "kit/core/system/status.h"
 #include "kit/tables/context.h"

@@ -15,13 +15,14 @@
 #include <cstdio>
 #include <cstring>
 
+#include "kit/core/prims/composites.h"
 #include "kit/core/prims/fan_intersect.h"
 #include "kit/core/prims/instance.h"
 #include "kit/core/prims/ray.h"
 #include "kit/core/prims/tri_mesh.h"
 #include "kit/core/ray/cell_pack.h"
 #include "kit/core/ray/grid.h"
-#include "kit/core/render/render.h"
+#include "kit/core/render/renderer.h"
 #include "kit/core/system/status.h"
 #include "kit/core/system/vector.h"
 #include "kit/tables/context.h"

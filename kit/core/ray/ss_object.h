@@ -8,7 +8,6 @@
 #include <cstdint>
 
 #include "kit/core/prims/bound.h"
-#include "kit/core/prims/composites.h"
 #include "kit/core/prims/primitives.h"
 #include "kit/core/system/matrix.h"
 

@@ -1,8 +1,8 @@
 // Colour combining. The filter forms carry an RGB transmission filter after
 // the colour; every form may be handed the same array for back and result.
-#include <cmath>
+#include "kit/core/render/combine.h"
 
-#include "kit/core/render/render.h"
+#include <cmath>
 
 int32_t combineOver(const float* front, const float* back, float* out)
 {

@@ -1,10 +1,8 @@
 // The depth renderer for shadow maps: creation and destruction.
-#include "kit/core/prims/instance.h"
-#include "kit/core/render/render.h"
+#include "kit/core/render/renderer.h"
 #include "kit/core/render/renderers.h"
 #include "kit/core/system/stats.h"
 #include "kit/core/system/status.h"
-#include "kit/procs/shading_context.h"
 #include "kit/tables/table_cache.h"
 #include "kit/tables/table_options.h"
 

@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "kit/core/prims/primitives.h"
-#include "kit/core/render/render.h"
+#include "kit/core/render/renderer.h"
 #include "kit/core/render/renderers.h"
 #include "kit/core/scan/skeleton.h"
 #include "kit/core/scan/span_edges.h"

@@ -316,6 +316,3 @@ int32_t freeLEN(VlSkeleton* skeleton, void* edge);
 // row's entering and is answered.
 void advanceBands(BandList* active, VlSkeleton* skeleton);
 int32_t enterYSortBucket(VlRenderer* renderer, YSortBucket* bucket, VlSkeleton* skeleton);
-
-// The scan-line draw slot of the polygon class.
-int32_t polySLRender(VlRenderer* renderer, VlPrim* prim);

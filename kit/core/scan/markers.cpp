@@ -7,7 +7,7 @@
 #include "kit/core/prims/bound.h"
 #include "kit/core/prims/instance.h"
 #include "kit/core/prims/primitives.h"
-#include "kit/core/render/render.h"
+#include "kit/core/render/renderer.h"
 #include "kit/core/render/renderers.h"
 #include "kit/core/scan/edges.h"
 #include "kit/core/scan/skeleton.h"

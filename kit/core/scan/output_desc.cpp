@@ -4,9 +4,10 @@
 // depth renderers.
 #include <cstring>
 
-#include "kit/core/render/render.h"
+#include "kit/core/render/renderer.h"
 #include "kit/core/scan/edges.h"
 #include "kit/core/scan/run_builders.h"
+#include "kit/core/scan/scan_loop.h"
 #include "kit/core/scan/skeleton.h"
 #include "kit/core/scan/span_shading.h"
 #include "kit/core/scan/visibility.h"

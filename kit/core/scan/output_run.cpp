@@ -4,8 +4,6 @@
 
 #include <cstring>
 
-#include "kit/core/system/numeric.h"
-
 // ---- Pixel filters ------------------------------------------------------------
 
 namespace {

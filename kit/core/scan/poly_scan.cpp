@@ -7,7 +7,7 @@
 
 #include "kit/core/prims/polygon.h"
 #include "kit/core/render/clip.h"
-#include "kit/core/render/render.h"
+#include "kit/core/render/renderer.h"
 #include "kit/core/scan/edges.h"
 #include "kit/core/scan/skeleton.h"
 #include "kit/core/system/memory.h"

@@ -8,7 +8,25 @@
 
 #include <cstdint>
 
-#include "kit/core/scan/skeleton.h"
+#include "kit/core/scan/output_desc.h"
+
+struct VlBlockEntry;
+struct VlSkeleton;
+
+// The state a run builder keeps between driver calls.
+struct VlRunState {
+    float pending[4];    // coverage-weighted colour of the partial pixel being built
+    int32_t currentRow;  // sample row of the last driver call (-1 after init)
+    int32_t column;      // output column of the next pixel
+    int32_t pieceCount;
+    float coverage[17];  // coverage[i] = i / 16
+    float emit[4];
+    int32_t verticalRow;  // sample row of the vertical stage's last call (-1 after init)
+    int32_t verticalColumn[2];
+    int32_t boundary;                     // mode 4: the current sample row is a shared row
+    int16_t firstRows, lastRows, toggle;  // mode 5
+    int32_t topRow;                       // T - 1: the first sample row a render visits
+};
 
 // The builder of a mode (1..5): init, driver and end.
 struct VlRunBuilder {
@@ -26,7 +44,6 @@ int32_t runStateInit(VlRunState* rs);
 void bldRunNHNV(VlOutputDesc* od, VlSkeleton* sk, const float* colour, int32_t row, int32_t x0, int32_t x1);
 // Mode 1 over count block entries, the first starting at x: bldRunNHNV on
 // each in turn.
-struct VlBlockEntry;
 void bldRunsNHNV(VlOutputDesc* od, VlSkeleton* sk, const VlBlockEntry* entries, int32_t count, int32_t row, int32_t x);
 void bldRunAHNV(VlOutputDesc* od, VlSkeleton* sk, const float* colour, int32_t row, int32_t x0, int32_t x1);
 void bldRunAHSV(VlOutputDesc* od, VlSkeleton* sk, const float* colour, int32_t row, int32_t x0, int32_t x1);

@@ -2,7 +2,9 @@
 // of the grid to the bottom: edges advance and enter, the row is drawn
 // (spans, visibility, shading, runs) and the application hears of every
 // finished output row through its lines callback.
-#include "kit/core/render/render.h"
+#include "kit/core/scan/scan_loop.h"
+
+#include "kit/core/render/renderer.h"
 #include "kit/core/scan/edges.h"
 #include "kit/core/scan/run_builders.h"
 #include "kit/core/scan/skeleton.h"

@@ -7,7 +7,7 @@
 #include "kit/core/prims/primitives.h"
 #include "kit/core/prims/ray.h"
 #include "kit/core/render/clip_interp.h"
-#include "kit/core/render/render.h"
+#include "kit/core/render/renderer.h"
 #include "kit/core/render/renderers.h"
 #include "kit/core/scan/skeleton.h"
 #include "kit/core/scan/span_shading.h"

@@ -12,8 +12,6 @@
 #include "kit/core/scan/visibility.h"
 #include "kit/core/system/stats.h"
 #include "kit/core/system/status.h"
-#include "kit/procs/proc.h"
-#include "kit/procs/proc_list.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "kit/core/render/render.h"
+#include "kit/core/render/renderer.h"
 #include "kit/core/scan/span_shading.h"
 #include "kit/core/system/numeric.h"
 #include "kit/procs/proc.h"

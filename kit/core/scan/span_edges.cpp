@@ -8,7 +8,7 @@
 
 #include "kit/core/prims/polygon.h"
 #include "kit/core/render/clip_interp.h"
-#include "kit/core/render/render.h"
+#include "kit/core/render/renderer.h"
 #include "kit/core/render/vertex.h"
 #include "kit/core/scan/edges.h"
 #include "kit/core/scan/skeleton.h"

@@ -9,7 +9,7 @@
 
 #include "kit/core/prims/polygon.h"
 #include "kit/core/prims/primitives.h"
-#include "kit/core/render/render.h"
+#include "kit/core/render/renderer.h"
 #include "kit/core/scan/skeleton.h"
 #include "kit/core/scan/span.h"
 #include "kit/core/scan/span_shading.h"

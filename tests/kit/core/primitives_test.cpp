@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "kit/core/prims/primitives.h"
-#include "kit/core/render/render.h"
+#include "kit/core/render/renderer.h"
 #include "kit/core/system/status.h"
 #include "kit/tables/context.h"
 

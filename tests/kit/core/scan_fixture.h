@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "kit/core/render/camera.h"
-#include "kit/core/render/render.h"
+#include "kit/core/render/renderer.h"
 #include "kit/core/scan/skeleton.h"
 #include "kit/core/system/status.h"
 #include "kit/tables/context.h"

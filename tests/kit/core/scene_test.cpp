@@ -9,7 +9,9 @@
 
 #include "kit/core/prims/polygon.h"
 #include "kit/core/prims/primitives.h"
+#include "kit/core/render/combine.h"
 #include "kit/core/render/vertex.h"
+#include "kit/core/scan/edges.h"
 #include "kit/core/scan_fixture.h"
 
 namespace {

@@ -6,6 +6,7 @@
 
 #include "kit/core/prims/instance.h"
 #include "kit/core/prims/primitives.h"
+#include "kit/core/render/combine.h"
 #include "kit/core/scan/shade_run.h"
 #include "kit/core/scan/span.h"
 #include "kit/core/scan/span_shading.h"

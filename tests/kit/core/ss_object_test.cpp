@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "composite_support.h"
+#include "kit/core/prims/composites.h"
 #include "kit/core/prims/sphere.h"
 #include "kit/core/ray/cell_pack.h"
 #include "kit/core/ray/grid.h"

@@ -7,7 +7,7 @@
 
 #include "kit/core/prims/instance.h"
 #include "kit/core/prims/primitives.h"
-#include "kit/core/render/render.h"
+#include "kit/core/render/renderer.h"
 #include "kit/core/system/status.h"
 #include "kit/procs/proc.h"
 #include "kit/procs/proc_list.h"

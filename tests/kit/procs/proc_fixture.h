@@ -11,7 +11,7 @@
 #include <memory>
 #include <vector>
 
-#include "kit/core/render/render.h"
+#include "kit/core/render/renderer.h"
 #include "kit/core/system/status.h"
 #include "kit/procs/params.h"
 #include "kit/procs/proc.h"

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "kit/core/prims/polygon.h"
+#include "kit/core/render/combine.h"
 #include "kit/core/system/vector.h"
 #include "trace_support.h"
 
