@@ -7,8 +7,7 @@
 #include <memory>
 
 #include "bench/kit/grid_scene.h"
-#include "kit/core/ray/grid.h"
-#include "kit/core/ray/ss_object.h"
+#include "kit/kit_test_support.h"
 
 namespace {
 

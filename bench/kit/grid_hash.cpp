@@ -15,7 +15,7 @@
 #include <string>
 
 #include "bench/kit/grid_scene.h"
-#include "kit/core/prims/primitives.h"
+#include "kit/kit.h"
 
 namespace {
 

@@ -5,16 +5,7 @@
 #include <cstring>
 #include <random>
 
-#include "kit/core/prims/instance.h"
-#include "kit/core/prims/primitives.h"
-#include "kit/core/prims/scene.h"
-#include "kit/core/prims/tri_mesh.h"
-#include "kit/core/ray/ss_object.h"
-#include "kit/core/render/camera.h"
-#include "kit/core/render/renderer.h"
-#include "kit/core/render/vertex.h"
-#include "kit/procs/proc.h"
-#include "kit/tables/context.h"
+#include "kit/kit_test_support.h"
 
 namespace gridbench {
 namespace {

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "kit/core/prims/ray.h"
+#include "kit/kit.h"
 
 struct VlContext;
 struct VlPrim;

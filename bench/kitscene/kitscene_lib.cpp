@@ -9,14 +9,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "kit/core/prims/polygon.h"
-#include "kit/core/prims/primitives.h"
-#include "kit/core/render/camera.h"
-#include "kit/core/render/combine.h"
-#include "kit/core/render/renderer.h"
-#include "kit/core/render/vertex.h"
-#include "kit/core/scan/skeleton.h"
-#include "kit/tables/context.h"
+#include "kit/kit.h"
+#include "kit/kit_test_support.h"
 
 namespace kitscene {
 
@@ -310,8 +304,7 @@ Result render(const std::vector<Triangle>& tris, const Options& o, Image* image)
         p->flags |= kPrimKitMade;
         res.status = r->addPrim(r, p, box);
     }
-    const VlOutputDesc* od = r->skeleton->od;
-    res.samples = int64_t{od->sampleWidth} * od->sampleHeight;
+    res.samples = rendererSampleCount(r);
     const auto t1 = std::chrono::steady_clock::now();
     res.setupSeconds = seconds(t0, t1);
     if (res.status == 0)
