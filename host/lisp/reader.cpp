@@ -8,6 +8,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "tv/tvhost.h"
+
 namespace tvlisp {
 
 namespace {
@@ -114,23 +116,20 @@ private:
         while (i_ < s_.size() && s_[i_] != '"') {
             char c = s_[i_++];
             if (c == '\\') {
-                if (i_ >= s_.size())
-                    throw Incomplete{};
-                char e = s_[i_++];
-                switch (e) {
-                case 'n': out += '\n'; break;
-                case 'r': out += '\r'; break;
-                case 't': out += '\t'; break;
-                case 'e': out += '\033'; break;
-                default:
-                    if (std::isdigit(static_cast<unsigned char>(e)) && e < '8') {
+                switch (tvhost::readEscape(s_, &i_, &c)) {
+                case tvhost::Escape::Read: out += c; break;
+                case tvhost::Escape::End: throw Incomplete{};
+                case tvhost::Escape::BadHex:
+                case tvhost::Escape::Unknown:
+                    ++i_;
+                    if (c >= '0' && c < '8') {
                         // An octal character code of up to three digits.
-                        int code = e - '0';
+                        int code = c - '0';
                         for (int n = 0; n < 2 && i_ < s_.size() && s_[i_] >= '0' && s_[i_] < '8'; ++n)
                             code = code * 8 + (s_[i_++] - '0');
                         out += static_cast<char>(code);
                     } else {
-                        out += e;
+                        out += c;
                     }
                 }
             } else {

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "tv/tvhost.h"
+
 namespace tvlisp {
 
 Value Value::t()
@@ -132,23 +134,6 @@ std::string printReal(double r)
     return mantissa + buffer;
 }
 
-std::string quoted(const std::string& text)
-{
-    std::string out = "\"";
-    for (char c : text) {
-        switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        case '\033': out += "\\e"; break;
-        default: out += c;
-        }
-    }
-    return out + "\"";
-}
-
 }  // namespace
 
 std::string upperName(const std::string& text)
@@ -170,7 +155,7 @@ std::string show(const Value& value, bool forPrinc)
     case Value::Kind::T: return "T";
     case Value::Kind::Int: return std::to_string(value.integer);
     case Value::Kind::Real: return printReal(value.real);
-    case Value::Kind::Str: return forPrinc ? value.text : quoted(value.text);
+    case Value::Kind::Str: return forPrinc ? value.text : tvhost::quoted(value.text);
     case Value::Kind::Sym: return upperName(value.text);
     case Value::Kind::List: {
         std::string out = "(";

@@ -8,6 +8,7 @@
 
 #include "app/hostapp.h"
 #include "core/hostcore.h"
+#include "core/readers.h"
 #include "dcl/dcl.h"
 #include "tv/kex.h"
 #include "tv/tved.h"
@@ -17,7 +18,7 @@ namespace tvplat {
 namespace {
 
 // A dialog file larger than this is not a dialog file.
-constexpr std::streamoff largestFile = 4 << 20;
+constexpr size_t largestFile = 4 << 20;
 constexpr int deepestInclude = 8;
 
 struct Loaded {
@@ -29,39 +30,19 @@ std::map<int, Loaded> loaded;
 std::unique_ptr<dcl::File> base;
 int nextHandle = 1;
 
-bool readText(const std::string& path, std::string* text, std::string* why)
+bool readText(const std::string& path, std::string* text, Refusal* refusal)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        *why = "can't be read";
-        return false;
-    }
-    in.seekg(0, std::ios::end);
-    std::streamoff size = in.tellg();
-    if (size < 0 || size > largestFile) {
-        *why = "is too large for a dialog file";
-        return false;
-    }
-    in.seekg(0);
-    text->assign(static_cast<size_t>(size), '\0');
-    in.read(text->data(), size);
-    if (!in) {
-        *why = "can't be read";
-        return false;
-    }
-    if (text->find('\0') != std::string::npos) {
-        *why = "is not a text file";
-        return false;
-    }
-    return true;
+    return readFileText(path, largestFile, text, refusal);
 }
 
-void report(const std::string& path, int line, const std::string& message)
+void report(const std::string& path, const Refusal& refusal)
 {
-    if (line > 0)
-        transcriptf("; error: dialog file %s, line %d: %s\n", path.c_str(), line, message.c_str());
-    else
-        transcriptf("; error: dialog file %s %s\n", path.c_str(), message.c_str());
+    transcriptf("; error: %s\n", refusalText("dialog file", path, refusal).c_str());
+}
+
+void report(const std::string& path, const dcl::Error& error)
+{
+    report(path, Refusal{ReadFailure::Form, error.line, error.message});
 }
 
 // Parses a file and, depth first, the files it includes (found beside it
@@ -69,15 +50,16 @@ void report(const std::string& path, int line, const std::string& message)
 bool parseWithIncludes(const std::string& path, int depth, std::vector<std::string>& chain,
                        std::unique_ptr<dcl::File>* out, std::vector<std::unique_ptr<dcl::File>>* included)
 {
-    std::string text, why;
-    if (!readText(path, &text, &why)) {
-        report(path, 0, why);
+    std::string text;
+    Refusal refusal;
+    if (!readText(path, &text, &refusal)) {
+        report(path, refusal);
         return false;
     }
     auto file = std::make_unique<dcl::File>();
     dcl::Error error;
     if (!dcl::parse(text, path, file.get(), &error)) {
-        report(path, error.line, error.message);
+        report(path, error);
         return false;
     }
     chain.push_back(path);
@@ -92,14 +74,14 @@ bool parseWithIncludes(const std::string& path, int depth, std::vector<std::stri
                 found = buffer;
         }
         if (found.empty()) {
-            report(path, 0, "includes " + name + ", which can't be found");
+            report(path, {ReadFailure::Reference, 0, "includes " + name + ", which can't be found"});
             return false;
         }
         bool again = false;
         for (const std::string& p : chain)
             again = again || p == found;
         if (again || depth >= deepestInclude) {
-            report(path, 0, "includes " + name + " within itself");
+            report(path, {ReadFailure::Limit, 0, "includes " + name + " within itself"});
             return false;
         }
         std::unique_ptr<dcl::File> sub;
@@ -118,15 +100,16 @@ const dcl::File* baseDefinitions()
     if (base)
         return base.get();
     std::string path = joinPath(config().programFolder, "base.dcl");
-    std::string text, why;
-    if (!readText(path, &text, &why)) {
-        report(path, 0, why);
+    std::string text;
+    Refusal refusal;
+    if (!readText(path, &text, &refusal)) {
+        report(path, refusal);
         return nullptr;
     }
     auto file = std::make_unique<dcl::File>();
     dcl::Error error;
     if (!dcl::parse(text, path, file.get(), &error) || !dcl::check(*file, {}, &error)) {
-        report(path, error.line, error.message);
+        report(path, error);
         return nullptr;
     }
     base = std::move(file);
@@ -188,12 +171,12 @@ int kex_load_dialog(const char* file, int* handle)
     dcl::Error error;
     for (const auto& f : entry.included) {
         if (!dcl::check(*f, others, &error)) {
-            report(f->path, error.line, error.message);
+            report(f->path, error);
             return TV_ERROR;
         }
     }
     if (!dcl::check(*entry.file, others, &error)) {
-        report(found, error.line, error.message);
+        report(found, error);
         return TV_ERROR;
     }
     *handle = nextHandle++;

@@ -14,6 +14,8 @@
 
 #include "app/hostapp.h"
 #include "core/hostcore.h"
+#include "core/readers.h"
+#include "tv/tvhost.h"
 #include "w32/windows.h"
 
 namespace {
@@ -144,9 +146,16 @@ HKEY newHandle(Key* key, REGSAM access)
     return handle;
 }
 
-bool canRead(REGSAM access) { return (access & KEY_QUERY_VALUE) != 0; }
-
-bool canWrite(REGSAM access) { return (access & KEY_SET_VALUE) != 0; }
+// The key of a handle for a call on its values that needs the right
+// (KEY_QUERY_VALUE to read, KEY_SET_VALUE to write); null with the
+// call's answer otherwise.
+Key* valueKey(HKEY handle, REGSAM right, LONG* status)
+{
+    REGSAM access = 0;
+    Key* key = keyOf(handle, &access);
+    *status = !key ? ERROR_INVALID_HANDLE : !(access & right) ? ERROR_ACCESS_DENIED : ERROR_SUCCESS;
+    return *status == ERROR_SUCCESS ? key : nullptr;
+}
 
 // A value's type and data into the caller's buffer; a buffer too small
 // answers ERROR_MORE_DATA with the size needed.
@@ -170,28 +179,12 @@ LONG copyData(const Value& v, DWORD* type, BYTE* data, DWORD* size)
 
 // ---- the file ------------------------------------------------------------
 
-std::string quote(const std::string& text)
-{
-    std::string out = "\"";
-    for (char c : text) {
-        switch (c) {
-        case '\\': out += "\\\\"; break;
-        case '"': out += "\\\""; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        default: out += c;
-        }
-    }
-    return out + "\"";
-}
-
 std::string valueText(const Value& v)
 {
     bool plainText = v.type == REG_SZ && !v.data.empty() && v.data.back() == 0 &&
                      std::find(v.data.begin(), v.data.end() - 1, 0) == v.data.end() - 1;
     if (plainText)
-        return quote(std::string(v.data.begin(), v.data.end() - 1));
+        return tvhost::quoted(std::string(v.data.begin(), v.data.end() - 1));
     if (v.type == REG_DWORD && v.data.size() == 4) {
         uint32_t d = static_cast<uint32_t>(v.data[0]) | static_cast<uint32_t>(v.data[1]) << 8 |
                      static_cast<uint32_t>(v.data[2]) << 16 | static_cast<uint32_t>(v.data[3]) << 24;
@@ -221,31 +214,35 @@ void writeKey(std::ostream& out, const Key& key)
     if (key.parent && (!key.values.empty() || key.subkeys.empty())) {
         out << "[" << pathOf(&key) << "]\n";
         for (const Value& v : key.values)
-            out << (v.name.empty() ? std::string("@") : quote(v.name)) << "=" << valueText(v) << "\n";
+            out << (v.name.empty() ? std::string("@") : tvhost::quoted(v.name)) << "=" << valueText(v) << "\n";
         out << "\n";
     }
     for (const auto& sub : key.subkeys)
         writeKey(out, *sub);
 }
 
-// Reads a quoted text at pos; false when it does not end.
+// Reads a quoted text at pos; false when it does not end. A backslash
+// before a character that is no escape keeps the character.
 bool unquote(const std::string& line, size_t* pos, std::string* text)
 {
     if (*pos >= line.size() || line[*pos] != '"')
         return false;
     text->clear();
-    for (size_t i = *pos + 1; i < line.size(); ++i) {
-        char c = line[i];
+    for (size_t i = *pos + 1; i < line.size();) {
+        char c = line[i++];
         if (c == '"') {
-            *pos = i + 1;
+            *pos = i;
             return true;
         }
-        if (c == '\\' && i + 1 < line.size()) {
-            char e = line[++i];
-            *text += e == 'n' ? '\n' : e == 'r' ? '\r' : e == 't' ? '\t' : e;
-        } else {
-            *text += c;
+        if (c == '\\') {
+            switch (tvhost::readEscape(line, &i, &c)) {
+            case tvhost::Escape::Read: break;
+            case tvhost::Escape::Unknown:
+            case tvhost::Escape::BadHex: ++i; break;
+            case tvhost::Escape::End: return false;
+            }
         }
+        *text += c;
     }
     return false;
 }
@@ -263,10 +260,9 @@ bool parseValue(const std::string& text, Value* v)
         return true;
     }
     if (text.rfind("dword:", 0) == 0) {
-        std::string digits = text.substr(6);
-        if (digits.size() != 8 || digits.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+        uint32_t d = 0;
+        if (text.size() != 14 || !tvplat::readHex(std::string_view(text).substr(6), 8, &d))
             return false;
-        uint32_t d = static_cast<uint32_t>(std::stoul(digits, nullptr, 16));
         v->type = REG_DWORD;
         v->data = {
             static_cast<BYTE>(d), static_cast<BYTE>(d >> 8), static_cast<BYTE>(d >> 16), static_cast<BYTE>(d >> 24)};
@@ -279,24 +275,20 @@ bool parseValue(const std::string& text, Value* v)
         std::string type = text.substr(4, close - 4);
         if (type.find_first_not_of("0123456789") != std::string::npos || type.size() > 9)
             return false;
+        std::string bytes;
+        if (!tvplat::readHexBytes(std::string_view(text).substr(close + 2), ',', &bytes))
+            return false;
         v->type = static_cast<DWORD>(std::stoul(type));
-        v->data.clear();
-        std::string bytes = text.substr(close + 2);
-        for (size_t i = 0; i < bytes.size();) {
-            if (i + 2 > bytes.size() || !std::isxdigit(static_cast<unsigned char>(bytes[i])) ||
-                !std::isxdigit(static_cast<unsigned char>(bytes[i + 1])))
-                return false;
-            v->data.push_back(static_cast<BYTE>(std::stoul(bytes.substr(i, 2), nullptr, 16)));
-            i += 2;
-            if (i < bytes.size()) {
-                if (bytes[i] != ',')
-                    return false;
-                ++i;
-            }
-        }
+        v->data.assign(bytes.begin(), bytes.end());
         return true;
     }
     return false;
+}
+
+// A line of the file that is not read; the rest of the file still is.
+void warn(const std::string& path, const tvplat::Refusal& refusal)
+{
+    tvplat::transcriptf("; warning: %s\n", tvplat::refusalText("registry file", path, refusal).c_str());
 }
 
 }  // namespace
@@ -340,7 +332,7 @@ void registryLoad(const std::string& path)
                 }
             }
             if (!current)
-                transcriptf("; warning: registry file %s, line %d: not a key\n", path.c_str(), number);
+                warn(path, {tvplat::ReadFailure::Form, number, "not a key"});
             continue;
         }
         Value v;
@@ -353,7 +345,7 @@ void registryLoad(const std::string& path)
         }
         ok = ok && pos < line.size() && line[pos] == '=' && parseValue(line.substr(pos + 1), &v);
         if (!ok) {
-            transcriptf("; warning: registry file %s, line %d: not a value\n", path.c_str(), number);
+            warn(path, {tvplat::ReadFailure::Form, number, "not a value"});
             continue;
         }
         if (Value* old = current->value(v.name))
@@ -421,12 +413,10 @@ LONG RegOpenKeyExA(HKEY parent, const char* subKey, DWORD, REGSAM access, HKEY* 
 
 LONG RegSetValueExA(HKEY handle, const char* valueName, DWORD, DWORD type, const BYTE* data, DWORD size)
 {
-    REGSAM access = 0;
-    Key* key = keyOf(handle, &access);
+    LONG status = ERROR_SUCCESS;
+    Key* key = valueKey(handle, KEY_SET_VALUE, &status);
     if (!key)
-        return ERROR_INVALID_HANDLE;
-    if (!canWrite(access))
-        return ERROR_ACCESS_DENIED;
+        return status;
     if (!data && size)
         return ERROR_INVALID_PARAMETER;
     std::string name = valueName ? valueName : "";
@@ -445,12 +435,10 @@ LONG RegSetValueExA(HKEY handle, const char* valueName, DWORD, DWORD type, const
 
 LONG RegQueryValueExA(HKEY handle, const char* valueName, DWORD*, DWORD* type, BYTE* data, DWORD* size)
 {
-    REGSAM access = 0;
-    Key* key = keyOf(handle, &access);
+    LONG status = ERROR_SUCCESS;
+    Key* key = valueKey(handle, KEY_QUERY_VALUE, &status);
     if (!key)
-        return ERROR_INVALID_HANDLE;
-    if (!canRead(access))
-        return ERROR_ACCESS_DENIED;
+        return status;
     Value* v = key->value(valueName ? valueName : "");
     if (!v)
         return ERROR_FILE_NOT_FOUND;
@@ -460,12 +448,10 @@ LONG RegQueryValueExA(HKEY handle, const char* valueName, DWORD*, DWORD* type, B
 LONG RegEnumValueA(HKEY handle, DWORD index, char* valueName, DWORD* valueNameSize, DWORD*, DWORD* type, BYTE* data,
                    DWORD* dataSize)
 {
-    REGSAM access = 0;
-    Key* key = keyOf(handle, &access);
+    LONG status = ERROR_SUCCESS;
+    Key* key = valueKey(handle, KEY_QUERY_VALUE, &status);
     if (!key)
-        return ERROR_INVALID_HANDLE;
-    if (!canRead(access))
-        return ERROR_ACCESS_DENIED;
+        return status;
     if (index >= key->values.size())
         return ERROR_NO_MORE_ITEMS;
     const Value& v = key->values[index];
@@ -481,12 +467,10 @@ LONG RegEnumValueA(HKEY handle, DWORD index, char* valueName, DWORD* valueNameSi
 
 LONG RegDeleteValueA(HKEY handle, const char* valueName)
 {
-    REGSAM access = 0;
-    Key* key = keyOf(handle, &access);
+    LONG status = ERROR_SUCCESS;
+    Key* key = valueKey(handle, KEY_SET_VALUE, &status);
     if (!key)
-        return ERROR_INVALID_HANDLE;
-    if (!canWrite(access))
-        return ERROR_ACCESS_DENIED;
+        return status;
     std::string name = valueName ? valueName : "";
     auto it =
         std::find_if(key->values.begin(), key->values.end(), [&](const Value& v) { return equalNoCase(v.name, name); });

@@ -60,6 +60,21 @@ TEST(Reader, ReadsAndPrintsAsTheHostShowsValues)
         EXPECT_EQ(readPrint(c.in), c.out) << c.in;
 }
 
+// Texts print in the one quoted form of the host's files and read back
+// whole; the language's own octal escapes still read.
+TEST(Reader, TextsPrintInTheHostsQuotedFormAndReadBack)
+{
+    std::string odd = "a\"b\\c\n\r\t\x1b\x01\x7f\xc3\xa9 z";
+    const std::string form = "\"a\\\"b\\\\c\\n\\r\\t\\e\\x01\\x7F\xc3\xa9 z\"";
+    EXPECT_EQ(tvlisp::print(Value::string(odd)), form);
+    tvlisp::ReadResult r = tvlisp::read(form);
+    ASSERT_EQ(r.status, tvlisp::ReadResult::Done) << r.error;
+    ASSERT_EQ(r.values.size(), 1u);
+    EXPECT_EQ(r.values[0].text, odd);
+    EXPECT_EQ(readPrint("\"\\101\\x42\\q\\x4\""), "\"ABqx4\"");
+    EXPECT_EQ(readPrint("\"\\x4"), "<incomplete>");
+}
+
 TEST(Reader, DeepNestingIsRefused)
 {
     std::string text(1000, '(');

@@ -14,6 +14,7 @@
 #include "tv/tvdb.h"
 #include "tv/tved.h"
 #include "tv/tvut.h"
+#include "w32/windows.h"
 
 namespace {
 
@@ -615,6 +616,68 @@ TEST_F(DrawingTest, DamagedDrawingFilesAreRefusedWithTheLine)
     EXPECT_NE(error.find("bad.tvds, line 2"), std::string::npos) << error;
     tvdsName kept{};
     EXPECT_EQ(tvdbEntLast(&kept), TV_NORMAL);
+}
+
+// Every control character, the quote and the backslash, as the one quoted
+// form of the host's files writes them, read back by the drawing file
+// and the registry file alike; hexadecimal bytes and handles of either
+// case read one way.
+TEST_F(DrawingTest, TextsAndHexadecimalFormsReadOneWayInEveryFile)
+{
+    std::string odd = "a\"b\\c\n\r\t\x1b\x01\x7f\xc3\xa9 z";
+    const std::string form = "\"a\\\"b\\\\c\\n\\r\\t\\e\\x01\\x7F\xc3\xa9 z\"";
+    EXPECT_EQ(tvhost::quoted(odd), form);
+
+    const std::string app =
+        "(tvdrawing 1 (tables (APPID ((2 . \"TST\"))))\n (entities\n  ((0 . \"TEXT\") (10 0 0 0) (40 . 1.0) ";
+    std::string drawing = app + "(5 . \"2f\") (1 . " + form + ") (-3 (\"TST\" (1004 . \"00ff7Fa0\"))))))\n";
+    std::string canonical, error;
+    ASSERT_TRUE(tvhost::readDrawingText(drawing, &canonical, &error)) << error;
+    EXPECT_NE(canonical.find("(1 . " + form + ")"), std::string::npos) << canonical;
+    EXPECT_NE(canonical.find("(5 . \"2F\")"), std::string::npos) << canonical;
+    EXPECT_NE(canonical.find("(1004 . \"00FF7FA0\")"), std::string::npos) << canonical;
+    struct Case {
+        const char* groups;
+        const char* message;
+    } refused[] = {
+        {"(1 . \"\\x4\")", "\\x takes two hexadecimal digits"},
+        {"(1 . \"\\xG0\")", "\\x takes two hexadecimal digits"},
+        {"(-3 (\"TST\" (1004 . \"0g\")))", "group 1004 takes hexadecimal bytes"},
+        {"(-3 (\"TST\" (1004 . \"abc\")))", "group 1004 takes hexadecimal bytes"},
+        {"(5 . \"+1\")", "\"+1\" is not a handle"},
+        {"(5 . \"123456789\")", "a handle is a text of 1 to 8"},
+    };
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.groups);
+        std::string text = app + c.groups + ")))";
+        EXPECT_FALSE(tvhost::readDrawingText(text, &canonical, &error));
+        std::string expected = "line 3: " + std::string(c.message);
+        EXPECT_EQ(error.substr(0, expected.size()), expected) << error;
+    }
+
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Texts", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    ASSERT_EQ(RegSetValueExA(key,
+                             odd.c_str(),
+                             0,
+                             REG_SZ,
+                             reinterpret_cast<const BYTE*>(odd.c_str()),
+                             static_cast<DWORD>(odd.size() + 1)),
+              ERROR_SUCCESS);
+    ASSERT_EQ(RegCloseKey(key), ERROR_SUCCESS);
+    std::ifstream in(root / "profile" / "registry.txt");
+    std::stringstream file;
+    file << in.rdbuf();
+    EXPECT_NE(file.str().find(form + "=" + form + "\n"), std::string::npos) << file.str();
+    tvhost::stop();
+    startHost();
+    ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Texts", 0, KEY_READ, &key), ERROR_SUCCESS);
+    char value[64] = {};
+    DWORD size = sizeof value, type = 0;
+    ASSERT_EQ(RegQueryValueExA(key, odd.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(value), &size), ERROR_SUCCESS);
+    RegCloseKey(key);
+    EXPECT_EQ(std::string(value), odd);
 }
 
 TEST_F(DrawingTest, PointsMoveBetweenTheWorldTheUcsAndAnEntitysSystem)

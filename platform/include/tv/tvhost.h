@@ -131,6 +131,18 @@ bool saveDrawing(const std::string& path, std::string* error);
 bool readDrawingText(const std::string& text, std::string* canonical, std::string* error);
 bool loadDrawing(const std::string& path, std::string* error);
 
+// ---- texts in the host's files and its language --------------------------------------
+// A text in double quotes as the drawing file, the registry file and the
+// host's language write it: \" \\ \n \r \t \e (escape) and \xHH for the
+// other control characters; every other byte as it is.
+std::string quoted(std::string_view text);
+// Reads the escape that follows a backslash at text[*at] and moves past it.
+// Unknown: a character that is no escape of the form; BadHex: \x without
+// two hexadecimal digits (both leave the character in c and do not move
+// past it); End: the text ends.
+enum class Escape { Read, Unknown, BadHex, End };
+Escape readEscape(std::string_view text, size_t* at, char* c);
+
 // ---- answers for the input calls ---------------------------------------------------
 struct Answer {
     enum Kind {

@@ -1,19 +1,7 @@
-// The host's text drawing format: an s-expression of every object's
-// groups, one object a line, in a fixed order so that saved drawings
-// compare line by line and a second save is the same file. Reals are
-// written in their shortest form that reads back equal.
-//
-//   (tvdrawing 1
-//    (header (CLAYER . "0") ... (HANDSEED . "2F"))
-//    (tables (LAYER ((5 . "2") (2 . "0") (62 . 7) (70 . 0)) ...) (STYLE ...) ...)
-//    (blocks (block ((5 . "30") (2 . "DIRECT") (10 0.0 0.0 0.0) (70 . 2)) entity ...) ...)
-//    (entities ((0 . "3DFACE") (5 . "40") (8 . "0") (10 0.0 0.0 0.0) ...)
-//              ((0 . "POLYLINE") (5 . "50") ... (sub ((0 . "VERTEX") ...) ...)))
-//    (paper-entities ...)
-//    (objects (named . "C") (dictionary (5 . "C") (entries ("KEY" . "60")) (-3 ...)) ...))
-//
-// The reader takes outside input: every size, depth, number and reference
-// is checked, and a refusal names the line.
+// The drawing file's reader. It takes outside input: every size, depth,
+// number and reference is checked, and a refusal names the line. The text
+// is read into a tree of nodes first (Parser), then loaded section by
+// section into a drawing of its own (Loader).
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -23,8 +11,11 @@
 
 #include "core/hostcore.h"
 #include "core/rbkind.h"
+#include "core/readers.h"
 #include "core/sysvars.h"
 #include "db/database.h"
+#include "db/drawingfile.h"
+#include "tv/tvhost.h"
 #include "tv/tvut.h"
 
 namespace tvplat {
@@ -33,248 +24,10 @@ bool validSymbolName(const std::string& name);
 
 namespace {
 
-// The drawing variables a drawing file keeps, in the order written.
-const char* const headerVars[] = {
-    "CLAYER",    "TEXTSTYLE", "HANDLES", "TILEMODE", "CVPORT",   "LUNITS",     "LUPREC", "FACETRES", "SPLINESEGS",
-    "REGENMODE", "BLIPMODE",  "ATTMODE", "LIMCHECK", "GRIDMODE", "UCSNAME",    "UCSORG", "UCSXDIR",  "UCSYDIR",
-    "VIEWMODE",  "VIEWCTR",   "VIEWDIR", "TARGET",   "VIEWSIZE", "LENSLENGTH", "FRONTZ", "BACKZ",    "VIEWTWIST",
-};
-
 constexpr size_t largestFile = size_t(1) << 30;
 constexpr size_t longestString = 65535;
+constexpr size_t longestWord = 64;
 constexpr int deepest = 32;
-
-// ---- writing ----
-
-std::string realText(double value)
-{
-    char buffer[64];
-    auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    std::string text(buffer, result.ptr);
-    if (text.find_first_of(".en") == std::string::npos)
-        text += ".0";
-    return text;
-}
-
-std::string quoted(const std::string& text)
-{
-    std::string out = "\"";
-    for (unsigned char c : text) {
-        switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        default:
-            if (c < 32 || c == 127) {
-                char buffer[8];
-                std::snprintf(buffer, sizeof buffer, "\\x%02X", c);
-                out += buffer;
-            } else {
-                out += static_cast<char>(c);
-            }
-        }
-    }
-    return out + "\"";
-}
-
-std::string hexHandle(uint32_t handle)
-{
-    char buffer[16];
-    std::snprintf(buffer, sizeof buffer, "%X", handle);
-    return buffer;
-}
-
-std::string hexBytes(const std::string& bytes)
-{
-    static const char digits[] = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : bytes) {
-        out += digits[c >> 4];
-        out += digits[c & 15];
-    }
-    return out;
-}
-
-std::string itemText(const Database& db, const Item& item)
-{
-    std::string code = std::to_string(item.code);
-    switch (static_cast<RbKind>(item.kind)) {
-    case RbKind::Text: return "(" + code + " . " + quoted(db.text(item.text)) + ")";
-    case RbKind::Binary: return "(" + code + " . " + quoted(hexBytes(db.text(item.text))) + ")";
-    case RbKind::Real: return "(" + code + " . " + realText(item.real) + ")";
-    case RbKind::Point:
-        return "(" + code + " " + realText(item.point[0]) + " " + realText(item.point[1]) + " " +
-               realText(item.point[2]) + ")";
-    case RbKind::Short:
-    case RbKind::Long: return "(" + code + " . " + std::to_string(item.integer) + ")";
-    default: return "(" + code + ")";
-    }
-}
-
-std::string xdataText(const Database& db, uint32_t id)
-{
-    const Object& o = db.object(id);
-    if (o.xcount == 0)
-        return std::string();
-    const Item* x = db.xdata(id);
-    std::string out = " (-3";
-    bool open = false;
-    for (uint32_t i = 0; i < o.xcount; ++i) {
-        if (x[i].code == 1001) {
-            if (open)
-                out += ")";
-            out += " (" + quoted(db.text(x[i].text));
-            open = true;
-            continue;
-        }
-        out += " " + itemText(db, x[i]);
-    }
-    if (open)
-        out += ")";
-    return out + ")";
-}
-
-std::string groupsText(const Database& db, uint32_t id, bool withType)
-{
-    const Object& o = db.object(id);
-    std::string out = "(";
-    if (withType)
-        out += "(0 . " + quoted(db.typeName(o.type)) + ") ";
-    out += "(5 . " + quoted(hexHandle(o.handle)) + ")";
-    const Item* g = db.groups(id);
-    for (uint32_t i = 0; i < o.count; ++i)
-        out += " " + itemText(db, g[i]);
-    return out + xdataText(db, id);
-}
-
-void writeEntity(const Database& db, uint32_t id, const std::string& indent, std::string* out)
-{
-    const Object& o = db.object(id);
-    std::string text = indent + groupsText(db, id, true);
-    if (o.aux == 0) {
-        *out += text + ")\n";
-        return;
-    }
-    *out += text + "\n" + indent + " (sub\n";
-    for (uint32_t s = id + 1; s <= id + o.aux; ++s)
-        *out += indent + "  " + groupsText(db, s, true) + ")\n";
-    *out += indent + " ))\n";
-}
-
-void writeMembers(const Database& db, uint32_t record, const std::string& indent, std::string* out)
-{
-    const Block* block = db.blockOf(record);
-    for (uint32_t member : block->members)
-        if (!db.isErased(member))
-            writeEntity(db, member, indent, out);
-}
-
-std::string varText(const VarValue& v)
-{
-    switch (v.type) {
-    case VarType::Short:
-    case VarType::Long: return " . " + std::to_string(v.integer);
-    case VarType::Real: return " . " + realText(v.real);
-    case VarType::Text: return " . " + quoted(v.text);
-    case VarType::Point2: return " " + realText(v.point[0]) + " " + realText(v.point[1]);
-    case VarType::Point3: return " " + realText(v.point[0]) + " " + realText(v.point[1]) + " " + realText(v.point[2]);
-    }
-    return std::string();
-}
-
-}  // namespace
-
-std::string drawingText(const Database& db, const DrawingVars& vars)
-{
-    std::string out = "(tvdrawing 1\n (header\n";
-    for (const char* name : headerVars) {
-        VarValue v;
-        if (getVarIn(vars, name, &v))
-            out += "  (" + std::string(name) + varText(v) + ")\n";
-    }
-    out += "  (HANDSEED . " + quoted(hexHandle(db.handseed())) + "))\n (tables\n";
-    for (const Table& t : db.tables()) {
-        if (t.name == "BLOCK")
-            continue;
-        out += "  (" + t.name;
-        for (uint32_t id : t.records)
-            if (!db.isErased(id))
-                out += "\n   " + groupsText(db, id, false) + ")";
-        out += ")\n";
-    }
-    out += " )\n (blocks\n";
-    for (uint32_t id : db.table("BLOCK")->records) {
-        if (db.isErased(id))
-            continue;
-        out += "  (block " + groupsText(db, id, false) + ")";
-        if (id == db.modelSpace() || id == db.paperSpace()) {
-            out += ")\n";
-            continue;
-        }
-        out += "\n";
-        writeMembers(db, id, "   ", &out);
-        out += "  )\n";
-    }
-    out += " )\n (entities\n";
-    writeMembers(db, db.modelSpace(), "  ", &out);
-    out += " )\n (paper-entities\n";
-    writeMembers(db, db.paperSpace(), "  ", &out);
-    out += " )\n (objects\n  (named . " + quoted(hexHandle(db.object(db.namedObjects()).handle)) + ")\n";
-    std::vector<std::pair<uint32_t, uint32_t>> dictionaries;
-    for (uint32_t id = 1; id < db.objectCount(); ++id)
-        if (db.object(id).cls == ObjClass::Dictionary && !db.isErased(id))
-            dictionaries.emplace_back(db.object(id).handle, id);
-    std::sort(dictionaries.begin(), dictionaries.end());
-    for (const auto& d : dictionaries) {
-        uint32_t id = d.second;
-        out += "  (dictionary (5 . " + quoted(hexHandle(db.object(id).handle)) + ")";
-        const Dictionary* dict = const_cast<Database&>(db).dictionaryOf(id);
-        bool any = false;
-        for (const auto& entry : dict->entries) {
-            if (db.isErased(entry.second))
-                continue;
-            out += any ? " " : " (entries ";
-            any = true;
-            out += "(" + quoted(entry.first) + " . " + quoted(hexHandle(db.object(entry.second).handle)) + ")";
-        }
-        if (any)
-            out += ")";
-        out += xdataText(db, id) + ")\n";
-    }
-    out += " ))\n";
-    return out;
-}
-
-bool saveDrawingFile(const Database& db, const DrawingVars& vars, const std::string& path, std::string* error)
-{
-    std::string text = drawingText(db, vars);
-    std::string temporary = path + ".tmp";
-    {
-        std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-        if (!file) {
-            *error = "can't write " + path;
-            return false;
-        }
-        file.write(text.data(), static_cast<std::streamsize>(text.size()));
-        if (!file) {
-            *error = "can't write " + path;
-            return false;
-        }
-    }
-    // The drawing is replaced only once the new text is written whole.
-    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-        std::remove(temporary.c_str());
-        *error = "can't write " + path;
-        return false;
-    }
-    return true;
-}
-
-// ---- reading ----
-
-namespace {
 
 struct Node {
     enum Kind { List, Str, Int, Real, Sym } kind = List;
@@ -290,13 +43,6 @@ struct Node {
     double number() const { return kind == Int ? static_cast<double>(integer) : real; }
 };
 
-struct Refused {
-    int line;
-    std::string why;
-};
-
-[[noreturn]] void refuse(int line, const std::string& why) { throw Refused{line, why}; }
-
 class Parser {
 public:
     explicit Parser(const std::string& text) : s_(text) {}
@@ -305,11 +51,11 @@ public:
     {
         skip();
         if (i_ >= s_.size())
-            refuse(line_, "the file is empty");
+            refuse(ReadFailure::Form, line_, "the file is empty");
         Node node = expression(0);
         skip();
         if (i_ < s_.size())
-            refuse(line_, "text follows the drawing");
+            refuse(ReadFailure::Form, line_, "text follows the drawing");
         return node;
     }
 
@@ -335,10 +81,10 @@ private:
     Node expression(int depth)
     {
         if (depth > deepest)
-            refuse(line_, "lists are nested too deeply");
+            refuse(ReadFailure::Limit, line_, "lists are nested too deeply");
         skip();
         if (i_ >= s_.size())
-            refuse(line_, "the file ends inside a list");
+            refuse(ReadFailure::Form, line_, "the file ends inside a list");
         char c = s_[i_];
         Node node;
         node.line = line_;
@@ -347,7 +93,7 @@ private:
             for (;;) {
                 skip();
                 if (i_ >= s_.size())
-                    refuse(node.line, "a list is not closed");
+                    refuse(ReadFailure::Form, node.line, "a list is not closed");
                 if (s_[i_] == ')') {
                     ++i_;
                     return node;
@@ -355,12 +101,12 @@ private:
                 if (s_[i_] == '.' && i_ + 1 < s_.size() && std::strchr(" \t\r\n", s_[i_ + 1])) {
                     ++i_;
                     if (node.items.size() != 1 || node.dotted)
-                        refuse(line_, "a \".\" stands only between the two items of a pair");
+                        refuse(ReadFailure::Form, line_, "a \".\" stands only between the two items of a pair");
                     node.dotted = true;
                     node.items.push_back(expression(depth + 1));
                     skip();
                     if (i_ >= s_.size() || s_[i_] != ')')
-                        refuse(line_, "a pair holds two items");
+                        refuse(ReadFailure::Form, line_, "a pair holds two items");
                     ++i_;
                     return node;
                 }
@@ -368,7 +114,7 @@ private:
             }
         }
         if (c == ')')
-            refuse(line_, "a \")\" closes nothing");
+            refuse(ReadFailure::Form, line_, "a \")\" closes nothing");
         if (c == '"')
             return string(node);
         return atom(node);
@@ -380,42 +126,25 @@ private:
         ++i_;
         for (;;) {
             if (i_ >= s_.size())
-                refuse(node.line, "a text is not closed");
+                refuse(ReadFailure::Form, node.line, "a text is not closed");
             char c = s_[i_++];
             if (c == '"')
                 return node;
             if (c == '\n')
-                refuse(line_, "a text runs over the end of its line");
+                refuse(ReadFailure::Form, line_, "a text runs over the end of its line");
             if (c == '\\') {
                 if (i_ >= s_.size())
-                    refuse(node.line, "a text is not closed");
-                char e = s_[i_++];
-                switch (e) {
-                case 'n': c = '\n'; break;
-                case 'r': c = '\r'; break;
-                case 't': c = '\t'; break;
-                case '"':
-                case '\\': c = e; break;
-                case 'x': {
-                    int value = 0;
-                    for (int k = 0; k < 2; ++k) {
-                        char h = i_ < s_.size() ? s_[i_++] : '\0';
-                        int digit = h >= '0' && h <= '9'   ? h - '0'
-                                    : h >= 'A' && h <= 'F' ? h - 'A' + 10
-                                    : h >= 'a' && h <= 'f' ? h - 'a' + 10
-                                                           : -1;
-                        if (digit < 0)
-                            refuse(line_, "\\x takes two hexadecimal digits");
-                        value = value * 16 + digit;
-                    }
-                    c = static_cast<char>(value);
-                    break;
-                }
-                default: refuse(line_, std::string("unknown escape \\") + e);
+                    refuse(ReadFailure::Form, node.line, "a text is not closed");
+                switch (tvhost::readEscape(s_, &i_, &c)) {
+                case tvhost::Escape::Read: break;
+                case tvhost::Escape::Unknown: refuse(ReadFailure::Form, line_, std::string("unknown escape \\") + c);
+                case tvhost::Escape::BadHex: refuse(ReadFailure::Form, line_, "\\x takes two hexadecimal digits");
+                case tvhost::Escape::End: refuse(ReadFailure::Form, node.line, "a text is not closed");
                 }
             }
             if (node.text.size() >= longestString)
-                refuse(node.line, "a text is longer than " + std::to_string(longestString) + " bytes");
+                refuse(
+                    ReadFailure::Limit, node.line, "a text is longer than " + std::to_string(longestString) + " bytes");
             node.text += c;
         }
     }
@@ -426,8 +155,8 @@ private:
         while (i_ < s_.size() && !std::strchr(" \t\r\n()\";", s_[i_]))
             ++i_;
         std::string word = s_.substr(start, i_ - start);
-        if (word.size() > 64)
-            refuse(node.line, "a word is too long");
+        if (word.size() > longestWord)
+            refuse(ReadFailure::Limit, node.line, "a word is too long");
         const char* first = word.data();
         const char* last = word.data() + word.size();
         bool looksNumeric = !word.empty() && (std::isdigit(static_cast<unsigned char>(word[0])) ||
@@ -437,19 +166,19 @@ private:
             if (word.find_first_of(".eE") == std::string::npos) {
                 auto r = std::from_chars(from, last, node.integer);
                 if (r.ec != std::errc() || r.ptr != last)
-                    refuse(node.line, "\"" + word + "\" is not a number this drawing can hold");
+                    refuse(ReadFailure::Range, node.line, "\"" + word + "\" is not a number this drawing can hold");
                 node.kind = Node::Int;
                 return node;
             }
             auto r = std::from_chars(from, last, node.real);
             if (r.ec != std::errc() || r.ptr != last || !std::isfinite(node.real))
-                refuse(node.line, "\"" + word + "\" is not a finite number");
+                refuse(ReadFailure::Range, node.line, "\"" + word + "\" is not a finite number");
             node.kind = Node::Real;
             return node;
         }
         for (char c : word)
             if (!(std::isalnum(static_cast<unsigned char>(c)) || std::strchr("_-$*", c)))
-                refuse(node.line, "\"" + word + "\" is not a word of a drawing file");
+                refuse(ReadFailure::Form, node.line, "\"" + word + "\" is not a word of a drawing file");
         node.kind = Node::Sym;
         node.text = word;
         return node;
@@ -467,35 +196,39 @@ public:
     void load(const Node& top)
     {
         if (top.kind != Node::List || top.dotted || top.items.size() < 2 || !top.items[0].isSym("tvdrawing"))
-            refuse(top.line, "this is not a drawing (it does not begin with \"(tvdrawing\")");
-        if (top.items[1].kind != Node::Int || top.items[1].integer != 1)
-            refuse(top.items[1].line, "this drawing's format is not one this host reads");
+            refuse(ReadFailure::Form, top.line, "this is not a drawing (it does not begin with \"(tvdrawing\")");
+        if (top.items[1].kind != Node::Int || top.items[1].integer != drawingFormat)
+            refuse(ReadFailure::Form, top.items[1].line, "this drawing's format is not one this host reads");
         // Objects without a handle take one past every handle the file gives.
         uint32_t largest = 0;
         prescan(top, &largest);
         if (largest >= db_.handseed())
             db_.setHandseed(largest + 1);
-        const char* order[] = {"header", "tables", "blocks", "entities", "paper-entities", "objects"};
+        // The sections in the order they stand; any may be left out.
+        static const struct {
+            const char* name;
+            void (*read)(Loader& loader, const Node& section);
+        } sections[] = {
+            {"header", [](Loader& l, const Node& s) { l.header(s); }},
+            {"tables", [](Loader& l, const Node& s) { l.tables(s); }},
+            {"blocks", [](Loader& l, const Node& s) { l.blocks(s); }},
+            {"entities", [](Loader& l, const Node& s) { l.entities(s, false); }},
+            {"paper-entities", [](Loader& l, const Node& s) { l.entities(s, true); }},
+            {"objects", [](Loader& l, const Node& s) { l.objects(s); }},
+        };
         size_t next = 0;
         for (size_t i = 2; i < top.items.size(); ++i) {
             const Node& section = top.items[i];
             if (section.kind != Node::List || section.dotted || section.items.empty() ||
                 section.items[0].kind != Node::Sym)
-                refuse(section.line, "a section of the drawing is expected");
+                refuse(ReadFailure::Form, section.line, "a section of the drawing is expected");
             size_t k = next;
-            while (k < 6 && !section.items[0].isSym(order[k]))
+            while (k < std::size(sections) && !section.items[0].isSym(sections[k].name))
                 ++k;
-            if (k == 6)
-                refuse(section.line, "\"" + section.items[0].text + "\" is not a section here");
+            if (k == std::size(sections))
+                refuse(ReadFailure::Form, section.line, "\"" + section.items[0].text + "\" is not a section here");
             next = k + 1;
-            switch (k) {
-            case 0: header(section); break;
-            case 1: tables(section); break;
-            case 2: blocks(section); break;
-            case 3: entities(section, false); break;
-            case 4: entities(section, true); break;
-            case 5: objects(section); break;
-            }
+            sections[k].read(*this, section);
         }
         db_.complete();
         if (seed_ > db_.handseed())
@@ -510,12 +243,7 @@ private:
         if (node.dotted && node.items.size() == 2 && node.items[0].kind == Node::Int && node.items[0].integer == 5 &&
             node.items[1].kind == Node::Str && node.items[1].text.size() <= 8) {
             uint32_t value = 0;
-            for (char c : node.items[1].text) {
-                int digit =
-                    std::isxdigit(static_cast<unsigned char>(c)) ? std::stoi(std::string(1, c), nullptr, 16) : 0;
-                value = value * 16 + static_cast<uint32_t>(digit);
-            }
-            if (value != 0xFFFFFFFFu)
+            if (readHex(node.items[1].text, 8, &value) && value != 0xFFFFFFFFu)
                 *largest = std::max(*largest, value);
             return;
         }
@@ -526,19 +254,12 @@ private:
     uint32_t handleOf(const Node& node)
     {
         if (node.kind != Node::Str || node.text.empty() || node.text.size() > 8)
-            refuse(node.line, "a handle is a text of 1 to 8 hexadecimal digits");
+            refuse(ReadFailure::Form, node.line, "a handle is a text of 1 to 8 hexadecimal digits");
         uint32_t value = 0;
-        for (char c : node.text) {
-            int digit = c >= '0' && c <= '9'   ? c - '0'
-                        : c >= 'A' && c <= 'F' ? c - 'A' + 10
-                        : c >= 'a' && c <= 'f' ? c - 'a' + 10
-                                               : -1;
-            if (digit < 0)
-                refuse(node.line, "\"" + node.text + "\" is not a handle");
-            value = value * 16 + static_cast<uint32_t>(digit);
-        }
+        if (!readHex(node.text, 8, &value))
+            refuse(ReadFailure::Form, node.line, "\"" + node.text + "\" is not a handle");
         if (value == 0 || value == 0xFFFFFFFFu)
-            refuse(node.line, "\"" + node.text + "\" is not a handle");
+            refuse(ReadFailure::Form, node.line, "\"" + node.text + "\" is not a handle");
         return value;
     }
 
@@ -546,7 +267,7 @@ private:
     {
         uint32_t h = handleOf(node);
         if (!handles_.insert(h).second)
-            refuse(node.line, "the handle " + node.text + " is given twice");
+            refuse(ReadFailure::Reference, node.line, "the handle " + node.text + " is given twice");
         return h;
     }
 
@@ -555,19 +276,20 @@ private:
         for (size_t i = 1; i < section.items.size(); ++i) {
             const Node& v = section.items[i];
             if (v.kind != Node::List || v.items.size() < 2 || v.items[0].kind != Node::Sym)
-                refuse(v.line, "a header entry is (NAME . value)");
+                refuse(ReadFailure::Form, v.line, "a header entry is (NAME . value)");
             const std::string& name = v.items[0].text;
             if (name == "HANDSEED") {
                 if (!v.dotted)
-                    refuse(v.line, "HANDSEED is (HANDSEED . \"hex\")");
+                    refuse(ReadFailure::Form, v.line, "HANDSEED is (HANDSEED . \"hex\")");
                 seed_ = handleOf(v.items[1]);
                 continue;
             }
             VarValue value;
             if (!getVarIn(vars_, name.c_str(), &value) ||
-                std::find_if(std::begin(headerVars), std::end(headerVars), [&](const char* n) { return name == n; }) ==
-                    std::end(headerVars))
-                refuse(v.line, "\"" + name + "\" is not a variable a drawing keeps");
+                std::find_if(std::begin(drawingHeaderVars), std::end(drawingHeaderVars), [&](const char* n) {
+                    return name == n;
+                }) == std::end(drawingHeaderVars))
+                refuse(ReadFailure::Form, v.line, "\"" + name + "\" is not a variable a drawing keeps");
             bool ok = false;
             switch (value.type) {
             case VarType::Short:
@@ -595,7 +317,7 @@ private:
             }
             }
             if (!ok || !setVarIn(vars_, name.c_str(), value))
-                refuse(v.line, "the value of " + name + " is refused");
+                refuse(ReadFailure::Form, v.line, "the value of " + name + " is refused");
         }
     }
 
@@ -604,73 +326,70 @@ private:
     {
         (void)keep;
         if (g.kind != Node::List || g.items.empty() || g.items[0].kind != Node::Int)
-            refuse(g.line, "a group is (code . value)");
+            refuse(ReadFailure::Form, g.line, "a group is (code . value)");
         int64_t code = g.items[0].integer;
         if (code < -5 || code > 1071)
-            refuse(g.line, "group " + std::to_string(code) + " is out of range");
+            refuse(ReadFailure::Range, g.line, "group " + std::to_string(code) + " is out of range");
         RbKind kind = rbKind(static_cast<int>(code));
         tvResbuf* rb = tvutNewRb(static_cast<int>(code));
         if (!rb)
-            refuse(g.line, "out of memory");
+            refuse(ReadFailure::Memory, g.line, "out of memory");
         **tail = rb;
         *tail = &rb->next;
         const Node* value = g.items.size() > 1 ? &g.items[1] : nullptr;
         auto single = [&]() {
             if (!g.dotted || !value)
-                refuse(g.line, "group " + std::to_string(code) + " is (code . value)");
+                refuse(ReadFailure::Form, g.line, "group " + std::to_string(code) + " is (code . value)");
         };
         switch (kind) {
         case RbKind::Text:
             single();
             if (value->kind != Node::Str)
-                refuse(g.line, "group " + std::to_string(code) + " takes a text");
+                refuse(ReadFailure::Form, g.line, "group " + std::to_string(code) + " takes a text");
             rb->value.text = hostStrDup(value->text);
             break;
         case RbKind::Binary: {
             single();
-            if (value->kind != Node::Str || value->text.size() % 2)
-                refuse(g.line, "group " + std::to_string(code) + " takes hexadecimal bytes");
-            size_t n = value->text.size() / 2;
-            rb->value.binary.bytes = static_cast<unsigned char*>(tvrl_malloc(n ? n : 1));
-            rb->value.binary.length = static_cast<int32_t>(n);
-            for (size_t k = 0; k < n; ++k) {
-                int hi = std::isxdigit(static_cast<unsigned char>(value->text[2 * k])) ? 1 : 0;
-                int lo = std::isxdigit(static_cast<unsigned char>(value->text[2 * k + 1])) ? 1 : 0;
-                if (!hi || !lo)
-                    refuse(g.line, "group " + std::to_string(code) + " takes hexadecimal bytes");
-                rb->value.binary.bytes[k] =
-                    static_cast<unsigned char>(std::stoi(value->text.substr(2 * k, 2), nullptr, 16));
-            }
+            std::string bytes;
+            if (value->kind != Node::Str || !readHexBytes(value->text, '\0', &bytes))
+                refuse(ReadFailure::Form, g.line, "group " + std::to_string(code) + " takes hexadecimal bytes");
+            rb->value.binary.bytes = static_cast<unsigned char*>(tvrl_malloc(bytes.empty() ? 1 : bytes.size()));
+            if (!rb->value.binary.bytes)
+                refuse(ReadFailure::Memory, g.line, "out of memory");
+            rb->value.binary.length = static_cast<int32_t>(bytes.size());
+            std::copy(bytes.begin(), bytes.end(), rb->value.binary.bytes);
             break;
         }
         case RbKind::Real:
             single();
             if (!value->isNumber())
-                refuse(g.line, "group " + std::to_string(code) + " takes a number");
+                refuse(ReadFailure::Form, g.line, "group " + std::to_string(code) + " takes a number");
             rb->value.real = value->number();
             break;
         case RbKind::Short:
             single();
             if (value->kind != Node::Int || value->integer < -32768 || value->integer > 32767)
-                refuse(g.line, "group " + std::to_string(code) + " takes a whole number of 16 bits");
+                refuse(
+                    ReadFailure::Range, g.line, "group " + std::to_string(code) + " takes a whole number of 16 bits");
             rb->value.i16 = static_cast<int16_t>(value->integer);
             break;
         case RbKind::Long:
             single();
             if (value->kind != Node::Int || value->integer < INT32_MIN || value->integer > INT32_MAX)
-                refuse(g.line, "group " + std::to_string(code) + " takes a whole number of 32 bits");
+                refuse(
+                    ReadFailure::Range, g.line, "group " + std::to_string(code) + " takes a whole number of 32 bits");
             rb->value.i64 = value->integer;
             break;
         case RbKind::Point:
             if (g.dotted || g.items.size() < 3 || g.items.size() > 4)
-                refuse(g.line, "group " + std::to_string(code) + " is a point (code x y z)");
+                refuse(ReadFailure::Form, g.line, "group " + std::to_string(code) + " is a point (code x y z)");
             for (size_t k = 1; k < g.items.size(); ++k) {
                 if (!g.items[k].isNumber())
-                    refuse(g.line, "a point's coordinates are numbers");
+                    refuse(ReadFailure::Form, g.line, "a point's coordinates are numbers");
                 rb->value.point[k - 1] = g.items[k].number();
             }
             break;
-        default: refuse(g.line, "group " + std::to_string(code) + " has no place in a drawing file");
+        default: refuse(ReadFailure::Form, g.line, "group " + std::to_string(code) + " has no place in a drawing file");
         }
     }
 
@@ -679,7 +398,7 @@ private:
     tvResbuf* objectList(const Node& node, uint32_t* handle, const Node** subs, const char* type)
     {
         if (node.kind != Node::List || node.dotted)
-            refuse(node.line, "an object is a list of groups");
+            refuse(ReadFailure::Form, node.line, "an object is a list of groups");
         tvResbuf* list = nullptr;
         tvResbuf** tail = &list;
         std::vector<tvResbuf*> keep;
@@ -695,14 +414,15 @@ private:
             for (const Node& g : node.items) {
                 if (g.kind == Node::List && !g.items.empty() && g.items[0].isSym("sub")) {
                     if (!subs || *subs)
-                        refuse(g.line, "sub-entities stand only once, at the end of a complex entity");
+                        refuse(
+                            ReadFailure::Form, g.line, "sub-entities stand only once, at the end of a complex entity");
                     *subs = &g;
                     continue;
                 }
                 if (g.kind == Node::List && g.dotted && g.items.size() == 2 && g.items[0].kind == Node::Int &&
                     g.items[0].integer == 5) {
                     if (*handle)
-                        refuse(g.line, "an object has one handle");
+                        refuse(ReadFailure::Form, g.line, "an object has one handle");
                     *handle = newHandle(g.items[1]);
                     continue;
                 }
@@ -714,7 +434,7 @@ private:
                     for (size_t k = 1; k < g.items.size(); ++k) {
                         const Node& app = g.items[k];
                         if (app.kind != Node::List || app.dotted || app.items.empty() || app.items[0].kind != Node::Str)
-                            refuse(app.line, "extended data is (\"APPLICATION\" group ...)");
+                            refuse(ReadFailure::Form, app.line, "extended data is (\"APPLICATION\" group ...)");
                         tvResbuf* name = tvutBuildList(1001, app.items[0].text.c_str(), 0);
                         *tail = name;
                         tail = &name->next;
@@ -740,7 +460,7 @@ private:
         bool ok = draftFromList(db_, list, &d, &check, !entity);
         tvutRelRb(list);
         if (!ok)
-            refuse(node.line, check.why);
+            refuse(ReadFailure::Form, node.line, check.why);
         return d;
     }
 
@@ -768,7 +488,7 @@ private:
         }
         tvutRelRb(list);
         if (!ok)
-            refuse(node.line, why);
+            refuse(ReadFailure::Form, node.line, why);
         std::stable_sort(groups.begin(), groups.end(), [](const Item& a, const Item& b) { return a.code < b.code; });
         std::string name;
         for (const Item& item : groups)
@@ -776,11 +496,11 @@ private:
                 name = db_.text(item.text);
         bool anonymous = tableName == "BLOCK" && (name == "*Model_Space" || name == "*Paper_Space");
         if (!anonymous && !validSymbolName(name))
-            refuse(node.line, "\"" + name + "\" is not a name of the " + tableName + " table");
+            refuse(ReadFailure::Form, node.line, "\"" + name + "\" is not a name of the " + tableName + " table");
         uint32_t id = tableName == "BLOCK" ? db_.addBlock(groups, xdata, handle)
                                            : db_.addRecord(tableName, groups, xdata, handle);
         if (!id)
-            refuse(node.line, "the " + tableName + " table has " + name + " twice");
+            refuse(ReadFailure::Reference, node.line, "the " + tableName + " table has " + name + " twice");
         lastRecord_ = id;
     }
 
@@ -789,10 +509,10 @@ private:
         for (size_t i = 1; i < section.items.size(); ++i) {
             const Node& t = section.items[i];
             if (t.kind != Node::List || t.dotted || t.items.empty() || t.items[0].kind != Node::Sym)
-                refuse(t.line, "a table is (NAME entry ...)");
+                refuse(ReadFailure::Form, t.line, "a table is (NAME entry ...)");
             const std::string& name = t.items[0].text;
             if (name == "BLOCK" || !db_.table(name) || upper(name) != name)
-                refuse(t.line, "\"" + name + "\" is not a table of a drawing file");
+                refuse(ReadFailure::Form, t.line, "\"" + name + "\" is not a table of a drawing file");
             for (size_t k = 1; k < t.items.size(); ++k)
                 record(name, t.items[k]);
         }
@@ -815,18 +535,18 @@ private:
         }
         bool complex = type == "INSERT" || type == "POLYLINE";
         if (!subs.empty() && !complex)
-            refuse(node.line, "a " + type + " has no sub-entities");
+            refuse(ReadFailure::Form, node.line, "a " + type + " has no sub-entities");
         if (type == "POLYLINE" && subs.empty())
-            refuse(node.line, "a POLYLINE needs its vertices and SEQEND");
+            refuse(ReadFailure::Form, node.line, "a POLYLINE needs its vertices and SEQEND");
         for (size_t k = 0; k < subs.size(); ++k) {
             std::string st = db_.typeName(subs[k].type);
             bool last = k + 1 == subs.size();
             bool fits = last ? st == "SEQEND" : (type == "INSERT" ? st == "ATTRIB" : st == "VERTEX");
             if (!fits)
-                refuse(subsNode->items[k + 1].line, "a " + st + " has no place here in a " + type);
+                refuse(ReadFailure::Form, subsNode->items[k + 1].line, "a " + st + " has no place here in a " + type);
         }
         if (type == "ATTRIB" || type == "VERTEX" || type == "SEQEND" || type == "BLOCK" || type == "ENDBLK")
-            refuse(node.line, "a " + type + " stands only inside a complex entity");
+            refuse(ReadFailure::Form, node.line, "a " + type + " stands only inside a complex entity");
         main.groups.erase(
             std::remove_if(main.groups.begin(), main.groups.end(), [](const Item& i) { return i.code == 67; }),
             main.groups.end());
@@ -837,7 +557,7 @@ private:
                     name = db_.text(item.text);
             uint32_t record = db_.blockRecord(name);
             if (!record || name[0] == '*' || record == blockRecord)
-                refuse(node.line, "the block " + name + " is not defined before its insert");
+                refuse(ReadFailure::Reference, node.line, "the block " + name + " is not defined before its insert");
         }
         for (const Draft* d = &main; d; d = nullptr) {
             for (const Item& item : d->groups)
@@ -862,12 +582,12 @@ private:
         for (size_t i = 1; i < section.items.size(); ++i) {
             const Node& b = section.items[i];
             if (b.kind != Node::List || b.dotted || b.items.size() < 2 || !b.items[0].isSym("block"))
-                refuse(b.line, "a block is (block (groups) entity ...)");
+                refuse(ReadFailure::Form, b.line, "a block is (block (groups) entity ...)");
             record("BLOCK", b.items[1]);
             uint32_t id = lastRecord_;
             std::string name = db_.groupText(id, 2);
             if ((name == "*Model_Space" || name == "*Paper_Space") && b.items.size() > 2)
-                refuse(b.line, "the entities of " + name + " stand in their own section");
+                refuse(ReadFailure::Form, b.line, "the entities of " + name + " stand in their own section");
             for (size_t k = 2; k < b.items.size(); ++k)
                 entity(id, b.items[k], false);
         }
@@ -895,7 +615,7 @@ private:
                 continue;
             }
             if (d.kind != Node::List || d.dotted || d.items.empty() || !d.items[0].isSym("dictionary"))
-                refuse(d.line, "an object is (dictionary (5 . handle) ...)");
+                refuse(ReadFailure::Form, d.line, "an object is (dictionary (5 . handle) ...)");
             Node groups = d;
             groups.items.erase(groups.items.begin());
             const Node* entryNode = nullptr;
@@ -903,7 +623,7 @@ private:
                 if (groups.items[k].kind == Node::List && !groups.items[k].items.empty() &&
                     groups.items[k].items[0].isSym("entries")) {
                     if (entryNode)
-                        refuse(groups.items[k].line, "a dictionary has one list of entries");
+                        refuse(ReadFailure::Form, groups.items[k].line, "a dictionary has one list of entries");
                     entryNode = &d.items[k + 1];
                     groups.items.erase(groups.items.begin() + static_cast<long>(k));
                     --k;
@@ -924,7 +644,7 @@ private:
             }
             tvutRelRb(list);
             if (!ok)
-                refuse(d.line, check.why);
+                refuse(ReadFailure::Form, d.line, check.why);
             uint32_t id = db_.addDictionary(0, xdata, handle);
             if (entryNode)
                 entries.emplace_back(id, entryNode);
@@ -935,15 +655,19 @@ private:
                 const Node& entry = e.second->items[k];
                 if (entry.kind != Node::List || !entry.dotted || entry.items[0].kind != Node::Str ||
                     entry.items[0].text.empty())
-                    refuse(entry.line, "a dictionary entry is (\"KEY\" . \"handle\")");
+                    refuse(ReadFailure::Form, entry.line, "a dictionary entry is (\"KEY\" . \"handle\")");
                 uint32_t target = db_.idOfHandle(handleOf(entry.items[1]));
                 if (!target || db_.object(target).cls != ObjClass::Dictionary || target == e.first)
-                    refuse(entry.line, "the entry " + entry.items[0].text + " names no dictionary of the drawing");
+                    refuse(ReadFailure::Reference,
+                           entry.line,
+                           "the entry " + entry.items[0].text + " names no dictionary of the drawing");
                 if (db_.object(target).owner != 0)
-                    refuse(entry.line, "the dictionary of the entry " + entry.items[0].text + " has an owner already");
+                    refuse(ReadFailure::Reference,
+                           entry.line,
+                           "the dictionary of the entry " + entry.items[0].text + " has an owner already");
                 for (const auto& have : dict->entries)
                     if (have.first == entry.items[0].text)
-                        refuse(entry.line, "the key " + have.first + " is given twice");
+                        refuse(ReadFailure::Reference, entry.line, "the key " + have.first + " is given twice");
                 dict->entries.emplace_back(entry.items[0].text, target);
                 db_.object(target).owner = e.first;
             }
@@ -951,7 +675,9 @@ private:
         if (named) {
             uint32_t id = db_.idOfHandle(named);
             if (!id || db_.object(id).cls != ObjClass::Dictionary || db_.object(id).owner != 0)
-                refuse(namedLine, "the named-objects dictionary is not a dictionary of the drawing");
+                refuse(ReadFailure::Reference,
+                       namedLine,
+                       "the named-objects dictionary is not a dictionary of the drawing");
             db_.setNamedObjects(id);
         }
         // A dictionary that holds itself through others would be walked
@@ -962,7 +688,7 @@ private:
             uint32_t at = id;
             for (size_t steps = 0; at; ++steps) {
                 if (steps > db_.objectCount())
-                    refuse(section.line, "dictionaries hold each other in a ring");
+                    refuse(ReadFailure::Reference, section.line, "dictionaries hold each other in a ring");
                 at = db_.object(at).owner;
             }
         }
@@ -977,59 +703,49 @@ private:
 
 }  // namespace
 
-bool readDrawingText(const std::string& text, Database* db, DrawingVars* vars, std::string* error)
+namespace {
+
+bool readDrawing(const std::string& text, Database* db, DrawingVars* vars, Refusal* refusal)
 {
-    if (text.size() > largestFile) {
-        *error = "the file is larger than a drawing this host reads";
-        return false;
-    }
-    if (text.find('\0') != std::string::npos) {
-        size_t line =
-            1 + static_cast<size_t>(std::count(text.begin(), text.begin() + static_cast<long>(text.find('\0')), '\n'));
-        *error = "line " + std::to_string(line) + ": the file is not text";
-        return false;
-    }
     try {
+        if (text.size() > largestFile)
+            refuse(ReadFailure::Limit, 0, "is larger than a drawing this host reads");
+        size_t nul = text.find('\0');
+        if (nul != std::string::npos)
+            refuse(ReadFailure::Form, lineAt(text, nul), "the file is not text");
         Parser parser(text);
         Node top = parser.top();
         Loader loader(*db, *vars);
         loader.load(top);
-    } catch (const Refused& r) {
-        *error = "line " + std::to_string(r.line) + ": " + r.why;
+    } catch (const Refusal& r) {
+        *refusal = r;
         return false;
     } catch (const std::bad_alloc&) {
-        *error = "the drawing is too large for the memory at hand";
+        *refusal = {ReadFailure::Memory, 0, "is too large for the memory at hand"};
         return false;
     }
     return true;
 }
 
+}  // namespace
+
+bool readDrawingText(const std::string& text, Database* db, DrawingVars* vars, std::string* error)
+{
+    Refusal refusal;
+    if (readDrawing(text, db, vars, &refusal))
+        return true;
+    *error = refusal.line > 0 ? "line " + std::to_string(refusal.line) + ": " + refusal.why : "the file " + refusal.why;
+    return false;
+}
+
 bool loadDrawingFile(const std::string& path, Database* db, DrawingVars* vars, std::string* error)
 {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        *error = "can't read the drawing " + path;
-        return false;
-    }
-    file.seekg(0, std::ios::end);
-    std::streamoff size = file.tellg();
-    if (size < 0 || static_cast<size_t>(size) > largestFile) {
-        *error = "the drawing " + path + " is larger than this host reads";
-        return false;
-    }
-    file.seekg(0);
-    std::string text(static_cast<size_t>(size), '\0');
-    file.read(text.data(), size);
-    if (!file) {
-        *error = "can't read the drawing " + path;
-        return false;
-    }
-    std::string why;
-    if (!readDrawingText(text, db, vars, &why)) {
-        *error = "drawing file " + path + ", " + why;
-        return false;
-    }
-    return true;
+    std::string text;
+    Refusal refusal;
+    if (readFileText(path, largestFile, &text, &refusal) && readDrawing(text, db, vars, &refusal))
+        return true;
+    *error = refusalText("drawing file", path, refusal);
+    return false;
 }
 
 }  // namespace tvplat
