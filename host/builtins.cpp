@@ -244,24 +244,6 @@ Value documents(Evaluator&, const Args& args)
     return Value::list(numbers);
 }
 
-Value loadModule(Evaluator&, const Args& args)
-{
-    expectCount("load-module", args, 1, 1);
-    std::string error;
-    if (!tvhost::loadModule(expectText("load-module", args[0]), &error))
-        throw EvalError{error};
-    return Value::t();
-}
-
-Value unloadModule(Evaluator&, const Args& args)
-{
-    expectCount("unload-module", args, 1, 1);
-    std::string error;
-    if (!tvhost::unloadModule(expectText("unload-module", args[0]), &error))
-        throw EvalError{error};
-    return Value::t();
-}
-
 Value modules(Evaluator&, const Args& args)
 {
     expectCount("modules", args, 0, 0);
@@ -371,6 +353,17 @@ Value terpri(Evaluator&, const Args& args)
 }
 
 }  // namespace
+
+tvlisp::Builtin textStepBuiltin(const char* name, HostTextStep step)
+{
+    return [name, step](Evaluator&, const Args& args) {
+        expectCount(name, args, 1, 1);
+        std::string error;
+        if (!step(expectText(name, args[0]), &error))
+            throw EvalError{error};
+        return Value::t();
+    };
+}
 
 void defineBuiltins(Evaluator& e)
 {
@@ -499,8 +492,8 @@ void defineBuiltins(Evaluator& e)
     e.define("close-document", closeDocument);
     e.define("current-document", currentDocument);
     e.define("documents", documents);
-    e.define("load-module", loadModule);
-    e.define("unload-module", unloadModule);
+    e.define("load-module", textStepBuiltin("load-module", tvhost::loadModule));
+    e.define("unload-module", textStepBuiltin("unload-module", tvhost::unloadModule));
     e.define("modules", modules);
     e.define("apiEntryPoint", apiEntryPoint);
     e.define("api-result", apiResult);

@@ -13,4 +13,11 @@ void defineBuiltins(tvlisp::Evaluator& evaluator);
 // files, and the answers and dialog steps a script queues.
 void defineDrawingBuiltins(tvlisp::Evaluator& evaluator);
 
+// A host step on one text that answers false with a reason (load a module,
+// save a drawing, ...).
+using HostTextStep = bool (*)(const std::string& text, std::string* error);
+// A built-in that runs the step on its one text argument: T, or the
+// step's reason as the error of the expression.
+tvlisp::Builtin textStepBuiltin(const char* name, HostTextStep step);
+
 }  // namespace tvrl

@@ -290,26 +290,6 @@ Value dictremove(Evaluator&, const Args& a)
     return tvdbDictRemove(&d, expectText("dictremove", a[1]).c_str()) == TV_NORMAL ? Value::t() : Value::nil();
 }
 
-// ---- drawings ----
-
-Value saveDrawing(Evaluator&, const Args& a)
-{
-    expectCount("save-drawing", a, 1, 1);
-    std::string error;
-    if (!tvhost::saveDrawing(expectText("save-drawing", a[0]), &error))
-        throw EvalError{error};
-    return Value::t();
-}
-
-Value loadDrawing(Evaluator&, const Args& a)
-{
-    expectCount("load-drawing", a, 1, 1);
-    std::string error;
-    if (!tvhost::loadDrawing(expectText("load-drawing", a[0]), &error))
-        throw EvalError{error};
-    return Value::t();
-}
-
 // ---- answers ----
 
 bool nameOfHandle(const Value& v, tvdsName* n)
@@ -558,8 +538,8 @@ void defineDrawingBuiltins(Evaluator& e)
     e.define("dictnext", dictnext);
     e.define("dictadd", dictadd);
     e.define("dictremove", dictremove);
-    e.define("save-drawing", saveDrawing);
-    e.define("load-drawing", loadDrawing);
+    e.define("save-drawing", textStepBuiltin("save-drawing", tvhost::saveDrawing));
+    e.define("load-drawing", textStepBuiltin("load-drawing", tvhost::loadDrawing));
     e.define("input", input);
     e.define("break-at-poll", breakAtPoll);
     e.define("dialog", dialog);

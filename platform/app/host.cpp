@@ -58,16 +58,6 @@ std::string absolute(const std::string& path)
     return joinPath(buffer, path);
 }
 
-std::string runningProgramFolder()
-{
-    char buffer[PATH_MAX];
-    ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-    if (n <= 0)
-        return std::string();
-    buffer[n] = '\0';
-    return folderOf(buffer);
-}
-
 bool copyOut(const std::string& text, char* out, size_t size)
 {
     if (!out || size == 0 || text.size() + 1 > size)
@@ -94,7 +84,7 @@ bool tvhost::start(const Options& options, std::string* error)
         stop();
     HostConfig& c = config();
     c.programFolder =
-        options.programFolder.empty() ? runningProgramFolder() : absolute(normalisePath(options.programFolder));
+        options.programFolder.empty() ? folderOf(runningProgramPath()) : absolute(normalisePath(options.programFolder));
     if (!c.programFolder.empty() && c.programFolder.back() != '/')
         c.programFolder += '/';
     c.profileFolder =

@@ -38,6 +38,8 @@ std::string upper(std::string_view text);
 std::string folderOf(const std::string& path);
 // The file name part of a path.
 std::string fileNameOf(const std::string& path);
+// The path of the running program ("" when the system does not tell).
+std::string runningProgramPath();
 bool hasFolder(const std::string& path);
 bool isFile(const std::string& path);
 bool isFolder(const std::string& path);

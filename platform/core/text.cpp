@@ -1,8 +1,10 @@
 // Small text, path and value helpers the host's parts share, and the
 // utility calls on characters and points.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cctype>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -50,6 +52,16 @@ std::string fileNameOf(const std::string& path)
 {
     size_t slash = path.find_last_of('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string runningProgramPath()
+{
+    char buffer[PATH_MAX];
+    ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+    if (n <= 0)
+        return std::string();
+    buffer[n] = '\0';
+    return buffer;
 }
 
 bool hasFolder(const std::string& path) { return path.find('/') != std::string::npos; }

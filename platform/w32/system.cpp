@@ -19,16 +19,6 @@ namespace {
 
 TvW32Module hostProgram{0};
 
-std::string programPath()
-{
-    char buffer[PATH_MAX];
-    ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-    if (n <= 0)
-        return std::string();
-    buffer[n] = '\0';
-    return buffer;
-}
-
 tvplat::ModuleRecord* recordOf(HMODULE module) { return tvplat::moduleByHandle(module); }
 
 }  // namespace
@@ -47,7 +37,7 @@ DWORD GetModuleFileNameA(HMODULE module, char* path, DWORD size)
         return 0;
     std::string full;
     if (!module || module == &hostProgram) {
-        full = programPath();
+        full = tvplat::runningProgramPath();
     } else if (tvplat::ModuleRecord* record = recordOf(module)) {
         char buffer[PATH_MAX];
         full = ::realpath(record->path.c_str(), buffer) ? buffer : record->path;
