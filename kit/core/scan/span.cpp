@@ -62,6 +62,35 @@ inline const SampleLayout& sampleLayout(uint32_t mask)
     return gLayout.layout;
 }
 
+// The context's arrays that the values of a layout fill, one group per
+// variable: its array, its width in floats and its first value; at most n
+// values, and no more extra values than the context keeps.
+int32_t layoutGroups(const SampleLayout& l, VlShdrContext* sc, int32_t n, VlSampleTargets::Group* g)
+{
+    int32_t k = 0;
+    auto group = [&](int32_t at, float* array, int32_t width) {
+        if (at >= 0)
+            g[k++] = {array, width, at};
+    };
+    group(0, sc->positions, 3);
+    group(l.normal, sc->normals, 3);
+    group(l.reflection, sc->reflections, 3);
+    group(l.facing, sc->facing, 1);
+    group(l.texture, sc->uv, 2);
+    group(l.solid, sc->solid, 3);
+    if (l.bump >= 0) {
+        group(l.bump, sc->bumpU, 3);
+        group(l.bump + 3, sc->bumpV, 3);
+    }
+    group(l.colour, sc->vertexColors, 4);
+    int32_t extras = n - l.extra;
+    if (extras > sc->extraCount)
+        extras = sc->extraCount;
+    for (int32_t j = 0; j < extras; ++j)
+        group(l.extra + j, sc->extra + sc->capacity * j, 1);
+    return k;
+}
+
 // Where value i of a span goes in the context: sample p of a run at base[p x
 // stride]; a run writes each value's samples in one pass, adding its change
 // pixel by pixel exactly as a pass over the pixels would.
@@ -73,31 +102,14 @@ struct ValueTarget {
 
 int32_t valueTargets(const VlSpan* s, const SampleLayout& l, VlShdrContext* sc, int32_t first, ValueTarget* t)
 {
+    VlSampleTargets::Group groups[kSpanValues];
+    const int32_t count = layoutGroups(l, sc, s->n, groups);
     int32_t k = 0;
-    auto group = [&](int32_t at, float* array, int32_t width) {
-        if (at < 0)
-            return;
-        for (int32_t j = 0; j < width; ++j)
-            t[k++] = {array + static_cast<ptrdiff_t>(width) * first + j, width, at + j};
-    };
-    group(0, sc->positions, 3);
-    group(l.normal, sc->normals, 3);
-    group(l.reflection, sc->reflections, 3);
-    group(l.facing, sc->facing, 1);
-    group(l.texture, sc->uv, 2);
-    group(l.solid, sc->solid, 3);
-    if (l.bump >= 0) {
-        for (int32_t j = 0; j < 3; ++j)
-            t[k++] = {sc->bumpU + 3 * first + j, 3, l.bump + j};
-        for (int32_t j = 0; j < 3; ++j)
-            t[k++] = {sc->bumpV + 3 * first + j, 3, l.bump + 3 + j};
+    for (int32_t i = 0; i < count; ++i) {
+        const VlSampleTargets::Group& g = groups[i];
+        for (int32_t j = 0; j < g.width; ++j)
+            t[k++] = {g.base + static_cast<ptrdiff_t>(g.width) * first + j, g.width, g.value + j};
     }
-    group(l.colour, sc->vertexColors, 4);
-    int32_t extras = s->n - l.extra;
-    if (extras > sc->extraCount)
-        extras = sc->extraCount;
-    for (int32_t j = 0; j < extras; ++j)
-        t[k++] = {sc->extra + sc->capacity * j + first, 1, l.extra + j};
     return k;
 }
 
@@ -370,29 +382,7 @@ void rightSubSamples(VlSpan* s, const VlPixelInterval* p, VlShdrContext* sc)
 
 void makeSampleTargets(VlShdrContext* sc, uint32_t mask, int32_t n, VlSampleTargets* out)
 {
-    const SampleLayout l = sampleLayout(mask);
-    int32_t k = 0;
-    auto group = [&](int32_t at, float* array, int32_t width) {
-        if (at >= 0)
-            out->g[k++] = {array, width, at};
-    };
-    group(0, sc->positions, 3);
-    group(l.normal, sc->normals, 3);
-    group(l.reflection, sc->reflections, 3);
-    group(l.facing, sc->facing, 1);
-    group(l.texture, sc->uv, 2);
-    group(l.solid, sc->solid, 3);
-    if (l.bump >= 0) {
-        group(l.bump, sc->bumpU, 3);
-        group(l.bump + 3, sc->bumpV, 3);
-    }
-    group(l.colour, sc->vertexColors, 4);
-    int32_t extras = n - l.extra;
-    if (extras > sc->extraCount)
-        extras = sc->extraCount;
-    for (int32_t j = 0; j < extras; ++j)
-        group(l.extra + j, sc->extra + sc->capacity * j, 1);
-    out->count = k;
+    out->count = layoutGroups(sampleLayout(mask), sc, n, out->g);
     out->mask = mask;
     out->n = n;
 }
