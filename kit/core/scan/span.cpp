@@ -507,12 +507,19 @@ void interpSpanDirect(VlShdrContext* sc, VlSpan* s, const VlPixelInterval* p, Vl
 
 }  // namespace
 
+namespace {
+bool gDirectPieces = true;
+}  // namespace
+
+void setDirectSpanPieces(bool on) { gDirectPieces = on; }
+
 void interpSpan(VlShdrContext* sc, VlSpan* s, const VlPixelInterval* p, VlBlockEntry* entries, int32_t* count,
                 const VlSampleTargets* targets)
 {
     const int32_t s0 = sc->link.sampleCount;
     const bool sub = subSamples(sc, s->mask) > 1;
-    if (targets != nullptr && !sub && !(s->mask & kMaskMipMapped) && targets->mask == s->mask && targets->n == s->n) {
+    if (targets != nullptr && gDirectPieces && !sub && !(s->mask & kMaskMipMapped) && targets->mask == s->mask &&
+        targets->n == s->n) {
         interpSpanDirect(sc, s, p, entries, count, targets);
         return;
     }

@@ -174,6 +174,9 @@ void makeSampleTargets(VlShdrContext* sc, uint32_t mask, int32_t n, VlSampleTarg
 // flat span, whose single sample and entry cover the whole piece). With the
 // targets of the span's mask, a piece of one sample per pixel and no
 // texture footprint is written straight through them.
+// The direct way is taken wherever it applies (the default), or never:
+// tests hold it to the general way's samples through this switch.
+void setDirectSpanPieces(bool on);
 void interpSpan(VlShdrContext* sc, VlSpan* span, const VlPixelInterval* interval, VlBlockEntry* entries, int32_t* count,
                 const VlSampleTargets* targets = nullptr);
 // Makes sure the renderer's shading context holds the arrays of the mask and

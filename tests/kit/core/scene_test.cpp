@@ -12,6 +12,7 @@
 #include "kit/core/render/combine.h"
 #include "kit/core/render/vertex.h"
 #include "kit/core/scan/edges.h"
+#include "kit/core/scan/span.h"
 #include "kit/core/scan_fixture.h"
 
 namespace {
@@ -252,6 +253,47 @@ TEST_F(Scene, TheSameSceneGivesTheSameRows)
         EXPECT_GT(lit, 64 * 48 / 4);  // the scene is not empty
     }
     EXPECT_EQ(hashes[0], hashes[1]);
+}
+
+// A piece that the direct way writes gets the samples the general way
+// writes, to the bit: every mode, flat, see-through and Gouraud surfaces,
+// triangles from sub-pixel slivers to a third of the view.
+TEST_F(Scene, DirectSpanPiecesGiveTheGeneralPiecesRows)
+{
+    struct DirectPieces {
+        explicit DirectPieces(bool on) { setDirectSpanPieces(on); }
+        ~DirectPieces() { setDirectSpanPieces(true); }
+    };
+    for (int16_t mode = 1; mode <= 5; ++mode) {
+        SCOPED_TRACE(mode);
+        std::vector<uint8_t> images[2];
+        for (int way = 0; way < 2; ++way) {
+            DirectPieces pieces(way == 0);
+            ASSERT_EQ(open(96, 64, mode, {"flat color=0.9,0.2,0.1,1", "cinterp", "flat color=0.1,0.8,0.3,0.6"}), 0);
+            uint32_t s = 777;
+            auto rnd = [&s] {
+                s = s * 1664525u + 1013904223u;
+                return static_cast<float>(s >> 8) / 16777216.0f;
+            };
+            for (int i = 0; i < 150; ++i) {
+                const float cx = rnd() * 96, cy = rnd() * 64, z = 10 + rnd() * 1000;
+                const float sz = i % 4 == 0 ? 0.2f + rnd() : 2 + rnd() * 30;
+                std::vector<float> v;
+                for (int j = 0; j < 3; ++j) {
+                    const float a = rnd() * 6.2832f;
+                    v.insert(v.end(), {cx + sz * std::cos(a), cy + sz * std::sin(a), z, rnd(), rnd(), rnd(), 1});
+                }
+                polygon(v, 7, kVtxColour, static_cast<int16_t>(i % 3));
+            }
+            ASSERT_EQ(render(), 0);
+            images[way] = image();
+        }
+        int64_t lit = 0;
+        for (size_t i = 3; i < images[0].size(); i += 4)
+            lit += images[0][i] != 0;
+        EXPECT_GT(lit, 96 * 64 / 4);  // the scene is not empty
+        EXPECT_TRUE(images[0] == images[1]);
+    }
 }
 
 // Rows of an interlaced frame are the rows of the whole frame: in the
