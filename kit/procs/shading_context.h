@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "kit/procs/proc.h"
+
 struct LightEntry;
 struct RenderContext;
 struct VlBlockMgr;
@@ -19,9 +21,19 @@ constexpr int32_t kShdrRayBytes = 64;
 constexpr int32_t kShdrHitBytes = 64;
 
 // The mask bits that give a block context arrays.
-constexpr uint32_t kShdrArrayMask = 0x39dff000;
+constexpr uint32_t kShdrArrayMask = kMaskPositions | kMaskNormals | kMaskReflections | kMaskFacing | kMaskTexture |
+                                    kMaskSolid | kMaskVertexColors | kMaskBumpBasis | kMaskRamp | kMaskSampleColors |
+                                    kMaskRays | kMaskHits | kMaskFlagBytes | kMaskLightShadowSlot | kMaskLightFlag2;
 
-// Sub-sample marker of the scratch array: a kind (1, 2 or 3) and a sample.
+// Kinds of sub-sample marker: the samples of a piece's first pixel, of its
+// last pixel, and of an interior pixel, centred on the marked sample.
+enum : int32_t {
+    kSubSampleFirst = 1,
+    kSubSampleLast = 2,
+    kSubSampleInterior = 3,
+};
+
+// Sub-sample marker of the scratch array: a kind and a sample.
 struct SubSampleMarker {
     int32_t kind;
     int32_t sample;

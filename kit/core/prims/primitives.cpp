@@ -327,7 +327,7 @@ int32_t primRelease(void* object)
             return status;
     }
     bool kitMade = (p->flags & kPrimKitMade) != 0;
-    p->flags &= (0x40u | 0x80u | 0xFC00u);
+    p->flags &= kPrimKeptOnDrop & ~uint32_t{kPrimKitMade};
     if (kitMade)
         return primFree(p);
     return p->cls->destroy(p);

@@ -50,7 +50,9 @@ enum : uint32_t {
     kPrimNoShadow = 0x400,
 };
 // The bits a primitive keeps when its render data is dropped.
-constexpr uint32_t kPrimKeptOnDrop = 0x1 | 0x40 | 0x80 | 0xFC00;
+// The class-owned bits from 0x400 to 0x8000.
+constexpr uint32_t kPrimClassBits = 0xFC00;
+constexpr uint32_t kPrimKeptOnDrop = kPrimKitMade | kPrimContinues | kPrimSSObject | kPrimClassBits;
 
 // The transform handed to a prepare slot.
 struct VlXformPair {

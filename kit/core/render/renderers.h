@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "kit/procs/proc.h"
+
 struct TableCache;
 struct VlCamera;
 struct VlContext;
@@ -28,8 +30,8 @@ enum : uint16_t {
 };
 
 // The shading-context masks each renderer starts with.
-constexpr uint32_t kScanShadingMask = 0x1c01000;
-constexpr uint32_t kDepthShadingMask = 0x401000;
+constexpr uint32_t kScanShadingMask = kMaskPositions | kMaskSampleColors | kMaskRays | kMaskHits;
+constexpr uint32_t kDepthShadingMask = kMaskPositions | kMaskSampleColors;
 
 // The steps every concrete renderer's creation shares: the record with its
 // common part, the destroy method, the view, the user value, the flags and a

@@ -70,10 +70,10 @@ void initViewPort(ViewPort* vp, int32_t sampleWidth, int32_t sampleHeight)
 {
     vp->originX = 0;
     vp->originY = 0;
-    vp->extentX = saturateToInt32(static_cast<double>(sampleWidth) * 65536.0);
-    vp->extentY = saturateToInt32(static_cast<double>(sampleHeight) * 65536.0);
-    vp->rowStep = 65536;
-    vp->unit[0] = vp->unit[1] = vp->unit[2] = 65536;
+    vp->extentX = floatToFix1616(sampleWidth);
+    vp->extentY = floatToFix1616(sampleHeight);
+    vp->rowStep = kFixOne;
+    vp->unit[0] = vp->unit[1] = vp->unit[2] = kFixOne;
 }
 
 ViewPort* newViewPort(int32_t sampleWidth, int32_t sampleHeight)
@@ -173,7 +173,7 @@ void makeLEN(const ViewPort* vp, LineEdge* e, const int32_t* a, const int32_t* b
     // A point: the lower end, or for a segment within a quarter row its middle.
     std::memcpy(e->cur, bottom, sizeof e->cur);
     if (dy <= 16384) {
-        int32_t mid = saturateToInt32((a[1] / 65536.0 + b[1] / 65536.0) * 0.5 * 65536.0);
+        int32_t mid = floatToFix1616((fixToDouble(a[1]) + fixToDouble(b[1])) * 0.5);
         e->cur[1] = mid;
         e->topY = mid;
     }
@@ -219,7 +219,7 @@ YSortList* newYSortList(int32_t rows)
     if (list == nullptr)
         return nullptr;
     list->rows = rows;
-    resetYSortList(list, 65536);
+    resetYSortList(list, kFixOne);
     return list;
 }
 

@@ -176,8 +176,8 @@ int32_t newOutputDesc(VlOutputDesc* od, VlRenderView* view, VlRenderer* renderer
         const int32_t wS = g.kx * view->subW + g.addX;
         renderer->subRegion[0] = yS;
         renderer->subRegion[1] = hS;
-        renderer->subRegion[2] = xS * 65536;
-        renderer->subRegion[3] = (xS + wS) * 65536;
+        renderer->subRegion[2] = xS * kFixOne;
+        renderer->subRegion[3] = (xS + wS) * kFixOne;
         view->firstRow = static_cast<int16_t>(od->sampleHeight - hS - yS);
         view->endRow = static_cast<int16_t>(od->sampleHeight - yS);
         view->firstCol = xS;

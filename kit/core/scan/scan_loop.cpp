@@ -192,7 +192,7 @@ void emitRowRuns(VlSkeleton* sk, VlOutputDesc* od, int32_t count, int32_t xStart
 
 void finishRowRuns(VlSkeleton* sk, VlOutputDesc* od)
 {
-    const int32_t end = od->sampleWidth * 65536;
+    const int32_t end = od->sampleWidth * kFixOne;
     if (sk->emittedX < end)
         od->runDriver(od, sk, kBackground, sk->row, sk->emittedX, end);
     sk->emittedX = 0;

@@ -234,17 +234,17 @@ void filterSubSamples(VlBlockEntry* entries, VlShdrContext* sc, int32_t level)
         const float* w;
         int32_t count, first;
         switch (m.kind) {
-        case 1:
+        case kSubSampleFirst:
             w = level == 2 ? kFirst2 : kFirst3;
             count = level == 2 ? 2 : 3;
             first = m.sample;
             break;
-        case 2:
+        case kSubSampleLast:
             w = level == 2 ? kLast2 : kLast3;
             count = level == 2 ? 2 : 3;
             first = m.sample;
             break;
-        case 3:
+        case kSubSampleInterior:
             w = level == 2 ? kInterior2 : kInterior3;
             count = level == 2 ? 3 : 5;
             first = m.sample - count / 2;

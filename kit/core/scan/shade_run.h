@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+#include "kit/procs/proc.h"
+
 struct ProcInstance;
 struct VlBlockEntry;
 struct VlPrim;
@@ -37,7 +39,7 @@ int32_t endShadeRun(VlSkeleton* sk);
 
 // Whether the sub-samples of ray-traced variables apply to a span of that
 // mask at that ray-trace sample level, and how many samples a pixel takes.
-constexpr uint32_t kSubSampledMask = 0x800000 | 0x1000000;
+constexpr uint32_t kSubSampledMask = kMaskRays | kMaskHits;
 inline bool subSamples(int32_t level, uint32_t mask)
 {
     return (level == 2 || level == 3) && (mask & kSubSampledMask) != 0;

@@ -201,7 +201,7 @@ inline void pushMarker(VlShdrContext* sc, int32_t kind, int32_t sample)
 // sample.
 inline void sampleAt(VlSpan* span, VlShdrContext* sc, double xPixels)
 {
-    adjustVars(span, saturateToInt32(xPixels * 65536.0));
+    adjustVars(span, floatToFix1616(xPixels));
     setSpanSample(span, sc, sc->link.sampleCount++);
 }
 inline void copySample(VlSpan* span, VlShdrContext* sc) { setSpanSample(span, sc, sc->link.sampleCount++); }
@@ -216,7 +216,7 @@ void setDeltas(VlSpan* s)
         for (int32_t i = 0; i < n; ++i)
             s->D[i] = 0.0f;
     } else {
-        const float f = static_cast<float>(1.0 / (static_cast<double>(w) / 65536.0));
+        const float f = static_cast<float>(1.0 / (fixToDouble(static_cast<double>(w))));
         for (int32_t i = 0; i < n; ++i)
             s->D[i] *= f;
     }
@@ -225,7 +225,7 @@ void setDeltas(VlSpan* s)
         s->depthDelta = s->D[2];
         s->rightDepth = s->S[2] + s->D[2];
         const double wUp =
-            ((static_cast<double>(s->xEnd) - s->rightStep) - (static_cast<double>(s->xStart) - s->leftStep)) / 65536.0;
+            fixToDouble((static_cast<double>(s->xEnd) - s->rightStep) - (static_cast<double>(s->xStart) - s->leftStep));
         if (wUp >= -0.001 && wUp <= 0.001) {
             s->upStart[0] = s->S[k];
             s->upStart[1] = s->S[k + 1];
@@ -234,7 +234,7 @@ void setDeltas(VlSpan* s)
             s->upDepthStart = s->S[2];
             s->upDepthDelta = s->D[2];
         } else {
-            const float step = static_cast<float>(s->leftStep / 65536.0);
+            const float step = static_cast<float>(fixToDouble(s->leftStep));
             for (int32_t j = 0; j < 2; ++j) {
                 s->upDelta[j] = static_cast<float>(s->upDelta[j] / wUp);
                 s->upStart[j] += step * s->upDelta[j];
@@ -250,7 +250,7 @@ void adjustVars(VlSpan* s, int32_t x)
 {
     if (s->flags & kSpanDeltasPending)
         setDeltas(s);
-    float d = static_cast<float>((static_cast<int64_t>(x) - s->xStart) / 65536.0);
+    float d = static_cast<float>(fixToDouble(static_cast<double>(static_cast<int64_t>(x) - s->xStart)));
     if (d <= 0.0f)
         d = 0.0f;
     const int32_t n = s->n;
@@ -314,7 +314,7 @@ void interpRun(VlSpan* s, VlShdrContext* sc, int32_t first, int32_t n)
         const int32_t centre = m == 2 ? 0 : 1;
         float w[kSpanValues];
         for (int32_t p = 0; p < n; ++p) {
-            pushMarker(sc, 3, at + centre);
+            pushMarker(sc, kSubSampleInterior, at + centre);
             for (int32_t j = 0; j < m; ++j) {
                 const float o = offsets[j];
                 for (int32_t i = 0; i < values; ++i)
@@ -342,8 +342,8 @@ void interpRun(VlSpan* s, VlShdrContext* sc, int32_t first, int32_t n)
 
 void leftSubSamples(VlSpan* s, const VlPixelInterval* p, VlShdrContext* sc)
 {
-    pushMarker(sc, 1, sc->link.sampleCount);
-    const double x = p->firstSampleX / 65536.0;
+    pushMarker(sc, kSubSampleFirst, sc->link.sampleCount);
+    const double x = fixToDouble(p->firstSampleX);
     const double b = static_cast<double>(static_cast<int32_t>(x) + 1);
     const double g = b - x;
     if (sampleLevel(sc) == 2) {
@@ -363,8 +363,8 @@ void leftSubSamples(VlSpan* s, const VlPixelInterval* p, VlShdrContext* sc)
 
 void rightSubSamples(VlSpan* s, const VlPixelInterval* p, VlShdrContext* sc)
 {
-    pushMarker(sc, 2, sc->link.sampleCount);
-    const double x = p->lastSampleX / 65536.0;
+    pushMarker(sc, kSubSampleLast, sc->link.sampleCount);
+    const double x = fixToDouble(p->lastSampleX);
     const double b = static_cast<double>(static_cast<int32_t>(x));
     const double g = x - b;
     if (sampleLevel(sc) == 2) {
@@ -394,7 +394,7 @@ namespace {
 // are the loop's to the bit.
 inline void valuesAt(const VlSpan* s, int32_t x, float* __restrict v, bool lanes)
 {
-    float d = static_cast<float>((static_cast<int64_t>(x) - s->xStart) / 65536.0);
+    float d = static_cast<float>(fixToDouble(static_cast<double>(static_cast<int64_t>(x) - s->xStart)));
     if (d <= 0.0f)
         d = 0.0f;
     const float* __restrict S = s->S;
@@ -488,7 +488,7 @@ void interpSpanDirect(VlShdrContext* sc, VlSpan* s, const VlPixelInterval* p, Vl
             if (flags)
                 sc->flags[at] = back;
             ++at;
-            entries[e++].width = 0x10000;
+            entries[e++].width = kFixOne;
             if (q + 1 < n)
                 stepValues(s, v, lanes);
         }
@@ -542,7 +542,7 @@ void interpSpan(VlShdrContext* sc, VlSpan* s, const VlPixelInterval* p, VlBlockE
         if (sub)
             leftSubSamples(s, p, sc);
         else
-            sampleAt(s, sc, p->firstSampleX / 65536.0);
+            sampleAt(s, sc, fixToDouble(p->firstSampleX));
         entries[e++].width = p->firstCoverage;
     }
     if (n > 0) {
@@ -551,13 +551,13 @@ void interpSpan(VlShdrContext* sc, VlSpan* s, const VlPixelInterval* p, VlBlockE
         adjustVars(s, p->interiorSampleX);
         interpRun(s, sc, sc->link.sampleCount, n);
         for (int32_t i = 0; i < n; ++i)
-            entries[e++].width = 0x10000;
+            entries[e++].width = kFixOne;
     }
     if (p->hasLast) {
         if (sub)
             rightSubSamples(s, p, sc);
         else
-            sampleAt(s, sc, p->lastSampleX / 65536.0);
+            sampleAt(s, sc, fixToDouble(p->lastSampleX));
         entries[e++].width = p->lastCoverage;
     }
     if (s->mask & kMaskVaries) {

@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "kit/core/system/numeric.h"
+
 struct ProcInstance;
 struct VlInstMarker;
 struct VlPrim;
@@ -124,8 +126,8 @@ inline void layoutPixelInterval(int32_t x0, int32_t x1, VlPixelInterval* p)
     p->endFraction = static_cast<uint16_t>(ef != 0 ? ef : 0xFFFF);
     p->firstInterior = static_cast<uint16_t>(i0 + 1);
     p->lastPixel = static_cast<uint16_t>(last);
-    p->firstCoverage = onePixel ? x1 - x0 : 0x10000 - sf;
-    p->lastCoverage = ef != 0 ? ef : 0x10000;
+    p->firstCoverage = onePixel ? x1 - x0 : kFixOne - sf;
+    p->lastCoverage = ef != 0 ? ef : kFixOne;
     p->interiorCount = static_cast<int16_t>(last - (i0 + 1));
     p->entryCount = static_cast<int16_t>(onePixel ? 1 : p->interiorCount + 2);
     p->width = x1 - x0;

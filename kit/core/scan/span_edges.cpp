@@ -36,7 +36,7 @@ inline int32_t surfaceIdOf(const VlPrim* prim)
 inline float fix(int32_t v) { return static_cast<float>(v) * kFix; }
 inline float fixDiff(int32_t a, int32_t b)
 {
-    return static_cast<float>((static_cast<double>(a) - static_cast<double>(b)) / 65536.0);
+    return static_cast<float>(fixToDouble(static_cast<double>(a) - static_cast<double>(b)));
 }
 
 // The footprint terms of a span from a three-point plane through the edge
@@ -44,14 +44,14 @@ inline float fixDiff(int32_t a, int32_t b)
 // edge's point on the row.
 void planeFit(VlSpan* s, const PassiveEdge* e, const int32_t* eRow, const int32_t* oRow, int32_t k)
 {
-    const double x1 = e->start[0] / 65536.0, y1 = e->start[1] / 65536.0;
-    const double x2 = oRow[0] / 65536.0, y2 = oRow[1] / 65536.0;
-    const double x3 = eRow[0] / 65536.0, y3 = eRow[1] / 65536.0;
+    const double x1 = fixToDouble(e->start[0]), y1 = fixToDouble(e->start[1]);
+    const double x2 = fixToDouble(oRow[0]), y2 = fixToDouble(oRow[1]);
+    const double x3 = fixToDouble(eRow[0]), y3 = fixToDouble(eRow[1]);
     double det = (x2 - x1) * y3 + (x1 - x3) * y2 + (x3 - x2) * y1;
     if (det > -1e-6 && det < 1e-6)
         det = 1e-6;
     auto plane = [&](int32_t i, double px, double py) {
-        const double q1 = e->start[i] / 65536.0, q2 = oRow[i] / 65536.0, q3 = eRow[i] / 65536.0;
+        const double q1 = fixToDouble(e->start[i]), q2 = fixToDouble(oRow[i]), q3 = fixToDouble(eRow[i]);
         const double gx = (q3 * (y1 - y2) + q2 * (y3 - y1) + q1 * (y2 - y3)) / det;
         const double gy = (q3 * (x2 - x1) + q2 * (x1 - x3) + q1 * (x3 - x2)) / det;
         const double g0 = ((x1 * y2 - x2 * y1) * q3 + (y1 * x3 - x1 * y3) * q2 + (x2 * y3 - y2 * x3) * q1) / det;
@@ -173,8 +173,8 @@ int32_t spanLEN(VlSkeleton* sk, VlOutputDesc* od, VlSpan* s, LineEdge* l)
     s->startDepth = p0[2];
     int64_t end = p1[0];
     // A line covers at least one pixel, and nothing right of the grid.
-    if (end - p0[0] < 0x10000)
-        end = static_cast<int64_t>(p0[0]) + 0x10000;
+    if (end - p0[0] < kFixOne)
+        end = static_cast<int64_t>(p0[0]) + kFixOne;
     if (end > sk->viewport->extentX)
         end = sk->viewport->extentX;
     s->xEnd = static_cast<int32_t>(end);
@@ -314,7 +314,7 @@ void bumpPEN(VlSkeleton* sk, void* edge, uint32_t* entryFlags, int32_t* key)
         } else {
             // Only the part of the last row step that lies on the edge: it
             // lands on the bottom vertex.
-            const int32_t f = mulFix1616(sk->viewport->rowStep - p->bottomY + rowY, 65536);
+            const int32_t f = mulFix1616(sk->viewport->rowStep - p->bottomY + rowY, kFixOne);
             v[0] = saturateToInt32(static_cast<double>(v[0]) + mulFix1616(d[0], f));
             v[1] = p->bottomY;
             for (int32_t i = 2; i < n; ++i)
@@ -337,7 +337,7 @@ void bumpLEN(VlSkeleton* sk, void* edge, uint32_t* entryFlags, int32_t* key)
     } else {
         l->flags |= kLenPoint;
         *entryFlags |= kEtFinished;
-        const int32_t f = mulFix1616(sk->viewport->rowStep - l->bottomY + rowY, 65536);
+        const int32_t f = mulFix1616(sk->viewport->rowStep - l->bottomY + rowY, kFixOne);
         l->cur[0] = saturateToInt32(static_cast<double>(l->cur[0]) + mulFix1616(l->delta[0], f));
         l->cur[1] = l->bottomY;
         l->cur[2] = saturateToInt32(static_cast<double>(l->cur[2]) + mulFix1616(l->delta[2], f));

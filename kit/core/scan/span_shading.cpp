@@ -500,15 +500,15 @@ int32_t drawSpans(VlRenderer* renderer, VlOutputDesc* od, VlSpan* front, int32_t
         if (done == 0) {
             P.interiorCount = static_cast<int16_t>(B - 1);
             P.hasLast = 0;
-            P.width = (B - 1) * 0x10000 + firstCoverage;
+            P.width = (B - 1) * kFixOne + firstCoverage;
         } else if (N0 + 1 <= B + done) {
             last = true;
             P.interiorCount = static_cast<int16_t>(N0 - done);
             P.hasLast = hadLast ? 1 : 0;
-            P.width = (N0 - done) * 0x10000 + lastCoverage;
+            P.width = (N0 - done) * kFixOne + lastCoverage;
         } else {
             P.interiorCount = static_cast<int16_t>(B);
-            P.width = B * 0x10000;
+            P.width = B * kFixOne;
         }
         if (P.interiorCount <= 0)
             P.interiorSampleX = 0;
@@ -520,7 +520,7 @@ int32_t drawSpans(VlRenderer* renderer, VlOutputDesc* od, VlSpan* front, int32_t
         done += N;
         x += P.width;
         P.hasFirst = 0;
-        P.interiorSampleX += N * 0x10000;
+        P.interiorSampleX += N * kFixOne;
     }
     return 0;
 }

@@ -21,6 +21,11 @@ inline int32_t saturateToInt32(double x)
     return static_cast<int32_t>(x);
 }
 
+// One in 16.16 fixed point: a sample column or row, a whole pixel's
+// coverage.
+constexpr int32_t kFixOne = 0x10000;
+// A 16.16 value as a double (exact: the scale is a power of two).
+inline double fixToDouble(double x) { return x / 65536.0; }
 // A float as 16.16 fixed point, truncated toward zero and saturated.
 inline int32_t floatToFix1616(double x) { return saturateToInt32(x * 65536.0); }
 

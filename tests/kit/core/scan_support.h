@@ -111,7 +111,7 @@ protected:
         b->subRegion = 0;
     }
     // A prepared polygon in sample coordinates (identity transform).
-    VlPrim* preparedPolygon(const std::vector<float>& v, uint32_t mask = 0x1000, int32_t floats = 3,
+    VlPrim* preparedPolygon(const std::vector<float>& v, uint32_t mask = kMaskPositions, int32_t floats = 3,
                             uint16_t format = 0)
     {
         VlPrim* p = polygon(v, floats, format);
@@ -150,7 +150,7 @@ protected:
     }
 
     // A passive-edge template for a primitive with n values per vertex.
-    PassiveEdge penTemplate(VlPrim* p, int32_t n, uint32_t flags = kPenFirstRow, uint32_t mask = 0x1000)
+    PassiveEdge penTemplate(VlPrim* p, int32_t n, uint32_t flags = kPenFirstRow, uint32_t mask = kMaskPositions)
     {
         PassiveEdge t{};
         t.prim = p;
@@ -179,7 +179,7 @@ protected:
     // A polygon primitive that stands for the owner of hand-made edges and
     // spans, with a surface of the mask.
     // The test holds one reference, as the scan's marker would.
-    VlPrim* owner(uint32_t mask = 0x1000)
+    VlPrim* owner(uint32_t mask = kMaskPositions)
     {
         VlPrim* p = polygon({0, 0, 1, 0, 1, 1, 1, 0, 1});
         surface(p, mask);
@@ -199,7 +199,7 @@ protected:
         s->primMask = p->mask;
         s->surface = p->surface;
         s->owner = p->owner;
-        s->mask = 0x1000;
+        s->mask = kMaskPositions;
         s->n = 3;
         s->flags = kSpanDeltasPending | kSpanSlopeUnset;
         s->xStart = s->edgeX = fx(x0);

@@ -90,7 +90,7 @@ TEST_F(KitSpanEdges, SpanValuesFromTheirEdges)
     VlPrim* p = owner();
     // Two edges of a polygon with texture coordinates (x 256 on the grid)
     // and one extra value, on row 6.
-    const uint32_t mask = 0x1000 | 0x10000;
+    const uint32_t mask = kMaskPositions | kMaskTexture;
     int32_t av[6] = {fx(2.0), fx(6.0), fx(1.0), fx(0.5 * 256), fx(0.25 * 256), fx(10.0)};
     int32_t ad[6] = {fx(-0.5), -kFix, fx(0.25), 0, 0, 0};
     int32_t bv[6] = {fx(8.0), fx(6.0), fx(3.0), fx(1.5 * 256), fx(0.75 * 256), fx(30.0)};
@@ -127,7 +127,7 @@ TEST_F(KitSpanEdges, SpanValuesFromTheirEdges)
     // The footprint terms from the edges' per-row changes: one row up the
     // left edge was at x 2.5 with depth 0.75.
     s = VlSpan{};
-    a.mask = b.mask = mask | 0x200000;
+    a.mask = b.mask = mask | kMaskMipMapped;
     ad[3] = fx(0.125 * 256);
     ASSERT_EQ(spanPEN(sk, od, &s, &a, &b), 1);
     EXPECT_EQ(s.leftStep, fx(-0.5));

@@ -104,7 +104,7 @@ TEST_F(KitSpan, DeltasAndEvaluation)
 {
     beginScan();
     VlPrim* p = owner();
-    VlSpan* s = valuesSpan(p, 2.0, 12.0, 0x1000 | 0x200, {20.0f}, {40.0f});
+    VlSpan* s = valuesSpan(p, 2.0, 12.0, kMaskPositions | kMaskVaries, {20.0f}, {40.0f});
     adjustVars(s, fx(1.0));  // left of the span: its start values
     EXPECT_EQ(s->flags & (kSpanDeltasPending | kSpanSlopeUnset), 0);
     EXPECT_FLOAT_EQ(s->D[0], 1.0f);
@@ -118,7 +118,7 @@ TEST_F(KitSpan, DeltasAndEvaluation)
     EXPECT_NEAR(s->cur[3], lerp(2, 12, 20, 40, 7.5), 1e-5);
 
     // A span of a fifth of a pixel has no deltas: every sample gets its start.
-    VlSpan* thin = valuesSpan(p, 4.0, 4.2, 0x1000 | 0x200, {5.0f}, {9.0f});
+    VlSpan* thin = valuesSpan(p, 4.0, 4.2, kMaskPositions | kMaskVaries, {5.0f}, {9.0f});
     adjustVars(thin, fx(4.1));
     for (int32_t i = 0; i < thin->n; ++i)
         EXPECT_EQ(thin->D[i], 0.0f);
@@ -129,7 +129,7 @@ TEST_F(KitSpan, PieceSamplesAndEntries)
 {
     beginScan();
     VlPrim* p = owner();
-    const uint32_t mask = 0x1000 | 0x40000 | 0x200;  // positions and vertex colours, varying
+    const uint32_t mask = kMaskPositions | kMaskVertexColors | kMaskVaries;  // positions and vertex colours, varying
     VlSpan* s = valuesSpan(p, 2.25, 6.0, mask, {0.0f, 1.0f, 0.5f, 1.0f}, {1.5f, 0.0f, 0.5f, 1.0f});
     ASSERT_EQ(prepareSampleArrays(r, mask, s->n), 0);
     VlPixelInterval pi;
@@ -154,7 +154,7 @@ TEST_F(KitSpan, PieceSamplesAndEntries)
 
     // A flat span over ten pixels: one entry of the whole width, one sample,
     // taken where the first pixel's sample lies.
-    VlSpan* flat = valuesSpan(p, 1.0, 11.0, 0x1000 | 0x40000, {0.0f, 0, 0, 1}, {1.0f, 0, 0, 1});
+    VlSpan* flat = valuesSpan(p, 1.0, 11.0, kMaskPositions | kMaskVertexColors, {0.0f, 0, 0, 1}, {1.0f, 0, 0, 1});
     layoutPixelInterval(flat->xStart, flat->xEnd, &pi);
     interpSpan(sc(), flat, &pi, entries, &count);
     EXPECT_EQ(count, 1);
@@ -168,7 +168,7 @@ TEST_F(KitSpan, ExtraValuesAndFlagBytes)
 {
     beginScan();
     VlPrim* p = owner();
-    const uint32_t mask = 0x1000 | 0x200 | 0x8000000;
+    const uint32_t mask = kMaskPositions | kMaskVaries | kMaskFlagBytes;
     VlSpan* s = valuesSpan(p, 0.0, 3.0, mask, {1.0f, 10.0f}, {4.0f, 40.0f});
     s->flags |= kSpanBackFacing;
     ASSERT_EQ(prepareSampleArrays(r, mask, s->n), 0);
@@ -195,7 +195,7 @@ TEST_F(KitSpan, SubSamplesOfRayTracedVariables)
     beginScan("flags=16");
     ASSERT_EQ(view.rtLevel, 3);
     VlPrim* p = owner();
-    const uint32_t mask = 0x1000 | 0x800000 | 0x200;
+    const uint32_t mask = kMaskPositions | kMaskRays | kMaskVaries;
     VlSpan* s = valuesSpan(p, 2.25, 6.0, mask, {}, {});
     ASSERT_EQ(prepareSampleArrays(r, mask, s->n), 0);
     VlPixelInterval pi;
@@ -208,7 +208,8 @@ TEST_F(KitSpan, SubSamplesOfRayTracedVariables)
     EXPECT_EQ(count, 4);
     ASSERT_EQ(sc()->link.sampleCount, 15);  // 4N + 7
     ASSERT_EQ(sc()->reserved, 4);
-    const SubSampleMarker expected[] = {{1, 0}, {3, 5}, {3, 9}, {2, 12}};
+    const SubSampleMarker expected[] = {
+        {kSubSampleFirst, 0}, {kSubSampleInterior, 5}, {kSubSampleInterior, 9}, {kSubSampleLast, 12}};
     for (int32_t i = 0; i < 4; ++i) {
         EXPECT_EQ(sc()->scratch[i].kind, expected[i].kind);
         EXPECT_EQ(sc()->scratch[i].sample, expected[i].sample);
@@ -239,7 +240,7 @@ TEST_F(KitSpan, FlatPiecesKeepNoSubSampleMarkers)
     view.rtLevel = 3;
     beginScan("flags=16");
     VlPrim* p = owner();
-    const uint32_t mask = 0x1000 | 0x800000;  // ray records, but the same result everywhere
+    const uint32_t mask = kMaskPositions | kMaskRays;  // ray records, but the same result everywhere
     VlSpan* s = valuesSpan(p, 2.25, 6.0, mask, {}, {});
     ASSERT_EQ(prepareSampleArrays(r, mask, s->n), 0);
     VlPixelInterval pi;
@@ -262,7 +263,7 @@ TEST_F(KitSpan, FootprintTerms)
 {
     beginScan();
     VlPrim* p = owner();
-    const uint32_t mask = 0x1000 | 0x10000 | 0x200000 | 0x200;
+    const uint32_t mask = kMaskPositions | kMaskTexture | kMaskMipMapped | kMaskVaries;
     // u from 0 to 4 over [0, 4); one row up the span was [1, 5) (left and
     // right edges step -1 a row), with u from 1 to 9 there.
     VlSpan* s = valuesSpan(p, 0.0, 4.0, mask, {0.0f, 0.0f}, {4.0f, 0.0f});

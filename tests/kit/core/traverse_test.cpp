@@ -388,7 +388,7 @@ TEST_F(KitRayLights, GlobalListAndSharedLists)
     EXPECT_EQ(sa->rtLights->entries[0].proc, lightOf(sa, 1));
     EXPECT_EQ(sa->rtLights->entries[1].proc, root->rtLights->entries[0].proc);
     EXPECT_EQ(sa->rtLights->entries[0].filters->count, 0);
-    EXPECT_NE(sa->rtLights->mask & 0x100u, 0u);
+    EXPECT_NE(sa->rtLights->mask & kMaskAmbient, 0u);
     // States without lights share their parent's list.
     EXPECT_EQ(sb->rtLights, root->rtLights);
     EXPECT_EQ(sc->rtLights, root->rtLights);

@@ -140,7 +140,7 @@ TEST(KitVertex, ShadeTreeCheck)
     EXPECT_EQ(vfyShadeTree(&p, N | UV, N | UV | C, kOutSurface), 0);
     EXPECT_EQ(vfyShadeTree(&p, N | R, N, kOutSurface), kVlMaskOutside);
     p.outputType = kOutNone;
-    EXPECT_EQ(vfyShadeTree(&p, 0x1000 | 0x200, kLightMask, kOutNone), 0);
+    EXPECT_EQ(vfyShadeTree(&p, kMaskPositions | kMaskVaries, kLightMask, kOutNone), 0);
     EXPECT_EQ(vfyShadeTree(&p, 0x10000, kLightMask, kOutNone), kVlMaskOutside);
 }
 
