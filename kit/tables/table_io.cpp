@@ -47,7 +47,10 @@ int32_t openAlongPath(const char* name, int32_t kitFlags, const char* searchPath
         return (kitFlags & kKitOpenCreate) ? kTblNotCreated : kTblNotFound;
     int flags = kitOpenFlags(kitFlags);
     if (kitFlags & kKitOpenCreate) {
-        // A created file is made where it is named; the path is for finding.
+        // A created file is made where it is named, open for reading and
+        // writing; the path is for finding.
+        if ((flags & O_ACCMODE) == O_RDONLY)
+            flags = (flags & ~O_ACCMODE) | O_RDWR;
         int fd = openRetrying(name, flags, 0666);
         if (fd < 0)
             return kTblNotCreated;
