@@ -69,6 +69,13 @@ float floatOr(ValueCursor& c, float fallback)
     return c.readFloat(&v) ? v : fallback;
 }
 
+// The next count values, each the fallback where it is missing.
+void floatsOr(ValueCursor& c, float* out, int32_t count, float fallback)
+{
+    for (int32_t i = 0; i < count; ++i)
+        out[i] = floatOr(c, fallback);
+}
+
 int32_t intOr(ValueCursor& c, int32_t fallback)
 {
     int32_t v;
@@ -130,15 +137,13 @@ void getParamFixedList(const char* text, int32_t out[3])
 void getParamFloats(const char* text, float out[3])
 {
     ValueCursor c{text};
-    for (int i = 0; i < 3; ++i)
-        out[i] = floatOr(c, 0.0f);
+    floatsOr(c, out, 3, 0.0f);
 }
 
 void getParamFloatsB(const char* text, float out[2])
 {
     ValueCursor c{text};
-    for (int i = 0; i < 2; ++i)
-        out[i] = floatOr(c, 0.0f);
+    floatsOr(c, out, 2, 0.0f);
 }
 
 void getParamInts(const char* text, int32_t out[2])
@@ -169,22 +174,19 @@ void getParamU16x1024(const char* text, uint16_t out[4])
 void getParamFloatsDef1(const char* text, float out[4])
 {
     ValueCursor c{text};
-    for (int i = 0; i < 4; ++i)
-        out[i] = floatOr(c, 1.0f);
+    floatsOr(c, out, 4, 1.0f);
 }
 
 void getParamColor8(const char* text, float out[8])
 {
     ValueCursor c{text};
-    for (int i = 0; i < 4; ++i)
-        out[i] = floatOr(c, 1.0f);
+    floatsOr(c, out, 4, 1.0f);
     if (c.atEnd()) {
         for (int i = 0; i < 4; ++i)
             out[4 + i] = out[i];
         return;
     }
-    for (int i = 4; i < 8; ++i)
-        out[i] = floatOr(c, 1.0f);
+    floatsOr(c, out + 4, 4, 1.0f);
 }
 
 void getParamMatrix(const char* text, float* out, int32_t n, int32_t m)
