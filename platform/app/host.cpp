@@ -122,15 +122,19 @@ bool tvhost::start(const Options& options, std::string* error)
     return true;
 }
 
-void tvhost::stop()
+bool tvhost::stop()
 {
     if (!started)
-        return;
+        return true;
     closeAllDocuments();
     unloadAllModules();
     destroyAllDocuments();
-    registrySave();
+    std::string why;
+    bool saved = registrySave(&why);
+    if (!saved)
+        transcriptf("; error: the registry's changes are lost: %s\n", why.c_str());
     started = false;
+    return saved;
 }
 
 bool tvhost::running() { return started; }

@@ -24,6 +24,7 @@ struct ModuleRecord {
     bool mdiAware = false;
     bool unlocked = false;
     enum State { Starting, Running, Stopping } state = Starting;
+    std::string debugText;  // the last text it gave OutputDebugStringA
 };
 
 // Modules in the order their start-up finished (those starting last).
@@ -144,9 +145,11 @@ void noteUnanswered(const std::string& prompt);
 // A name the drawing's tables accept.
 bool validSymbolName(const std::string& name);
 
-// The registry file.
+// The registry file: read at the start (a damaged line is left out with a
+// warning), written whole when it changed. False with the reason when the
+// file can't be written, or was there and could not be read.
 void registryLoad(const std::string& path);
-bool registrySave();
+bool registrySave(std::string* error);
 
 // The dialog files.
 void dialogsReset();

@@ -1,11 +1,10 @@
 // The drawing file's writer: the drawing's text in the canonical order
-// of drawingfile.h, and the save that replaces a file only once the new
-// text is written whole.
+// of drawingfile.h, saved through the host's whole-file write.
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
-#include <fstream>
 
+#include "core/filewrite.h"
 #include "core/hostcore.h"
 #include "core/rbkind.h"
 #include "core/sysvars.h"
@@ -199,27 +198,7 @@ std::string drawingText(const Database& db, const DrawingVars& vars)
 
 bool saveDrawingFile(const Database& db, const DrawingVars& vars, const std::string& path, std::string* error)
 {
-    std::string text = drawingText(db, vars);
-    std::string temporary = path + ".tmp";
-    {
-        std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-        if (!file) {
-            *error = "can't write " + path;
-            return false;
-        }
-        file.write(text.data(), static_cast<std::streamsize>(text.size()));
-        if (!file) {
-            *error = "can't write " + path;
-            return false;
-        }
-    }
-    // The drawing is replaced only once the new text is written whole.
-    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-        std::remove(temporary.c_str());
-        *error = "can't write " + path;
-        return false;
-    }
-    return true;
+    return writeFileWhole(path, drawingText(db, vars), error);
 }
 
 }  // namespace tvplat

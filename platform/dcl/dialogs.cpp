@@ -16,6 +16,7 @@
 #include <memory>
 
 #include "app/hostapp.h"
+#include "core/filewrite.h"
 #include "core/hostcore.h"
 #include "dcl/dcl.h"
 #include "tv/kex.h"
@@ -370,22 +371,23 @@ uint32_t paletteColour(int c)
     return (byte(r) << 16) | (byte(g) << 8) | byte(b);
 }
 
+void appendPngBytes(png_structp png, png_bytep data, png_size_t size)
+{
+    static_cast<std::string*>(png_get_io_ptr(png))->append(reinterpret_cast<const char*>(data), size);
+}
+
+// The image tile's raster as a PNG, made in memory and written whole.
 bool savePng(const kexTile& t, const std::string& path, std::string* why)
 {
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) {
-        *why = "can't write " + path;
-        return false;
-    }
+    std::string bytes;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!png || !info || setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
-        std::fclose(file);
-        *why = "can't write " + path;
+        *why = "can't write " + path + ": the image can't be made";
         return false;
     }
-    png_init_io(png, file);
+    png_set_write_fn(png, &bytes, appendPngBytes, nullptr);
     png_set_IHDR(png,
                  info,
                  static_cast<png_uint_32>(t.width),
@@ -409,8 +411,7 @@ bool savePng(const kexTile& t, const std::string& path, std::string* why)
     }
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
-    std::fclose(file);
-    return true;
+    return writeFileWhole(path, bytes, why);
 }
 
 void dump(kexDialog* d)

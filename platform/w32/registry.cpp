@@ -5,14 +5,17 @@
 // text with its terminator, dword:0000000d, or hex(type):0a,0b for any
 // other data.
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <set>
-#include <sstream>
+#include <string_view>
+#include <unistd.h>
+#include <unordered_map>
 
 #include "app/hostapp.h"
+#include "core/filewrite.h"
 #include "core/hostcore.h"
 #include "core/readers.h"
 #include "tv/tvhost.h"
@@ -28,25 +31,73 @@ struct Value {
     std::vector<BYTE> data;
 };
 
+// Names of keys and values are compared without regard to case: each
+// key finds a child or a value by its folded name in one look-up.
+std::string folded(std::string_view name)
+{
+    std::string out(name);
+    for (char& c : out)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return out;
+}
+
 struct Key {
     std::string name;
     Key* parent = nullptr;
-    std::vector<Value> values;
-    std::vector<std::unique_ptr<Key>> subkeys;
+    int depth = 0;              // levels below its root
+    std::vector<Value> values;  // in the order first set
+    std::unordered_map<std::string, size_t> valueAt;
+    std::vector<std::unique_ptr<Key>> subkeys;  // in the order made
+    std::unordered_map<std::string, Key*> subkeyOf;
 
     Key* child(const std::string& part) const
     {
-        for (const auto& k : subkeys)
-            if (equalNoCase(k->name, part))
-                return k.get();
-        return nullptr;
+        auto it = subkeyOf.find(folded(part));
+        return it == subkeyOf.end() ? nullptr : it->second;
+    }
+    Key* addChild(const std::string& part)
+    {
+        auto made = std::make_unique<Key>();
+        made->name = part;
+        made->parent = this;
+        made->depth = depth + 1;
+        Key* key = made.get();
+        subkeys.push_back(std::move(made));
+        subkeyOf[folded(part)] = key;
+        return key;
+    }
+    void removeChild(Key* key)
+    {
+        subkeyOf.erase(folded(key->name));
+        subkeys.erase(std::remove_if(subkeys.begin(),
+                                     subkeys.end(),
+                                     [&](const std::unique_ptr<Key>& k) { return k.get() == key; }),
+                      subkeys.end());
     }
     Value* value(const std::string& valueName)
     {
-        for (Value& v : values)
-            if (equalNoCase(v.name, valueName))
-                return &v;
-        return nullptr;
+        auto it = valueAt.find(folded(valueName));
+        return it == valueAt.end() ? nullptr : &values[it->second];
+    }
+    void setValue(const Value& v)
+    {
+        if (Value* old = value(v.name)) {
+            *old = v;
+            return;
+        }
+        valueAt[folded(v.name)] = values.size();
+        values.push_back(v);
+    }
+    bool removeValue(const std::string& valueName)
+    {
+        auto it = valueAt.find(folded(valueName));
+        if (it == valueAt.end())
+            return false;
+        values.erase(values.begin() + static_cast<std::ptrdiff_t>(it->second));
+        valueAt.clear();
+        for (size_t i = 0; i < values.size(); ++i)
+            valueAt[folded(values[i].name)] = i;
+        return true;
     }
 };
 
@@ -62,9 +113,19 @@ struct Roots {
     }
 };
 
+// Keys nest at most this deep below their root, as the system's registry
+// allows; a deeper key is neither made nor read.
+constexpr int deepestKey = 512;
+// A registry file larger than this is not read.
+constexpr size_t largestFile = size_t(256) << 20;
+// Lines of one file warned about one by one; the rest are counted.
+constexpr int mostWarnings = 20;
+
 Roots* roots = new Roots;
 std::string filePath;
 bool dirty = false;
+// The file was there and could not be read: it is not replaced.
+bool fileUnread = false;
 
 }  // namespace
 
@@ -119,19 +180,17 @@ std::vector<std::string> splitPath(const char* path)
     return parts;
 }
 
+// The key at parts below from, made when create says so; null when it is
+// not there or would nest deeper than a key may.
 Key* walk(Key* from, const std::vector<std::string>& parts, bool create)
 {
     Key* key = from;
     for (const std::string& part : parts) {
         Key* next = key->child(part);
         if (!next) {
-            if (!create)
+            if (!create || key->depth >= deepestKey)
                 return nullptr;
-            auto made = std::make_unique<Key>();
-            made->name = part;
-            made->parent = key;
-            next = made.get();
-            key->subkeys.push_back(std::move(made));
+            next = key->addChild(part);
             dirty = true;
         }
         key = next;
@@ -209,16 +268,23 @@ std::string pathOf(const Key* key)
     return path;
 }
 
-void writeKey(std::ostream& out, const Key& key)
+// A root and every key below it, each before its subkeys, without
+// recursion (a tree may be as deep as a key may nest).
+void writeTree(std::string& out, const Key& root)
 {
-    if (key.parent && (!key.values.empty() || key.subkeys.empty())) {
-        out << "[" << pathOf(&key) << "]\n";
-        for (const Value& v : key.values)
-            out << (v.name.empty() ? std::string("@") : tvhost::quoted(v.name)) << "=" << valueText(v) << "\n";
-        out << "\n";
+    std::vector<const Key*> pending{&root};
+    while (!pending.empty()) {
+        const Key* key = pending.back();
+        pending.pop_back();
+        if (key->parent && (!key->values.empty() || key->subkeys.empty())) {
+            out += "[" + pathOf(key) + "]\n";
+            for (const Value& v : key->values)
+                out += (v.name.empty() ? std::string("@") : tvhost::quoted(v.name)) + "=" + valueText(v) + "\n";
+            out += "\n";
+        }
+        for (auto it = key->subkeys.rbegin(); it != key->subkeys.rend(); ++it)
+            pending.push_back(it->get());
     }
-    for (const auto& sub : key.subkeys)
-        writeKey(out, *sub);
 }
 
 // Reads a quoted text at pos; false when it does not end. A backslash
@@ -286,7 +352,7 @@ bool parseValue(const std::string& text, Value* v)
 }
 
 // A line of the file that is not read; the rest of the file still is.
-void warn(const std::string& path, const tvplat::Refusal& refusal)
+void warnLine(const std::string& path, const tvplat::Refusal& refusal)
 {
     tvplat::transcriptf("; warning: %s\n", tvplat::refusalText("registry file", path, refusal).c_str());
 }
@@ -304,13 +370,30 @@ void registryLoad(const std::string& path)
     openKeys.clear();
     filePath = path;
     dirty = false;
-    std::ifstream in(path);
-    if (!in)
+    fileUnread = false;
+    std::string text;
+    Refusal refusal;
+    if (!readFileText(path, largestFile, &text, &refusal)) {
+        // No file yet is an empty registry; a file that is there and can't
+        // be read is kept as it is.
+        if (::access(path.c_str(), F_OK) == 0) {
+            fileUnread = true;
+            transcriptf("; warning: %s; it is kept as it is\n", refusalText("registry file", path, refusal).c_str());
+        }
         return;
-    std::string line;
+    }
     Key* current = nullptr;
-    int number = 0;
-    while (std::getline(in, line)) {
+    int number = 0, warnings = 0;
+    auto warn = [&](std::string why) {
+        if (++warnings <= mostWarnings)
+            warnLine(path, {ReadFailure::Form, number, std::move(why)});
+    };
+    for (size_t at = 0; at < text.size();) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string line = text.substr(at, end - at);
+        at = end + 1;
         ++number;
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
@@ -318,6 +401,7 @@ void registryLoad(const std::string& path)
             continue;
         if (line[0] == '[') {
             current = nullptr;
+            std::string why = "not a key";
             if (line.back() == ']') {
                 std::vector<std::string> parts = splitPath(line.substr(1, line.size() - 2).c_str());
                 Key* root = nullptr;
@@ -326,13 +410,15 @@ void registryLoad(const std::string& path)
                         if (equalNoCase(r->name, parts[0]))
                             root = r;
                 }
-                if (root) {
+                if (root && static_cast<int>(parts.size()) - 1 > deepestKey) {
+                    why = "a key nested deeper than " + std::to_string(deepestKey) + " levels";
+                } else if (root) {
                     parts.erase(parts.begin());
                     current = walk(root, parts, true);
                 }
             }
             if (!current)
-                warn(path, {tvplat::ReadFailure::Form, number, "not a key"});
+                warn(why);
             continue;
         }
         Value v;
@@ -345,34 +431,29 @@ void registryLoad(const std::string& path)
         }
         ok = ok && pos < line.size() && line[pos] == '=' && parseValue(line.substr(pos + 1), &v);
         if (!ok) {
-            warn(path, {tvplat::ReadFailure::Form, number, "not a value"});
+            warn("not a value");
             continue;
         }
-        if (Value* old = current->value(v.name))
-            *old = v;
-        else
-            current->values.push_back(v);
+        current->setValue(v);
     }
+    if (warnings > mostWarnings)
+        transcriptf("; warning: registry file %s: %d more lines are not read\n", path.c_str(), warnings - mostWarnings);
     dirty = false;
 }
 
-bool registrySave()
+bool registrySave(std::string* error)
 {
     if (filePath.empty() || !dirty)
         return true;
-    std::string temporary = filePath + ".new";
-    {
-        std::ofstream out(temporary, std::ios::trunc);
-        if (!out)
-            return false;
-        out << "; Tavrel registry\n\n";
-        writeKey(out, roots->machine);
-        writeKey(out, roots->user);
-        writeKey(out, roots->classes);
-        if (!out)
-            return false;
+    if (fileUnread) {
+        *error = "the registry file " + filePath + " was not read, so it is not replaced";
+        return false;
     }
-    if (std::rename(temporary.c_str(), filePath.c_str()) != 0)
+    std::string text = "; Tavrel registry\n\n";
+    writeTree(text, roots->machine);
+    writeTree(text, roots->user);
+    writeTree(text, roots->classes);
+    if (!writeFileWhole(filePath, text, error))
         return false;
     dirty = false;
     return true;
@@ -392,6 +473,8 @@ LONG RegCreateKeyExA(HKEY parent, const char* subKey, DWORD, char*, DWORD, REGSA
     if (!existing && !(parentAccess & KEY_CREATE_SUB_KEY))
         return ERROR_ACCESS_DENIED;
     Key* key = existing ? existing : walk(from, parts, true);
+    if (!key)
+        return ERROR_INVALID_PARAMETER;  // deeper than a key may nest
     if (disposition)
         *disposition = existing ? REG_OPENED_EXISTING_KEY : REG_CREATED_NEW_KEY;
     *result = newHandle(key, access);
@@ -425,10 +508,7 @@ LONG RegSetValueExA(HKEY handle, const char* valueName, DWORD, DWORD type, const
     v.type = type;
     if (size)
         v.data.assign(data, data + size);
-    if (Value* old = key->value(name))
-        *old = v;
-    else
-        key->values.push_back(v);
+    key->setValue(v);
     dirty = true;
     return ERROR_SUCCESS;
 }
@@ -472,11 +552,8 @@ LONG RegDeleteValueA(HKEY handle, const char* valueName)
     if (!key)
         return status;
     std::string name = valueName ? valueName : "";
-    auto it =
-        std::find_if(key->values.begin(), key->values.end(), [&](const Value& v) { return equalNoCase(v.name, name); });
-    if (it == key->values.end())
+    if (!key->removeValue(name))
         return ERROR_FILE_NOT_FOUND;
-    key->values.erase(it);
     dirty = true;
     return ERROR_SUCCESS;
 }
@@ -496,10 +573,7 @@ LONG RegDeleteKeyA(HKEY parent, const char* subKey)
     for (TvW32Key* handle : openKeys)
         if (handle->key == key)
             handle->key = nullptr;
-    auto& siblings = key->parent->subkeys;
-    siblings.erase(
-        std::remove_if(siblings.begin(), siblings.end(), [&](const std::unique_ptr<Key>& k) { return k.get() == key; }),
-        siblings.end());
+    key->parent->removeChild(key);
     dirty = true;
     return ERROR_SUCCESS;
 }
@@ -512,6 +586,9 @@ LONG RegCloseKey(HKEY handle)
         return ERROR_INVALID_HANDLE;
     openKeys.erase(handle);
     delete handle;
-    tvplat::registrySave();
+    // Written at once; a write that fails is tried again, and reported,
+    // when the host ends.
+    std::string unused;
+    tvplat::registrySave(&unused);
     return ERROR_SUCCESS;
 }

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "shell/filewrite.h"
 #include "tools/xmxc/xmxsource.h"
 #include "tools/xmxc/xmxwriter.h"
 
@@ -98,13 +99,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "xmxc: %s\n", error.c_str());
         return 1;
     }
-    std::string tmp = outPath + ".tmp";
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out || std::rename(tmp.c_str(), outPath.c_str()) != 0) {
-        std::remove(tmp.c_str());
-        std::fprintf(stderr, "xmxc: cannot write %s\n", outPath.c_str());
+    std::string why;
+    if (!writeFileWhole(outPath, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), &why)) {
+        std::fprintf(stderr, "xmxc: %s\n", why.c_str());
         return 1;
     }
     return 0;

@@ -30,8 +30,9 @@ bool start(const Options& options, std::string* error);
 // Ends the host "in order": each open document's drawing is unloaded
 // (TVRX_DRAWING_UNLOADED to every module), the modules are unloaded in the
 // reverse order of their start-up, the documents are destroyed and the
-// registry is written.
-void stop();
+// registry is written. False when the registry's changes could not be
+// written (the reason is printed).
+bool stop();
 bool running();
 // The default profile folder: $HOME/.tavrel (or ./.tavrel without HOME).
 std::string defaultProfileFolder();
@@ -232,6 +233,12 @@ int forceVar(const char* name, const tvResbuf* value);
 // Makes the host allocator fail after n more successful allocations
 // (-1: never).
 void failAllocationsAfter(long n);
+// Makes the host's file writes fail as a full or failing disk would: the
+// n-th step of that kind from now (1: the next) fails, with the error the
+// system would give (ENOSPC for a write or a sync, EIO for a close); 0
+// clears it. Every file the host writes goes through these steps.
+enum class WriteStep { Write, Sync, Close };
+void failFileWriteStep(WriteStep step, int n);
 // The alerts shown since the host started.
 const std::vector<std::string>& alerts();
 

@@ -1,0 +1,21 @@
+// Writing a file whole or not at all, for every file the module writes
+// (raster files, images, reports to come) and the build tools: the bytes
+// go to a temporary beside the file, every write, the flush and the close
+// are checked, and only then is the temporary renamed over the file. A
+// failure removes the temporary, leaves the earlier file as it was and
+// says why ("can't write out.tga: No space left on device"). Standard
+// library only, as the module is.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// Writes bytes as the whole of the file at path. A path that is a link is
+// written through to its target; a target that exists and is not a
+// regular file is refused. An existing file keeps its permissions.
+bool writeFileWhole(const std::string& path, std::string_view bytes, std::string* error);
+
+// The test seam: the n-th step of that kind from now (1: the next) fails
+// as a full disk would; 0 clears it.
+enum class FileWriteStep { Write, Flush, Close };
+void failFileWriteStep(FileWriteStep step, int n);
