@@ -549,9 +549,29 @@ void grow(double box[6], const double p[3], bool* any)
 
 }  // namespace
 
-bool Database::entityExtents(uint32_t id, double box[6], int depth) const
+namespace {
+
+// The eight corners of a block's box carried into the coordinates of its
+// insert (base point, scale, rotation about z, insertion point).
+void insertedBox(const double inner[6], const double base[3], const double at[3], const double scale[3], double angle,
+                 double box[6], bool* any)
 {
-    if (!valid(id) || depth > 16)
+    double c = std::cos(angle), sn = std::sin(angle);
+    for (int corner = 0; corner < 8; ++corner) {
+        double q[3];
+        for (int i = 0; i < 3; ++i)
+            q[i] = ((corner >> i) & 1 ? inner[i + 3] : inner[i]) - base[i];
+        double x = q[0] * scale[0], y = q[1] * scale[1], z = q[2] * scale[2];
+        double w[3] = {at[0] + x * c - y * sn, at[1] + x * sn + y * c, at[2] + z};
+        grow(box, w, any);
+    }
+}
+
+}  // namespace
+
+bool Database::entityExtents(uint32_t id, double box[6]) const
+{
+    if (!valid(id))
         return false;
     const std::string& type = typeOf(id);
     bool any = false;
@@ -586,37 +606,92 @@ bool Database::entityExtents(uint32_t id, double box[6], int depth) const
         return any;
     }
     if (type == "INSERT") {
-        const Block* block = blockOf(blockRecord(groupText(id, 2)));
-        if (!block)
-            return false;
+        uint32_t record = blockRecord(groupText(id, 2));
         double inner[6];
-        bool innerAny = false;
-        for (uint32_t member : block->members) {
-            double b[6];
-            if (isErased(member) || !entityExtents(member, b, depth + 1))
-                continue;
-            grow(inner, b, &innerAny);
-            grow(inner, b + 3, &innerAny);
-        }
-        if (!innerAny)
+        if (!blockOf(record) || !blockExtents(record, inner))
             return false;
         double base[3] = {0, 0, 0}, at[3] = {0, 0, 0};
-        groupPoint(block->record, 10, base);
+        groupPoint(record, 10, base);
         groupPoint(id, 10, at);
-        double s[3] = {groupReal(id, 41, 1.0), groupReal(id, 42, 1.0), groupReal(id, 43, 1.0)};
-        double angle = groupReal(id, 50, 0.0);
-        double c = std::cos(angle), sn = std::sin(angle);
-        for (int corner = 0; corner < 8; ++corner) {
-            double q[3];
-            for (int i = 0; i < 3; ++i)
-                q[i] = ((corner >> i) & 1 ? inner[i + 3] : inner[i]) - base[i];
-            double x = q[0] * s[0], y = q[1] * s[1], z = q[2] * s[2];
-            double w[3] = {at[0] + x * c - y * sn, at[1] + x * sn + y * c, at[2] + z};
-            grow(box, w, &any);
-        }
+        double scale[3] = {groupReal(id, 41, 1.0), groupReal(id, 42, 1.0), groupReal(id, 43, 1.0)};
+        insertedBox(inner, base, at, scale, groupReal(id, 50, 0.0), box, &any);
         return any;
     }
     return false;
+}
+
+bool Database::blockExtents(uint32_t record, double box[6]) const
+{
+    if (blockBoxesAt_ != changes_) {
+        blockBoxes_.clear();
+        blockRing_.clear();
+        blockBoxesAt_ = changes_;
+    }
+    // Depth first over the blocks the definition inserts, with a stack of
+    // its own: a definition is measured once the blocks it inserts are.
+    struct Frame {
+        uint32_t record;
+        size_t next;  // the member to look at next
+    };
+    std::vector<Frame> stack;
+    std::unordered_map<uint32_t, bool> open;  // definitions on the stack
+    if (!blockBoxes_.count(record)) {
+        stack.push_back({record, 0});
+        open[record] = true;
+    }
+    while (!stack.empty()) {
+        Frame& frame = stack.back();
+        const Block* block = blockOf(frame.record);
+        bool descended = false;
+        while (block && frame.next < block->members.size()) {
+            uint32_t member = block->members[frame.next];
+            if (isErased(member) || typeOf(member) != "INSERT") {
+                ++frame.next;
+                continue;
+            }
+            uint32_t inner = blockRecord(groupText(member, 2));
+            if (!blockOf(inner) || blockBoxes_.count(inner)) {
+                ++frame.next;
+                continue;
+            }
+            if (open.count(inner)) {
+                // A ring of inserts has no extents: the insert that closes
+                // it is left out.
+                blockRing_ = groupText(inner, 2);
+                ++frame.next;
+                continue;
+            }
+            open[inner] = true;
+            stack.push_back({inner, 0});
+            descended = true;
+            break;
+        }
+        if (descended)
+            continue;
+        BlockBox measured;
+        if (block) {
+            for (uint32_t member : block->members) {
+                double b[6];
+                if (isErased(member))
+                    continue;
+                if (typeOf(member) == "INSERT") {
+                    uint32_t inner = blockRecord(groupText(member, 2));
+                    if (!blockBoxes_.count(inner))
+                        continue;  // the insert that closes a ring
+                }
+                if (!entityExtents(member, b))
+                    continue;
+                grow(measured.box, b, &measured.any);
+                grow(measured.box, b + 3, &measured.any);
+            }
+        }
+        open.erase(frame.record);
+        blockBoxes_[frame.record] = measured;
+        stack.pop_back();
+    }
+    const BlockBox& found = blockBoxes_[record];
+    std::copy(found.box, found.box + 6, box);
+    return found.any;
 }
 
 bool Database::extents(double box[6])
@@ -636,6 +711,10 @@ bool Database::extents(double box[6])
     }
     extentsValid_ = any;
     extentsAt_ = changes_;
+    if (!blockRing_.empty())
+        transcriptf("; warning: the block %s inserts itself through other blocks; the insert that closes the ring is "
+                    "left out of the extents\n",
+                    blockRing_.c_str());
     std::copy(extents_, extents_ + 6, box);
     return any;
 }

@@ -215,7 +215,10 @@ public:
     // The drawing extents of model space (EXTMIN, EXTMAX); false when empty.
     bool extents(double box[6]);
     // An entity's extents in its block's coordinates.
-    bool entityExtents(uint32_t id, double box[6], int depth = 0) const;
+    bool entityExtents(uint32_t id, double box[6]) const;
+    // A block definition's extents in its own coordinates, inserts at any
+    // depth included; false when it holds nothing with extents.
+    bool blockExtents(uint32_t record, double box[6]) const;
 
 private:
     struct ReactorEntry {
@@ -245,6 +248,16 @@ private:
     uint64_t extentsAt_ = ~uint64_t(0);
     bool extentsValid_ = false;
     double extents_[6] = {0, 0, 0, 0, 0, 0};
+    // Each block definition's extents, found once for a state of the
+    // drawing (a block inserted ten times in each of ten nested blocks is
+    // still measured once) and walked without recursion.
+    struct BlockBox {
+        bool any = false;
+        double box[6] = {0, 0, 0, 0, 0, 0};
+    };
+    mutable std::unordered_map<uint32_t, BlockBox> blockBoxes_;
+    mutable uint64_t blockBoxesAt_ = ~uint64_t(0);
+    mutable std::string blockRing_;  // a block found inserting itself, for the warning
 };
 
 // The current document's database, or null.

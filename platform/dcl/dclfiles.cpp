@@ -1,9 +1,12 @@
 // Loading and unloading dialog files. Each loaded file is kept parsed and
 // checked, with the files it includes, for the dialogs that are started
 // from it.
-#include <fstream>
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
 #include <map>
 #include <memory>
+#include <set>
 #include <sstream>
 
 #include "app/hostapp.h"
@@ -19,7 +22,7 @@ namespace {
 
 // A dialog file larger than this is not a dialog file.
 constexpr size_t largestFile = 4 << 20;
-constexpr int deepestInclude = 8;
+constexpr size_t deepestInclude = 8;
 
 struct Loaded {
     std::unique_ptr<dcl::File> file;
@@ -45,61 +48,9 @@ void report(const std::string& path, const dcl::Error& error)
     report(path, Refusal{ReadFailure::Form, error.line, error.message});
 }
 
-// Parses a file and, depth first, the files it includes (found beside it
-// or on the search path).
-bool parseWithIncludes(const std::string& path, int depth, std::vector<std::string>& chain,
-                       std::unique_ptr<dcl::File>* out, std::vector<std::unique_ptr<dcl::File>>* included)
+// Reads and parses one dialog file; the refusal is reported.
+std::unique_ptr<dcl::File> parseFile(const std::string& path)
 {
-    std::string text;
-    Refusal refusal;
-    if (!readText(path, &text, &refusal)) {
-        report(path, refusal);
-        return false;
-    }
-    auto file = std::make_unique<dcl::File>();
-    dcl::Error error;
-    if (!dcl::parse(text, path, file.get(), &error)) {
-        report(path, error);
-        return false;
-    }
-    chain.push_back(path);
-    for (const std::string& name : file->includes) {
-        std::string wanted = normalisePath(name);
-        std::string found;
-        if (!hasFolder(wanted) && isFile(joinPath(folderOf(path), wanted))) {
-            found = joinPath(folderOf(path), wanted);
-        } else {
-            char buffer[4096];
-            if (tvedFindFile(wanted.c_str(), buffer, sizeof buffer) == TV_NORMAL)
-                found = buffer;
-        }
-        if (found.empty()) {
-            report(path, {ReadFailure::Reference, 0, "includes " + name + ", which can't be found"});
-            return false;
-        }
-        bool again = false;
-        for (const std::string& p : chain)
-            again = again || p == found;
-        if (again || depth >= deepestInclude) {
-            report(path, {ReadFailure::Limit, 0, "includes " + name + " within itself"});
-            return false;
-        }
-        std::unique_ptr<dcl::File> sub;
-        if (!parseWithIncludes(found, depth + 1, chain, &sub, included))
-            return false;
-        included->push_back(std::move(sub));
-    }
-    chain.pop_back();
-    *out = std::move(file);
-    return true;
-}
-
-// The host's base definitions, read once from the program's folder.
-const dcl::File* baseDefinitions()
-{
-    if (base)
-        return base.get();
-    std::string path = joinPath(config().programFolder, "base.dcl");
     std::string text;
     Refusal refusal;
     if (!readText(path, &text, &refusal)) {
@@ -108,7 +59,92 @@ const dcl::File* baseDefinitions()
     }
     auto file = std::make_unique<dcl::File>();
     dcl::Error error;
-    if (!dcl::parse(text, path, file.get(), &error) || !dcl::check(*file, {}, &error)) {
+    if (!dcl::parse(text, path, file.get(), &error)) {
+        report(path, error);
+        return nullptr;
+    }
+    return file;
+}
+
+// The file an "@include" of a file names: beside the including file, else
+// on the search path; "" when there is none.
+std::string includedPath(const std::string& from, const std::string& name)
+{
+    std::string wanted = normalisePath(name);
+    std::string found;
+    if (!hasFolder(wanted) && isFile(joinPath(folderOf(from), wanted))) {
+        found = joinPath(folderOf(from), wanted);
+    } else {
+        char buffer[4096];
+        if (tvedFindFile(wanted.c_str(), buffer, sizeof buffer) == TV_NORMAL)
+            found = buffer;
+    }
+    return found;
+}
+
+// A file by its real path, so that one file reached two ways is one file.
+std::string identity(const std::string& path)
+{
+    char real[PATH_MAX];
+    return ::realpath(path.c_str(), real) ? std::string(real) : path;
+}
+
+// One load of a dialog file with the files it includes. Each file is read
+// once however often it is included (includes of includes can name one
+// file along many paths, which read again each time would cost
+// exponentially), and a file that includes itself is refused.
+struct IncludeLoad {
+    std::vector<std::unique_ptr<dcl::File>>* included;
+    std::set<std::string> read;      // every file of this load, by identity
+    std::vector<std::string> chain;  // the files being read, outermost first, by identity
+
+    bool take(const std::string& path, std::unique_ptr<dcl::File>* out)
+    {
+        std::unique_ptr<dcl::File> file = parseFile(path);
+        if (!file)
+            return false;
+        chain.push_back(identity(path));
+        read.insert(chain.back());
+        for (const std::string& name : file->includes) {
+            std::string found = includedPath(path, name);
+            if (found.empty()) {
+                report(path, {ReadFailure::Reference, 0, "includes " + name + ", which can't be found"});
+                return false;
+            }
+            std::string id = identity(found);
+            if (std::find(chain.begin(), chain.end(), id) != chain.end()) {
+                report(path, {ReadFailure::Reference, 0, "includes " + name + " within itself"});
+                return false;
+            }
+            if (chain.size() > deepestInclude) {
+                report(path,
+                       {ReadFailure::Limit, 0, "includes files nested deeper than " + std::to_string(deepestInclude)});
+                return false;
+            }
+            if (read.count(id))
+                continue;
+            std::unique_ptr<dcl::File> sub;
+            if (!take(found, &sub))
+                return false;
+            included->push_back(std::move(sub));
+        }
+        chain.pop_back();
+        *out = std::move(file);
+        return true;
+    }
+};
+
+// The host's base definitions, read once from the program's folder.
+const dcl::File* baseDefinitions()
+{
+    if (base)
+        return base.get();
+    std::string path = joinPath(config().programFolder, "base.dcl");
+    std::unique_ptr<dcl::File> file = parseFile(path);
+    if (!file)
+        return nullptr;
+    dcl::Error error;
+    if (!dcl::check(*file, {}, &error)) {
         report(path, error);
         return nullptr;
     }
@@ -162,8 +198,8 @@ int kex_load_dialog(const char* file, int* handle)
     if (!baseFile)
         return TV_ERROR;
     Loaded entry;
-    std::vector<std::string> chain;
-    if (!parseWithIncludes(found, 0, chain, &entry.file, &entry.included))
+    IncludeLoad load{&entry.included, {}, {}};
+    if (!load.take(found, &entry.file))
         return TV_ERROR;
     std::vector<const dcl::File*> others{baseFile};
     for (const auto& f : entry.included)

@@ -128,6 +128,37 @@ TEST_F(DialogFileTest, RefusesWhatItCannotUse)
     EXPECT_EQ(kex_load_dialog(binary.c_str(), &handle), TV_ERROR);
 }
 
+// Ten includes of the next file on each of eight levels: a diamond of
+// 10^8 paths to the last file, read once. The deepest file's definitions
+// reach the dialog of the first.
+TEST_F(DialogFileTest, IncludeDiamondsReadEachFileOnce)
+{
+    constexpr int levels = 8;
+    write("dialogs/level" + std::to_string(levels) + ".dcl", "deep_row : row { : button { key = \"b\"; } }\n");
+    for (int level = levels - 1; level >= 0; --level) {
+        std::string text;
+        for (int k = 0; k < 10; ++k)
+            text += "@include \"level" + std::to_string(level + 1) + ".dcl\"\n";
+        if (level == 0)
+            text += "d : dialog { deep_row; ok_cancel; }\n";
+        write("dialogs/level" + std::to_string(level) + ".dcl", text);
+    }
+    int handle = 0;
+    ASSERT_EQ(kex_load_dialog((root / "dialogs" / "level0.dcl").c_str(), &handle), TV_NORMAL) << transcript;
+    EXPECT_EQ(kex_unload_dialog(handle), TV_NORMAL);
+    // One level more than a load follows is refused, and says so.
+    write("dialogs/level8.dcl", "@include \"level9.dcl\"\n");
+    write("dialogs/level9.dcl", "deep_row : row { }\n");
+    transcript.clear();
+    EXPECT_EQ(kex_load_dialog((root / "dialogs" / "level0.dcl").c_str(), &handle), TV_ERROR);
+    EXPECT_NE(transcript.find("level8.dcl includes files nested deeper than 8"), std::string::npos) << transcript;
+    write("dialogs/level0.dcl", "@include \"other.dcl\"\n");
+    write("dialogs/other.dcl", "@include \"level0.dcl\"\n");
+    transcript.clear();
+    EXPECT_EQ(kex_load_dialog((root / "dialogs" / "level0.dcl").c_str(), &handle), TV_ERROR);
+    EXPECT_NE(transcript.find("other.dcl includes level0.dcl within itself"), std::string::npos) << transcript;
+}
+
 TEST_F(DialogFileTest, ModuleDialogFileLoads)
 {
     std::string path = std::string(TAVREL_SOURCE_DIR) + "/resources/render.dcl";

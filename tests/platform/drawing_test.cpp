@@ -680,6 +680,32 @@ TEST_F(DrawingTest, TextsAndHexadecimalFormsReadOneWayInEveryFile)
     EXPECT_EQ(std::string(value), odd);
 }
 
+// Blocks B1..B10, each inserting the one before ten times one unit apart:
+// 10^9 faces in all, measured as ten definitions. B1 is the unit square,
+// so B(k) reaches 1 + 9 (k - 1) along x.
+TEST_F(DrawingTest, ExtentsOfNestedInsertsMeasureEachDefinitionOnce)
+{
+    constexpr int levels = 10;
+    std::string text = "(tvdrawing 1\n (blocks\n  (block ((2 . \"B1\") (10 0.0 0.0 0.0) (70 . 0))\n"
+                       "   ((0 . \"3DFACE\") (8 . \"0\") (10 0 0 0) (11 1 0 0) (12 1 1 0) (13 0 1 0)))\n";
+    for (int k = 2; k <= levels; ++k) {
+        text += "  (block ((2 . \"B" + std::to_string(k) + "\") (10 0.0 0.0 0.0) (70 . 0))\n";
+        for (int i = 0; i < 10; ++i)
+            text += "   ((0 . \"INSERT\") (8 . \"0\") (2 . \"B" + std::to_string(k - 1) + "\") (10 " +
+                    std::to_string(i) + " 0 0))\n";
+        text += "  )\n";
+    }
+    text += " )\n (entities\n  ((0 . \"INSERT\") (8 . \"0\") (2 . \"B" + std::to_string(levels) +
+            "\") (10 0 0 0) (41 . 2.0)))\n)\n";
+    ASSERT_NE(tvhost::newDocument(write("nested.tvds", text), nullptr), 0) << transcript;
+    tvResbuf low{}, high{};
+    ASSERT_EQ(tvedGetVar("EXTMIN", &low), TV_NORMAL);
+    ASSERT_EQ(tvedGetVar("EXTMAX", &high), TV_NORMAL);
+    EXPECT_EQ(low.value.point[0], 0.0);
+    EXPECT_EQ(high.value.point[0], 2.0 * (1 + 9 * (levels - 1)));  // the outer insert scales x by 2
+    EXPECT_EQ(high.value.point[1], 1.0);
+}
+
 TEST_F(DrawingTest, PointsMoveBetweenTheWorldTheUcsAndAnEntitysSystem)
 {
     // A UCS turned a quarter about Z and moved to (10, 0, 0).
