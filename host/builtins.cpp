@@ -7,9 +7,12 @@
 // numbered entry), trace-host, set-cmdactive, hide-host-symbol.
 #include "builtins.h"
 
+#include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "lisp/convert.h"
 #include "tv/tved.h"
@@ -42,17 +45,38 @@ bool allIntegers(const Args& args)
     return true;
 }
 
-template <class N> N combine(N a, N b, char op)
+double combine(double a, double b, char op)
 {
     switch (op) {
     case '+': return a + b;
     case '-': return a - b;
     case '*': return a * b;
     default:
-        if (b == N(0))
+        if (b == 0.0)
             throw EvalError{"divide by zero"};
         return a / b;
     }
+}
+
+// Integers are 32 bits, as the host's own: each step is exact in 64 bits
+// and a result outside 32 bits is an error, never a wrap.
+int64_t combine(int64_t a, int64_t b, char op)
+{
+    int64_t r = 0;
+    bool over = a < INT32_MIN || a > INT32_MAX || b < INT32_MIN || b > INT32_MAX;
+    switch (op) {
+    case '+': over = over || __builtin_add_overflow(a, b, &r); break;
+    case '-': over = over || __builtin_sub_overflow(a, b, &r); break;
+    case '*': over = over || __builtin_mul_overflow(a, b, &r); break;
+    default:
+        if (b == 0)
+            throw EvalError{"divide by zero"};
+        if (!over)
+            r = a / b;
+    }
+    if (over || r < INT32_MIN || r > INT32_MAX)
+        throw EvalError{std::string("integer overflow in ") + op};
+    return r;
 }
 
 // Integers stay integers (division truncates); one real makes a real.
@@ -60,7 +84,7 @@ template <class N> N fold(const Args& args, char op, N (*number)(const Value&))
 {
     N acc = number(args[0]);
     if (args.size() == 1 && op == '-')
-        return -acc;
+        return combine(N(0), acc, '-');
     for (size_t i = 1; i < args.size(); ++i)
         acc = combine(acc, number(args[i]), op);
     return acc;
@@ -145,13 +169,24 @@ Value setvar(Evaluator&, const Args& args)
     return args[1];
 }
 
+// The longest environment setting getenv reads.
+constexpr size_t largestSetting = size_t(64) << 20;
+
 Value getenvBuiltin(Evaluator&, const Args& args)
 {
     expectCount("getenv", args, 1, 1);
-    char buffer[4096];
-    if (tvedGetEnv(expectText("getenv", args[0]).c_str(), buffer, sizeof buffer) != TV_NORMAL)
-        return Value::nil();
-    return Value::string(buffer);
+    const std::string& name = expectText("getenv", args[0]);
+    // The host cuts a value to the buffer: a value that fills it is asked
+    // for again with a larger one, until it is whole.
+    for (size_t size = 4096; size <= largestSetting; size *= 4) {
+        std::vector<char> buffer(size);
+        if (tvedGetEnv(name.c_str(), buffer.data(), size) != TV_NORMAL)
+            return Value::nil();
+        size_t length = std::strlen(buffer.data());
+        if (length + 1 < size)
+            return Value::string(std::string(buffer.data(), length));
+    }
+    throw EvalError{"getenv: the setting " + name + " is longer than " + std::to_string(largestSetting) + " bytes"};
 }
 
 Value setenvBuiltin(Evaluator&, const Args& args)
@@ -439,7 +474,14 @@ void defineBuiltins(Evaluator& e)
     });
     e.define("atoi", [](Evaluator&, const Args& a) {
         expectCount("atoi", a, 1, 1);
-        return Value::number(std::atoi(expectText("atoi", a[0]).c_str()));
+        // The leading whole number of the text, 0 when there is none.
+        const std::string& text = expectText("atoi", a[0]);
+        char* end = nullptr;
+        errno = 0;
+        long long n = std::strtoll(text.c_str(), &end, 10);
+        if (errno == ERANGE || n < INT32_MIN || n > INT32_MAX)
+            throw EvalError{"integer overflow in atoi: " + text};
+        return Value::number(n);
     });
     e.define("assoc", [](Evaluator&, const Args& a) {
         expectCount("assoc", a, 2, 2);

@@ -76,7 +76,8 @@ std::string usage()
            "      --save FILE         save the drawing to FILE when the input has run\n"
            "  -h, --help              this text\n"
            "Without -s or -e the lines come from standard input.\n"
-           "Exit status: 0 every line ran, 1 a line failed, 2 usage, 3 the module did not load.\n";
+           "Exit status: 0 every line ran, 1 a line failed, 2 usage, 3 the module did not load,\n"
+           "4 the drawing could not be read, 5 the --save drawing or the registry could not be written.\n";
 }
 
 bool parseOptions(int argc, char** argv, Options* options, bool* help, std::string* error)
@@ -119,6 +120,10 @@ bool parseOptions(int argc, char** argv, Options* options, bool* help, std::stri
             for (const std::string& kind : splitList(value, ","))
                 options->traces.push_back(kind);
         } else if (arg == "--save") {
+            if (value.empty()) {
+                *error = "the option --save needs a file name";
+                return false;
+            }
             options->save = value;
         } else if (arg == "--hide-host-symbol") {
             options->hiddenSymbols.push_back(value);
@@ -169,8 +174,19 @@ CommandLine::CommandLine() { defineBuiltins(evaluator_); }
 
 bool CommandLine::run(const std::string& line)
 {
-    std::string text = pending_.empty() ? trim(line) : pending_ + "\n" + line;
-    pending_.clear();
+    std::string text;
+    if (pending_.empty()) {
+        text = trim(line);
+    } else {
+        // An open expression is read again only once its text closes.
+        pending_ += '\n';
+        pending_ += line;
+        open_.add("\n");
+        open_.add(line);
+        if (open_.open())
+            return true;
+        text.swap(pending_);
+    }
     if (text.empty() || text[0] == ';')
         return true;
     bool ok = text[0] == '(' || text[0] == '\'' || text[0] == '!' ? runComplete(text) : runCommandLine(text);
@@ -192,6 +208,8 @@ bool CommandLine::runComplete(const std::string& text)
     tvlisp::ReadResult read = tvlisp::read(source);
     if (read.status == tvlisp::ReadResult::Incomplete) {
         pending_ = text;
+        open_.reset();
+        open_.add(pending_);
         return true;
     }
     if (read.status == tvlisp::ReadResult::Bad) {
@@ -277,7 +295,9 @@ int runProgram(const Options& options)
     if (!tvhost::newDocument(options.drawing, &error)) {
         std::cerr << "tvrl: " << error << "\n";
         tvhost::stop();
-        return ExitUsage;
+        // A drawing that is there and is refused is damaged input; one that
+        // is not there was named wrongly.
+        return ::access(options.drawing.c_str(), F_OK) == 0 ? ExitDamagedInput : ExitUsage;
     }
     std::string module = options.module.empty() ? "tvRender.tvx" : options.module;
     if (!tvhost::loadModule(module, &error)) {
@@ -313,15 +333,16 @@ int runProgram(const Options& options)
         }
         setCmdactive(0);
     }
+    bool saved = true;
     if (!options.save.empty()) {
         std::string why;
         if (!tvhost::saveDrawing(options.save, &why)) {
             tvhost::print("; error: " + why + "\n");
-            ok = false;
+            saved = false;
         }
     }
-    tvhost::stop();
-    return ok ? ExitOk : ExitLineFailed;
+    saved = tvhost::stop() && saved;
+    return !saved ? ExitNotSaved : ok ? ExitOk : ExitLineFailed;
 }
 
 }  // namespace tvrl

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "lisp/eval.h"
+#include "lisp/reader.h"
 
 namespace tvrl {
 
@@ -33,6 +34,8 @@ enum {
     ExitLineFailed = 1,
     ExitUsage = 2,
     ExitModuleFailed = 3,
+    ExitDamagedInput = 4,  // the drawing given is there and was refused
+    ExitNotSaved = 5,      // the --save drawing or the registry's changes could not be written
 };
 
 // Reads the arguments; false with the reason on a usage error. help is
@@ -61,7 +64,8 @@ private:
     bool runCommandLine(const std::string& line);
 
     tvlisp::Evaluator evaluator_;
-    std::string pending_;
+    std::string pending_;          // the lines of an expression still open
+    tvlisp::OpenExpression open_;  // and where its text stands
 };
 
 // Splits a command line into its words; a word in double quotes may hold

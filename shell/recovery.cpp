@@ -7,6 +7,7 @@
 #include "shell/errortrap.h"
 #include "shell/msgcatalog.h"
 #include "shell/report.h"
+#include "w32/windows.h"
 
 namespace {
 int depth = 0;
@@ -14,7 +15,14 @@ int depth = 0;
 
 void abortToRecoveryPoint(int) { throw ModuleAbort{}; }
 
-void catalogErrorAbort(const char*) { abortToRecoveryPoint(0); }
+// The catalogue's text is not for the user, who would read it from the
+// catalogue that failed; it goes to the developer's debug output.
+void catalogErrorAbort(const char* text)
+{
+    if (text != nullptr)
+        OutputDebugStringA(text);
+    abortToRecoveryPoint(0);
+}
 
 bool runAtRecoveryPoint(void (*work)(void*), void* context) noexcept
 {

@@ -12,11 +12,6 @@
 
 namespace tvlisp {
 
-// What ends an expression that cannot be evaluated; the line fails.
-struct EvalError {
-    std::string message;
-};
-
 class Evaluator;
 using Builtin = std::function<Value(Evaluator&, const std::vector<Value>& args)>;
 

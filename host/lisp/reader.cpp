@@ -217,4 +217,36 @@ ReadResult read(const std::string& text)
     return result;
 }
 
+void OpenExpression::add(std::string_view text)
+{
+    for (char c : text) {
+        if (comment_) {
+            comment_ = c != '\n';
+            continue;
+        }
+        if (inText_) {
+            if (escape_)
+                escape_ = false;
+            else if (c == '\\')
+                escape_ = true;
+            else if (c == '"')
+                inText_ = false;
+            continue;
+        }
+        if (std::isspace(static_cast<unsigned char>(c)))
+            continue;
+        if (c == ';') {
+            comment_ = true;
+            continue;
+        }
+        quote_ = c == '\'';
+        if (c == '"')
+            inText_ = true;
+        else if (c == '(')
+            ++depth_;
+        else if (c == ')' && --depth_ < 0)
+            broken_ = true;
+    }
+}
+
 }  // namespace tvlisp

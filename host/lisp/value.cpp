@@ -1,6 +1,7 @@
 // Making, comparing and printing values.
 #include "lisp/value.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -60,6 +61,10 @@ Value Value::list(List items)
         return nil();
     Value v;
     v.kind = Kind::List;
+    for (const Value& item : items)
+        v.depth = std::max(v.depth, item.depth);
+    if (++v.depth > deepestList)
+        throw EvalError{"lists are nested deeper than " + std::to_string(deepestList) + " levels"};
     v.items = std::make_shared<List>(std::move(items));
     return v;
 }

@@ -15,6 +15,17 @@ namespace tvlisp {
 struct Value;
 using List = std::vector<Value>;
 
+// What ends an expression that cannot be evaluated; the line fails.
+struct EvalError {
+    std::string message;
+};
+
+// Lists nest at most this deep. Values are printed, compared, converted
+// and freed by recursion, which this bound keeps within the stack; the
+// host's own data (points, entity lists, argument lists) nest a few
+// levels.
+constexpr int deepestList = 1000;
+
 struct Value {
     enum class Kind { Nil, T, Int, Real, Str, Sym, List, Ename, PickSet, Void };
 
@@ -24,6 +35,7 @@ struct Value {
     std::string text;  // texts and symbol names
     std::shared_ptr<List> items;
     bool dotted = false;  // a list (a . b): two items
+    int depth = 0;        // lists nested in a list, itself included; 0 for the rest
     tvdsName name{};
 
     static Value nil() { return Value(); }
@@ -33,6 +45,8 @@ struct Value {
     static Value realNumber(double r);
     static Value string(std::string s);
     static Value symbol(std::string s);
+    // A list of the items (nil when there are none). EvalError when it
+    // would nest deeper than deepestList.
     static Value list(List items);
     static Value pair(Value a, Value b);
     static Value entity(Kind kind, const tvdsName& name);

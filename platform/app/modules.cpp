@@ -134,8 +134,11 @@ bool loadAt(const std::string& requested, std::string* error)
 
     if (callEntry(module, TVRX_INITIALISE, module) != TVRX_RET_OK) {
         tracef(TraceModule, "module %s refused to start", name.c_str());
-        dropRecord(module);
+        // What it told the developer on its way out says why.
         *error = name + " refused to start";
+        if (!module->debugText.empty())
+            *error += " (" + module->debugText + ")";
+        dropRecord(module);
         return false;
     }
     // Its start-up is finished: it goes after every module that finished

@@ -24,6 +24,7 @@ enum TraceKind {
     TraceDocument = 32,
     TraceModule = 64,
     TraceService = 128,
+    TraceDebug = 256,
 };
 bool tracing(int kind);
 void tracef(int kind, const char* format, ...) __attribute__((format(printf, 2, 3)));

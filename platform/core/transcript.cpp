@@ -108,7 +108,8 @@ bool tvhost::setTrace(const std::string& kind, bool on)
         {"document", tvplat::TraceDocument},
         {"module", tvplat::TraceModule},
         {"service", tvplat::TraceService},
-        {"all", 0xFF},
+        {"debug", tvplat::TraceDebug},
+        {"all", 0x1FF},
     };
     for (const auto& k : kinds) {
         if (tvplat::equalNoCase(kind, k.name)) {

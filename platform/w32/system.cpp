@@ -23,6 +23,19 @@ tvplat::ModuleRecord* recordOf(HMODULE module) { return tvplat::moduleByHandle(m
 
 }  // namespace
 
+void OutputDebugStringA(const char* text)
+{
+    std::string line = text ? text : "";
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+        line.pop_back();
+    if (tvplat::ModuleRecord* module = tvplat::callingModule()) {
+        module->debugText = line;
+        tvplat::tracef(tvplat::TraceDebug, "%s says: %s", module->fileName.c_str(), line.c_str());
+    } else {
+        tvplat::tracef(tvplat::TraceDebug, "%s", line.c_str());
+    }
+}
+
 HMODULE GetModuleHandleA(const char* moduleName)
 {
     if (!moduleName)

@@ -74,7 +74,7 @@ struct FailureCase {
     const char* name;
     std::function<void(Install&)> prepare;
     std::vector<std::string> options;
-    const char* printed;  // what the module prints; null: nothing of its own
+    const char* printed;  // what the module (or the host of it) prints; null: nothing of its own
     bool starts;
 };
 
@@ -86,7 +86,12 @@ std::vector<FailureCase> failureCases()
          {},
          "Can't find external message file render.xmx.",
          false},
-        {"catalogue_damaged", [](Install& i) { i.write("render.xmx", "not a catalogue at all"); }, {}, nullptr, false},
+        // The module shows the user nothing; the host tells why it refused.
+        {"catalogue_damaged",
+         [](Install& i) { i.write("render.xmx", "not a catalogue at all"); },
+         {},
+         "tvRender.tvx refused to start (XMFLIB :",
+         false},
         {"dialog_file_missing",
          [](Install& i) { i.remove("render.dcl"); },
          {},

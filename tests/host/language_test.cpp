@@ -3,10 +3,16 @@
 // built-ins.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+
 #include "builtins.h"
 #include "lisp/convert.h"
 #include "lisp/eval.h"
 #include "lisp/reader.h"
+#include "session.h"
+#include "tv/tvhost.h"
 #include "tv/tvut.h"
 
 namespace {
@@ -204,6 +210,72 @@ TEST_F(Evaluation, DeepRecursionEndsTheExpression)
         form = Value::list({Value::symbol("progn"), form});
     EXPECT_THROW(e.eval(form), tvlisp::EvalError);
     EXPECT_EQ(run("(+ 1 1)"), "2");
+}
+
+// Integers are 32 bits: a result outside them is an error, at whichever
+// step it arises; what fits stays exact.
+TEST_F(Evaluation, IntegerOverflowIsAnError)
+{
+    struct Case {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"(/ (* -2147483648 -2147483648 -2) -1)", "error: integer overflow in *"},
+        {"(* 2147483647 2147483647 2147483647)", "error: integer overflow in *"},
+        {"(+ 2147483647 1)", "error: integer overflow in +"},
+        {"(- -2147483648 1)", "error: integer overflow in -"},
+        {"(- -2147483648)", "error: integer overflow in -"},
+        {"(/ -2147483648 -1)", "error: integer overflow in /"},
+        {"(atoi \"99999999999\")", "error: integer overflow in atoi: 99999999999"},
+        {"(* 46340 46341)", "2147441940"},
+        {"(+ 2147483647 -2147483648)", "-1"},
+        {"(/ -2147483648 2)", "-1073741824"},
+        {"(* 2147483647 2.0)", "4.29497e+09"},
+        {"(atoi \"-2147483648\")", "-2147483648"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(run(c.in), c.out) << c.in;
+}
+
+// A list nested 200,000 deep, built in a loop, stops at the bound; what
+// was built prints, compares and is freed without running out of stack.
+TEST_F(Evaluation, DeeplyNestedDataStopsAtItsBound)
+{
+    EXPECT_EQ(run("(setq x 0 i 0) (while (< i 200000) (setq x (list x) i (+ i 1))) i"),
+              "error: lists are nested deeper than 1000 levels");
+    EXPECT_EQ(run("i"), "1000");
+    std::string printed = run("x");
+    EXPECT_EQ(printed, std::string(1000, '(') + "0" + std::string(1000, ')'));
+    EXPECT_EQ(run("(equal x x)"), "T");
+    EXPECT_EQ(run("(setq x 1)"), "1");
+}
+
+// An expression left open over 100,000 lines is read once, when it closes:
+// reading the whole text again at each line would be billions of steps.
+TEST(CommandLine, AnOpenExpressionIsReadOnceWhenItCloses)
+{
+    tvhost::setTranscriptSink([](std::string_view) {});
+    tvhost::Options options;
+    std::filesystem::path profile =
+        std::filesystem::temp_directory_path() / ("tvrl-open-" + std::to_string(::getpid()));
+    options.profileFolder = profile.string();
+    ASSERT_TRUE(tvhost::start(options, nullptr));
+    {
+        tvrl::CommandLine line;
+        EXPECT_TRUE(line.run("(progn (setq n 0)"));
+        for (int i = 0; i < 100000; ++i)
+            EXPECT_TRUE(line.run("  (setq n (+ n 1)) ; \"a ( in a comment"));
+        EXPECT_TRUE(line.run("  \"a text with ) (\" '"));
+        EXPECT_TRUE(line.run("  n)"));
+        EXPECT_TRUE(line.finish());
+        EXPECT_EQ(tvlisp::print(line.evaluator().variable("n")), "100000");
+        // Still open at the end of the input: the input fails.
+        EXPECT_TRUE(line.run("(progn"));
+        EXPECT_FALSE(line.finish());
+    }
+    tvhost::stop();
+    tvhost::setTranscriptSink(nullptr);
+    std::filesystem::remove_all(profile);
 }
 
 }  // namespace

@@ -122,6 +122,36 @@ TEST_F(Tvrl, ModuleAndUsageFailures)
     EXPECT_EQ(tvrl("--help").status, tvrl::ExitOk);
 }
 
+// A damaged drawing, a save that names no file and a registry whose
+// changes can't be stored each end the run with a status of their own.
+TEST_F(Tvrl, DamagedInputAndLostWritesHaveTheirOwnStatus)
+{
+    std::ofstream(root / "damaged.tvds") << "(tvdrawing 1\n (entities ((0 . \"LINE\"))))\n";
+    RunResult run = tvrl(module() + " " + (root / "damaged.tvds").string());
+    EXPECT_EQ(run.status, tvrl::ExitDamagedInput) << run.out;
+    EXPECT_NE(run.out.find("damaged.tvds, line 2:"), std::string::npos) << run.out;
+    run = tvrl(module() + " --save '' -e '(+ 1 1)'");
+    EXPECT_EQ(run.status, tvrl::ExitUsage) << run.out;
+    EXPECT_NE(run.out.find("the option --save needs a file name"), std::string::npos) << run.out;
+    run = tvrl(module() + " --save=");
+    EXPECT_EQ(run.status, tvrl::ExitUsage) << run.out;
+
+    // The registry file is a folder: the setting can't be stored.
+    std::filesystem::remove(root / "profile" / "registry.txt");
+    std::filesystem::create_directories(root / "profile" / "registry.txt");
+    run = tvrl(module() + " -e '(setenv \"Key\" \"V\")'");
+    EXPECT_EQ(run.status, tvrl::ExitNotSaved) << run.out;
+    EXPECT_NE(run.out.find("; error: the registry's changes are lost"), std::string::npos) << run.out;
+    std::filesystem::remove(root / "profile" / "registry.txt");
+
+    // A setting longer than one buffer of the host comes back whole.
+    std::string longValue(5000, 'v');
+    longValue += "end";
+    run = tvrl(module() + " -e '(setenv \"Long\" \"" + longValue + "\")' -e '(strlen (getenv \"Long\"))'");
+    EXPECT_EQ(run.status, tvrl::ExitOk) << run.out;
+    EXPECT_NE(run.out.find("\n5003\n"), std::string::npos) << run.out;
+}
+
 TEST_F(Tvrl, DocumentsOpenSwitchAndTheDrawingFolderIsSearched)
 {
     std::filesystem::create_directories(root / "site");

@@ -58,6 +58,9 @@ enum {
 // Prints "** <caption>: <text>" to the transcript and answers the box's
 // default button (IDOK, or IDYES).
 TV_EXPORT int MessageBoxA(HWND owner, const char* text, const char* caption, UINT type);
+// A text for the developer: the host's "debug" trace shows it, and a
+// module that refuses to start is reported with the last one it gave.
+TV_EXPORT void OutputDebugStringA(const char* text);
 
 // ---- windows and focus ----------------------------------------------------------
 // The window that has the keyboard focus (the host's main window unless a
