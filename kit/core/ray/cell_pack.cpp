@@ -67,28 +67,43 @@ __attribute__((always_inline)) inline uint32_t laneMask(M m)
     return b;
 }
 #endif
+#define KIT_PACK_TARGET
 #include "kit/core/ray/cell_pack_kernel.inc"
+#undef KIT_PACK_TARGET
 }  // namespace base
 
 #if defined(__x86_64__)
-#pragma GCC push_options
-#pragma GCC target("avx2")
+// Each function of this copy carries the target attribute (which GCC and
+// clang both take, where clang ignores a target pragma), so that AVX2 is
+// used here only and reached only through the run-time dispatch below.
+#define KIT_PACK_TARGET __attribute__((target("avx2")))
 namespace avx2 {
 constexpr int32_t kW = 8;
 typedef float V __attribute__((vector_size(32)));
 typedef int32_t M __attribute__((vector_size(32)));
 typedef float VLoad __attribute__((vector_size(32), aligned(4), may_alias));
-__attribute__((always_inline)) inline V load(const float* p) { return *reinterpret_cast<const VLoad*>(p); }
-__attribute__((always_inline)) inline V splat(float v) { return V{v, v, v, v, v, v, v, v}; }
-__attribute__((always_inline)) inline M lanes(uint32_t bits) { return lanesOf(bits, M{1, 2, 4, 8, 16, 32, 64, 128}); }
-__attribute__((always_inline)) inline V select(M m, V a, V b) { return selectOf(m, a, b); }
-__attribute__((always_inline)) inline uint32_t laneMask(M m)
+__attribute__((always_inline)) KIT_PACK_TARGET inline V load(const float* p)
+{
+    return *reinterpret_cast<const VLoad*>(p);
+}
+__attribute__((always_inline)) KIT_PACK_TARGET inline V splat(float v) { return V{v, v, v, v, v, v, v, v}; }
+__attribute__((always_inline)) KIT_PACK_TARGET inline M lanes(uint32_t bits)
+{
+    // As lanesOf and selectOf, written out: a call that passes 32-byte vectors
+    // must stay within the target.
+    return ((M{} + static_cast<int32_t>(bits)) & M{1, 2, 4, 8, 16, 32, 64, 128}) != 0;
+}
+__attribute__((always_inline)) KIT_PACK_TARGET inline V select(M m, V a, V b)
+{
+    return reinterpret_cast<V>((reinterpret_cast<M>(a) & m) | (reinterpret_cast<M>(b) & ~m));
+}
+__attribute__((always_inline)) KIT_PACK_TARGET inline uint32_t laneMask(M m)
 {
     return static_cast<uint32_t>(_mm256_movemask_ps(reinterpret_cast<__m256>(m)));
 }
 #include "kit/core/ray/cell_pack_kernel.inc"
 }  // namespace avx2
-#pragma GCC pop_options
+#undef KIT_PACK_TARGET
 
 typedef void (*NearestFn)(const VlCellPack*, const VlPackRay&, const float*, VlPackHit*);
 const NearestFn kNearest = [] {
