@@ -3,6 +3,7 @@
 // reading shadow colours without running anything.
 #include "kit/procs/proc_list.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -87,7 +88,13 @@ int32_t getEntByIdx(ProcList* list, uint16_t group, int32_t index, ProcListEntry
     if (list->groups) {
         if (group >= list->groupCount)
             return kVlBadListIndex;
-        entry = list->groups[group] + (index == -1 ? 0 : index);
+        // A link index near INT32_MAX (from "name@2147483647") must not
+        // overflow when the group's start is added.
+        int32_t start = list->groups[group];
+        int32_t offset = index == -1 ? 0 : index;
+        if (start < 0 || offset > INT32_MAX - start || offset < -start)
+            return kVlBadListIndex;
+        entry = start + offset;
     }
     if (entry < 0 || entry >= list->entryCount)
         return kVlBadListIndex;

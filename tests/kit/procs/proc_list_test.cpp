@@ -46,7 +46,16 @@ TEST_F(ProcWorld, GroupsNameEntriesFromTheirStart)
         uint16_t group;
         int32_t index;
         int32_t entry;  // -1: 121
-    } cases[] = {{1, 1, 4}, {1, -1, 3}, {1, 3, -1}, {0, 2, 2}, {0, -1, 0}, {2, 0, -1}, {1, -2, 1}};
+    } cases[] = {{1, 1, 4},
+                 {1, -1, 3},
+                 {1, 3, -1},
+                 {0, 2, 2},
+                 {0, -1, 0},
+                 {2, 0, -1},
+                 {1, -2, 1},
+                 {1, INT32_MAX, -1},  // the sum would overflow
+                 {1, INT32_MAX - 3, -1},
+                 {1, INT32_MIN, -1}};
     for (const Case& c : cases) {
         ProcListEntry* e = nullptr;
         int32_t status = getEntByIdx(l, c.group, c.index, &e);
