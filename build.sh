@@ -2,14 +2,16 @@
 # Sets up, builds and runs the project on a Debian machine.
 #
 #   ./build.sh run    build, then run the host program with the module on the bundled sample
-#   ./build.sh test   build and run every test, then again under AddressSanitizer and UBSan
+#   ./build.sh test   build and run every test, then again under AddressSanitizer and UBSan,
+#                     then build the fuzz targets with clang and run each a short while
+#   ./build.sh fuzz   only the last step
 #
 # Missing packages are installed with apt-get when run as root.
 set -euo pipefail
 cd "$(dirname "$0")"
 
 PACKAGES=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-          libpng-dev libjpeg62-turbo-dev libgif-dev libtiff-dev)
+          libpng-dev libjpeg62-turbo-dev libgif-dev libtiff-dev clang libclang-rt-14-dev)
 JOBS=${JOBS:-$(nproc)}
 
 ensure_packages() {
@@ -38,6 +40,16 @@ run_tests() {  # dir
     (cd "$1" && ctest --output-on-failure -j "$JOBS" --timeout 600)
 }
 
+# The fuzz targets built with clang, everything instrumented and under the
+# sanitizers; each runs a fixed number of executions over its seeds. The
+# warnings are the g++ builds' to police: one that only clang gives does
+# not stop the fuzzing.
+fuzz_targets() {
+    configure_and_build build-fuzz -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+        -DTAVREL_WERROR=OFF -DTAVREL_FUZZ=ON -DTAVREL_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 run_tests build-fuzz
+}
+
 case "${1:-}" in
 run)
     ensure_packages
@@ -50,9 +62,14 @@ test)
     run_tests build
     configure_and_build build-asan -DTAVREL_SANITIZE=ON -DTAVREL_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug
     ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 run_tests build-asan
+    fuzz_targets
+    ;;
+fuzz)
+    ensure_packages
+    fuzz_targets
     ;;
 *)
-    echo "usage: $0 run|test" >&2
+    echo "usage: $0 run|test|fuzz" >&2
     exit 2
     ;;
 esac

@@ -29,3 +29,17 @@ endif()
 if(TAVREL_FUZZ AND NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
   message(FATAL_ERROR "TAVREL_FUZZ needs clang (configure with CXX=clang++ CC=clang)")
 endif()
+
+# A fuzz build instruments everything it builds (the kit, the host, the
+# module, the tools) for libFuzzer's coverage, not only the harnesses, and
+# runs it under the sanitizers; the fuzz targets add libFuzzer itself.
+# Modules (.tvx) are linked with every symbol resolved, except in a fuzz
+# build: clang puts the sanitizers' runtime into the program only, where
+# the modules find it when they are loaded.
+set(TAVREL_MODULE_LINK_OPTIONS -Wl,--no-undefined)
+if(TAVREL_FUZZ)
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined
+                      -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+  set(TAVREL_MODULE_LINK_OPTIONS)
+endif()

@@ -172,25 +172,43 @@ std::vector<std::string> splitWords(const std::string& line)
 
 CommandLine::CommandLine() { defineBuiltins(evaluator_); }
 
+bool isExpressionLine(const std::string& text)
+{
+    return !text.empty() && (text[0] == '(' || text[0] == '\'' || text[0] == '!');
+}
+
+bool ScriptLines::take(const std::string& line, std::string* text)
+{
+    if (pending_.empty()) {
+        *text = trim(line);
+        return !text->empty() && (*text)[0] != ';';
+    }
+    // An open expression is read again only once its text closes.
+    pending_ += '\n';
+    pending_ += line;
+    open_.add("\n");
+    open_.add(line);
+    if (open_.open())
+        return false;
+    text->swap(pending_);
+    pending_.clear();
+    return true;
+}
+
+void ScriptLines::keepOpen(const std::string& text)
+{
+    pending_ = text;
+    open_.reset();
+    open_.add(pending_);
+}
+
 bool CommandLine::run(const std::string& line)
 {
     std::string text;
-    if (pending_.empty()) {
-        text = trim(line);
-    } else {
-        // An open expression is read again only once its text closes.
-        pending_ += '\n';
-        pending_ += line;
-        open_.add("\n");
-        open_.add(line);
-        if (open_.open())
-            return true;
-        text.swap(pending_);
-    }
-    if (text.empty() || text[0] == ';')
+    if (!lines_.take(line, &text))
         return true;
-    bool ok = text[0] == '(' || text[0] == '\'' || text[0] == '!' ? runComplete(text) : runCommandLine(text);
-    if (!pending_.empty())
+    bool ok = isExpressionLine(text) ? runComplete(text) : runCommandLine(text);
+    if (lines_.open())
         return ok;
     // Input asked for and not answered, and answers or dialog steps left
     // over, fail the line.
@@ -207,9 +225,7 @@ bool CommandLine::runComplete(const std::string& text)
     std::string source = text[0] == '!' ? text.substr(1) : text;
     tvlisp::ReadResult read = tvlisp::read(source);
     if (read.status == tvlisp::ReadResult::Incomplete) {
-        pending_ = text;
-        open_.reset();
-        open_.add(pending_);
+        lines_.keepOpen(text);
         return true;
     }
     if (read.status == tvlisp::ReadResult::Bad) {
@@ -241,10 +257,10 @@ bool CommandLine::runCommandLine(const std::string& line)
 
 bool CommandLine::finish()
 {
-    if (pending_.empty())
+    if (!lines_.open())
         return true;
     tvhost::print("; error: the input ends inside an expression\n");
-    pending_.clear();
+    lines_.clear();
     return false;
 }
 

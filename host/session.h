@@ -43,6 +43,30 @@ enum {
 bool parseOptions(int argc, char** argv, Options* options, bool* help, std::string* error);
 std::string usage();
 
+// True for a line of expressions of the host's language ("(", "'" or
+// "!name"); any other line is a command with its answers.
+bool isExpressionLine(const std::string& text);
+
+// The reading side of the command line: it gathers the lines of an
+// expression left open, so that the whole text is read once, when it
+// closes.
+class ScriptLines {
+public:
+    // Takes an input line. True with the text to run once the line
+    // completes one (an expression, or a command line with its answers);
+    // false while an expression stays open, and for empty lines and
+    // comments.
+    bool take(const std::string& line, std::string* text);
+    // The text the reader found still open: it takes the lines that follow.
+    void keepOpen(const std::string& text);
+    bool open() const { return !pending_.empty(); }
+    void clear() { pending_.clear(); }
+
+private:
+    std::string pending_;          // the lines of an expression still open
+    tvlisp::OpenExpression open_;  // and where its text stands
+};
+
 // Runs input lines: one line is a command with its answers, or expressions
 // of the host's language (a line that leaves a list open takes the next
 // lines too).
@@ -64,8 +88,7 @@ private:
     bool runCommandLine(const std::string& line);
 
     tvlisp::Evaluator evaluator_;
-    std::string pending_;          // the lines of an expression still open
-    tvlisp::OpenExpression open_;  // and where its text stands
+    ScriptLines lines_;
 };
 
 // Splits a command line into its words; a word in double quotes may hold

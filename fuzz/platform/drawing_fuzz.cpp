@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "fuzz/scratch.h"
 #include "tv/tvhost.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -12,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static bool started = [] {
         tvhost::setTranscriptSink([](std::string_view) {});
         tvhost::Options options;
-        options.profileFolder = "/tmp/tavrel-drawing-fuzz";
+        options.profileFolder = fuzzScratchFolder() + "/profile";
         return tvhost::start(options, nullptr);
     }();
     if (!started)

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <unistd.h>
 
+#include "fuzz/scratch.h"
 #include "shell/msgcatalog.h"
 
 namespace {
@@ -15,25 +15,8 @@ struct Refused {};
 
 void refuse(const char*) { throw Refused{}; }
 
-std::string scratchPath() { return "/tmp/tavrel-catalog-fuzz-" + std::to_string(::getpid()) + ".xmx"; }
-
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+void lookUpEverything()
 {
-    static const std::string path = scratchPath();
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (f == nullptr)
-        return 0;
-    if (size > 0)
-        std::fwrite(data, 1, size, f);
-    std::fclose(f);
-    try {
-        if (xmfOpenCatalog(path.c_str(), refuse) != 0)
-            return 0;
-    } catch (const Refused&) {
-        return 0;
-    }
     volatile std::size_t total = 0;
     for (int set = 0; set < 8; ++set)
         for (int number = -1; number < 24; ++number) {
@@ -43,8 +26,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                     total = total + std::strlen(text);
             } catch (const Refused&) {}
         }
-    msgCacheIdle();
-    msgCatalogClose();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static const std::string path = fuzzScratchFolder() + "/render.xmx";
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (f == nullptr)
+        return 0;
+    if (size > 0)
+        std::fwrite(data, 1, size, f);
+    std::fclose(f);
+    bool open = false;
+    try {
+        open = xmfOpenCatalog(path.c_str(), refuse) == 0;
+    } catch (const Refused&) {}
+    if (open) {
+        lookUpEverything();
+        msgCacheIdle();
+        msgCatalogClose();
+    }
     std::remove(path.c_str());
     return 0;
 }
