@@ -151,7 +151,9 @@ private:
         Value number;
         if (readNumber(word, &number))
             return number;
-        if (word == "nil" || word == "NIL" || word == "Nil")
+        // Symbols are one whatever their case, nil among them: "nIl" is nil,
+        // as it prints.
+        if (upperName(word) == "NIL")
             return Value::nil();
         if (word == "T" || word == "t")
             return Value::t();

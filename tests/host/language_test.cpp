@@ -78,6 +78,8 @@ TEST(Reader, TextsPrintInTheHostsQuotedFormAndReadBack)
     ASSERT_EQ(r.values.size(), 1u);
     EXPECT_EQ(r.values[0].text, odd);
     EXPECT_EQ(readPrint("\"\\101\\x42\\q\\x4\""), "\"ABqx4\"");
+    // nil in any case is nil, since it prints as one.
+    EXPECT_EQ(readPrint("(nIl NiL nil)"), "(nil nil nil)");
     EXPECT_EQ(readPrint("\"\\x4"), "<incomplete>");
 }
 
