@@ -1,11 +1,12 @@
-// "diffuse": ambient and diffuse light on a per-sample base colour. Its
-// lighting (execute) is pending; prepare keeps the first colour sample for
-// the user-procedure reset.
+// "diffuse": ambient and diffuse light on a per-sample base colour; prepare
+// keeps the first colour sample for the user-procedure reset.
 #include <cstddef>
 #include <iterator>
 
+#include "kit/procs/light_list.h"
 #include "kit/procs/proc_template.h"
-#include "kit/procs/shading_pending.h"
+#include "kit/procs/shade_helpers.h"
+#include "kit/procs/shading_context.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ struct DiffuseData {
     float savedColor[8];
 };
 
-enum { kColor = 1 };
+enum { kColor = 1, kUserDef = 7 };
 
 constexpr ParamSpec kParams[] = {
     {"before", kPtNone, kPkBefore, kNoStorage},
@@ -67,6 +68,48 @@ int32_t prepare(ProcInstance* p, uint32_t)
     return 0;
 }
 
+int32_t execute(ProcInstance* p, VlShdrContext* sc, void* outVoid, int32_t count)
+{
+    DiffuseData* d = data(p);
+    auto* out = static_cast<float*>(outVoid);
+    const int32_t n = count > kBlockSamples ? kBlockSamples : count;
+    float D[kBlockSamples * 3] = {};
+    if (!isZeroBits(d->kd))
+        for (int16_t k = 0; k < sc->lightCount; ++k) {
+            const LightEntry& e = sc->lights[k];
+            if (e.flags & kLightEntryAmbient)
+                continue;
+            float h[kBlockSamples];
+            const float* factors =
+                (e.flags & kLightEntryFactors) ? reinterpret_cast<const float*>(e.reserved[2]) : nullptr;
+            if (factors)
+                std::memcpy(h, factors, sizeof(float) * static_cast<size_t>(n));
+            else
+                dotPerSample(sc->normals, &e.directions[0][0], h, n);
+            clampNegative(h, n);
+            for (int32_t i = 0; i < n; ++i)
+                h[i] *= d->kd;
+            accumScaledColor(h, &e.colors[0][0], D, n);
+        }
+    float amb[3] = {d->ka, d->ka, d->ka};
+    if (!isZeroBits(d->ka)) {
+        ambientSum(sc, amb);
+        for (float& a : amb)
+            a *= d->ka;
+    }
+    for (int32_t i = 0; i < n; ++i) {
+        float* o = out + 8 * i;
+        const float* b = d->color + 8 * i;
+        std::memcpy(o + 4, b + 4, 4 * sizeof(float));
+        for (int c = 0; c < 3; ++c)
+            o[c] = (D[3 * i + c] + amb[c]) * b[c];
+        o[3] = b[3];
+    }
+    if (paramIsLinked(p, kUserDef))
+        fillSamples(d->color, kBlockSamples, d->savedColor);
+    return 0;
+}
+
 int32_t colorQuery(ProcInstance* p, float* out, int32_t which)
 {
     DiffuseData* d = data(p);
@@ -80,6 +123,6 @@ extern const ProcSlots kDiffuseSlots = {
     .postParse = postParse,
     .prepare = prepare,
     .destroy = templateDestroySlot<kTemplate>,
-    .execute = pendingExecute,
+    .execute = execute,
     .colorQuery = colorQuery,
 };

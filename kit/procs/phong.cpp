@@ -1,10 +1,13 @@
 // "phong": ambient, diffuse and a table-read highlight on a per-sample base
 // colour, with an environment colour and rays. It builds its parameters
 // through the definition calls and keeps its working values as side
-// parameters. Its lighting (prepare and execute) is pending.
+// parameters.
 #include "kit/core/system/status.h"
+#include "kit/procs/light_list.h"
+#include "kit/procs/proc_list.h"
 #include "kit/procs/proc_template.h"
-#include "kit/procs/shading_pending.h"
+#include "kit/procs/shade_helpers.h"
+#include "kit/procs/shading_context.h"
 
 namespace {
 
@@ -133,13 +136,88 @@ int32_t colorQuery(ProcInstance* p, float* out, int32_t which)
                               which);
 }
 
+int32_t prepare(ProcInstance* p, uint32_t)
+{
+    float sp = paramGet<float>(p, kSp), scale, cutoff;
+    hiLiteConstants(&sp, &scale, &cutoff);
+    paramSet(p, kSp, sp);
+    sideParamSet(p, kScale, scale);
+    sideParamSet(p, kCutoff, cutoff);
+    if (paramIsLinked(p, kUserDef))
+        std::memcpy(sideParamValue(p, kSavedColor), paramValue(p, kColor), 8 * sizeof(float));
+    if (paramIsLinked(p, kEnvColor))
+        paramSet(p, kKa, paramGet<float>(p, kKa) * paramGet<float>(p, kKd));
+    return 0;
+}
+
+int32_t execute(ProcInstance* p, VlShdrContext* sc, void* outVoid, int32_t count)
+{
+    auto* out = static_cast<float*>(outVoid);
+    const int32_t n = count > kBlockSamples ? kBlockSamples : count;
+    auto* D = static_cast<float*>(sideParamValue(p, kDiffuseSums));
+    auto* S = static_cast<float*>(sideParamValue(p, kSpecularSums));
+    auto* h = static_cast<float*>(paramValue(p, kHilite));
+    const float* B = static_cast<const float*>(paramValue(p, kColor));
+    const float ka = paramGet<float>(p, kKa), kd = paramGet<float>(p, kKd), ks = paramGet<float>(p, kKs);
+    const float scale = sideParamGet<float>(p, kScale), cutoff = sideParamGet<float>(p, kCutoff);
+    std::memset(D, 0, sizeof(float) * 3 * static_cast<size_t>(n));
+    std::memset(S, 0, sizeof(float) * 3 * static_cast<size_t>(n));
+    float amb[3] = {0, 0, 0};
+    if (!isZeroBits(ka)) {
+        ambientSum(sc, amb);
+        for (float& a : amb)
+            a *= ka;
+    }
+    for (int16_t k = 0; k < sc->lightCount; ++k) {
+        const LightEntry& e = sc->lights[k];
+        if (e.flags & kLightEntryAmbient)
+            continue;
+        if (!isZeroBits(kd)) {
+            dotPerSample(sc->normals, &e.directions[0][0], h, n);
+            clampNegative(h, n);
+            accumScaledColor(h, &e.colors[0][0], D, n);
+        }
+        if (!isZeroBits(ks)) {
+            dotPerSample(sc->reflections, &e.directions[0][0], h, n);
+            if (paramIsLinked(p, kHilite)) {
+                if (int32_t status = execLink(p, sc, kHilite, n))
+                    return status;
+            } else {
+                for (int32_t i = 0; i < n; ++i)
+                    h[i] = hiLiteLookup(h[i], scale, cutoff);
+            }
+            accumScaledColor(h, &e.colors[0][0], S, n);
+        }
+    }
+    const bool env = paramIsLinked(p, kEnvColor);
+    const float* E = static_cast<const float*>(paramValue(p, kEnvColor));
+    for (int32_t i = 0; i < n; ++i) {
+        float* o = out + 8 * i;
+        const float* b = B + 8 * i;
+        std::memcpy(o + 4, b + 4, 4 * sizeof(float));
+        for (int c = 0; c < 3; ++c) {
+            o[c] = (D[3 * i + c] * kd + amb[c]) * b[c] + S[3 * i + c] * ks;
+            if (env)
+                o[c] += E[8 * i + c] * ks;
+        }
+        o[3] = b[3];
+    }
+    int32_t status =
+        shadeRays(p, sc, out, n, paramGet<float>(p, kKt), paramGet<float>(p, kKr), paramGet<float>(p, kIor));
+    if (paramIsLinked(p, kUserDef))
+        fillSamples(static_cast<float*>(paramValue(p, kColor)),
+                    kBlockSamples,
+                    static_cast<const float*>(sideParamValue(p, kSavedColor)));
+    return status;
+}
+
 }  // namespace
 
 extern const ProcSlots kPhongSlots = {
     .create = create,
     .postParse = postParse,
-    .prepare = pendingPrepare,
+    .prepare = prepare,
     .destroy = destroy,
-    .execute = pendingExecute,
+    .execute = execute,
     .colorQuery = colorQuery,
 };

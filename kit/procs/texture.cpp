@@ -1,15 +1,19 @@
 // "texture": looks a colour up in a texture table at each sample's texture
 // coordinates. Post-parse learns the table's flags (alpha channel,
-// mip-mapping) and settles the mapping mode; the table look-up itself
-// (prepare and execute) is pending.
+// mip-mapping) and settles the mapping mode; prepare obtains the table
+// through the shader tables, and execute samples it block by block.
 #include "kit/procs/texture.h"
 
 #include <cstddef>
 #include <iterator>
 
+#include "kit/core/render/renderer.h"
 #include "kit/procs/proc_tables.h"
 #include "kit/procs/proc_template.h"
-#include "kit/procs/shading_pending.h"
+#include "kit/procs/shader_table.h"
+#include "kit/procs/shading_context.h"
+#include "kit/tables/context.h"
+#include "kit/tables/sampler.h"
 #include "kit/tables/table.h"
 
 namespace {
@@ -32,6 +36,13 @@ struct TextureData {
     // From post-parse.
     char secondName[kPtStringBytes];
     bool noAlpha;
+    bool mipMapped;  // footprints are computed
+    // From prepare.
+    Table* table;
+    char* cacheName;
+    float invScale[2];
+    float offsetScaled[2];
+    bool scaleSet, offsetSet, matrixSet;
 };
 
 constexpr ParamSpec kParams[] = {
@@ -74,7 +85,25 @@ TextureData* data(ProcInstance* p) { return static_cast<TextureData*>(p->priv); 
 }  // namespace
 
 int32_t textureCreate(ProcInstance* p) { return templateCreate(p, kTemplate); }
-int32_t textureDestroy(ProcInstance* p) { return templateDestroy(p, kTemplate); }
+
+int32_t textureDestroy(ProcInstance* p)
+{
+    TextureData* d = data(p);
+    int32_t status = 0;
+    if (d && d->table) {
+        RenderContext* rc = p->renderContext;
+        status =
+            shaderTableName(d->cacheName, d->secondName[0] ? d->secondName : nullptr, rc ? rc->tableCache : nullptr);
+        if (status == 1)
+            status = 0;
+        if (d->cacheName != d->name)
+            freeBytes(d->cacheName);
+        d->table = nullptr;
+        d->cacheName = nullptr;
+    }
+    int32_t destroyed = templateDestroy(p, kTemplate);
+    return status ? status : destroyed;
+}
 void textureSetBlend(ProcInstance* p, uint8_t blend) { data(p)->blend = blend; }
 
 int32_t texturePostParse(ProcInstance* p, uint32_t* mask, uint16_t* outputType)
@@ -98,17 +127,155 @@ int32_t texturePostParse(ProcInstance* p, uint32_t* mask, uint16_t* outputType)
     d->noAlpha = (flags & kTblNoAlpha) != 0;
     if (!(d->noAlpha && (d->mappingMode == 1 || (d->blend == 1 && d->color[3] == 1.0f))))
         *mask |= kMaskTransparent;
-    if (d->sampletype == 3 || (d->sampletype == -1 && (flags & kTblMipMapped)))
+    if (d->sampletype == 3 || (d->sampletype == -1 && (flags & kTblMipMapped))) {
         *mask |= kMaskMipMapped;
+        d->mipMapped = true;
+    }
     *outputType = kOutSurface;
+    return 0;
+}
+
+int32_t texturePrepare(ProcInstance* p, uint32_t)
+{
+    TextureData* d = data(p);
+    RenderContext* rc = p->renderContext;
+    if (d->name && !d->table) {
+        int32_t status = shaderTable(&d->table,
+                                     &d->cacheName,
+                                     d->name,
+                                     d->secondName[0] ? d->secondName : nullptr,
+                                     rc ? rc->tableCache : nullptr,
+                                     rc ? rc->kit : nullptr,
+                                     d->noAlpha ? kTblTypeRGB8 : kTblTypeRGBA8,
+                                     0,
+                                     d->sampletype,
+                                     d->autocache ? kShaderTableAutocache : 0,
+                                     d->properties);
+        if (status)
+            return status;
+    }
+    // A scale of 0 would give infinite coordinates: it counts as 1.
+    for (int k = 0; k < 2; ++k) {
+        const float scale = d->scale[k] == 0.0f ? 1.0f : d->scale[k];
+        d->invScale[k] = 1.0f / scale;
+        d->offsetScaled[k] = d->offset[k] / scale;
+    }
+    d->scaleSet = d->scale[0] != 1.0f || d->scale[1] != 1.0f;
+    d->offsetSet = !isZeroBits(d->offset[0]) || !isZeroBits(d->offset[1]);
+    static const float kIdentity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    d->matrixSet = false;
+    for (int k = 0; k < 9; ++k)
+        d->matrixSet = d->matrixSet || d->matrix[k] != kIdentity[k];
+    return 0;
+}
+
+int32_t textureExecute(ProcInstance* p, VlShdrContext* sc, void* outVoid, int32_t count)
+{
+    TextureData* d = data(p);
+    Table* t = d->table;
+    if (!t || !sc->uv)
+        return 0;
+    const int32_t n = count > kBlockSamples ? kBlockSamples : count;
+    const uint32_t savedFlags = t->flags;
+    const int32_t savedMode = t->sampleMode;
+    uint32_t flags = t->flags & ~uint32_t(kTblRepeat | kTblClamp | kTblMirrorU | kTblMirrorV);
+    switch (d->mappingMode) {
+    case 1: flags |= kTblRepeat; break;
+    case 2: flags |= kTblClamp; break;
+    case 3: flags |= kTblMirrorU; break;
+    case 4: flags |= kTblMirrorV; break;
+    case 5: flags |= kTblMirrorU | kTblMirrorV; break;
+    default: break;
+    }
+    t->flags = flags;
+    float uv[2 * kBlockSamples], footprint[kBlockSamples], texel[4 * kBlockSamples];
+    for (int32_t i = 0; i < n; ++i) {
+        float u = sc->uv[2 * i], v = sc->uv[2 * i + 1];
+        if (d->scaleSet || d->offsetSet) {
+            uv[2 * i] = u * d->invScale[0] - d->offsetScaled[0];
+            uv[2 * i + 1] = v * d->invScale[1] - d->offsetScaled[1];
+        } else if (d->matrixSet) {
+            const float* m = d->matrix;
+            uv[2 * i] = u * m[0] + v * m[3] + m[6];
+            uv[2 * i + 1] = u * m[1] + v * m[4] + m[7];
+        } else {
+            uv[2 * i] = u, uv[2 * i + 1] = v;
+        }
+    }
+    const float* fp = nullptr;
+    if (d->mipMapped && sc->footprint) {
+        for (int32_t i = 0; i < n; ++i) {
+            float du = sc->footprint[2 * i], dv = sc->footprint[2 * i + 1];
+            if (d->scaleSet)
+                du *= d->invScale[0], dv *= d->invScale[1];
+            footprint[i] = du > dv ? du : dv;
+        }
+        fp = footprint;
+    }
+    int32_t status = 0;
+    if (d->sampletype != t->sampleMode)
+        status = setSample(t, d->sampletype, 0, nullptr);
+    if (!status) {
+        if ((t->flags & kTblRepeat) && (t->flags & kTblHasVectorSampler) && t->vectorSampler) {
+            status = t->vectorSampler(t, uv, fp, texel, n);
+            if (status == 1)
+                status = 0;  // cannot happen on a repeating table
+        } else {
+            for (int32_t i = 0; i < n && !status; ++i)
+                status = t->sampler(t, uv + 2 * i, fp ? fp + i : nullptr, texel + 4 * i);
+        }
+    }
+    if (status)
+        return status;
+    if (t->sampleMode != savedMode)
+        status = setSample(t, savedMode, 0, nullptr);
+    t->flags = savedFlags;
+    if (status)
+        return status;
+
+    auto* out = static_cast<float*>(outVoid);
+    constexpr float kByte = 0.00392156862745098f;
+    const bool opaque = (t->flags & kTblNoAlpha) && d->mappingMode != 0;
+    // A blend outside 0 to 2 counts as 1.
+    const uint8_t blend = d->blend > 2 ? 1 : d->blend;
+    for (int32_t i = 0; i < n; ++i) {
+        float* o = out + 8 * i;
+        float r = texel[4 * i] * kByte, g = texel[4 * i + 1] * kByte, b = texel[4 * i + 2] * kByte;
+        float a = texel[4 * i + 3] * kByte;
+        if (opaque) {
+            o[0] = r, o[1] = g, o[2] = b, o[3] = 1.0f;
+            if (blend == 0)
+                o[4] = o[5] = o[6] = 1.0f;
+            else
+                o[4] = r, o[5] = g, o[6] = b, o[7] = 1.0f;
+            continue;
+        }
+        o[0] = r, o[1] = g, o[2] = b, o[3] = a;
+        if (blend == 0) {
+            o[4] = o[5] = o[6] = 1.0f;
+        } else if (blend == 2) {
+            if (a != 0.0f)
+                o[4] = r, o[5] = g, o[6] = b, o[7] = a;
+            else
+                o[4] = o[5] = o[6] = 1.0f;
+        } else {
+            if (a == 0.0f) {
+                std::memcpy(o, d->color, 4 * sizeof(float));
+            } else if (a != 1.0f) {
+                for (int c = 0; c < 3; ++c)
+                    o[c] = d->color[c] * (1.0f - a) + o[c] * a;
+            }
+            std::memcpy(o + 4, o, 4 * sizeof(float));
+        }
+    }
     return 0;
 }
 
 extern const ProcSlots kTextureSlots = {
     .create = textureCreate,
     .postParse = texturePostParse,
-    .prepare = pendingPrepare,
+    .prepare = texturePrepare,
     .destroy = textureDestroy,
-    .execute = pendingExecute,
+    .execute = textureExecute,
     .colorQuery = shadowLineQuery<TextureData>,
 };

@@ -139,8 +139,13 @@ int32_t img2txr(Table* source, Table* target, const char* name, int32_t flags, c
     }
     LevelStore store;
     if (target->storage == kTblMemory) {
-        if (need > blockSize(target->texels))
-            return kTblNoMemory;
+        // An image whose smaller side is 1 needs room for its 1 by 1 level too.
+        if (need > blockSize(target->texels)) {
+            auto* grown = static_cast<uint8_t*>(reGetBytes(target->texels, need));
+            if (!grown)
+                return kTblNoMemory;
+            target->texels = grown;
+        }
         store.data = target->texels;
     } else {
         store.data = static_cast<uint8_t*>(getBytes(need));

@@ -209,11 +209,11 @@ TEST_F(ShadingWorld, PreparationMarksTheTreeAndReportsFailures)
 
     // A procedure whose preparation answers "not available" fails once,
     // reported, and answers 120 from then on.
-    ProcInstance* ads = one("ADS");
-    EXPECT_EQ(initShadTree(ads, sc, 0), 0);  // the application lets the render go on
-    EXPECT_NE(ads->state & kProcFailed, 0u);
+    ProcInstance* marble = one("marble");
+    EXPECT_EQ(initShadTree(marble, sc, 0), 0);  // the application lets the render go on
+    EXPECT_NE(marble->state & kProcFailed, 0u);
     EXPECT_EQ(ErrorLog::codes(), std::vector<int32_t>{kVlModProcs | kVlNotAvailable});
-    EXPECT_EQ(initShadTree(ads, sc, 0), kVlProcFailed);
+    EXPECT_EQ(initShadTree(marble, sc, 0), kVlProcFailed);
 
     ProcList* l2 = list({"flat color@1", "wood"});
     ProcInstance* f2 = proc(l2, 0);
