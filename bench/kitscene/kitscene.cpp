@@ -15,11 +15,13 @@ namespace {
 void usage()
 {
     std::fprintf(stderr,
-                 "usage: kitscene [--out FILE] [--width W] [--height H] [--aa MODE] [--triangles N | --mesh FILE]\n"
+                 "usage: kitscene [--out FILE] [--width W] [--height H] [--aa MODE]\n"
+                 "                [--triangles N | --mesh FILE | --icosphere K]\n"
                  "                [--shade flat|gouraud] [--seed S]\n"
                  "  --aa MODE       anti-aliasing mode 1 to 5 (1: none, 2: horizontal coverage, 3 to 5: 2 to 4 rows)\n"
                  "  --triangles N   a seeded synthetic scene of N triangles (default 10000)\n"
-                 "  --mesh FILE     triangles from a text file, x y z x y z x y z a line\n");
+                 "  --mesh FILE     triangles from a text file, x y z x y z x y z a line\n"
+                 "  --icosphere K   a closed displaced icosphere of 20 x 4^K triangles (K 0 to 10)\n");
 }
 
 bool number(const char* text, long long lo, long long hi, long long* out)
@@ -38,7 +40,7 @@ int main(int argc, char** argv)
 {
     kitscene::Options o;
     std::string out = "kitscene.ppm", mesh;
-    long long triangles = 10000, seed = 1;
+    long long triangles = 10000, seed = 1, icosphere = -1;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         const char* v = i + 1 < argc ? argv[i + 1] : nullptr;
@@ -56,6 +58,8 @@ int main(int argc, char** argv)
             triangles = n;
         else if (a == "--seed" && ok && (ok = number(v, 0, 0xFFFFFFFFll, &n)))
             seed = n;
+        else if (a == "--icosphere" && ok && (ok = number(v, 0, 10, &n)))
+            icosphere = n;
         else if (a == "--mesh" && ok)
             mesh = v;
         else if (a == "--shade" && ok && (ok = std::strcmp(v, "flat") == 0 || std::strcmp(v, "gouraud") == 0))
@@ -82,6 +86,9 @@ int main(int argc, char** argv)
             return 1;
         }
         o.fitCamera = true;
+    } else if (icosphere >= 0) {
+        tris = kitscene::icosphereScene(static_cast<int32_t>(icosphere), static_cast<uint32_t>(seed));
+        o.fitCamera = true;
     } else {
         tris = kitscene::syntheticScene(triangles, static_cast<uint32_t>(seed), o.width, o.height);
     }
@@ -96,7 +103,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "kitscene: %s\n", error.c_str());
         return 1;
     }
-    std::printf("%zu triangles, %dx%d, mode %d, %s: render %.3f s (set-up %.3f s), %lld samples, %s\n",
+    std::printf("%zu triangles, %dx%d, mode %d, %s: render %.3f s (set-up %.3f s, tear-down %.3f s), %lld samples, "
+                "kit peak %.1f MB, %s\n",
                 tris.size(),
                 o.width,
                 o.height,
@@ -104,7 +112,9 @@ int main(int argc, char** argv)
                 o.shade == kitscene::Shade::Flat ? "flat" : "gouraud",
                 r.renderSeconds,
                 r.setupSeconds,
+                r.teardownSeconds,
                 static_cast<long long>(r.samples),
+                static_cast<double>(r.peakBytes) / 1e6,
                 out.c_str());
     return 0;
 }

@@ -3,8 +3,18 @@
 // 10k and 100k Gouraud-shaded at 1920x1080.
 // Reports milliseconds per render, triangles per second and samples per
 // second; scene building and renderer start are outside the timing.
+//
+// The scaling series (BM_Scaling) renders a closed tessellated surface, the
+// displaced icosphere of 20 x 4^k triangles for k = 5 to 9 (20k to 5.2M), at
+// 1920x1080 in modes 1 and 2, flat and Gouraud, and reports the render's ns
+// per triangle (the render call), the set-up's (renderer start and adding
+// the primitives) and the tear-down's, the tear-down as a share of the
+// render, and the kit's peak bytes per triangle from start to tear-down
+// (the application's own copy of the mesh is not the kit's).
+//   kitscene_bench --benchmark_filter=Scaling
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <map>
 #include <tuple>
 
@@ -49,6 +59,60 @@ void BM_ScanLine(benchmark::State& state)
         benchmark::Counter(static_cast<double>(samples), benchmark::Counter::kIsIterationInvariantRate);
     (void)seconds;
 }
+
+const std::vector<kitscene::Triangle>& icosphere(int32_t k)
+{
+    static std::map<int32_t, std::vector<kitscene::Triangle>> scenes;
+    auto it = scenes.find(k);
+    if (it == scenes.end()) {
+        scenes.clear();  // one surface at a time: the largest is 190 MB
+        it = scenes.emplace(k, kitscene::icosphereScene(k, 1)).first;
+    }
+    return it->second;
+}
+
+void BM_Scaling(benchmark::State& state)
+{
+    const auto& tris = icosphere(static_cast<int32_t>(state.range(0)));
+    kitscene::Options o;
+    o.width = 1920;
+    o.height = 1080;
+    o.aaMode = static_cast<int16_t>(state.range(1));
+    o.shade = state.range(2) ? kitscene::Shade::Gouraud : kitscene::Shade::Flat;
+    o.fitCamera = true;
+    kitscene::Image image;
+    double render = 0, setup = 0, teardown = 0;
+    int64_t peak = 0, runs = 0;
+    for (auto _ : state) {
+        const kitscene::Result r = kitscene::render(tris, o, &image);
+        if (r.status != 0) {
+            state.SkipWithError("render failed");
+            break;
+        }
+        state.SetIterationTime(r.renderSeconds);
+        render += r.renderSeconds;
+        setup += r.setupSeconds;
+        teardown += r.teardownSeconds;
+        peak = std::max(peak, r.peakBytes);
+        ++runs;
+    }
+    if (runs == 0)
+        return;
+    const double n = static_cast<double>(tris.size()) * static_cast<double>(runs);
+    state.counters["tris"] = static_cast<double>(tris.size());
+    state.counters["ns/tri"] = 1e9 * render / n;
+    state.counters["setup ns/tri"] = 1e9 * setup / n;
+    state.counters["teardown ns/tri"] = 1e9 * teardown / n;
+    state.counters["teardown %"] = 100.0 * teardown / render;
+    state.counters["peak B/tri"] = static_cast<double>(peak) / static_cast<double>(tris.size());
+}
+
+BENCHMARK(BM_Scaling)
+    ->ArgsProduct({{5, 6, 7, 8, 9}, {1, 2}, {0, 1}})
+    ->ArgNames({"k", "aa", "gouraud"})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(0.5);
 
 void arguments(benchmark::internal::Benchmark* b)
 {

@@ -179,6 +179,100 @@ std::vector<Triangle> syntheticScene(int64_t n, uint32_t seed, int32_t width, in
     return out;
 }
 
+namespace {
+
+// The twelve corners and twenty faces of the icosahedron, wound alike.
+constexpr double kGolden = 1.618033988749895;
+constexpr double kIcoCorners[12][3] = {{-1, kGolden, 0},
+                                       {1, kGolden, 0},
+                                       {-1, -kGolden, 0},
+                                       {1, -kGolden, 0},
+                                       {0, -1, kGolden},
+                                       {0, 1, kGolden},
+                                       {0, -1, -kGolden},
+                                       {0, 1, -kGolden},
+                                       {kGolden, 0, -1},
+                                       {kGolden, 0, 1},
+                                       {-kGolden, 0, -1},
+                                       {-kGolden, 0, 1}};
+constexpr int kIcoFaces[20][3] = {{0, 11, 5},  {0, 5, 1},  {0, 1, 7},  {0, 7, 10}, {0, 10, 11}, {1, 5, 9}, {5, 11, 4},
+                                  {11, 10, 2}, {10, 7, 6}, {7, 1, 8},  {3, 9, 4},  {3, 4, 2},   {3, 2, 6}, {3, 6, 8},
+                                  {3, 8, 9},   {4, 9, 5},  {2, 4, 11}, {6, 2, 10}, {8, 6, 7},   {9, 8, 1}};
+
+struct Unit {
+    double v[3];
+};
+
+Unit unitOf(double x, double y, double z)
+{
+    const double l = std::sqrt(x * x + y * y + z * z);
+    return {{x / l, y / l, z / l}};
+}
+
+// The midpoint of an edge on the sphere; a + b is the same sum whichever face
+// asks, so neighbouring faces share the point to the bit.
+Unit midpoint(const Unit& a, const Unit& b) { return unitOf(a.v[0] + b.v[0], a.v[1] + b.v[1], a.v[2] + b.v[2]); }
+
+struct Displacement {
+    double k[6][3];
+    double phase[6];
+};
+
+// The displaced point of a direction: the same direction always gives the
+// same point, so the surface stays closed.
+void displaced(const Displacement& d, const Unit& u, float* out)
+{
+    constexpr double kRadius = 5000.0;
+    double n = 0;
+    for (int w = 0; w < 6; ++w)
+        n += std::sin(d.k[w][0] * u.v[0] + d.k[w][1] * u.v[1] + d.k[w][2] * u.v[2] + d.phase[w]);
+    const double r = kRadius * (1.0 + 0.08 * n / 6.0);
+    for (int c = 0; c < 3; ++c)
+        out[c] = static_cast<float>(r * u.v[c]);
+}
+
+void subdivide(const Displacement& d, const Unit& a, const Unit& b, const Unit& c, int32_t levels,
+               std::vector<Triangle>* out)
+{
+    if (levels == 0) {
+        Triangle t;
+        displaced(d, a, t.v);
+        displaced(d, b, t.v + 3);
+        displaced(d, c, t.v + 6);
+        out->push_back(t);
+        return;
+    }
+    const Unit ab = midpoint(a, b), bc = midpoint(b, c), ca = midpoint(c, a);
+    subdivide(d, a, ab, ca, levels - 1, out);
+    subdivide(d, ab, b, bc, levels - 1, out);
+    subdivide(d, ca, bc, c, levels - 1, out);
+    subdivide(d, ab, bc, ca, levels - 1, out);
+}
+
+}  // namespace
+
+std::vector<Triangle> icosphereScene(int32_t levels, uint32_t seed)
+{
+    Rng rng(seed);
+    Displacement d;
+    for (int w = 0; w < 6; ++w) {
+        const Unit axis = unitOf(rng.uniform(-1, 1), rng.uniform(-1, 1), rng.uniform(-1, 1));
+        const double f = rng.uniform(3, 14);
+        for (int c = 0; c < 3; ++c)
+            d.k[w][c] = f * axis.v[c];
+        d.phase[w] = rng.uniform(0, 6.283185307179586);
+    }
+    std::vector<Triangle> out;
+    out.reserve(static_cast<size_t>(20) << (2 * levels));
+    for (const auto& f : kIcoFaces) {
+        const double* p = kIcoCorners[f[0]];
+        const double* q = kIcoCorners[f[1]];
+        const double* r = kIcoCorners[f[2]];
+        subdivide(d, unitOf(p[0], p[1], p[2]), unitOf(q[0], q[1], q[2]), unitOf(r[0], r[1], r[2]), levels, &out);
+    }
+    return out;
+}
+
 bool readMesh(const std::string& path, std::vector<Triangle>* out, std::string* error)
 {
     std::ifstream in(path);
@@ -226,6 +320,8 @@ Result render(const std::vector<Triangle>& tris, const Options& o, Image* image)
     std::vector<uint8_t> row(static_cast<size_t>(o.width) * 4, 0);
     uint8_t* rowAddress = row.data();
 
+    const int64_t heldBefore = vlBytesInUse();
+    vlResetBytesPeak();
     VlContext* ctx = nullptr;
     if ((res.status = createKitContext(&ctx)) != 0)
         return res;
@@ -312,8 +408,11 @@ Result render(const std::vector<Triangle>& tris, const Options& o, Image* image)
     res.renderSeconds = seconds(t1, std::chrono::steady_clock::now());
     res.rowsDelivered = delivery.rows;
     gDelivery = nullptr;
+    const auto t2 = std::chrono::steady_clock::now();
     vlRelease(r);
     destroyKitContext(ctx);
+    res.teardownSeconds = seconds(t2, std::chrono::steady_clock::now());
+    res.peakBytes = vlBytesPeak() - heldBefore;
     return res;
 }
 

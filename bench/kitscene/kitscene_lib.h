@@ -32,15 +32,22 @@ struct Image {
 };
 
 struct Result {
-    int32_t status = 0;        // the kit's status of the render
-    double renderSeconds = 0;  // the render call alone
-    double setupSeconds = 0;   // renderer start and primitives
-    int64_t samples = 0;       // sample grid of the render
+    int32_t status = 0;          // the kit's status of the render
+    double renderSeconds = 0;    // the render call alone
+    double setupSeconds = 0;     // renderer start and primitives
+    double teardownSeconds = 0;  // renderer release and kit context
+    int64_t samples = 0;         // sample grid of the render
     int32_t rowsDelivered = 0;
+    int64_t peakBytes = 0;  // the kit's peak bytes in use from start to tear-down, beyond what it held before
 };
 
 // n triangles of the seeded scene, inside the default camera's view.
 std::vector<Triangle> syntheticScene(int64_t n, uint32_t seed, int32_t width, int32_t height);
+// A closed surface: the icosahedron with every face split into four at its
+// edge midpoints, levels times (20 x 4^levels triangles), the points on the
+// sphere then moved along their direction by a seeded smooth displacement
+// of up to 8% of the radius. Look at it with fitCamera.
+std::vector<Triangle> icosphereScene(int32_t levels, uint32_t seed);
 // Reads a mesh file; on failure answers false with a message that names the
 // line.
 bool readMesh(const std::string& path, std::vector<Triangle>* out, std::string* error);

@@ -90,6 +90,7 @@ size_t blockSize(const void* address) { return prefixOf(address)->size; }
 
 int64_t vlBytesInUse() { return gBytesInUse; }
 int64_t vlBytesPeak() { return gBytesPeak; }
+void vlResetBytesPeak() { gBytesPeak = gBytesInUse; }
 
 // ---- Objects ---------------------------------------------------------------
 

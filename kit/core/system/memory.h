@@ -32,9 +32,11 @@ inline bool vlSizeMul(size_t count, size_t size, size_t* out) { return !__builti
 void* getBytesArray(size_t count, size_t size);
 
 // The running total of bytes in live blocks and its peak since the module was
-// loaded; nothing resets them.
+// loaded, or since the peak was last reset to the bytes then in use (so that
+// a benchmark can take the peak of one render).
 int64_t vlBytesInUse();
 int64_t vlBytesPeak();
+void vlResetBytesPeak();
 
 // ---- Objects ---------------------------------------------------------------
 
