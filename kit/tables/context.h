@@ -51,6 +51,8 @@ struct VlContext {
     VlBlockMgr* items40;  // hit records
     VlBlockMgr* items48;
     VlPrimClass* primClasses;  // the nine built-in class records
+    VlBlockMgr* primPool;      // primitive records (the primitive classes' own)
+    VlBlockMgr* polyDataPool;  // polygon class data, with the vertices of small polygons
     int32_t packetLogFd;       // -1 when no packet log
     VlStream* packetLog;       // null when no packet log
     uint32_t raySerial;        // serial number of the next traced ray

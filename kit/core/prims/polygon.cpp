@@ -183,13 +183,20 @@ int32_t convertVertices(const VlRenderer* r, const VlPrim* prim, const VlXformPa
     return kept;
 }
 
+// The vertices of a small polygon, behind its data record in the pool item.
+inline float* inlinePolyVertices(VlPolyData* pd)
+{
+    static_assert(sizeof(VlPolyData) <= kPolyDataInline, "the inline vertices follow the record");
+    return reinterpret_cast<float*>(reinterpret_cast<char*>(pd) + kPolyDataInline);
+}
+
 }  // namespace
 
-int32_t polyNewData(VlContext*, void* argument, void** data)
+int32_t polyNewData(VlContext* ctx, void* argument, void** data)
 {
     *data = nullptr;
     const uint16_t* shape = static_cast<const uint16_t*>(argument);
-    auto* pd = static_cast<VlPolyData*>(getBytes(sizeof(VlPolyData)));
+    auto* pd = static_cast<VlPolyData*>(allocBlockItem(ctx->polyDataPool));
     if (pd == nullptr)
         return kVlNoMemory;
     pd->count = static_cast<int16_t>(shape[0]);
@@ -197,21 +204,25 @@ int32_t polyNewData(VlContext*, void* argument, void** data)
     pd->floatsPerVertex = static_cast<int16_t>(shape[1]);
     pd->attribute = 0;
     pd->flags = 0;
-    pd->vertices = static_cast<float*>(getBytesArray(static_cast<size_t>(shape[0]) * shape[1], sizeof(float)));
+    const size_t floats = static_cast<size_t>(shape[0]) * shape[1];
+    pd->vertices = floats <= kPolyInlineFloats ? inlinePolyVertices(pd)
+                                               : static_cast<float*>(getBytesArray(floats, sizeof(float)));
     if (pd->vertices == nullptr) {
-        freeBytes(pd);
+        returnPrimItem(ctx->polyDataPool, pd);
         return kVlNoMemory;
     }
     *data = pd;
     return 0;
 }
 
-int32_t polyFreeData(VlContext*, void* data)
+int32_t polyFreeData(VlContext* ctx, void* data)
 {
     auto* pd = static_cast<VlPolyData*>(data);
-    if (pd != nullptr)
+    if (pd == nullptr)
+        return 0;
+    if (pd->vertices != inlinePolyVertices(pd))
         freeBytes(pd->vertices);
-    freeBytes(pd);
+    returnPrimItem(ctx->polyDataPool, pd);
     return 0;
 }
 

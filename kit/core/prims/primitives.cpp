@@ -148,6 +148,12 @@ int32_t primClassTableInit(VlContext* ctx)
         return kVlNoMemory;
     std::memcpy(static_cast<void*>(table), kBuiltinPrimClasses, sizeof kBuiltinPrimClasses);
     ctx->primClasses = table;
+    ctx->primPool = newGrowingBlockMgr(sizeof(VlPrim), kPrimPoolFirst, kPrimPoolFirst, kScanPoolGrowLimit);
+    ctx->polyDataPool = newGrowingBlockMgr(kPolyDataItemBytes, kPrimPoolFirst, kPrimPoolFirst, kScanPoolGrowLimit);
+    if (ctx->primPool == nullptr || ctx->polyDataPool == nullptr) {
+        primClassTableFree(ctx);
+        return kVlNoMemory;
+    }
     return 0;
 }
 
@@ -155,7 +161,18 @@ int32_t primClassTableFree(VlContext* ctx)
 {
     freeBytes(ctx->primClasses);
     ctx->primClasses = nullptr;
+    destroyBlockMgr(ctx->primPool);
+    destroyBlockMgr(ctx->polyDataPool);
+    ctx->primPool = nullptr;
+    ctx->polyDataPool = nullptr;
     return 0;
+}
+
+void returnPrimItem(VlBlockMgr* pool, void* item)
+{
+    returnBlockItem(pool, item);
+    if (blockItemsInUse(pool) == 0)
+        releaseBlockMgrBlocks(pool);
 }
 
 int32_t primUserClassesFree(VlContext* ctx)
@@ -271,9 +288,10 @@ int32_t primCreate(VlContext* ctx, VlPrim** out, void* data, int32_t classId)
     VlPrimClass* c = primClassById(ctx, classId);
     if (c == nullptr)
         return kVlUnknownClass;
-    auto* p = static_cast<VlPrim*>(newObject(sizeof(VlPrim)));
+    auto* p = static_cast<VlPrim*>(allocBlockItem(ctx->primPool));
     if (p == nullptr)
         return kVlNoMemory;
+    p->refCount = 0;
     p->destroy = primRelease;
     p->cls = c;
     p->data = data;
@@ -337,7 +355,7 @@ int32_t primFree(VlPrim* prim)
 {
     if (prim->cls->freeData != nullptr)
         prim->cls->freeData(prim->cls->context, prim->data);
-    freeBytes(prim);
+    returnPrimItem(prim->cls->context->primPool, prim);
     return 0;
 }
 

@@ -160,6 +160,18 @@ extern const VlPrimClass kDefaultPrimClass;
 int32_t primLineDraw(VlRenderer* renderer, VlPrim* prim);
 int32_t primOGL(VlRenderer* renderer, VlPrim* prim);
 
+// Primitive records and polygon data come from pools of the context, whose
+// blocks go back to the heap whole when their last item does.
+constexpr int32_t kPrimPoolFirst = 256;
+// A polygon data item: the record, then the vertices of a polygon of up to
+// kPolyInlineFloats floats (a flat triangle or quadrilateral).
+constexpr size_t kPolyDataInline = 32;
+constexpr size_t kPolyInlineFloats = 12;
+constexpr size_t kPolyDataItemBytes = kPolyDataInline + kPolyInlineFloats * sizeof(float);
+// Returns an item to one of those pools, releasing the pool's blocks when it
+// was the last in use.
+void returnPrimItem(VlBlockMgr* pool, void* item);
+
 int32_t primClassTableInit(VlContext* ctx);
 int32_t primClassTableFree(VlContext* ctx);
 int32_t primUserClassesFree(VlContext* ctx);

@@ -191,17 +191,28 @@ void* allocBlockItemSlow(VlBlockMgr* pool)
     return first;
 }
 
-int32_t destroyBlockMgr(void* object)
+void releaseBlockMgrBlocks(VlBlockMgr* pool)
 {
-    VlBlockMgr* pool = static_cast<VlBlockMgr*>(object);
-    if (pool == nullptr)
-        return 0;
     VlPoolBlock* block = pool->blocks;
     while (block != nullptr) {
         VlPoolBlock* previous = block->previous;
         vlRelease(block);
         block = previous;
     }
+    pool->blocks = nullptr;
+    pool->totalItems = 0;
+    pool->freeCount = 0;
+    pool->uncarved = 0;
+    pool->carve = nullptr;
+    pool->freeList = nullptr;
+}
+
+int32_t destroyBlockMgr(void* object)
+{
+    VlBlockMgr* pool = static_cast<VlBlockMgr*>(object);
+    if (pool == nullptr)
+        return 0;
+    releaseBlockMgrBlocks(pool);
     freeBytes(pool);
     return 0;
 }

@@ -130,6 +130,11 @@ inline void returnBlockItem(VlBlockMgr* pool, void* item)
     pool->freeList = item;
     ++pool->freeCount;
 }
+// Items handed out and not yet returned.
+inline int32_t blockItemsInUse(const VlBlockMgr* pool) { return pool->totalItems - pool->freeCount - pool->uncarved; }
+// Gives every block back to the heap, whole; no item may be in use. The pool
+// then starts again as a new one would.
+void releaseBlockMgrBlocks(VlBlockMgr* pool);
 // Releases every block, then frees the pool; null is allowed. Answers 0. It
 // is the pool's destroy method.
 int32_t destroyBlockMgr(void* pool);

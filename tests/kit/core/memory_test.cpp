@@ -206,6 +206,30 @@ TEST(KitPool, DestroyFreesEveryBlock)
     EXPECT_EQ(vlBytesInUse(), before);
 }
 
+TEST(KitPool, ItemsInUseAndReleasingTheBlocksWhole)
+{
+    const int64_t before = vlBytesInUse();
+    VlBlockMgr* pool = newBlockMgr(24, 3, 5);
+    std::vector<void*> items;
+    for (int i = 0; i < 7; ++i)
+        items.push_back(allocBlockItem(pool));
+    EXPECT_EQ(blockItemsInUse(pool), 7);  // 3 + 5 carved, one not yet handed out
+    returnBlockItem(pool, items.back());
+    items.pop_back();
+    EXPECT_EQ(blockItemsInUse(pool), 6);
+    for (void* item : items)
+        returnBlockItem(pool, item);
+    EXPECT_EQ(blockItemsInUse(pool), 0);
+    releaseBlockMgrBlocks(pool);
+    EXPECT_EQ(vlBytesInUse(), before + static_cast<int64_t>(sizeof(VlBlockMgr)));
+    // It starts again as a new pool: the first block holds the first count.
+    EXPECT_NE(allocBlockItem(pool), nullptr);
+    EXPECT_EQ(pool->totalItems, 3);
+    EXPECT_EQ(blockItemsInUse(pool), 1);
+    destroyBlockMgr(pool);
+    EXPECT_EQ(vlBytesInUse(), before);
+}
+
 TEST(KitPool, ReleaseThroughTheObjectHeaderDestroysThePool)
 {
     int64_t before = vlBytesInUse();

@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "kit/core/prims/polygon.h"
 #include "kit/core/prims/primitives.h"
 #include "kit/core/render/renderer.h"
 #include "kit/core/system/status.h"
@@ -118,6 +119,41 @@ TEST_F(KitPrimitives, IdsStartAtOneAndFollowEachOther)
     EXPECT_EQ(id, kClassPolygon);
     primFree(a);
     primFree(b);
+}
+
+// Primitive records and polygon data live in the context's pools; a polygon
+// too large for the pool item keeps its vertices apart; the pools' blocks go
+// back to the heap when their last item does.
+TEST_F(KitPrimitives, RecordsComeFromPoolsThatEmptyWhole)
+{
+    struct Shape {
+        uint16_t count, floats;
+    };
+    const Shape shapes[] = {{3, 3}, {4, 3}, {3, 7}, {40, 3}};
+    std::vector<VlPrim*> prims;
+    for (const Shape& s : shapes) {
+        SCOPED_TRACE(s.count * 100 + s.floats);
+        uint16_t shape[2] = {s.count, s.floats};
+        void* data = nullptr;
+        ASSERT_EQ(primNewData(ctx, kClassPolygon, shape, &data), 0);
+        auto* pd = static_cast<VlPolyData*>(data);
+        const bool inside = reinterpret_cast<char*>(pd->vertices) > reinterpret_cast<char*>(pd) &&
+                            reinterpret_cast<char*>(pd->vertices) < reinterpret_cast<char*>(pd) + kPolyDataItemBytes;
+        EXPECT_EQ(inside, size_t{s.count} * s.floats <= kPolyInlineFloats);
+        for (int32_t i = 0; i < s.count * s.floats; ++i)
+            pd->vertices[i] = static_cast<float>(i);  // every vertex float is the polygon's own
+        VlPrim* p = nullptr;
+        ASSERT_EQ(primCreate(ctx, &p, data, kClassPolygon), 0);
+        prims.push_back(p);
+    }
+    EXPECT_EQ(blockItemsInUse(ctx->primPool), 4);
+    EXPECT_EQ(blockItemsInUse(ctx->polyDataPool), 4);
+    for (size_t i = 0; i + 1 < prims.size(); ++i)
+        primFree(prims[i]);
+    EXPECT_NE(ctx->primPool->blocks, nullptr);
+    primFree(prims.back());
+    EXPECT_EQ(ctx->primPool->blocks, nullptr);
+    EXPECT_EQ(ctx->polyDataPool->blocks, nullptr);
 }
 
 TEST_F(KitPrimitives, SSObjectsAreMarked)
