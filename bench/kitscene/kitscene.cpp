@@ -3,6 +3,7 @@
 // triangles in front of the default camera or a mesh file of triangles (one
 // a line, nine numbers), so that the same scene can be given to other
 // renderers.
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -81,10 +82,15 @@ int main(int argc, char** argv)
     std::vector<kitscene::Triangle> tris;
     std::string error;
     if (!mesh.empty()) {
+        const auto t0 = std::chrono::steady_clock::now();
         if (!kitscene::readMesh(mesh, &tris, &error)) {
             std::fprintf(stderr, "kitscene: %s\n", error.c_str());
             return 1;
         }
+        std::printf("%s: %zu triangles read in %.3f s\n",
+                    mesh.c_str(),
+                    tris.size(),
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
         o.fitCamera = true;
     } else if (icosphere >= 0) {
         tris = kitscene::icosphereScene(static_cast<int32_t>(icosphere), static_cast<uint32_t>(seed));

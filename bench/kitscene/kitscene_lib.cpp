@@ -2,12 +2,13 @@
 #include "bench/kitscene/kitscene_lib.h"
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <sstream>
+#include <memory>
 
 #include "kit/kit.h"
 #include "kit/kit_test_support.h"
@@ -273,31 +274,156 @@ std::vector<Triangle> icosphereScene(int32_t levels, uint32_t seed)
     return out;
 }
 
+namespace {
+
+inline bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
+
+// A decimal of at most seven digits and a power of ten within 10^10 either
+// way, as one product or quotient of two floats that hold their values
+// exactly: a single rounding, so the float nearest the decimal, as
+// from_chars gives it (which takes every other form).
+bool shortDecimal(const char* p, const char* end, const char** stop, float* out)
+{
+    static constexpr float kTens[11] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+    const bool negative = p < end && *p == '-';
+    if (negative)
+        ++p;
+    uint32_t m = 0;
+    int32_t digits = 0, scale = 0;
+    const char* first = p;
+    for (; p < end && *p >= '0' && *p <= '9'; ++p) {
+        if (m != 0 || *p != '0')
+            ++digits;
+        m = m * 10 + static_cast<uint32_t>(*p - '0');
+        if (digits > 7)
+            return false;
+    }
+    bool any = p > first;
+    if (p < end && *p == '.') {
+        const char* fraction = ++p;
+        for (; p < end && *p >= '0' && *p <= '9'; ++p) {
+            if (m != 0 || *p != '0')
+                ++digits;
+            m = m * 10 + static_cast<uint32_t>(*p - '0');
+            --scale;
+            if (digits > 7)
+                return false;
+        }
+        any = any || p > fraction;
+    }
+    if (!any)
+        return false;
+    if (p < end && (*p == 'e' || *p == 'E')) {
+        ++p;
+        const bool down = p < end && *p == '-';
+        if (p < end && (*p == '-' || *p == '+'))
+            ++p;
+        int32_t e = 0;
+        const char* from = p;
+        for (; p < end && *p >= '0' && *p <= '9' && e < 1000; ++p)
+            e = e * 10 + (*p - '0');
+        if (p == from || (p < end && *p >= '0' && *p <= '9'))
+            return false;
+        scale += down ? -e : e;
+    }
+    if (scale < -10 || scale > 10)
+        return false;
+    const float v = static_cast<float>(m);
+    const float r = scale >= 0 ? v * kTens[scale] : v / kTens[-scale];
+    *out = negative ? -r : r;
+    *stop = p;
+    return true;
+}
+
+// The next number of a line at p (blanks before it skipped, a leading plus
+// taken), ending at a blank or the line's end; false for anything else.
+bool nextNumber(const char*& p, const char* end, float* out)
+{
+    while (p < end && isBlank(*p))
+        ++p;
+    if (p < end && *p == '+')
+        ++p;
+    const char* stop;
+    if (!shortDecimal(p, end, &stop, out)) {
+        const auto [at, error] = std::from_chars(p, end, *out);
+        if (error != std::errc())
+            return false;
+        stop = at;
+    }
+    if (stop < end && !isBlank(*stop))
+        return false;
+    p = stop;
+    return std::isfinite(*out);
+}
+
+}  // namespace
+
 bool readMesh(const std::string& path, std::vector<Triangle>* out, std::string* error)
 {
-    std::ifstream in(path);
-    if (!in) {
+    // The whole file in one buffer, then one pass over it.
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr) {
         *error = "cannot open " + path;
         return false;
     }
+    // Its size first, so that the buffer is made once (and not cleared);
+    // reading on to the end all the same keeps a file that grew meanwhile
+    // whole.
+    size_t capacity = 1 << 16;
+    if (std::fseek(f, 0, SEEK_END) == 0) {
+        const long size = std::ftell(f);
+        if (size > 0)
+            capacity = static_cast<size_t>(size) + 1;
+        std::rewind(f);
+    }
+    std::unique_ptr<char[]> buffer(new char[capacity]);
+    size_t used = 0;
+    bool failed = false;
+    for (;;) {
+        if (used == capacity) {
+            std::unique_ptr<char[]> larger(new char[2 * capacity]);
+            std::memcpy(larger.get(), buffer.get(), used);
+            buffer = std::move(larger);
+            capacity *= 2;
+        }
+        const size_t got = std::fread(buffer.get() + used, 1, capacity - used, f);
+        used += got;
+        if (got == 0) {
+            failed = std::ferror(f) != 0;
+            break;
+        }
+    }
+    std::fclose(f);
+    if (failed) {
+        *error = "cannot read " + path;
+        return false;
+    }
     out->clear();
-    std::string line;
+    out->reserve(used / 60);
+    const char* p = buffer.get();
+    const char* const end = p + used;
     int64_t number = 0;
-    while (std::getline(in, line)) {
+    while (p < end) {
+        const char* eol = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
+        if (eol == nullptr)
+            eol = end;
         ++number;
-        const size_t first = line.find_first_not_of(" \t\r");
-        if (first == std::string::npos || line[first] == '#')
+        const char* q = p;
+        p = eol + (eol < end ? 1 : 0);
+        while (q < eol && isBlank(*q))
+            ++q;
+        if (q == eol || *q == '#')
             continue;
-        std::istringstream fields(line);
         Triangle t;
         for (float& v : t.v) {
-            if (!(fields >> v) || !std::isfinite(v)) {
+            if (!nextNumber(q, eol, &v)) {
                 *error = path + ":" + std::to_string(number) + ": a triangle is nine numbers x y z x y z x y z";
                 return false;
             }
         }
-        std::string extra;
-        if (fields >> extra) {
+        while (q < eol && isBlank(*q))
+            ++q;
+        if (q != eol) {
             *error = path + ":" + std::to_string(number) + ": more than nine numbers";
             return false;
         }
