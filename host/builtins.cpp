@@ -351,6 +351,41 @@ Value hideHostSymbol(Evaluator&, const Args& args)
     return truth(hide);
 }
 
+// (background-colors '(r g b) '(r g b)): the background colours of model
+// space and paper space that modules read, components 0 to 255; without
+// arguments the colours as they are.
+uint32_t colourOf(const Value& v)
+{
+    const char* form = "background-colors: a colour is (red green blue), each 0 to 255";
+    if (v.kind != Value::Kind::List || v.dotted || v.elements().size() != 3)
+        throw EvalError{form};
+    uint32_t packed = 0;
+    for (int i = 0; i < 3; ++i) {
+        const Value& c = v.elements()[static_cast<size_t>(i)];
+        if (c.kind != Value::Kind::Int || c.integer < 0 || c.integer > 255)
+            throw EvalError{form};
+        packed |= static_cast<uint32_t>(c.integer) << (8 * i);
+    }
+    return packed;
+}
+
+Value colourValue(uint32_t packed)
+{
+    return Value::list(
+        {Value::number(packed & 0xFF), Value::number((packed >> 8) & 0xFF), Value::number((packed >> 16) & 0xFF)});
+}
+
+Value backgroundColors(Evaluator&, const Args& args)
+{
+    if (args.size() != 0 && args.size() != 2)
+        throw EvalError{"background-colors takes none or two colours"};
+    if (args.size() == 2)
+        tvhost::setBackgroundColors(colourOf(args[0]), colourOf(args[1]));
+    tvColors colors{};
+    tvedGetCurrentColors(&colors);
+    return Value::list({colourValue(colors.modelBackground), colourValue(colors.paperBackground)});
+}
+
 // ---- output -----------------------------------------------------------------
 
 Value princ(Evaluator&, const Args& args)
@@ -542,6 +577,7 @@ void defineBuiltins(Evaluator& e)
     e.define("trace-host", traceHost);
     e.define("set-cmdactive", setCmdactive);
     e.define("hide-host-symbol", hideHostSymbol);
+    e.define("background-colors", backgroundColors);
     defineDrawingBuiltins(e);
 }
 

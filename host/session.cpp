@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <cctype>
 #include <cstring>
 #include <fstream>
 #include <iostream>
@@ -21,7 +22,7 @@ bool takesValue(const std::string& option)
 {
     return option == "-s" || option == "--script" || option == "-e" || option == "--eval" ||
            option == "--search-path" || option == "--profile" || option == "--module" || option == "--trace" ||
-           option == "--hide-host-symbol" || option == "--save";
+           option == "--hide-host-symbol" || option == "--save" || option == "--syscodepage";
 }
 
 std::vector<std::string> splitList(const std::string& text, const char* separators)
@@ -51,6 +52,17 @@ std::string trim(const std::string& text)
     return text.substr(a, b - a + 1);
 }
 
+// A code page's name: letters, digits, "_" and "-", at most 31.
+bool validCodePage(const std::string& name)
+{
+    if (name.empty() || name.size() > 31)
+        return false;
+    for (char c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_' && c != '-')
+            return false;
+    return true;
+}
+
 void setCmdactive(int value)
 {
     tvResbuf rb{};
@@ -74,6 +86,8 @@ std::string usage()
            "                          bracket, defun, document, module, service, all\n"
            "      --hide-host-symbol NAME  a host without the export NAME\n"
            "      --save FILE         save the drawing to FILE when the input has run\n"
+           "      --syscodepage NAME  the code page the host reports in SYSCODEPAGE (default UTF-8),\n"
+           "                          \"ANSI_932\" for instance\n"
            "  -h, --help              this text\n"
            "Without -s or -e the lines come from standard input.\n"
            "Exit status: 0 every line ran, 1 a line failed, 2 usage, 3 the module did not load,\n"
@@ -125,6 +139,12 @@ bool parseOptions(int argc, char** argv, Options* options, bool* help, std::stri
                 return false;
             }
             options->save = value;
+        } else if (arg == "--syscodepage") {
+            if (!validCodePage(value)) {
+                *error = "\"" + value + "\" is not a code page name";
+                return false;
+            }
+            options->syscodepage = value;
         } else if (arg == "--hide-host-symbol") {
             options->hiddenSymbols.push_back(value);
         } else if (arg.size() > 1 && arg[0] == '-') {
@@ -304,6 +324,12 @@ int runProgram(const Options& options)
     }
     for (const std::string& name : options.hiddenSymbols)
         tvhost::hideHostSymbol(name, true);
+    if (!options.syscodepage.empty()) {
+        tvResbuf page{};
+        page.code = TVT_STR;
+        page.value.text = const_cast<char*>(options.syscodepage.c_str());
+        tvhost::forceVar("SYSCODEPAGE", &page);
+    }
     tvhost::blockModule("tvLsObj.tvx", options.noLandscape);
 
     // The host opens its drawing first; the modules it loads then find a

@@ -22,7 +22,8 @@ struct Options {
     std::string profile;
     std::string module;  // "" : tvRender.tvx from the program's folder
     std::string drawing;
-    std::string save;  // the file the drawing is saved to at the end
+    std::string save;         // the file the drawing is saved to at the end
+    std::string syscodepage;  // "" : the host's own (UTF-8)
     bool noLandscape = false;
     std::vector<std::string> traces;
     std::vector<std::string> hiddenSymbols;

@@ -408,6 +408,7 @@ bool tvhost::closeDocument(int number)
     Document* target = documentByNumber(number);
     if (!target)
         return false;
+    cancelOpenCommand();
     DocManager& m = manager();
     Document* previous = m.current;
     if (target != previous) {

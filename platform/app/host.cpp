@@ -126,6 +126,7 @@ bool tvhost::stop()
 {
     if (!started)
         return true;
+    cancelOpenCommand();
     closeAllDocuments();
     unloadAllModules();
     destroyAllDocuments();

@@ -131,8 +131,12 @@ struct InvokeFrame {
 InvokeFrame* currentInvoke();
 
 // The host's command-line commands (UNDO, SELECT, ...): runs one from its
-// tokens. TV_NORMAL, TV_ERROR or TV_CANCEL.
-int runHostCommand(const tvResbuf* tokens);
+// tokens. TV_NORMAL, TV_ERROR or TV_CANCEL. With mayWait a question with
+// no answer stays open for the tokens of the next call (CMDACTIVE keeps
+// its command bit meanwhile); without, running out of answers is Enter.
+int runHostCommand(const tvResbuf* tokens, bool mayWait);
+// Cancels a command left waiting; answers its name, or "" when none was.
+std::string cancelOpenCommand();
 
 // Selection sets.
 void selectionReset();

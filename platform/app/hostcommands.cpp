@@ -9,6 +9,7 @@
 #include <cstring>
 #include <functional>
 
+#include "app/commands.h"
 #include "app/hostapp.h"
 #include "core/hostcore.h"
 #include "core/rbkind.h"
@@ -25,27 +26,7 @@ const FunctionEntry* findFunction(const std::string& name);
 std::vector<tvdsName> selectionMembers(const tvdsName& set, bool* valid);
 }  // namespace tvplat
 
-namespace {
-
-using namespace tvplat;
-
-// The answers of one command, taken in order.
-class Answers {
-public:
-    explicit Answers(const tvResbuf* first) : next_(first) {}
-    // The next answer, or null (Enter) when there is none.
-    const tvResbuf* take()
-    {
-        const tvResbuf* item = next_;
-        if (item)
-            next_ = item->next;
-        return item;
-    }
-    bool empty() const { return next_ == nullptr; }
-
-private:
-    const tvResbuf* next_;
-};
+namespace tvplat {
 
 // The keyword an answer gives, upper-cased and without the "_" of a global
 // keyword; "" for Enter or an answer that is not a text.
@@ -61,7 +42,7 @@ std::string keywordOf(const tvResbuf* answer)
 
 // A keyword matches its full name or any abbreviation of at least the
 // given length.
-bool isKeyword(const std::string& word, const char* keyword, size_t shortest = 1)
+bool isKeyword(const std::string& word, const char* keyword, size_t shortest)
 {
     size_t n = std::strlen(keyword);
     return !word.empty() && word.size() >= shortest && word.size() <= n &&
@@ -74,6 +55,95 @@ int refuse(const char* command, const std::string& answer)
     setErrno(TV_ERRNO_BAD_ARGUMENT);
     return TV_ERROR;
 }
+
+std::vector<tvdsName> entitiesOf(const tvResbuf* answer, bool* valid)
+{
+    *valid = true;
+    std::vector<tvdsName> names;
+    if (answer->code == TVT_PICKS)
+        return selectionMembers(answer->value.name, valid);
+    if (answer->code == TVT_ENAME) {
+        names.push_back(answer->value.name);
+        return names;
+    }
+    tvdsName n;
+    if (answer->code == TVT_STR && answer->value.text && tvdbHandEnt(answer->value.text, &n) == TV_NORMAL) {
+        names.push_back(n);
+        return names;
+    }
+    *valid = false;
+    return names;
+}
+
+bool isEnter(const tvResbuf* answer)
+{
+    return !answer || (answer->code == TVT_STR && answer->value.text && !*answer->value.text);
+}
+
+std::vector<std::string> nameList(const std::string& text)
+{
+    std::vector<std::string> names;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t comma = text.find(',', start);
+        std::string name = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        if (!name.empty())
+            names.push_back(name);
+        if (comma == std::string::npos)
+            break;
+        start = comma + 1;
+    }
+    return names;
+}
+
+std::string textOf(const tvResbuf* answer)
+{
+    return answer && answer->code == TVT_STR && answer->value.text ? answer->value.text : std::string();
+}
+
+bool numberOf(const tvResbuf* answer, double* value)
+{
+    if (!answer)
+        return false;
+    switch (answer->code) {
+    case TVT_REAL:
+    case TVT_ANGLE: *value = answer->value.real; return true;
+    case TVT_SHORT: *value = answer->value.i16; return true;
+    case TVT_LONG: *value = static_cast<double>(answer->value.i64); return true;
+    case TVT_STR: {
+        char* end = nullptr;
+        *value = std::strtod(answer->value.text, &end);
+        return end != answer->value.text && *end == '\0' && std::isfinite(*value);
+    }
+    default: return false;
+    }
+}
+
+bool pointOf(const tvResbuf* answer, double p[3])
+{
+    if (!answer)
+        return false;
+    if (answer->code == TVT_POINT3D || answer->code == TVT_POINT2D) {
+        p[0] = answer->value.point[0];
+        p[1] = answer->value.point[1];
+        p[2] = answer->code == TVT_POINT3D ? answer->value.point[2] : 0.0;
+        return true;
+    }
+    if (answer->code != TVT_STR || !answer->value.text)
+        return false;
+    double q[3] = {0, 0, 0};
+    int n = std::sscanf(answer->value.text, "%lf,%lf,%lf", &q[0], &q[1], &q[2]);
+    if (n < 2)
+        return false;
+    std::memcpy(p, q, sizeof q);
+    return true;
+}
+
+}  // namespace tvplat
+
+namespace {
+
+using namespace tvplat;
 
 int undoCommand(Answers& answers)
 {
@@ -173,30 +243,6 @@ int handlesCommand(Answers& answers)
 
 // ---- ERASE, LAYER, INSERT ----
 
-std::vector<tvdsName> entitiesOf(const tvResbuf* answer, bool* valid)
-{
-    *valid = true;
-    std::vector<tvdsName> names;
-    if (answer->code == TVT_PICKS)
-        return selectionMembers(answer->value.name, valid);
-    if (answer->code == TVT_ENAME) {
-        names.push_back(answer->value.name);
-        return names;
-    }
-    tvdsName n;
-    if (answer->code == TVT_STR && answer->value.text && tvdbHandEnt(answer->value.text, &n) == TV_NORMAL) {
-        names.push_back(n);
-        return names;
-    }
-    *valid = false;
-    return names;
-}
-
-bool isEnter(const tvResbuf* answer)
-{
-    return !answer || (answer->code == TVT_STR && answer->value.text && !*answer->value.text);
-}
-
 int eraseCommand(Answers& answers)
 {
     Document* document = currentDoc();
@@ -228,27 +274,6 @@ int eraseCommand(Answers& answers)
     // The erased objects are the previous selection now.
     document->previousSelection = chosen;
     return TV_NORMAL;
-}
-
-std::vector<std::string> nameList(const std::string& text)
-{
-    std::vector<std::string> names;
-    size_t start = 0;
-    while (start <= text.size()) {
-        size_t comma = text.find(',', start);
-        std::string name = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
-        if (!name.empty())
-            names.push_back(name);
-        if (comma == std::string::npos)
-            break;
-        start = comma + 1;
-    }
-    return names;
-}
-
-std::string textOf(const tvResbuf* answer)
-{
-    return answer && answer->code == TVT_STR && answer->value.text ? answer->value.text : std::string();
 }
 
 // Changes a layer's flags or colour through its groups.
@@ -328,44 +353,6 @@ int layerCommand(Answers& answers)
                 return refuse("LAYER", n);
         }
     }
-}
-
-bool numberOf(const tvResbuf* answer, double* value)
-{
-    if (!answer)
-        return false;
-    switch (answer->code) {
-    case TVT_REAL:
-    case TVT_ANGLE: *value = answer->value.real; return true;
-    case TVT_SHORT: *value = answer->value.i16; return true;
-    case TVT_LONG: *value = static_cast<double>(answer->value.i64); return true;
-    case TVT_STR: {
-        char* end = nullptr;
-        *value = std::strtod(answer->value.text, &end);
-        return end != answer->value.text && *end == '\0' && std::isfinite(*value);
-    }
-    default: return false;
-    }
-}
-
-bool pointOf(const tvResbuf* answer, double p[3])
-{
-    if (!answer)
-        return false;
-    if (answer->code == TVT_POINT3D || answer->code == TVT_POINT2D) {
-        p[0] = answer->value.point[0];
-        p[1] = answer->value.point[1];
-        p[2] = answer->code == TVT_POINT3D ? answer->value.point[2] : 0.0;
-        return true;
-    }
-    if (answer->code != TVT_STR || !answer->value.text)
-        return false;
-    double q[3] = {0, 0, 0};
-    int n = std::sscanf(answer->value.text, "%lf,%lf,%lf", &q[0], &q[1], &q[2]);
-    if (n < 2)
-        return false;
-    std::memcpy(p, q, sizeof q);
-    return true;
 }
 
 // Copies the entities of a block (or model space) of one database into a
@@ -580,6 +567,10 @@ const HostCommand hostCommands[] = {
     {"ERASE", eraseCommand},
     {"LAYER", layerCommand},
     {"INSERT", insertCommand},
+    {"STYLE", styleCommand},
+    {"VIEW", viewCommand},
+    {"DVIEW", dviewCommand},
+    {"UCS", ucsCommand},
 };
 
 // A typed name without its "_" (global) and "." (built-in) prefixes.
@@ -600,12 +591,82 @@ std::string describeList(const tvResbuf* list)
     return text;
 }
 
+// A command whose question waits for an answer: the answers so far, and
+// the CMDACTIVE it found.
+struct OpenCommand {
+    tvResbuf* tokens = nullptr;
+    Document* document = nullptr;
+    int active = 0;
+};
+OpenCommand openCommand;
+
+void closeOpenCommand()
+{
+    if (!openCommand.tokens)
+        return;
+    tvutRelRb(openCommand.tokens);
+    setVarShort("CMDACTIVE", openCommand.active);
+    setVarText("CMDNAMES", "");
+    openCommand = OpenCommand();
+}
+
+// Runs a command from its tokens; a command that waits keeps them (they
+// are then the open command's).
+int runTokens(tvResbuf* tokens, bool mayWait, int active)
+{
+    std::string name = commandName(tokens->value.text);
+    bool transparent = tokens->value.text[0] == '\'';
+    if (transparent)
+        name = commandName(tokens->value.text + 1);
+    for (const HostCommand& command : hostCommands) {
+        if (name != command.name)
+            continue;
+        int bit = transparent ? TV_CMDACTIVE_TRANSPARENT : TV_CMDACTIVE_COMMAND;
+        setVarShort("CMDACTIVE", active | bit);
+        setVarText("CMDNAMES", name);
+        Answers answers(tokens->next, mayWait);
+        int status = command.run(answers);
+        if (status == commandWaits && answers.waiting()) {
+            openCommand.tokens = tokens;
+            openCommand.document = currentDoc();
+            openCommand.active = active;
+            return TV_NORMAL;
+        }
+        if (status == TV_NORMAL && !answers.empty()) {
+            transcriptf("; error: %s took no answer \"%s\"\n", name.c_str(), describeValue(answers.take()).c_str());
+            status = TV_ERROR;
+        }
+        setVarShort("CMDACTIVE", active);
+        setVarText("CMDNAMES", "");
+        tvutRelRb(tokens);
+        return status;
+    }
+    tvutRelRb(tokens);
+    setErrno(TV_ERRNO_UNKNOWN_COMMAND);
+    return TV_ERROR;
+}
+
 }  // namespace
 
 namespace tvplat {
 
-int runHostCommand(const tvResbuf* tokens)
+// Runs a host command. mayWait lets a question wait for the answers of
+// the next call (tvedCommand); the command line answers Enter instead.
+int runHostCommand(const tvResbuf* tokens, bool mayWait)
 {
+    if (openCommand.tokens && openCommand.document != currentDoc())
+        closeOpenCommand();
+    if (openCommand.tokens) {
+        // The answers go on where the open command's stopped.
+        tvResbuf* all = openCommand.tokens;
+        int active = openCommand.active;
+        openCommand = OpenCommand();
+        tvResbuf* tail = all;
+        while (tail->next)
+            tail = tail->next;
+        tail->next = tvutCopyList(tokens);
+        return runTokens(all, true, active);
+    }
     if (!tokens)
         return TV_NORMAL;
     if (tokens->code != TVT_STR || !tokens->value.text) {
@@ -614,29 +675,23 @@ int runHostCommand(const tvResbuf* tokens)
     }
     if (!*tokens->value.text)
         return TV_NORMAL;  // Enter at the command prompt
-    std::string name = commandName(tokens->value.text);
-    bool transparent = tokens->value.text[0] == '\'';
-    if (transparent)
-        name = commandName(tokens->value.text + 1);
-    for (const HostCommand& command : hostCommands) {
-        if (name != command.name)
-            continue;
-        int active = varShort("CMDACTIVE");
-        int bit = transparent ? TV_CMDACTIVE_TRANSPARENT : TV_CMDACTIVE_COMMAND;
-        setVarShort("CMDACTIVE", active | bit);
-        setVarText("CMDNAMES", name);
-        Answers answers(tokens->next);
-        int status = command.run(answers);
-        if (status == TV_NORMAL && !answers.empty()) {
-            transcriptf("; error: %s took no answer \"%s\"\n", name.c_str(), describeValue(answers.take()).c_str());
-            status = TV_ERROR;
-        }
-        setVarShort("CMDACTIVE", active);
-        setVarText("CMDNAMES", "");
-        return status;
+    tvResbuf* copy = tvutCopyList(tokens);
+    if (!copy) {
+        setErrno(TV_ERRNO_BAD_ARGUMENT);
+        return TV_ERROR;
     }
-    setErrno(TV_ERRNO_UNKNOWN_COMMAND);
-    return TV_ERROR;
+    return runTokens(copy, mayWait, varShort("CMDACTIVE"));
+}
+
+// The end of an input line, a document closed or the host stopped: a
+// command still waiting for an answer is cancelled. Its name, or "".
+std::string cancelOpenCommand()
+{
+    if (!openCommand.tokens)
+        return std::string();
+    std::string name = commandName(openCommand.tokens->value.text);
+    closeOpenCommand();
+    return name;
 }
 
 }  // namespace tvplat
@@ -645,7 +700,7 @@ int tvedCmd(const tvResbuf* list)
 {
     if (tracing(TraceCommand) && callingModule())
         tracef(TraceCommand, "command %s", describeList(list).c_str());
-    int status = runHostCommand(list);
+    int status = runHostCommand(list, true);
     if (status == TV_ERROR && list && list->code == TVT_STR && varShort("ERRNO") == TV_ERRNO_UNKNOWN_COMMAND)
         transcriptf("Unknown command \"%s\".\n", commandName(list->value.text).c_str());
     return status;
@@ -682,7 +737,7 @@ int tvhost::runCommand(const std::string& name, const std::vector<std::string>& 
         tail->next = tvutBuildList(TVT_STR, answer.c_str(), 0);
         tail = tail->next;
     }
-    int status = runHostCommand(head);
+    int status = runHostCommand(head, false);
     tvutRelRb(head);
     if (status != TV_ERROR || varShort("ERRNO") != TV_ERRNO_UNKNOWN_COMMAND)
         return status;

@@ -37,6 +37,12 @@ std::string lastInput;
 int initFlags = 0;
 std::string initKeywords;
 int breakCountdown = 0;
+// The background colours of model space and paper space, red in the low
+// byte.
+constexpr uint32_t defaultModelBackground = 0x000000;
+constexpr uint32_t defaultPaperBackground = 0xFFFFFF;
+uint32_t modelBackground = defaultModelBackground;
+uint32_t paperBackground = defaultPaperBackground;
 
 void takeInit(int* flags, std::string* keywords)
 {
@@ -247,6 +253,8 @@ bool takeAnswer(const char* prompt, Answer* answer) { return take(prompt, answer
 
 void inputReset()
 {
+    modelBackground = defaultModelBackground;
+    paperBackground = defaultPaperBackground;
     answers.clear();
     failures.clear();
     lastInput.clear();
@@ -329,6 +337,9 @@ std::vector<std::string> tvhost::endLine()
     answers.clear();
     for (const std::string& why : dialogLineEnd())
         reasons.push_back(why);
+    std::string open = cancelOpenCommand();
+    if (!open.empty())
+        reasons.push_back("the command " + open + " was left waiting for an answer");
     initFlags = 0;
     initKeywords.clear();
     return reasons;
@@ -678,9 +689,15 @@ int tvedGetCurrentColors(tvColors* colors)
 {
     if (!colors)
         return TV_ERROR;
-    colors->modelBackground = 0x000000;
-    colors->paperBackground = 0xFFFFFF;
+    colors->modelBackground = modelBackground;
+    colors->paperBackground = paperBackground;
     return TV_NORMAL;
+}
+
+void tvhost::setBackgroundColors(uint32_t model, uint32_t paper)
+{
+    modelBackground = model & 0xFFFFFF;
+    paperBackground = paper & 0xFFFFFF;
 }
 
 // ---- the system's colour dialog and focus ----

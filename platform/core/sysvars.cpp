@@ -321,6 +321,47 @@ void setVarText(const char* name, const std::string& value)
         valueOf(slot)->text = value;
 }
 
+double varReal(const char* name)
+{
+    if (hostValues.empty())
+        varsReset();
+    Slot slot = find(name);
+    return slot.def && slot.def->type == VarType::Real ? valueOf(slot)->real : 0.0;
+}
+
+void setVarReal(const char* name, double value)
+{
+    if (hostValues.empty())
+        varsReset();
+    Slot slot = find(name);
+    if (slot.def && slot.def->type == VarType::Real)
+        valueOf(slot)->real = value;
+}
+
+bool varPoint(const char* name, double point[3])
+{
+    if (hostValues.empty())
+        varsReset();
+    Slot slot = find(name);
+    if (!slot.def || (slot.def->type != VarType::Point2 && slot.def->type != VarType::Point3))
+        return false;
+    std::memcpy(point, valueOf(slot)->point, 3 * sizeof(double));
+    return true;
+}
+
+void setVarPoint(const char* name, const double point[3])
+{
+    if (hostValues.empty())
+        varsReset();
+    Slot slot = find(name);
+    if (!slot.def || (slot.def->type != VarType::Point2 && slot.def->type != VarType::Point3))
+        return;
+    VarValue* v = valueOf(slot);
+    std::memcpy(v->point, point, 3 * sizeof(double));
+    if (slot.def->type == VarType::Point2)
+        v->point[2] = 0.0;
+}
+
 void setVarTextIn(DrawingVars& vars, const char* name, const std::string& value)
 {
     Slot slot = find(name);

@@ -44,6 +44,11 @@ int setVar(const char* name, const tvResbuf* value, bool force);
 int varShort(const char* name);
 void setVarShort(const char* name, int value);
 void setVarText(const char* name, const std::string& value);
+double varReal(const char* name);
+void setVarReal(const char* name, double value);
+// Points (2D points with z 0); false for a name that is no point.
+bool varPoint(const char* name, double point[3]);
+void setVarPoint(const char* name, const double point[3]);
 void setVarTextIn(DrawingVars& vars, const char* name, const std::string& value);
 // A drawing variable of a drawing's own set, read and written by name
 // (false for a name that is not a drawing variable).

@@ -291,6 +291,36 @@ std::vector<Item> mergeXData(const Database& db, const std::vector<Item>& curren
 // (null: none; a list of texts with wild cards; "*" all).
 tvResbuf* entityList(const Database& db, uint32_t id, const tvResbuf* apps);
 
+// ---- coordinate systems ----
+// The axes (rows x, y, z in world coordinates) of an entity's own system
+// for its extrusion, by the arbitrary-axis rule; false for a zero normal.
+bool ocsAxes(const double normal[3], double axes[3][3]);
+// The axes of a view's display system: z along the view direction (from
+// the target to the eye), x the world Z crossed with it (the world axes
+// for a view straight along Z, x reversed for a view from below), both
+// turned about z by -twist.
+bool displayAxes(const double direction[3], double twist, double axes[3][3]);
+// Points and directions between the current UCS and the world.
+void ucsToWorld(const double ucs[3], double world[3]);
+void worldToUcs(const double world[3], double ucs[3]);
+void ucsDirectionToWorld(const double ucs[3], double world[3]);
+void worldDirectionToUcs(const double world[3], double ucs[3]);
+
+// A matrix that keeps shapes: a rotation or a mirror times one scale
+// factor, then a translation (rows; the translation in the fourth column).
+struct Similarity {
+    double matrix[4][4];
+    double rotation[3][3];  // the matrix's 3 by 3 part divided by the scale
+    double scale;
+    bool mirror;
+};
+// False for a matrix that is not one (non-uniform scales, shears, a
+// projective last row, a singular or non-finite matrix).
+bool similarityOf(const double matrix[4][4], Similarity* similarity);
+// Transforms an entity with its sub-entities and its extended data (1011
+// transformed, 1041 scaled). The reactors are not told.
+void transformEntity(Database& db, uint32_t id, const Similarity& similarity);
+
 struct DrawingVars;
 // The text drawing format: a drawing's text, and a text read into a bare
 // database and the drawing's variables (false with "line N: why").

@@ -204,3 +204,26 @@ TEST(CommandLineWords, QuotedWordsKeepTheirBlanks)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Tvrl, CodePageAndBackgroundColoursAreTheUsersToSet)
+{
+    RunResult run =
+        tvrl(module() + " --syscodepage ANSI_932 -e '(getvar \"SYSCODEPAGE\")'"
+                        " -e \"(background-colors)\" -e \"(background-colors '(33 40 48) '(255 255 255))\"");
+    EXPECT_EQ(run.status, tvrl::ExitOk) << run.out;
+    EXPECT_EQ(run.out,
+              "Command: (getvar \"SYSCODEPAGE\")\n\"ANSI_932\"\n"
+              "Command: (background-colors)\n((0 0 0) (255 255 255))\n"
+              "Command: (background-colors '(33 40 48) '(255 255 255))\n((33 40 48) (255 255 255))\n");
+    run = tvrl(module() + " -e '(getvar \"SYSCODEPAGE\")'");
+    EXPECT_NE(run.out.find("\"UTF-8\""), std::string::npos) << run.out;
+    EXPECT_EQ(tvrl(module() + " --syscodepage 'two words'").status, tvrl::ExitUsage);
+    EXPECT_EQ(tvrl(module() + " --syscodepage ''").status, tvrl::ExitUsage);
+    run = tvrl(module() + " -e \"(background-colors '(256 0 0) '(0 0 0))\" -e \"(background-colors '(1 2))\"");
+    EXPECT_EQ(run.status, tvrl::ExitLineFailed);
+    EXPECT_NE(run.out.find("each 0 to 255"), std::string::npos) << run.out;
+}
+
+}  // namespace

@@ -246,5 +246,16 @@ TV_EXPORT int tvedSSMemb(const tvdsName* entity, const tvdsName* set);
 // Sets the pick-first selection (first) and the grip set (second); null or
 // empty sets clear them.
 TV_EXPORT int tvedSSSetFirst(const tvdsName* first, const tvdsName* grips);
+// Transforms the entities of a set by a matrix (rows; the translation in
+// the fourth column) that keeps shapes: its 3 by 3 part a rotation or a
+// mirror times one scale factor, its last row (0 0 0 1). Each entity's
+// points, sizes, angles and extrusion follow; an insert's point, scales,
+// rotation and extrusion (a mirror gives a negative X scale) and its
+// attributes with it. Extended-data world positions (1011) are
+// transformed and distances (1041) scaled; other items are kept. Erased
+// entities are passed over. TV_NORMAL; TV_ERROR with ERRNO for a matrix
+// refused (TV_ERRNO_BAD_ARGUMENT), a set that is none (TV_ERRNO_BAD_SET)
+// or an entity on a locked layer (TV_ERRNO_LOCKED_LAYER: nothing moves).
+TV_EXPORT int tvedXformSS(const tvdsName* set, double matrix[4][4]);
 
 TV_END_C

@@ -230,6 +230,10 @@ std::vector<std::string> endLine();
 // ---- state that tests and scripts may force ----------------------------------------------
 // Sets a system variable without the read-only check (CMDACTIVE, ENTMODS).
 int forceVar(const char* name, const tvResbuf* value);
+// The background colours of model space and paper space that
+// tvedGetCurrentColors answers, packed red in the low byte, then green,
+// then blue. Each start of the host sets black and white.
+void setBackgroundColors(uint32_t model, uint32_t paper);
 // Makes the host allocator fail after n more successful allocations
 // (-1: never).
 void failAllocationsAfter(long n);

@@ -1,7 +1,7 @@
 // The few system calls of the module's original platform that the module
 // makes, served by the Tavrel host on this machine: module handles and
-// exported symbols, the message box, and the registry (a key tree that the
-// host keeps as a text file in its profile folder).
+// exported symbols, the message box, settings files, and the registry (a
+// key tree that the host keeps as a text file in its profile folder).
 #pragma once
 
 #include "tv/tvcore.h"
@@ -92,6 +92,20 @@ typedef struct tagCHOOSECOLORA {
 // Answered from the script's queued answers: a colour (TRUE, rgbResult
 // set), or cancel (FALSE). The custom colours stay as they are.
 TV_EXPORT BOOL ChooseColorA(CHOOSECOLORA* choose);
+
+// ---- settings files --------------------------------------------------------------
+// Settings files of "[section]" lines and "key=value" lines (sections and
+// keys without regard to case; lines beginning with ";" are comments). A
+// file name without a folder is the file of that name in the host's
+// profile folder; "\" separates folders as "/" does.
+// The key's value as a number: its leading decimal digits (0 when it has
+// none or is negative); the default when the file, section or key is
+// missing.
+TV_EXPORT UINT GetPrivateProfileIntA(const char* section, const char* key, int defaultValue, const char* fileName);
+// The key's text (the default when missing), cut to size - 1 characters
+// and terminated; answers the number of characters copied.
+TV_EXPORT DWORD GetPrivateProfileStringA(const char* section, const char* key, const char* defaultValue, char* result,
+                                         DWORD size, const char* fileName);
 
 // ---- registry -----------------------------------------------------------------
 #define HKEY_CLASSES_ROOT ((HKEY)(uintptr_t)0x80000000u)
