@@ -221,19 +221,22 @@ Value command(Evaluator&, const Args& args)
     std::string error;
     if (!tvlisp::toArguments(args, &list, &error))
         throw EvalError{error};
-    int status = tvedCmd(list);
-    tvutRelRb(list);
-    if (status == TV_ERROR) {
-        // Not a host command: a module's command or function.
-        const std::string& name = expectText("command", args[0]);
-        std::vector<std::string> answers;
-        for (size_t i = 1; i < args.size(); ++i)
-            answers.push_back(tvlisp::display(args[i]));
-        tvResbuf rb{};
-        tvedGetVar("ERRNO", &rb);
-        if (rb.value.i16 != TV_ERRNO_UNKNOWN_COMMAND || tvhost::runCommand(name, answers) != TV_NORMAL)
+    const std::string& name = expectText("command", args[0]);
+    if (tvhost::isHostCommand(name)) {
+        int status = tvedCmd(list);
+        tvutRelRb(list);
+        if (status == TV_ERROR)
             throw EvalError{"the command " + tvlisp::upperName(name) + " failed"};
+        return Value::nil();
     }
+    tvutRelRb(list);
+    // A module's command or function, which says so itself when there is
+    // none.
+    std::vector<std::string> answers;
+    for (size_t i = 1; i < args.size(); ++i)
+        answers.push_back(tvlisp::display(args[i]));
+    if (tvhost::runCommand(name, answers) != TV_NORMAL)
+        throw EvalError{"the command " + tvlisp::upperName(name) + " failed"};
     return Value::nil();
 }
 

@@ -2,7 +2,7 @@
 // entdel entlast entnext handent entupd), selection sets (ssget ssname
 // sslength ssadd ssdel ssmemb sssetfirst), tables (tblsearch tblnext
 // tblobjname regapp), dictionaries (namedobjdict dictsearch dictnext
-// dictadd dictremove), drawings (save-drawing load-drawing), the user's
+// dictadd dictremove dictrename), drawings (save-drawing load-drawing), the user's
 // answers (input, break-at-poll) and dialog steps (dialog).
 #include "builtins.h"
 
@@ -290,6 +290,17 @@ Value dictremove(Evaluator&, const Args& a)
     return tvdbDictRemove(&d, expectText("dictremove", a[1]).c_str()) == TV_NORMAL ? Value::t() : Value::nil();
 }
 
+// (dictrename dictionary key newkey): T, or nil when refused.
+Value dictrename(Evaluator&, const Args& a)
+{
+    expectCount("dictrename", a, 3, 3);
+    tvdsName d = expectName("dictrename", a[0]);
+    return tvdbDictRename(&d, expectText("dictrename", a[1]).c_str(), expectText("dictrename", a[2]).c_str()) ==
+                   TV_NORMAL
+               ? Value::t()
+               : Value::nil();
+}
+
 // ---- answers ----
 
 bool nameOfHandle(const Value& v, tvdsName* n)
@@ -538,6 +549,7 @@ void defineDrawingBuiltins(Evaluator& e)
     e.define("dictnext", dictnext);
     e.define("dictadd", dictadd);
     e.define("dictremove", dictremove);
+    e.define("dictrename", dictrename);
     e.define("save-drawing", textStepBuiltin("save-drawing", tvhost::saveDrawing));
     e.define("load-drawing", textStepBuiltin("load-drawing", tvhost::loadDrawing));
     e.define("input", input);

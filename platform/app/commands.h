@@ -71,5 +71,13 @@ int styleCommand(Answers& answers);
 int viewCommand(Answers& answers);
 int dviewCommand(Answers& answers);
 int ucsCommand(Answers& answers);
+int copyCommand(Answers& answers);
+int moveCommand(Answers& answers);
+int rotateCommand(Answers& answers);
+int scaleCommand(Answers& answers);
+int mirrorCommand(Answers& answers);
+int uCommand(Answers& answers);
+// Takes back the last count groups of the current drawing.
+int undoBack(int count);
 
 }  // namespace tvplat

@@ -14,6 +14,7 @@ namespace tvplat {
 
 Document::Document(int number) : number_(number), vars_(newDrawingVars()), database_(std::make_unique<Database>())
 {
+    database_->startUndo();
     setDrawing("");
 }
 
@@ -35,6 +36,7 @@ void Document::adopt(std::unique_ptr<Database> database, std::unique_ptr<Drawing
 {
     bool current = currentDoc() == this;
     database_ = std::move(database);
+    database_->startUndo();
     vars_ = std::move(vars);
     if (current)
         setCurrentDrawingVars(vars_.get());

@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include "app/hostapp.h"
 #include "core/hostcore.h"
@@ -152,6 +153,28 @@ std::string tvhost::profileFolder() { return config().profileFolder; }
 
 const std::vector<std::string>& tvhost::alerts() { return alertList; }
 
+namespace {
+
+// A file of the folder by name, without regard to case as the module's
+// original platform finds files: the name as it stands, else the first
+// (in the order of names) whose name differs only in case; "" for none.
+std::string fileInFolder(const std::string& folder, const std::string& name)
+{
+    std::string exact = folder.empty() ? name : joinPath(folder, name);
+    if (isFile(exact))
+        return exact;
+    std::error_code error;
+    std::string best;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.empty() ? "." : folder, error)) {
+        std::string entryName = entry.path().filename().string();
+        if (equalNoCase(entryName, name) && isFile(entry.path().string()) && (best.empty() || entryName < best))
+            best = entryName;
+    }
+    return best.empty() ? std::string() : (folder.empty() ? best : joinPath(folder, best));
+}
+
+}  // namespace
+
 int tvedFindFile(const char* name, char* path, size_t size)
 {
     if (!name || !*name || !path || size == 0) {
@@ -161,8 +184,8 @@ int tvedFindFile(const char* name, char* path, size_t size)
     std::string wanted = normalisePath(name);
     std::string found;
     if (hasFolder(wanted)) {
-        if (isFile(wanted))
-            found = wanted;
+        std::string folder = folderOf(wanted);
+        found = fileInFolder(folder.substr(0, folder.size() - 1), fileNameOf(wanted));
     } else {
         std::vector<std::string> folders;
         folders.push_back(config().programFolder);
@@ -175,11 +198,9 @@ int tvedFindFile(const char* name, char* path, size_t size)
         for (const std::string& folder : folders) {
             if (folder.empty())
                 continue;
-            std::string candidate = joinPath(folder, wanted);
-            if (isFile(candidate)) {
-                found = candidate;
+            found = fileInFolder(folder, wanted);
+            if (!found.empty())
                 break;
-            }
         }
     }
     if (found.empty()) {

@@ -150,8 +150,15 @@ int undoCommand(Answers& answers)
     Document* document = currentDoc();
     if (!document)
         return TV_ERROR;
-    std::string option = keywordOf(answers.take());
+    const tvResbuf* first = answers.take();
+    std::string option = keywordOf(first);
     int control = varShort("UNDOCTL");
+    double count = 0;
+    if (numberOf(first, &count)) {
+        if (count != std::floor(count) || count < 1 || count > 1e6)
+            return refuse("UNDO", describeValue(first));
+        return undoBack(static_cast<int>(count));
+    }
     if (isKeyword(option, "CONTROL")) {
         std::string how = keywordOf(answers.take());
         if (isKeyword(how, "ALL"))
@@ -159,19 +166,22 @@ int undoCommand(Answers& answers)
         else if (isKeyword(how, "NONE")) {
             control = 0;
             document->undoGroupDepth = 0;
+            document->db().undoForget();
         } else if (isKeyword(how, "ONE")) {
             control = 1 | 2;
             document->undoGroupDepth = 0;
+            document->db().undoClose();
         } else
             return refuse("UNDO", how);
     } else if (isKeyword(option, "GROUP") || isKeyword(option, "BEGIN")) {
         // Groups need the full undo.
         if ((control & 1) == 0 || (control & 2) != 0)
             return refuse("UNDO", option);
-        ++document->undoGroupDepth;
+        if (document->undoGroupDepth++ == 0)
+            document->db().undoOpen();
     } else if (isKeyword(option, "END", 1)) {
-        if (document->undoGroupDepth > 0)
-            --document->undoGroupDepth;
+        if (document->undoGroupDepth > 0 && --document->undoGroupDepth == 0)
+            document->db().undoClose();
     } else if (isKeyword(option, "AUTO", 2)) {
         std::string how = keywordOf(answers.take());
         if (how == "ON")
@@ -472,6 +482,12 @@ uint32_t blockForInsert(Database& db, const std::string& answer)
     return record;
 }
 
+// INSERT: a block name (defined, found as "name.tvd", or "name=file" to
+// define it anew from a block drawing), the insertion point in the UCS, X
+// scale, Y scale (Enter: the X scale), rotation in degrees from the UCS X
+// axis, then with ATTREQ 1 a value for each attribute definition in order
+// (Enter: its default). The insert lies in the UCS's plane: its extrusion
+// the UCS Z axis, its point in its own system.
 int insertCommand(Answers& answers)
 {
     Database* db = currentDatabase();
@@ -486,11 +502,11 @@ int insertCommand(Answers& answers)
         return refuse("INSERT", "<insertion point>");
     double scale[3] = {1, 1, 1}, rotation = 0;
     const tvResbuf* x = answers.take();
-    if (!isEnter(x) && !numberOf(x, &scale[0]))
+    if (!isEnter(x) && (!numberOf(x, &scale[0]) || scale[0] == 0))
         return refuse("INSERT", describeValue(x));
     const tvResbuf* y = answers.take();
     scale[1] = scale[2] = scale[0];
-    if (!isEnter(y) && !numberOf(y, &scale[1]))
+    if (!isEnter(y) && (!numberOf(y, &scale[1]) || scale[1] == 0))
         return refuse("INSERT", describeValue(y));
     const tvResbuf* r = answers.take();
     if (!isEnter(r) && !numberOf(r, &rotation))
@@ -503,15 +519,38 @@ int insertCommand(Answers& answers)
         layer = rb.value.text;
         tvrl_free(rb.value.text);
     }
+    // The insert's own system: the UCS's plane.
     const double pi = 3.14159265358979323846;
+    const double ux[3] = {1, 0, 0}, uy[3] = {0, 1, 0}, uz[3] = {0, 0, 1};
+    double world[3], xAxis[3], yAxis[3], normal[3], axes[3][3];
+    ucsToWorld(at, world);
+    ucsDirectionToWorld(ux, xAxis);
+    ucsDirectionToWorld(uy, yAxis);
+    ucsDirectionToWorld(uz, normal);
+    ocsAxes(normal, axes);
+    auto dot = [](const double* a, const double* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; };
+    double c = std::cos(rotation * pi / 180.0), sn = std::sin(rotation * pi / 180.0), direction[3];
+    for (int i = 0; i < 3; ++i)
+        direction[i] = c * xAxis[i] + sn * yAxis[i];
+    double theta = std::atan2(dot(direction, axes[1]), dot(direction, axes[0]));
+    if (theta < 0)
+        theta += 2 * pi;
+    double point[3] = {dot(world, axes[0]), dot(world, axes[1]), dot(world, axes[2])};
+    bool tilted = !(normal[0] == 0 && normal[1] == 0 && normal[2] == 1);
     main.groups = {textItem(*db, 2, db->groupText(record, 2)),
                    textItem(*db, 8, layer),
-                   pointItem(10, at),
+                   pointItem(10, point),
                    realItem(41, scale[0]),
                    realItem(42, scale[1]),
                    realItem(43, scale[2]),
-                   realItem(50, rotation * pi / 180.0)};
-    // Attributes from the definition's ATTDEFs, in their order.
+                   realItem(50, theta)};
+    if (tilted)
+        main.groups.push_back(pointItem(210, normal));
+    // Attributes from the definition's ATTDEFs, in their order, placed as
+    // the insert places its block.
+    double base[3] = {0, 0, 0};
+    db->groupPoint(record, 10, base);
+    double ct = std::cos(theta), st = std::sin(theta);
     std::vector<Draft> subs;
     bool ask = varShort("ATTREQ") != 0;
     for (uint32_t member : db->blockOf(record)->members) {
@@ -526,18 +565,21 @@ int insertCommand(Answers& answers)
             if (!isEnter(a))
                 value = a && a->code == TVT_STR ? a->value.text : describeValue(a);
         }
-        double p[3] = {0, 0, 0};
-        db->groupPoint(member, 10, p);
-        for (int i = 0; i < 3; ++i)
-            p[i] = at[i] + p[i] * scale[i];
+        double q[3] = {0, 0, 0};
+        db->groupPoint(member, 10, q);
+        double lx = (q[0] - base[0]) * scale[0], ly = (q[1] - base[1]) * scale[1], lz = (q[2] - base[2]) * scale[2];
+        double p[3] = {point[0] + ct * lx - st * ly, point[1] + st * lx + ct * ly, point[2] + lz};
         Draft attrib;
         attrib.type = db->typeIndex("ATTRIB");
         attrib.groups = {textItem(*db, 1, value),
                          textItem(*db, 2, db->groupText(member, 2)),
                          textItem(*db, 8, layer),
                          pointItem(10, p),
-                         realItem(40, db->groupReal(member, 40, 0.2)),
+                         realItem(40, db->groupReal(member, 40, 0.2) * std::fabs(scale[1])),
+                         realItem(50, std::fmod(db->groupReal(member, 50, 0.0) + theta, 2 * pi)),
                          shortItem(70, flags & 1)};
+        if (tilted)
+            attrib.groups.push_back(pointItem(210, normal));
         subs.push_back(std::move(attrib));
     }
     if (!subs.empty()) {
@@ -571,7 +613,17 @@ const HostCommand hostCommands[] = {
     {"VIEW", viewCommand},
     {"DVIEW", dviewCommand},
     {"UCS", ucsCommand},
+    {"COPY", copyCommand},
+    {"MOVE", moveCommand},
+    {"ROTATE", rotateCommand},
+    {"SCALE", scaleCommand},
+    {"MIRROR", mirrorCommand},
+    {"U", uCommand},
 };
+
+// Commands that change no drawing, or take back its changes, make no
+// undo group of their own.
+bool groupsItsChanges(const std::string& name) { return name != "UNDO" && name != "U"; }
 
 // A typed name without its "_" (global) and "." (built-in) prefixes.
 std::string commandName(const char* typed)
@@ -625,7 +677,14 @@ int runTokens(tvResbuf* tokens, bool mayWait, int active)
         setVarShort("CMDACTIVE", active | bit);
         setVarText("CMDNAMES", name);
         Answers answers(tokens->next, mayWait);
+        // A command outside an UNDO group is a group of its own.
+        Document* document = currentDoc();
+        bool grouped = document && document->undoGroupDepth == 0 && groupsItsChanges(name);
+        if (grouped)
+            document->db().undoOpen();
         int status = command.run(answers);
+        if (grouped)
+            document->db().undoClose();
         if (status == commandWaits && answers.waiting()) {
             openCommand.tokens = tokens;
             openCommand.document = currentDoc();
@@ -725,6 +784,17 @@ int tvedMenuCmd(const char* text)
 {
     tracef(TraceCommand, "menu %s", text ? text : "");
     return text ? TV_NORMAL : TV_ERROR;
+}
+
+bool tvhost::isHostCommand(const std::string& name)
+{
+    std::string plain = commandName(name.c_str());
+    if (!name.empty() && name[0] == '\'')
+        plain = commandName(name.c_str() + 1);
+    for (const HostCommand& command : hostCommands)
+        if (plain == command.name)
+            return true;
+    return false;
 }
 
 int tvhost::runCommand(const std::string& name, const std::vector<std::string>& answers)

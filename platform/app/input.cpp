@@ -340,6 +340,9 @@ std::vector<std::string> tvhost::endLine()
     std::string open = cancelOpenCommand();
     if (!open.empty())
         reasons.push_back("the command " + open + " was left waiting for an answer");
+    // The line's changes outside any group are one group.
+    if (Database* db = currentDatabase())
+        db->undoCloseImplicit();
     initFlags = 0;
     initKeywords.clear();
     return reasons;

@@ -18,8 +18,6 @@ uint32_t nextSerial = 1;
 
 const char* const tableNames[] = {"LAYER", "LTYPE", "STYLE", "VIEW", "UCS", "APPID", "BLOCK"};
 
-enum { TellAppended, TellModified, TellErased };
-
 }  // namespace
 
 Database::Database(bool bare) : serial_(nextSerial++)
@@ -232,6 +230,7 @@ bool Database::groupPoint(uint32_t id, int code, double point[3]) const
 
 void Database::setItems(uint32_t id, const std::vector<Item>& groups, const std::vector<Item>& xdata)
 {
+    noteItems(id);
     Object& o = objects_[id];
     size_t n = groups.size() + xdata.size();
     // A list that fits is rewritten where it stands; a longer one moves to
@@ -288,6 +287,8 @@ uint32_t Database::add(ObjClass cls, uint16_t type, uint32_t owner, const std::v
     items_.insert(items_.end(), xdata.begin(), xdata.end());
     o.count = static_cast<uint32_t>(groups.size());
     o.xcount = static_cast<uint32_t>(xdata.size());
+    if (cls != ObjClass::Table)
+        noteMade(id);
     return id;
 }
 
@@ -387,6 +388,7 @@ void Database::clearBlock(uint32_t record)
     Block* block = blockOf(record);
     if (!block)
         return;
+    noteMembers(record);
     for (uint32_t member : block->members)
         objects_[member].flags |= ObjErased;
     block->members.clear();
@@ -415,6 +417,7 @@ void Database::eraseTree(uint32_t id)
     if (!valid(id))
         return;
     if (Dictionary* d = dictionaryOf(id)) {
+        noteDictionary(id);
         std::vector<std::pair<std::string, uint32_t>> entries;
         entries.swap(d->entries);
         d->walk = 0;
@@ -432,6 +435,7 @@ void Database::setErased(uint32_t id, bool erased)
     bool was = (o.flags & ObjErased) != 0;
     if (was == erased)
         return;
+    noteErased(id, was);
     if (erased)
         o.flags |= ObjErased;
     else

@@ -212,6 +212,44 @@ public:
     } making;
     std::string lastBlockMade;
 
+    // ---- undo (undo.cpp) ----
+    // What a change recorded for undo gives back: small steps, and what
+    // a step needs more of (groups, entries, members) kept beside them.
+    struct UndoStep {
+        enum Kind : uint8_t { Made, Items, Erased, Entries, Members } kind = Made;
+        bool erased = false;  // Erased: the state before
+        uint32_t id = 0;
+        uint32_t saved = 0;  // Items, Entries, Members: index of what was saved
+    };
+    struct UndoSaved {
+        std::vector<Item> groups;  // Items: the groups and extended data before
+        std::vector<Item> xdata;
+        std::vector<std::pair<std::string, uint32_t>> entries;  // Entries: a dictionary's before
+        std::vector<uint32_t> members;                          // Members: a block's entities before a redefinition
+        std::vector<bool> memberErased;
+    };
+    struct UndoGroup {
+        std::vector<UndoStep> steps;
+        std::vector<UndoSaved> saved;
+    };
+    // A document's drawing records its changes from now on (a drawing
+    // being read or a block drawing read for an insert records nothing).
+    void startUndo() { undoOn_ = true; }
+    // A group of its own begins (a host command's, or an UNDO _GROUP's);
+    // it ends with undoClose. Changes outside any group open an implicit
+    // one, which the next group, an undo or the end of the line closes.
+    void undoOpen();
+    void undoClose();
+    void undoCloseImplicit();
+    // Undo turned off: the groups are forgotten.
+    void undoForget();
+    // Takes back the last count groups; answers how many there were.
+    int undoGroups(int count);
+    size_t undoGroupCount() const { return undoGroups_.size(); }
+    // Before a change that the database does not see: a dictionary's
+    // entries.
+    void noteDictionary(uint32_t id);
+
     // The drawing extents of model space (EXTMIN, EXTMAX); false when empty.
     bool extents(double box[6]);
     // An entity's extents in its block's coordinates.
@@ -225,7 +263,14 @@ private:
         TvDbDatabaseReactor* reactor;
         ModuleRecord* owner;
     };
+    enum { TellAppended, TellModified, TellErased };
     void tell(int what, uint32_t id, bool erased);
+    bool recording() const;
+    void record(UndoStep step, UndoSaved* saved = nullptr);
+    void noteMade(uint32_t id);
+    void noteItems(uint32_t id);
+    void noteErased(uint32_t id, bool was);
+    void noteMembers(uint32_t record);
 
     uint32_t serial_;
     uint32_t handseed_ = 1;
@@ -245,6 +290,11 @@ private:
     uint32_t namedObjects_ = 0;
     std::vector<ReactorEntry> reactors_;
     uint64_t changes_ = 0;
+    std::vector<UndoGroup> undoGroups_;
+    bool undoOn_ = false;
+    bool undoing_ = false;
+    bool groupOpen_ = false;
+    bool groupImplicit_ = false;
     uint64_t extentsAt_ = ~uint64_t(0);
     bool extentsValid_ = false;
     double extents_[6] = {0, 0, 0, 0, 0, 0};

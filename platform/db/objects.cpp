@@ -480,6 +480,7 @@ uint32_t TvDbDictionary::numEntries() const
 namespace tvplat {
 int dictionaryAdd(Database& db, uint32_t dictionary, const std::string& key, uint32_t object);
 int dictionaryRemove(Database& db, uint32_t dictionary, const std::string& key);
+int dictionaryRename(Database& db, uint32_t dictionary, const std::string& key, const std::string& newKey);
 }  // namespace tvplat
 
 int TvDbDictionary::setAt(const char* key, const TvDbObjectId& id)
@@ -490,9 +491,9 @@ int TvDbDictionary::setAt(const char* key, const TvDbObjectId& id)
     uint32_t object = open_->db->idOf(name);
     if (!key || !object)
         return tvdbInvalidInput;
+    // The reactors hear of the entry at once, not again at close.
     if (dictionaryAdd(*open_->db, open_->id, key, object) != TV_NORMAL)
         return tvdbInvalidInput;
-    open_->changed = true;
     return tvdbOk;
 }
 
@@ -502,8 +503,20 @@ int TvDbDictionary::remove(const char* key)
         return tvdbNotOpenForWrite;
     if (!key || dictionaryRemove(*open_->db, open_->id, key) != TV_NORMAL)
         return tvdbKeyNotFound;
-    open_->changed = true;
     return tvdbOk;
+}
+
+int TvDbDictionary::renameEntry(const char* key, const char* newKey)
+{
+    if (open_->mode != tvdbForWrite)
+        return tvdbNotOpenForWrite;
+    if (!key || !newKey)
+        return tvdbInvalidInput;
+    if (dictionaryRename(*open_->db, open_->id, key, newKey) == TV_NORMAL)
+        return tvdbOk;
+    tvResbuf rb{};
+    tvedGetVar("ERRNO", &rb);
+    return rb.value.i16 == TV_ERRNO_NOT_FOUND ? tvdbKeyNotFound : tvdbInvalidInput;
 }
 
 // ---- the C calls ----

@@ -43,6 +43,7 @@ int dictionaryAdd(Database& db, uint32_t dictionary, const std::string& key, uin
             setErrno(TV_ERRNO_BAD_ARGUMENT);
             return TV_ERROR;
         }
+    db.noteDictionary(dictionary);
     d->entries.emplace_back(key, object);
     db.object(object).owner = dictionary;
     db.modified(dictionary);
@@ -60,6 +61,7 @@ int dictionaryRemove(Database& db, uint32_t dictionary, const std::string& key)
         if (d->entries[i].first != key)
             continue;
         uint32_t object = d->entries[i].second;
+        db.noteDictionary(dictionary);
         d->entries.erase(d->entries.begin() + static_cast<long>(i));
         if (d->walk > i)
             --d->walk;
@@ -69,6 +71,34 @@ int dictionaryRemove(Database& db, uint32_t dictionary, const std::string& key)
     }
     setErrno(TV_ERRNO_NOT_FOUND);
     return TV_ERROR;
+}
+
+int dictionaryRename(Database& db, uint32_t dictionary, const std::string& key, const std::string& newKey)
+{
+    Dictionary* d = db.dictionaryOf(dictionary);
+    if (!d || newKey.empty()) {
+        setErrno(TV_ERRNO_BAD_ARGUMENT);
+        return TV_ERROR;
+    }
+    size_t found = d->entries.size();
+    for (size_t i = 0; i < d->entries.size(); ++i) {
+        if (d->entries[i].first == newKey && newKey != key) {
+            setErrno(TV_ERRNO_BAD_ARGUMENT);
+            return TV_ERROR;
+        }
+        if (d->entries[i].first == key)
+            found = i;
+    }
+    if (found == d->entries.size()) {
+        setErrno(TV_ERRNO_NOT_FOUND);
+        return TV_ERROR;
+    }
+    if (newKey == key)
+        return TV_NORMAL;
+    db.noteDictionary(dictionary);
+    d->entries[found].first = newKey;
+    db.modified(dictionary);
+    return TV_NORMAL;
 }
 
 // The list of a dictionary's entry: the object's list with its entries
@@ -232,6 +262,19 @@ int tvdbDictRemove(const tvdsName* dictionary, const char* key)
     if (!dictionaryNamed(dictionary, &db, &id) || !key)
         return TV_ERROR;
     return dictionaryRemove(*db, id, key);
+}
+
+int tvdbDictRename(const tvdsName* dictionary, const char* key, const char* newKey)
+{
+    Database* db = nullptr;
+    uint32_t id = 0;
+    if (!dictionaryNamed(dictionary, &db, &id))
+        return TV_ERROR;
+    if (!key || !newKey) {
+        setErrno(TV_ERRNO_BAD_ARGUMENT);
+        return TV_ERROR;
+    }
+    return dictionaryRename(*db, id, key, newKey);
 }
 
 int tvdbDisToF(const char* text, int mode, double* result)

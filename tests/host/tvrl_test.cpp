@@ -227,3 +227,24 @@ TEST_F(Tvrl, CodePageAndBackgroundColoursAreTheUsersToSet)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Tvrl, HostCommandsCopyAndUndoFromTheLanguageAndAnUnknownOneIsSaidOnce)
+{
+    RunResult run =
+        tvrl(module() + " -e '(entmake (list (cons 0 \"LINE\") (list 10 0.0 0.0 0.0) (list 11 1.0 0.0 0.0)))'"
+                        " -e '(command \"_.COPY\" (entlast) \"\" (list 0 0 0) (list 5 0 0))'"
+                        " -e '(cdr (assoc 10 (entget (entlast))))' -e '(command \"_.U\")'"
+                        " -e '(cdr (assoc 10 (entget (entlast))))' -e '(command \"NOSUCH\")'");
+    EXPECT_EQ(run.status, tvrl::ExitLineFailed) << run.out;
+    EXPECT_NE(run.out.find("(cdr (assoc 10 (entget (entlast))))\n(5.0 0.0 0.0)\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("(command \"_.U\")\nnil\nCommand: (cdr (assoc 10 (entget (entlast))))\n(0.0 0.0 0.0)\n"),
+              std::string::npos)
+        << run.out;
+    size_t first = run.out.find("Unknown command \"NOSUCH\".");
+    ASSERT_NE(first, std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("Unknown command", first + 1), std::string::npos) << run.out;
+}
+
+}  // namespace

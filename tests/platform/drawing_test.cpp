@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "entitylists.h"
 #include "hostfixture.h"
 #include "tv/tvdb.h"
 #include "tv/tved.h"
@@ -18,33 +19,10 @@
 
 namespace {
 
-struct List {
-    tvResbuf* rb = nullptr;
-    explicit List(tvResbuf* list) : rb(list) {}
-    ~List() { tvutRelRb(rb); }
-    List(const List&) = delete;
-    List& operator=(const List&) = delete;
-};
-
-const tvResbuf* group(const tvResbuf* list, int code)
-{
-    for (; list; list = list->next)
-        if (list->code == code)
-            return list;
-    return nullptr;
-}
-
-std::string text(const tvResbuf* list, int code)
-{
-    const tvResbuf* g = group(list, code);
-    return g && g->value.text ? g->value.text : std::string();
-}
-
-std::string handleOf(const tvdsName& name)
-{
-    List list(tvdbEntGet(&name));
-    return text(list.rb, 5);
-}
+using testlists::group;
+using testlists::handleOf;
+using testlists::List;
+using testlists::text;
 
 class DrawingTest : public HostTest {
 protected:
@@ -792,7 +770,11 @@ TEST_F(DrawingTest, HostCommandsInsertBlockDrawingsEraseAndSetLayers)
     ASSERT_EQ(tvdbEntNext(&insert, &attrib), TV_NORMAL);
     List att(tvdbEntGet(&attrib));
     EXPECT_EQ(text(att.rb, 1), "SUN");
-    EXPECT_EQ(group(att.rb, 10)->value.point[0], 11.0);
+    // The definition's (0.5, 0, 0) scaled by 2 and turned a quarter about
+    // the insertion point (10, 0, 0).
+    EXPECT_NEAR(group(att.rb, 10)->value.point[0], 10.0, 1e-12);
+    EXPECT_NEAR(group(att.rb, 10)->value.point[1], 1.0, 1e-12);
+    EXPECT_NEAR(group(att.rb, 50)->value.real, 3.14159265358979323846 / 2, 1e-15);
     // The block's layers came along; the extents follow the insert.
     List glass(tvdbTblSearch("LAYER", "GLASS", 0));
     EXPECT_NE(glass.rb, nullptr);

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "entitylists.h"
 #include "hostfixture.h"
 #include "tv/tvdb.h"
 #include "tv/tved.h"
@@ -15,23 +16,12 @@
 
 namespace {
 
+using testlists::group;
+using testlists::last;
+using testlists::List;
+using testlists::make;
+
 constexpr double pi = 3.14159265358979323846;
-
-struct List {
-    tvResbuf* rb = nullptr;
-    explicit List(tvResbuf* list) : rb(list) {}
-    ~List() { tvutRelRb(rb); }
-    List(const List&) = delete;
-    List& operator=(const List&) = delete;
-};
-
-const tvResbuf* group(const tvResbuf* list, int code)
-{
-    for (; list; list = list->next)
-        if (list->code == code)
-            return list;
-    return nullptr;
-}
 
 double realOr(const tvResbuf* list, int code, double otherwise)
 {
@@ -176,20 +166,6 @@ protected:
         ASSERT_EQ(make(tvutBuildList(TVT_DXF0, "ATTDEF", 10, o, 40, 0.2, 1, "", 2, "SNAME", 3, "Name", 70, 1, 0)),
                   TV_NORMAL);
         ASSERT_EQ(make(tvutBuildList(TVT_DXF0, "ENDBLK", 8, "0", 0)), TV_KWORD);
-    }
-
-    static int make(tvResbuf* list)
-    {
-        int status = tvdbEntMake(list);
-        tvutRelRb(list);
-        return status;
-    }
-
-    static tvdsName last()
-    {
-        tvdsName n{};
-        EXPECT_EQ(tvdbEntLast(&n), TV_NORMAL);
-        return n;
     }
 
     static int transform(const tvdsName& entity, const Matrix& m)

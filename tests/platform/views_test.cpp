@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "entitylists.h"
 #include "hostfixture.h"
 #include "tv/tvdb.h"
 #include "tv/tved.h"
@@ -14,23 +15,10 @@
 
 namespace {
 
+using testlists::group;
+using testlists::List;
+
 constexpr double pi = 3.14159265358979323846;
-
-struct List {
-    tvResbuf* rb = nullptr;
-    explicit List(tvResbuf* list) : rb(list) {}
-    ~List() { tvutRelRb(rb); }
-    List(const List&) = delete;
-    List& operator=(const List&) = delete;
-};
-
-const tvResbuf* group(const tvResbuf* list, int code)
-{
-    for (; list; list = list->next)
-        if (list->code == code)
-            return list;
-    return nullptr;
-}
 
 int cmdactive()
 {

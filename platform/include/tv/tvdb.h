@@ -195,6 +195,11 @@ public:
     int setAt(const char* key, const TvDbObjectId& id);
     // Takes the entry out and erases its object: tvdbOk or tvdbKeyNotFound.
     int remove(const char* key);
+    // Gives an entry another key; its object stays as it is (so a table
+    // built under a temporary key can take the place of one removed).
+    // tvdbOk, tvdbKeyNotFound, or tvdbInvalidInput when the new key is
+    // empty or taken.
+    int renameEntry(const char* key, const char* newKey);
 };
 
 // Notifications of changes to a database's objects: the host's own
@@ -336,6 +341,10 @@ TV_EXPORT int tvdbDictAdd(const tvdsName* dictionary, const char* key, const tvd
 // Takes the entry out and erases its object (a dictionary with everything
 // under it). TV_NORMAL, or TV_ERROR when there is no such key.
 TV_EXPORT int tvdbDictRemove(const tvdsName* dictionary, const char* key);
+// Gives an entry another key without erasing its object. TV_NORMAL, or
+// TV_ERROR: no such key (ERRNO TV_ERRNO_NOT_FOUND), the new key empty or
+// taken (TV_ERRNO_BAD_ARGUMENT).
+TV_EXPORT int tvdbDictRename(const tvdsName* dictionary, const char* key, const char* newKey);
 
 // ---- numbers and failure reports ----------------------------------------------------------
 // A distance text as a real: mode 2 decimal (mode -1: the drawing's

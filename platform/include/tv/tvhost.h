@@ -110,6 +110,9 @@ bool functionDefined(const std::string& name);
 // command, a module's command, or a host-callable function "c:NAME".
 // TV_NORMAL when it ran, TV_ERROR (with the reason printed) otherwise.
 int runCommand(const std::string& name, const std::vector<std::string>& answers);
+// True for a command of the host itself ("_.UNDO", "'ZOOM" and the like
+// with their prefixes), which tvedCommand runs.
+bool isHostCommand(const std::string& name);
 
 // ---- the user's input ------------------------------------------------------------
 // Input calls take the answers of the running command line first, then
