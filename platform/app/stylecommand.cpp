@@ -31,15 +31,25 @@ enum { textBackwards = 2, textUpsideDown = 4 };
 // file found under the name is taken as a font that cannot.
 bool fontAllowsVertical(const std::string& path)
 {
-    std::ifstream in(path);
-    std::string line;
-    if (!std::getline(in, line) || line.rfind("tvrl font", 0) != 0)
-        return false;
-    for (int lines = 0; lines < 64 && std::getline(in, line); ++lines) {
-        while (!line.empty() && (line.back() == '\r' || line.back() == ' '))
-            line.pop_back();
-        if (line == "vertical")
+    // The header is all it reads: a real font file may be large and has
+    // no lines.
+    char head[4096];
+    std::ifstream in(path, std::ios::binary);
+    in.read(head, sizeof head);
+    std::string text(head, static_cast<size_t>(in.gcount()));
+    size_t start = 0;
+    for (int line = 0; start < text.size(); ++line) {
+        size_t end = text.find('\n', start);
+        std::string l = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        while (!l.empty() && (l.back() == '\r' || l.back() == ' '))
+            l.pop_back();
+        if (line == 0 && l.rfind("tvrl font", 0) != 0)
+            return false;
+        if (line > 0 && l == "vertical")
             return true;
+        if (end == std::string::npos)
+            break;
+        start = end + 1;
     }
     return false;
 }
