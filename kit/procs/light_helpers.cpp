@@ -78,11 +78,14 @@ int32_t viewFrustumCorners(const VlCamera* camera, const VlRenderView* view, flo
 {
     // The view's sizes are read as signed 16-bit numbers.
     const float width = static_cast<int16_t>(view->width), height = static_cast<int16_t>(view->height);
-    if (width < 0.0f)
+    // A view 0 wide or high, or a pixel of no size, has no corners.
+    if (!(width > 0.0f) || !(height > 0.0f))
         return 1;
     const float hw = width / 2.0f, hh = height / 2.0f;
     float aw = hw, ah = hh;
     const float a1 = view->pixelWidth, a2 = view->pixelHeight;
+    if (!(a1 > 0.0f) || !(a2 > 0.0f))
+        return 1;
     if (view->flags & kViewScaleY)
         ah = hh * a1 / a2;
     else if (view->flags & kViewScaleX)

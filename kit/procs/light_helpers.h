@@ -28,5 +28,6 @@ void xformNormals(const Matrix4f* matrix, const float in[3], float out[3]);
 // A unit vector perpendicular to the unit vector d.
 void perpendicularUnit(const float d[3], float out[3]);
 // The four near and then the four far corners of the camera's view volume
-// over the view; 1 (nothing written) for a view of negative width.
+// over the view; 1 (nothing written) for a view 0 wide or high, or with a
+// pixel aspect of 0.
 int32_t viewFrustumCorners(const VlCamera* camera, const VlRenderView* view, float corners[8][3]);

@@ -2,6 +2,7 @@
 // entries, sampling the varying ones, and the occluder filters.
 #include "kit/procs/light_list.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "kit/core/prims/instance.h"
@@ -352,5 +353,156 @@ int32_t lightFiltersApply(LightList* list)
                 return status;
         }
     }
+    return 0;
+}
+
+int32_t descriptorLightFlags(const char* descriptor, int32_t* flags)
+{
+    *flags = 0;
+    if (!descriptor)
+        return 0;
+    // The words after the first, split at blanks and tabs.
+    const char* p = descriptor;
+    bool first = true;
+    while (*p) {
+        while (*p == ' ' || *p == '\t')
+            ++p;
+        const char* word = p;
+        while (*p && *p != ' ' && *p != '\t')
+            ++p;
+        if (p == word)
+            break;
+        if (!first && std::strncmp(word, "flags", 5) == 0) {
+            int value = 0, used = 0;
+            char buffer[32];
+            const size_t n =
+                static_cast<size_t>(p - word) < sizeof buffer - 1 ? static_cast<size_t>(p - word) : sizeof buffer - 1;
+            std::memcpy(buffer, word, n);
+            buffer[n] = '\0';
+            if (std::sscanf(buffer, "flags=%d%n", &value, &used) == 1)
+                *flags = value;
+            return 0;
+        }
+        first = false;
+    }
+    return 0;
+}
+
+namespace {
+
+bool isShadowLight(int32_t flags, bool root, bool global)
+{
+    if (!(flags & kLightShadowMap))
+        return false;
+    return global ? (root || (flags & kLightGlobal)) : (!root && !(flags & kLightGlobal));
+}
+
+// Counts (list null) or fills the shadow lights of one state's light list.
+int32_t shadowLightsOf(VlRenderer* r, VlInstMarker* s, bool global, int32_t* count, LightList* list)
+{
+    ProcList* lights = s->lightProcs;
+    const bool root = s == r->rootState;
+    for (int32_t g = 0, n = sceneLightGroups(lights); g < n; ++g) {
+        const int32_t index = lights->groups ? lights->groups[g] : g;
+        if (index < 0 || index >= lights->entryCount)
+            continue;
+        int32_t flags = 0;
+        descriptorLightFlags(lights->entries[index].descriptor, &flags);
+        if (!isShadowLight(flags, root, global))
+            continue;
+        if (!list) {
+            ++*count;
+            continue;
+        }
+        uint32_t mask = 0;
+        ProcInstance* light = nullptr;
+        int32_t status = lights->groups != nullptr
+                             ? getProcByIdx(lights, &r->rc, static_cast<uint16_t>(g), -1, &mask, &light)
+                             : getProcByIdx(lights, &r->rc, 0, g, &mask, &light);
+        if (status)
+            return status;
+        if (!light || (light->state & kProcFailed))
+            return kVlProcFailed;
+        if (light->mask & ~kLightMask)
+            return kVlMaskOutside;
+        if (light->slots.prepare && (status = light->slots.prepare(light, 0)))
+            return status;
+        light->state |= kProcPrepared;
+        Matrix4f point = s->point, normal;
+        if (r->camera.flags & kCameraPremultiply)
+            multMatrix(&s->point, &r->camera.own, &point);
+        adjunct(&point, &normal);
+        if (light->slots.transform && (status = light->slots.transform(light, point.m, normal.m)))
+            return status;
+        if (list->count >= capacityOf(list))
+            return kVlNoMemory;
+        LightEntry* e = &list->entries[list->count];
+        std::memset(static_cast<void*>(e), 0, sizeof(LightEntry));
+        e->filters = newLightFilterList();
+        if (!e->filters)
+            return kVlNoMemory;
+        vlRef(e->filters);
+        vlRef(light);
+        e->proc = light;
+        ++list->count;
+    }
+    return 0;
+}
+
+int32_t walkShadowLights(VlRenderer* r, VlInstMarker* s, int32_t* count, LightList* list)
+{
+    int32_t status = shadowLightsOf(r, s, true, count, list);
+    for (VlInstMarker* c = s->firstChild; status == 0 && c != nullptr; c = c->nextSibling)
+        status = walkShadowLights(r, c, count, list);
+    return status;
+}
+
+}  // namespace
+
+int32_t setupShadowLights(VlRenderer* r)
+{
+    if (!r->rootState)
+        return 0;
+    int32_t count = 0;
+    int32_t status = walkShadowLights(r, r->rootState, &count, nullptr);
+    if (status || count == 0)
+        return status;
+    LightList* list = newLightList(count);
+    if (!list)
+        return kVlNoMemory;
+    vlRef(list);
+    if ((status = walkShadowLights(r, r->rootState, &count, list))) {
+        vlRelease(list);
+        return status;
+    }
+    if (r->shadowLights)
+        vlRelease(r->shadowLights);
+    r->shadowLights = list;
+    vlRef(list);
+    if (r->rootState->shadowLights)
+        vlRelease(r->rootState->shadowLights);
+    r->rootState->shadowLights = list;
+    return 0;
+}
+
+int32_t instanceShadowLights(VlRenderer* r, VlInstMarker* s)
+{
+    if (s == r->rootState)
+        return 0;
+    int32_t count = 0;
+    int32_t status = shadowLightsOf(r, s, false, &count, nullptr);
+    if (status || count == 0)
+        return status;
+    LightList* list = newLightList(count);
+    if (!list)
+        return kVlNoMemory;
+    vlRef(list);
+    if ((status = shadowLightsOf(r, s, false, &count, list))) {
+        vlRelease(list);
+        return status;
+    }
+    if (s->shadowLights)
+        vlRelease(s->shadowLights);
+    s->shadowLights = list;
     return 0;
 }

@@ -86,3 +86,14 @@ int32_t lightFiltersAny(const LightList* list);
 int32_t lightFiltersBegin(LightList* list);
 // Every light's filter slot, once for each record that counts occluders.
 int32_t lightFiltersApply(LightList* list);
+
+// The depth renderer's lights: every light whose flags (its descriptor's
+// "flags=" word) have bit 2, at the root or global (bit 4), prepared and
+// moved into camera space, held by the renderer and the root state. 0, 4,
+// 123 for a descriptor that cannot be split, or a light's error.
+int32_t setupShadowLights(VlRenderer* renderer);
+// The state's own local shadow-map lights (bit 2 without bit 4, below the
+// root), held by the state.
+int32_t instanceShadowLights(VlRenderer* renderer, VlInstMarker* state);
+// The flags a light descriptor names (0 without a number).
+int32_t descriptorLightFlags(const char* descriptor, int32_t* flags);

@@ -122,6 +122,7 @@ int32_t instDestroy(void* object)
     releaseHeld(s->attrProcs);
     releaseHeld(s->lightProcs);
     releaseHeld(s->rtLights);
+    releaseHeld(s->shadowLights);
     // Primitives in the list may still name this state as their owner; keep
     // the count high while they are released so that no release reaches it.
     s->refCount = INT32_MAX / 2;

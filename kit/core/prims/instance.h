@@ -53,6 +53,7 @@ struct VlInstMarker : VlObject {  // destroy is instDestroy
     ProcList* attrProcs;   // held
     ProcList* lightProcs;  // held
     LightList* rtLights;   // held
+    LightList* shadowLights;  // held: the state's own shadow-map lights
     VlBound bound;         // of the contents
     uint32_t flags;
     Matrix4f third;  // the model matrix kept between light views

@@ -120,6 +120,7 @@ void setDefaults(VlContext* ctx, VlRenderer* r, TableCache* appTableCache)
     r->currentState = nullptr;
     r->flags = 0;
     r->rtLights = nullptr;
+    r->shadowLights = nullptr;
     r->tableCache = nullptr;
     r->appTableCache = appTableCache;
     r->fogProcs = nullptr;
@@ -330,6 +331,8 @@ void freeRendererStates(VlRenderer* r)
 
 int32_t freeRendererCommon(VlRenderer* r)
 {
+    releaseHeld(r->shadowLights);
+    r->shadowLights = nullptr;
     releaseHeld(r->fogProcs);
     r->fogProcs = nullptr;
     releaseHeld(r->fogProc);

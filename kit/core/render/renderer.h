@@ -108,6 +108,7 @@ struct VlRenderer : VlObject {
     VlInstMarker* currentState;
     uint16_t flags;             // option flags of the renderer
     LightList* rtLights;        // ray-trace light list
+    LightList* shadowLights;    // the lights that cast shadow maps, for the depth renderer
     TableCache* tableCache;     // the renderer's own, remade by each render
     TableCache* appTableCache;  // the application's
     ProcList* fogProcs;         // held

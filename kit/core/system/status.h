@@ -46,7 +46,11 @@ enum : int32_t {
     kVlZeroVector = 126,  // a vector too short to be normalised
     kVlFogOutput = 129,   // a fog procedure with an output type
     kVlNullCallback = 132,
+    kVlUnboundedScene = 133,  // a shadow view must be fitted to a scene with no box bound
+    kVlBehindFace = 134,      // a point behind the camera of a local light's face
     kVlNoMapName = 155,
+    kVlNoTableName = 156,  // a directed light without its angular table
+    kVlTableNot2D = 211,   // a projected table that is not two-dimensional
     kVlFlushFailed = 161,
     kVlCopyFailed = 162,
     kVlReadFailed = 163,
