@@ -50,12 +50,12 @@ struct VlContext {
     uint32_t nextItemId;  // id written into 48-byte items
     VlBlockMgr* items40;  // hit records
     VlBlockMgr* items48;
-    VlPrimClass* primClasses;  // the nine built-in class records
-    VlBlockMgr* primPool;      // primitive records (the primitive classes' own)
-    VlBlockMgr* polyDataPool;  // polygon class data, with the vertices of small polygons
-    int32_t packetLogFd;       // -1 when no packet log
-    VlStream* packetLog;       // null when no packet log
-    uint32_t raySerial;        // serial number of the next traced ray
+    VlPrimClass* primClasses;      // the nine built-in class records
+    VlBlockMgr* primPool;          // primitive records (the primitive classes' own)
+    VlBlockMgr* polyDataPools[2];  // polygon class data, with the vertices of small polygons
+    int32_t packetLogFd;           // -1 when no packet log
+    VlStream* packetLog;           // null when no packet log
+    uint32_t raySerial;            // serial number of the next traced ray
 };
 
 // Makes a context; answers 0 or 0x10004, and on failure leaves *out null and

@@ -186,9 +186,11 @@ int32_t convertVertices(const VlRenderer* r, const VlPrim* prim, const VlXformPa
 // The vertices of a small polygon, behind its data record in the pool item.
 inline float* inlinePolyVertices(VlPolyData* pd)
 {
-    static_assert(sizeof(VlPolyData) <= kPolyDataInline, "the inline vertices follow the record");
+    static_assert(sizeof(VlPolyData) < kPolyDataInline, "the pool's byte and the vertices follow the record");
     return reinterpret_cast<float*>(reinterpret_cast<char*>(pd) + kPolyDataInline);
 }
+// The pool an item came from, in the byte behind the record.
+inline uint8_t& poolOfItem(VlPolyData* pd) { return reinterpret_cast<uint8_t*>(pd)[sizeof(VlPolyData)]; }
 
 }  // namespace
 
@@ -196,19 +198,21 @@ int32_t polyNewData(VlContext* ctx, void* argument, void** data)
 {
     *data = nullptr;
     const uint16_t* shape = static_cast<const uint16_t*>(argument);
-    auto* pd = static_cast<VlPolyData*>(allocBlockItem(ctx->polyDataPool));
+    const size_t floats = static_cast<size_t>(shape[0]) * shape[1];
+    const uint8_t pool = floats > kPolyInlineFloats[0] && floats <= kPolyInlineFloats[1] ? 1 : 0;
+    auto* pd = static_cast<VlPolyData*>(allocBlockItem(ctx->polyDataPools[pool]));
     if (pd == nullptr)
         return kVlNoMemory;
+    poolOfItem(pd) = pool;
     pd->count = static_cast<int16_t>(shape[0]);
     pd->format = 0;
     pd->floatsPerVertex = static_cast<int16_t>(shape[1]);
     pd->attribute = 0;
     pd->flags = 0;
-    const size_t floats = static_cast<size_t>(shape[0]) * shape[1];
-    pd->vertices = floats <= kPolyInlineFloats ? inlinePolyVertices(pd)
-                                               : static_cast<float*>(getBytesArray(floats, sizeof(float)));
+    pd->vertices = floats <= kPolyInlineFloats[pool] ? inlinePolyVertices(pd)
+                                                     : static_cast<float*>(getBytesArray(floats, sizeof(float)));
     if (pd->vertices == nullptr) {
-        returnPrimItem(ctx->polyDataPool, pd);
+        returnPrimItem(ctx->polyDataPools[pool], pd);
         return kVlNoMemory;
     }
     *data = pd;
@@ -222,7 +226,7 @@ int32_t polyFreeData(VlContext* ctx, void* data)
         return 0;
     if (pd->vertices != inlinePolyVertices(pd))
         freeBytes(pd->vertices);
-    returnPrimItem(ctx->polyDataPool, pd);
+    returnPrimItem(ctx->polyDataPools[poolOfItem(pd)], pd);
     return 0;
 }
 

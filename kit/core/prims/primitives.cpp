@@ -149,8 +149,10 @@ int32_t primClassTableInit(VlContext* ctx)
     std::memcpy(static_cast<void*>(table), kBuiltinPrimClasses, sizeof kBuiltinPrimClasses);
     ctx->primClasses = table;
     ctx->primPool = newGrowingBlockMgr(sizeof(VlPrim), kPrimPoolFirst, kPrimPoolFirst, kScanPoolGrowLimit);
-    ctx->polyDataPool = newGrowingBlockMgr(kPolyDataItemBytes, kPrimPoolFirst, kPrimPoolFirst, kScanPoolGrowLimit);
-    if (ctx->primPool == nullptr || ctx->polyDataPool == nullptr) {
+    for (int32_t i = 0; i < 2; ++i)
+        ctx->polyDataPools[i] =
+            newGrowingBlockMgr(polyDataItemBytes(i), kPrimPoolFirst, kPrimPoolFirst, kScanPoolGrowLimit);
+    if (ctx->primPool == nullptr || ctx->polyDataPools[0] == nullptr || ctx->polyDataPools[1] == nullptr) {
         primClassTableFree(ctx);
         return kVlNoMemory;
     }
@@ -162,9 +164,11 @@ int32_t primClassTableFree(VlContext* ctx)
     freeBytes(ctx->primClasses);
     ctx->primClasses = nullptr;
     destroyBlockMgr(ctx->primPool);
-    destroyBlockMgr(ctx->polyDataPool);
     ctx->primPool = nullptr;
-    ctx->polyDataPool = nullptr;
+    for (VlBlockMgr*& pool : ctx->polyDataPools) {
+        destroyBlockMgr(pool);
+        pool = nullptr;
+    }
     return 0;
 }
 

@@ -129,7 +129,7 @@ TEST_F(KitPrimitives, RecordsComeFromPoolsThatEmptyWhole)
     struct Shape {
         uint16_t count, floats;
     };
-    const Shape shapes[] = {{3, 3}, {4, 3}, {3, 7}, {40, 3}};
+    const Shape shapes[] = {{3, 3}, {4, 3}, {3, 7}, {4, 7}, {40, 3}};
     std::vector<VlPrim*> prims;
     for (const Shape& s : shapes) {
         SCOPED_TRACE(s.count * 100 + s.floats);
@@ -137,23 +137,26 @@ TEST_F(KitPrimitives, RecordsComeFromPoolsThatEmptyWhole)
         void* data = nullptr;
         ASSERT_EQ(primNewData(ctx, kClassPolygon, shape, &data), 0);
         auto* pd = static_cast<VlPolyData*>(data);
+        const size_t floats = size_t{s.count} * s.floats;
         const bool inside = reinterpret_cast<char*>(pd->vertices) > reinterpret_cast<char*>(pd) &&
-                            reinterpret_cast<char*>(pd->vertices) < reinterpret_cast<char*>(pd) + kPolyDataItemBytes;
-        EXPECT_EQ(inside, size_t{s.count} * s.floats <= kPolyInlineFloats);
+                            reinterpret_cast<char*>(pd->vertices) < reinterpret_cast<char*>(pd) + polyDataItemBytes(1);
+        EXPECT_EQ(inside, floats <= kPolyInlineFloats[1]);
         for (int32_t i = 0; i < s.count * s.floats; ++i)
             pd->vertices[i] = static_cast<float>(i);  // every vertex float is the polygon's own
         VlPrim* p = nullptr;
         ASSERT_EQ(primCreate(ctx, &p, data, kClassPolygon), 0);
         prims.push_back(p);
     }
-    EXPECT_EQ(blockItemsInUse(ctx->primPool), 4);
-    EXPECT_EQ(blockItemsInUse(ctx->polyDataPool), 4);
+    EXPECT_EQ(blockItemsInUse(ctx->primPool), 5);
+    EXPECT_EQ(blockItemsInUse(ctx->polyDataPools[0]), 3);  // flat ones and the large one's record
+    EXPECT_EQ(blockItemsInUse(ctx->polyDataPools[1]), 2);  // the coloured ones
     for (size_t i = 0; i + 1 < prims.size(); ++i)
         primFree(prims[i]);
     EXPECT_NE(ctx->primPool->blocks, nullptr);
     primFree(prims.back());
     EXPECT_EQ(ctx->primPool->blocks, nullptr);
-    EXPECT_EQ(ctx->polyDataPool->blocks, nullptr);
+    EXPECT_EQ(ctx->polyDataPools[0]->blocks, nullptr);
+    EXPECT_EQ(ctx->polyDataPools[1]->blocks, nullptr);
 }
 
 TEST_F(KitPrimitives, SSObjectsAreMarked)
