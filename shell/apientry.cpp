@@ -74,6 +74,10 @@ extern "C" int apiEntryPoint(int code, tvResbuf* arguments, tvResbuf** resultSlo
 {
     tvResbuf* local = nullptr;
     int status = TV_ERROR;
+    // A call made from inside another module call (an API call or a host
+    // call running a function) leaves that call's state as it found it.
+    const CallContext outer = callContext();
+    const int outerReactorFlag = reactorFlag();
     setReactorFlag(0);
     callContext().inApiCall = true;
     callContext().apiError = apiErrNone;
@@ -82,12 +86,12 @@ extern "C" int apiEntryPoint(int code, tvResbuf* arguments, tvResbuf** resultSlo
         ensureDrawingReady();
         status = runCode(code, arguments);
     });
-    callContext().inApiCall = false;
-    callContext().apiResult = nullptr;
-    setReactorFlag(1);
+    const int apiError = callContext().apiError;
+    callContext() = outer;
+    setReactorFlag(hostCallDepth() > 0 ? outerReactorFlag : 1);
     if (local != nullptr)
         tvutRelRb(local);
-    if (callContext().apiError != apiErrNone)
-        return callContext().apiError;
+    if (apiError != apiErrNone)
+        return apiError;
     return (status == TV_NIL || status == TV_ERROR) ? apiErrFailed : apiErrNone;
 }

@@ -10,6 +10,10 @@
 
 namespace {
 
+// Bits of UNDOCTL.
+constexpr int undoEnabled = 1;
+constexpr int undoOneStep = 2;
+
 struct Saved {
     tvResbuf* cmdecho = nullptr;
     tvResbuf* cmddia = nullptr;
@@ -17,6 +21,9 @@ struct Saved {
     tvResbuf* regenmode = nullptr;
     tvResbuf* blipmode = nullptr;
     bool undoGroup = false;
+    // The user's undo state that the group's full undo replaced: "_NONE"
+    // or "_ONE", null when undo was full already.
+    const char* undoControl = nullptr;
 } saved;
 
 long before = 0;
@@ -38,10 +45,13 @@ void beginEndFunction(int begin)
     if (begin != 0) {
         saved.cmdecho = sysvarSetInt("CMDECHO", 0);
         if (!callContext().inApiCall) {
-            int undoctl = sysvarShort("UNDOCTL", 1);
-            // Undo off or limited to one step: the group needs full undo.
-            if ((undoctl & 1) == 0 || (undoctl & 2) != 0)
+            int undoctl = sysvarShort("UNDOCTL", undoEnabled);
+            // Undo off or limited to one step: the group needs full undo,
+            // and the user's own state comes back when the bracket ends.
+            if ((undoctl & undoEnabled) == 0 || (undoctl & undoOneStep) != 0) {
+                saved.undoControl = (undoctl & undoEnabled) == 0 ? "_NONE" : "_ONE";
                 tvedCommand(TVT_STR, "_.UNDO", TVT_STR, "_CONTROL", TVT_STR, "_ALL", 0);
+            }
             tvedCommand(TVT_STR, "_.UNDO", TVT_STR, "_GROUP", 0);
             saved.undoGroup = true;
         }
@@ -71,6 +81,11 @@ void beginEndFunction(int begin)
     if (saved.undoGroup) {
         saved.undoGroup = false;
         step([] { tvedCommand(TVT_STR, "_.UNDO", TVT_STR, "_END", 0); });
+    }
+    if (saved.undoControl != nullptr) {
+        const char* control = saved.undoControl;
+        saved.undoControl = nullptr;
+        step([control] { tvedCommand(TVT_STR, "_.UNDO", TVT_STR, "_CONTROL", TVT_STR, control, 0); });
     }
     step([] { restore("CMDECHO", saved.cmdecho); });
     if (aborted)

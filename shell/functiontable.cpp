@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr int hostFunctionCount = 22;
-
 const FunctionTableEntry functionTable[] = {
     {"c:replay", 33, fnReplay, replayFunction, 15},
     {"c:render", 34, fnRender, renderRoad, 4},
@@ -50,7 +48,7 @@ const FunctionTableEntry functionTable[] = {
     {nullptr, 0, fnNone, apiPaletteHandler, apiPaletteEntries},
 };
 
-static_assert(sizeof functionTable / sizeof functionTable[0] >= hostFunctionCount);
+static_assert(sizeof functionTable / sizeof functionTable[0] >= hostFunctionRows);
 
 void copyName(char* out, const char* in)
 {
@@ -75,7 +73,7 @@ const FunctionTableEntry* findRow(int FunctionTableEntry::*key, int value, int n
 
 }  // namespace
 
-int functionTableCount() { return hostFunctionCount; }
+int functionTableCount() { return hostFunctionRows; }
 
 const FunctionTableEntry& functionAt(int i) { return functionTable[i]; }
 

@@ -57,6 +57,7 @@ struct FunctionTableEntry {
 };
 
 // The 22 host-callable functions are rows 0 to 21, in registration order.
+inline constexpr int hostFunctionRows = 22;
 int functionTableCount();
 // The row of a function code or of an API code; null when there is none.
 const FunctionTableEntry* functionByCode(int code);

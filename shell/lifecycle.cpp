@@ -16,6 +16,8 @@
 #include "shell/programnames.h"
 #include "shell/recovery.h"
 #include "shell/registration.h"
+#include "shell/report.h"
+#include "shell/strings.h"
 #include "shell/sysvars.h"
 #include "tv/kex.h"
 #include "tv/lsobj.h"
@@ -106,7 +108,7 @@ void openMessageFiles(StartupSteps& steps)
     std::string catalogPath = findFile(catalogName);
     if (catalogPath.empty()) {
         // The catalogue is not open: a literal text.
-        tvutPrintf("Can't find external message file %s.", catalogName.c_str());
+        tvutPrintf("Can't find external message file %s.\n", catalogName.c_str());
         abortToRecoveryPoint(0);
     }
     xmfOpenCatalog(catalogPath.c_str(), catalogErrorAbort);
@@ -212,6 +214,9 @@ void moduleCleanup()
     freeDrawingRecord();
     freeProgramNames();
     setDrawingSetUpFlag(false);
+    // What the module keeps once per life starts again at the next load.
+    internalErrorReset();
+    codePageClassReset();
 }
 
 }  // namespace
@@ -251,13 +256,26 @@ void moduleInitialise(void* application)
     started = true;
 }
 
+// The per-drawing set-up of the first drawing load: true when every step
+// finished. A step that cannot finish ends its own call (an internal
+// error), which refuses only the drawing.
+bool initDrawingState()
+{
+    return runAtRecoveryPoint([] {
+        drawingStateInit();
+        renderConfigInit();
+        viewStateInit();
+    });
+}
+
 void onLoadDrawing()
 {
     if (!drawingSetUpFlag()) {
         getModuleDirectory();
-        drawingStateInit();
-        renderConfigInit();
-        viewStateInit();
+        if (!initDrawingState()) {
+            msgPrint(83, 4, "RX4_RENDER");
+            abortToRecoveryPoint(0);
+        }
         setDrawingSetUpFlag(true);
     }
     if (!firstLoad && sysvarShort("SDI", 0) != 0)

@@ -93,6 +93,13 @@ int registerFunctions()
 
 void registerDemandLoad()
 {
+    // Every name first: a catalogue error ends the start-up here, before a
+    // key is open or half written and before the resource handle is
+    // switched.
+    char names[hostFunctionRows][2][nameBufferSize];
+    for (int i = 0; i < functionTableCount(); ++i)
+        functionNamesAt(i, names[i][0], names[i][1]);
+
     std::string apps = std::string(tvrxProductKey()) + appsFragment;
     tvrxRegisterApp(TVRX_LOAD_ON_PROXY | TVRX_LOAD_ON_COMMAND | TVRX_LOAD_ON_REQUEST, appKey, apps.c_str(), 2, false);
 
@@ -116,11 +123,8 @@ void registerDemandLoad()
     if (RegCreateKeyExA(
             app, "Commands", 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &sub, &disposition) ==
         ERROR_SUCCESS) {
-        char global[nameBufferSize], local[nameBufferSize];
-        for (int i = 0; i < functionTableCount(); ++i) {
-            functionNamesAt(i, global, local);
-            setText(sub, global, local);
-        }
+        for (int i = 0; i < functionTableCount(); ++i)
+            setText(sub, names[i][0], names[i][1]);
         RegCloseKey(sub);
     }
     if (RegCreateKeyExA(app, "Groups", 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE, nullptr, &sub, &disposition) ==

@@ -67,6 +67,8 @@ void reportInternalError(const char* text)
 
 bool internalErrorReported() { return reported; }
 
+void internalErrorReset() { reported = false; }
+
 void abortCommand() { abortToRecoveryPoint(0); }
 
 void printAlert(const char* text)

@@ -23,6 +23,8 @@ int statusCheck(int status);
 // The showing half of reportInternalError, for the recovery point itself.
 void showInternalError(const char* text) noexcept;
 bool internalErrorReported();
+// A new module life: the next internal error is shown again.
+void internalErrorReset();
 
 template <class... A> [[noreturn]] void fatalErrorf(const char* format, const A&... args)
 {

@@ -47,6 +47,8 @@ int codePageClass()
     return kept;
 }
 
+void codePageClassReset() { kept = -1; }
+
 bool isLeadByte(unsigned char b)
 {
     switch (codePageClass()) {

@@ -4,6 +4,8 @@
 #pragma once
 
 int codePageClass();
+// Forgets the class, so that the next call reads the code page again.
+void codePageClassReset();
 bool isLeadByte(unsigned char byte);
 void strUpperMb(char* text);
 // First occurrence of the character in the text (never the terminator).

@@ -84,7 +84,8 @@ std::vector<FailureCase> failureCases()
         {"catalogue_missing",
          [](Install& i) { i.remove("render.xmx"); },
          {},
-         "Can't find external message file render.xmx.",
+         // Its own line: the host's next line does not run into it.
+         "Can't find external message file render.xmx.\n",
          false},
         // The module shows the user nothing; the host tells why it refused.
         {"catalogue_damaged",

@@ -74,6 +74,61 @@ TEST_F(Dispatch, BracketSetsAndRestoresVariables)
     EXPECT_EQ(getShort("BLIPMODE"), 1);
 }
 
+// The group needs full undo while the function runs; the user's own undo
+// state comes back afterwards, also when the function ends in an abort.
+TEST_F(Dispatch, BracketRestoresTheUsersUndoState)
+{
+    struct Case {
+        const char* control;  // "_NONE", "_ONE" or "_ALL"
+        int undoctl;
+    };
+    const Case cases[] = {{"_NONE", 0}, {"_ONE", 3}, {"_ALL", 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.control);
+        ASSERT_EQ(tvedCommand(TVT_STR, "_.UNDO", TVT_STR, "_CONTROL", TVT_STR, c.control, 0), TV_NORMAL);
+        ASSERT_EQ(getShort("UNDOCTL"), c.undoctl);
+        tvResbuf* args = text("off");
+        EXPECT_EQ(dispatch(153, args), TV_T);
+        EXPECT_EQ(getShort("UNDOCTL"), c.undoctl);
+        tvutRelRb(args);
+    }
+    // A catalogue without RENDERUPDATE's complaint: 5, no keyword, ends the
+    // function in an abort.
+    msgCatalogClose();
+    std::string path = dir.write("short.msg", "set 2\n1 \"e\"\n");
+    std::string xmx = dir.file("short.xmx");
+    ASSERT_EQ(std::system((std::string(XMXC_PATH) + " -o " + xmx + " " + path).c_str()), 0);
+    ASSERT_EQ(xmfOpenCatalog(xmx.c_str(), catalogErrorAbort), 0);
+    ASSERT_EQ(tvedCommand(TVT_STR, "_.UNDO", TVT_STR, "_CONTROL", TVT_STR, "_NONE", 0), TV_NORMAL);
+    tvResbuf* args = number(5);
+    EXPECT_EQ(dispatch(153, args), -1);  // aborted
+    tvutRelRb(args);
+    EXPECT_EQ(getShort("UNDOCTL"), 0);
+}
+
+// An API call made while another call runs (another module calling back
+// from inside a function) leaves that call's state as it found it.
+TEST_F(Dispatch, NestedApiCallKeepsTheOuterCallsState)
+{
+    tvResbuf* outerResult = nullptr;
+    CallContext& context = callContext();
+    context.inApiCall = true;
+    context.apiError = 7;
+    context.apiResult = &outerResult;
+    context.functionCode = 124;
+    context.argsGiven = true;
+    tvResbuf* args = text("always");
+    EXPECT_EQ(apiEntryPoint(19, args, nullptr), 0);
+    tvutRelRb(args);
+    EXPECT_EQ(renderUpdateMode(), 1);
+    EXPECT_TRUE(context.inApiCall);
+    EXPECT_EQ(context.apiError, 7);
+    EXPECT_EQ(context.apiResult, &outerResult);
+    EXPECT_EQ(context.functionCode, 124);
+    EXPECT_TRUE(context.argsGiven);
+    context = CallContext{};
+}
+
 TEST_F(Dispatch, ApiCallAnswersWithoutHostValue)
 {
     tvResbuf* args = text("notnext");
@@ -143,6 +198,11 @@ TEST_F(Dispatch, ApiCodes)
     EXPECT_TRUE(has("Unknown API call code: 22\n"));
     EXPECT_EQ(apiEntryPoint(-1, nullptr, nullptr), 16);
     EXPECT_EQ(apiEntryPoint(18, nullptr, nullptr), 0);
+    // The landscape text is no function: it says that it is not there yet.
+    transcript.clear();
+    EXPECT_EQ(apiEntryPoint(17, nullptr, nullptr), 16);
+    EXPECT_TRUE(has("The landscape texts are not available yet.")) << transcript;
+    EXPECT_FALSE(has("function 101")) << transcript;
     // A display without a palette: reserve and release never clash.
     EXPECT_EQ(apiEntryPoint(21, nullptr, nullptr), 0);
     EXPECT_EQ(apiEntryPoint(21, nullptr, nullptr), 0);

@@ -10,6 +10,8 @@
 
 #include "shell/msgcatalog.h"
 #include "shell/recovery.h"
+#include "shell/report.h"
+#include "shell/strings.h"
 #include "shell/tempdir.h"
 #include "tv/tvcore.h"
 #include "tv/tved.h"
@@ -29,6 +31,10 @@ protected:
         document = tvhost::newDocument("", &error);
         ASSERT_NE(document, 0) << error;
         ASSERT_EQ(xmfOpenCatalog(TAVREL_BIN_DIR "/render.xmx", catalogErrorAbort), 0);
+        // The module's once-per-life state starts afresh for every test, as
+        // it does at each load of the module.
+        internalErrorReset();
+        codePageClassReset();
         transcript.clear();
     }
     void TearDown() override

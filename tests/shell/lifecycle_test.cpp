@@ -8,6 +8,8 @@
 #include "shell/docstate.h"
 #include "shell/lifecycle.h"
 #include "tv/tvrx.h"
+#include "w32/afxwin.h"
+#include "w32/windows.h"
 
 extern "C" int tvrxEntryPoint(int message, void* packet);
 
@@ -72,7 +74,14 @@ TEST_F(Lifecycle, StartsAndUnloads)
 TEST_F(Lifecycle, AbortedStartUpUndoesItsSteps)
 {
     prepare("33 resident \"c:replay\"");
+    HINSTANCE resources = AfxGetModuleState()->m_hCurrentResourceHandle;
     EXPECT_EQ(tvrxEntryPoint(1, nullptr), 3);
+    // The demand-load entries were not begun: no key written, the class
+    // library's resource handle as it was.
+    EXPECT_EQ(AfxGetModuleState()->m_hCurrentResourceHandle, resources);
+    std::string app = std::string(tvrxProductKey()) + "\\CorvaneApps\\TvrlRender";
+    HKEY key = nullptr;
+    EXPECT_NE(RegOpenKeyExA(HKEY_LOCAL_MACHINE, (app + "\\Commands").c_str(), 0, KEY_READ, &key), ERROR_SUCCESS);
     EXPECT_FALSE(serviceThere());
     EXPECT_FALSE(msgCatalogIsOpen());
     EXPECT_EQ(docStateManager(), nullptr);

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "shell/msgprint.h"
 #include "shell/unavailable.h"
 
 SceneUiGlobals sceneUiData = sceneUiDefaults();
@@ -28,4 +29,9 @@ int lseditCommand(tvResbuf*) { return functionNotAvailable(151); }
 int lslibCommand(tvResbuf*) { return functionNotAvailable(152); }
 
 // The landscape texts have no function number of their own.
-int lsApiMessage(tvResbuf*) { return functionNotAvailable(101); }
+int lsApiMessage(tvResbuf*)
+{
+    // The landscape texts come with the landscape commands.
+    msgPrint(84, 4);
+    return TV_ERROR;
+}
