@@ -25,6 +25,8 @@ bool push(tvResbuf*** tail, tvResbuf* next, std::string* error)
 
 // Reads one value from the items starting at *at; moves *at past it.
 Value readOne(const tvResbuf** at);
+// An item with a group code as entity lists show it: (code . value).
+Value groupValue(const tvResbuf* rb);
 
 // After a list mark: items up to the list end; a pair is written
 // (list mark) a (dot) b (list end).
@@ -73,7 +75,7 @@ Value readOne(const tvResbuf** at)
     case TVT_LB: return readList(at);
     default:
         // An item with a group code: (code . value) as entity lists show it.
-        return Value::number(rb->code);
+        return groupValue(rb);
     }
 }
 
