@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "drawingdata/renderdata.h"
+#include "output/output.h"
 #include "shell/sysvars.h"
 #include "tv/tved.h"
 
@@ -71,10 +72,15 @@ struct InitialPalette {
     }
 } initialPalette;
 
+// A colour number from a double: held to 0..255 before it becomes an int,
+// so that a huge value or NaN (0) cannot overflow the conversion.
 int roundedIndex(double value)
 {
-    int index = static_cast<int>(value + 0.5);
-    return index < 0 ? 0 : index > 255 ? 255 : index;
+    if (!(value >= 0.0))
+        return 0;
+    if (value >= 255.0)
+        return 255;
+    return static_cast<int>(value + 0.5);
 }
 
 }  // namespace
@@ -91,6 +97,7 @@ void paletteSetBackground(short* index, short* red, short* green, short* blue)
     tciPalette[0][0] = r;
     tciPalette[0][1] = g;
     tciPalette[0][2] = b;
+    outputData.paletteBackgroundMarker = -1;
     *index = 0;
     *red = r;
     *green = g;
@@ -206,6 +213,50 @@ int tciToHls(double* t)
     tciIndexToRgb(t);
     rgbToHls(t);
     return colorModelHls;
+}
+
+void buildDefaultPalette(unsigned char* red, unsigned char* green, unsigned char* blue)
+{
+    static const unsigned char ramp[6] = {26, 77, 128, 179, 230, 243};
+    unsigned char* channels[3] = {red, green, blue};
+    // Ramps of one or two channels: red, green, blue (six levels), yellow,
+    // cyan, magenta (five), then grey (six).
+    struct Ramp {
+        int first, levels;
+        bool r, g, b;
+    };
+    const Ramp ramps[] = {
+        {1, 6, true, false, false},
+        {7, 6, false, true, false},
+        {13, 6, false, false, true},
+        {19, 5, true, true, false},
+        {24, 5, false, true, true},
+        {29, 5, true, false, true},
+        {34, 6, true, true, true},
+    };
+    for (const Ramp& rp : ramps)
+        for (int i = 0; i < rp.levels; ++i) {
+            int e = rp.first + i;
+            red[e] = rp.r ? ramp[i] : 0;
+            green[e] = rp.g ? ramp[i] : 0;
+            blue[e] = rp.b ? ramp[i] : 0;
+        }
+    int e = 40;
+    for (int r = 0; r < 6; ++r)
+        for (int g = 0; g < 6; ++g)
+            for (int b = 0; b < 6; ++b, ++e) {
+                red[e] = static_cast<unsigned char>(51 * r);
+                green[e] = static_cast<unsigned char>(51 * g);
+                blue[e] = static_cast<unsigned char>(51 * b);
+            }
+    short index, r, g, b;
+    paletteSetBackground(&index, &r, &g, &b);
+    for (int i = 0; i < 256; ++i)
+        if (channels[0][i] == r && channels[1][i] == g && channels[2][i] == b)
+            return;
+    red[39] = static_cast<unsigned char>(r);
+    green[39] = static_cast<unsigned char>(g);
+    blue[39] = static_cast<unsigned char>(b);
 }
 
 int convertColor(int from, int to, double* triple)

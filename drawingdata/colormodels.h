@@ -31,3 +31,9 @@ void tciToRgb(int index, double* red, double* green, double* blue);
 // black background, else black. Outputs the index 0 and the background's
 // components 0..255.
 void paletteSetBackground(short* index, short* red, short* green, short* blue);
+
+// The display's default colour map in three tables of 256: ramps of red,
+// green, blue, yellow, cyan, magenta and grey in entries 1 to 39 and a
+// 6x6x6 colour cube in 40 to 255; entry 0 is left as it was. When no entry
+// holds the drawing's background colour, entry 39 becomes it.
+void buildDefaultPalette(unsigned char* red, unsigned char* green, unsigned char* blue);

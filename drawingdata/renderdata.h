@@ -1,34 +1,41 @@
 // What the module shell uses of the render data in the drawing: the
-// per-document globals of this subsystem (settings records, settings block,
-// light set-up, name lists) and its entries. The drawing preparation, the
-// settings records and the commands of this subsystem are not in the module
-// yet: their entries answer as a function number that no handler takes.
+// per-document globals of this subsystem (settings records, preferences,
+// renderer options, background and fog, light set-up, name lists) and its
+// entries. The lights, scenes, materials and their commands are not in
+// the module yet: their entries answer as a function number that no
+// handler takes.
 #pragma once
 
 #include <cstdint>
 
+#include "drawingdata/environment.h"
+#include "drawingdata/prefrecord.h"
+#include "drawingdata/rendereroptions.h"
 #include "tv/tvcore.h"
 
-inline constexpr int settingsBlockWords = 220;
+inline constexpr std::size_t drawingNameSize = 260;
 
 // Per-document globals, copied by the per-document state.
 struct DrawingDataGlobals {
     // Settings records of kinds 1 and 3 to 9: preferences, the four renderer
     // option records, file output, fog, background.
     tvdsName settingsEntities[8];
-    std::int32_t settings[settingsBlockWords];
-    double lightIconScale;
+    PrefSettings prefs;
+    RendererOptions options;
+    BackgroundRecord background;
+    FogRecord fog;
     double lightIconSize;
     double lightIconScale2;
-    double ambient[3];
     void* lightList;
     void* sceneList;
     void* materialList;
     void* globalMaterial;
+    // The drawing's name as the preparation found it (DRWNAME).
+    char drawingName[drawingNameSize];
 };
 
 extern DrawingDataGlobals drawingData;
-// A new document's values: the default settings block and light set-up.
+// A new document's values: the defaults of every record and the light set-up.
 DrawingDataGlobals drawingDataDefaults();
 
 // The preferences record's entity, null when the drawing has not been
@@ -39,24 +46,33 @@ void setReactorFlag(int flag);
 int reactorFlag();
 void putRenderSymbol(int flag);
 
+// The per-drawing set-up at the first drawing load; a step that cannot
+// finish ends the call.
 void drawingStateInit();
 void renderConfigInit();
 void viewStateInit();
 void resetForNewDrawing();
 void paletteToRgb();
 void initStateSave();
+// Internal function 120: 5000 when done, -5001 when refused.
 int renderInitDrawing();
+// Model-space objects that are not the module's own inserts.
 void filterNotRenderBlocks(tvResbuf** filter);
+// The layers that are thawed and on.
+void filterThawedLayers(tvResbuf** filter);
+// Selects with "_X" every insert of the comma-separated block names; 0
+// when none of them is a defined block or nothing is selected.
+int ssgetBlocks(const char* names, tvdsName* set);
 // 1 when the layer was locked or unlocked as asked, or does not exist; 0
 // on another failure.
 int setLayerLocked(const char* name, int lock);
-void wcsOriginInUcs(double* point);
+int wcsOriginInUcs(double* point);
 // Converts the triple in place between the colour models 0 RGB, 1 HLS and
 // 2 indexed; the same model, or one outside 0..2, leaves it and answers from.
 int convertColor(int from, int to, double* triple);
 bool isCurrentLayerLocked();
 void mapLayerRelease(void* mapLayer);
-void drawingListsReset();
+int drawingListsReset();
 
 // The render data's database reactor, null while none exists, and the
 // per-drawing record with the drawing's name.

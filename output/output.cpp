@@ -1,11 +1,36 @@
 // Entries of the render output subsystem that the shell calls.
 #include "output/output.h"
 
+#include <cstring>
+
+#include "shell/memory.h"
 #include "shell/unavailable.h"
 
 OutputGlobals outputData = outputDefaults();
 
+namespace {
+OutputRequest* request = nullptr;
+int paletteHandles[driverPaletteSlots];
+}  // namespace
+
 OutputGlobals outputDefaults() { return OutputGlobals{}; }
+
+OutputRequest* outputRequest() { return request; }
+
+bool outputRequestAllocate()
+{
+    bool wasMayFail = mayFail();
+    setMayFail(true);
+    void* block = rendMalloc(sizeof(OutputRequest));
+    setMayFail(wasMayFail);
+    if (block == nullptr)
+        return false;
+    std::memset(block, 0, sizeof(OutputRequest));
+    request = static_cast<OutputRequest*>(block);
+    return true;
+}
+
+int* driverPaletteHandles() { return paletteHandles; }
 
 void renderBasic() {}
 
@@ -13,7 +38,7 @@ int replayEntry(tvResbuf*) { return functionNotAvailable(104); }
 
 int saveImageEntry(tvResbuf*) { return functionNotAvailable(113); }
 
-void closeOutputDrivers() {}
+void closeOutputDrivers() { rendFreeNull(&request); }
 
 const char* fileOutputExtension() { return ""; }
 

@@ -3,6 +3,7 @@
 // and SAVEIMG are not in the module yet.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "tv/tvcore.h"
@@ -13,11 +14,28 @@ struct OutputGlobals {
     std::int32_t fileOutputPending;  // RENDER and REPLAY go to a file
     std::int32_t keepRenderConfig;   // keep the render configuration in memory
     std::int16_t displayPalette;
+    // The display palette's background marker: -1 once the background
+    // colour was read again.
+    std::int16_t paletteBackgroundMarker;
     void* basicLists[4];
 };
 
 extern OutputGlobals outputData;
 OutputGlobals outputDefaults();
+
+// The one request record that the module hands to every output driver: a
+// fixed layout of 1560 bytes, made once per module session (zeroed) and
+// freed when the drivers close.
+inline constexpr std::size_t outputRequestSize = 1560;
+struct OutputRequest {
+    unsigned char bytes[outputRequestSize];
+};
+OutputRequest* outputRequest();
+// Allocates the zeroed record: false when memory is short.
+bool outputRequestAllocate();
+// The drivers' palette reservations: -1 a free slot.
+inline constexpr int driverPaletteSlots = 16;
+int* driverPaletteHandles();
 
 void renderBasic();
 int replayEntry(tvResbuf* args);

@@ -71,16 +71,6 @@ void renderStatsReset()
     std::memset(pipelineData.statCounters, 0, sizeof pipelineData.statCounters);
 }
 
-int prefReadField(int field, void* value)
-{
-    // The preferences record is not read yet: no field is known.
-    if (field == 9 && value != nullptr)
-        *static_cast<char**>(value) = nullptr;
-    else if (value != nullptr)
-        *static_cast<int*>(value) = 0;
-    return TV_ERROR;
-}
-
 int renderMain(const char*) { return functionNotAvailable(1004); }
 
 void renderUpdateStep()

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "pipeline/prefaccess.h"
 #include "tv/tvcore.h"
 
 struct StatEntry;
@@ -38,9 +39,6 @@ void statsFormat();
 void statStamp();
 void renderStatsReset();
 
-// Field 5 the renderer type, 9 the scene name (module memory, the caller
-// frees it).
-int prefReadField(int field, void* value);
 int renderMain(const char* sceneName);
 void renderUpdateStep();
 void renderWithKit(int kind);

@@ -30,45 +30,45 @@ protected:
 TEST_F(DocStates, EachDocumentKeepsItsOwnGlobals)
 {
     int a = document;
-    drawingData.settings[5] = 111;
-    drawingData.ambient[1] = 0.25;
+    drawingData.options.quality = 111;
+    drawingData.prefs.ambientColor[1] = 0.25;
     kltData.smoothingAngle = 45;
     setDrawingSetUpFlag(true);
 
     int b = open();  // a new document is current: its record starts fresh
-    EXPECT_EQ(drawingData.settings[5], 0);
-    EXPECT_EQ(drawingData.ambient[1], 1.0);
+    EXPECT_EQ(drawingData.options.quality, 0);
+    EXPECT_EQ(drawingData.prefs.ambientColor[1], 1.0);
     EXPECT_EQ(kltData.smoothingAngle, 30);
     EXPECT_EQ(kltData.weldThreshold, 0.001);
     EXPECT_EQ(kltData.importOptions[1], -3);
     EXPECT_FALSE(drawingSetUpFlag());
-    drawingData.settings[5] = 222;
+    drawingData.options.quality = 222;
 
     ASSERT_TRUE(tvhost::switchDocument(a));
-    EXPECT_EQ(drawingData.settings[5], 111);
-    EXPECT_EQ(drawingData.ambient[1], 0.25);
+    EXPECT_EQ(drawingData.options.quality, 111);
+    EXPECT_EQ(drawingData.prefs.ambientColor[1], 0.25);
     EXPECT_EQ(kltData.smoothingAngle, 45);
     EXPECT_TRUE(drawingSetUpFlag());
 
     ASSERT_TRUE(tvhost::switchDocument(b));
-    EXPECT_EQ(drawingData.settings[5], 222);
+    EXPECT_EQ(drawingData.options.quality, 222);
     EXPECT_FALSE(drawingSetUpFlag());
 }
 
 TEST_F(DocStates, DestroyedDocumentsStateGoesNowhere)
 {
     int a = document;
-    drawingData.settings[0] = 1;
+    drawingData.options.adaptive = 1;
     int b = open();
-    drawingData.settings[0] = 2;
+    drawingData.options.adaptive = 2;
     ASSERT_TRUE(tvhost::switchDocument(a));
     int c = open();
-    drawingData.settings[0] = 3;  // c's globals, never saved
+    drawingData.options.adaptive = 3;  // c's globals, never saved
     ASSERT_TRUE(tvhost::closeDocument(c));
     ASSERT_TRUE(tvhost::switchDocument(b));
-    EXPECT_EQ(drawingData.settings[0], 2);
+    EXPECT_EQ(drawingData.options.adaptive, 2);
     ASSERT_TRUE(tvhost::switchDocument(a));
-    EXPECT_EQ(drawingData.settings[0], 1);
+    EXPECT_EQ(drawingData.options.adaptive, 1);
     // Three records were made, one is gone.
     int records = 0;
     for (DocState* s = docStateManager()->first; s != nullptr; s = s->next)
@@ -79,22 +79,22 @@ TEST_F(DocStates, DestroyedDocumentsStateGoesNowhere)
 TEST_F(DocStates, EnsureCurrentKeepsWhatWasSetAndRestoresTheOther)
 {
     TvApDocument* a = tvapDocManager()->curDocument();
-    drawingData.settings[1] = 7;
+    drawingData.options.discardBackFaces = 7;
     onDocumentLeave(a);
     onDocumentEnsureCurrent(a);  // already current: nothing changes
-    EXPECT_EQ(drawingData.settings[1], 7);
+    EXPECT_EQ(drawingData.options.discardBackFaces, 7);
 
     int b = open();
     TvApDocument* docB = tvapDocManager()->curDocument();
-    drawingData.settings[1] = 8;
+    drawingData.options.discardBackFaces = 8;
     onDocumentLeave(docB);
     ASSERT_TRUE(tvhost::switchDocument(document));
-    EXPECT_EQ(drawingData.settings[1], 7);
-    drawingData.settings[1] = 9;  // set since the last save
+    EXPECT_EQ(drawingData.options.discardBackFaces, 7);
+    drawingData.options.discardBackFaces = 9;  // set since the last save
     onDocumentEnsureCurrent(docB);
-    EXPECT_EQ(drawingData.settings[1], 8);
+    EXPECT_EQ(drawingData.options.discardBackFaces, 8);
     onDocumentEnsureCurrent(a);
-    EXPECT_EQ(drawingData.settings[1], 9) << "the change made before ensure-current is kept";
+    EXPECT_EQ(drawingData.options.discardBackFaces, 9) << "the change made before ensure-current is kept";
     (void)b;
 }
 

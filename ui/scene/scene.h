@@ -28,3 +28,9 @@ int lsnewCommand(tvResbuf* args);
 int lseditCommand(tvResbuf* args);
 int lslibCommand(tvResbuf* args);
 int lsApiMessage(tvResbuf* args);
+
+// Store the module's background or fog record into its settings record:
+// 5100 (background) or 5021 (fog) when the host took it, 5019 when the
+// record cannot be read or the change is refused.
+int bgRecordWrite();
+int fogRecordWrite();
