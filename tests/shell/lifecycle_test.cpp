@@ -93,6 +93,24 @@ TEST_F(Lifecycle, AbortedStartUpUndoesItsSteps)
     EXPECT_EQ(tvrxEntryPoint(2, nullptr), 0);
 }
 
+// A per-drawing set-up that cannot finish (here the output request record
+// cannot be allocated) refuses the drawing with 83/4; the next load sets
+// it up.
+TEST_F(Lifecycle, FailedDrawingSetUpRefusesTheDrawing)
+{
+    prepare("");
+    ASSERT_EQ(tvrxEntryPoint(TVRX_INITIALISE, nullptr), 0) << transcript;
+    transcript.clear();
+    tvhost::failAllocationsAfter(0);
+    int refused = tvrxEntryPoint(TVRX_DRAWING_LOADED, nullptr);
+    tvhost::failAllocationsAfter(-1);
+    EXPECT_EQ(refused, 3);
+    EXPECT_NE(transcript.find("RX4_RENDER: the render data of this drawing cannot be set up."), std::string::npos)
+        << transcript;
+    EXPECT_EQ(tvrxEntryPoint(TVRX_DRAWING_LOADED, nullptr), 0) << transcript;
+    EXPECT_EQ(tvrxEntryPoint(TVRX_UNLOAD, nullptr), 0);
+}
+
 TEST_F(Lifecycle, MissingPlantLibraryAbortsAfterTheCatalogue)
 {
     prepare("");
