@@ -183,6 +183,8 @@ TEST(Rpref, ArgumentForms)
         {"(c:rpref \"ROPT\" \"LRENDER\")", "nil", nullptr},
         {"(c:rpref \"ROPT\" \"3PARTY\" 1)", "nil", nullptr},
         {"(c:rpref \"ROPT\" \"LSCAN\" 9)", "1", nullptr},
+        {"(c:rpref \"ROPT\" \"LRENDER\" 1 1 0)", "1", nullptr},
+        {"(c:rpref \"ROPT\" \"QUICK\" 1)", "1", nullptr},
         {"(c:rpref \"ROPT\" \"LRAY\" nil nil 2.5)", "1", nullptr},
         {"(c:rpref \"ROPT\" \"LRAY\" 2 0 2.0 4.0 0 1 4)", "nil", "must lie in [0, 3]"},
         {"(c:rpref \"ROPT\" \"LSCAN\" 2 0 2.0 4.0 0 1 0 1.5)", "nil", "must lie in [0, 1]"},
@@ -194,6 +196,7 @@ TEST(Rpref, ArgumentForms)
     lines.push_back("(c:rpref \"LIST\" \"GLOBAL\")");
     lines.push_back("(c:rpref \"LIST\" \"LSCAN\")");
     lines.push_back("(c:rpref \"LIST\" \"LRAY\")");
+    lines.push_back("(c:rpref \"LIST\" \"LRENDER\")");
     lines.push_back("(apiEntryPoint 7 \"LIST\" \"LRENDER\")");
     lines.push_back("(api-result)");
     Install install;
@@ -226,8 +229,13 @@ TEST(Rpref, ArgumentForms)
               "((1001 . \"LMV_RENDER\") (1002 . \"{\") (1070 . 2) (1000 . \"Raytr Opt\") (1070 . 2) (1070 . 0) "
               "(1070 . 2) (1040 . 2.5) (1040 . 4.0) (1070 . 0) (1070 . 1) (1070 . 1) (1040 . 0.03) (1070 . 3) "
               "(1040 . 0.03) (1002 . \"}\"))");
-    EXPECT_EQ(r.value(n + 3), "0") << "LIST through the API answers no error";
-    EXPECT_NE(r.value(n + 4).find("(1000 . \"Full Opt\")"), std::string::npos) << r.out;
+    // Full Opt: quality 1, discard_bf 1, neg_normal 0 in fields 10 to 12.
+    EXPECT_EQ(r.value(n + 3),
+              "((1001 . \"LMV_RENDER\") (1002 . \"{\") (1070 . 0) (1000 . \"Full Opt\") (1070 . 0) (1070 . 1) "
+              "(1070 . 1) (1070 . 1) (1070 . 0) (1070 . 1) (1070 . 1) (1070 . 0) (1070 . 1) (1040 . 0.0001) "
+              "(1040 . 0.0001) (1002 . \"}\"))");
+    EXPECT_EQ(r.value(n + 4), "0") << "LIST through the API answers no error";
+    EXPECT_EQ(r.value(n + 5), r.value(n + 3)) << "the API result slot holds the list";
 }
 
 // Prepared, changed by RPREF, saved and opened again: nothing is made
