@@ -21,6 +21,7 @@
 #include "shell/msgprint.h"
 #include "shell/recovery.h"
 #include "shell/report.h"
+#include "shell/scopeguard.h"
 #include "shell/strings.h"
 #include "shell/sysvars.h"
 #include "tv/tvdb.h"
@@ -126,8 +127,9 @@ CameraRecord readCamera(const tvdsName* insert)
 {
     CameraRecord c = cameraRecordDefault();
     tvResbuf* list = tvdbEntGet(insert);
+    ScopeGuard release([&list] { tvutRelRb(list); });
     insertPointInWorld(insert, list, c.position);
-    tvutRelRb(list);
+    release.run();
     tvdsName at{};
     if (tvdbEntNext(insert, &at) != TV_NORMAL)
         return c;
@@ -207,6 +209,11 @@ void umbrixCamerasConvert(const tvdsName* cameras)
 {
     std::string keep = unusedViewName();
     tvedCommand(TVT_STR, "_.VIEW", TVT_STR, "_SAVE", TVT_STR, keep.c_str(), 0);
+    // The user's view comes back also when a camera ends the call.
+    ScopeGuard restoreView([&keep] {
+        tvedCommand(TVT_STR, "_.VIEW", TVT_STR, "_RESTORE", TVT_STR, keep.c_str(), 0);
+        tvedCommand(TVT_STR, "_.VIEW", TVT_STR, "_DELETE", TVT_STR, keep.c_str(), 0);
+    });
     std::int32_t length = 0;
     tvedSSLength(cameras, &length);
     for (std::int32_t i = length - 1; i >= 0; --i) {
@@ -226,8 +233,7 @@ void umbrixCamerasConvert(const tvdsName* cameras)
             reportInternalError(msgGet(89, 16));
         }
     }
-    tvedCommand(TVT_STR, "_.VIEW", TVT_STR, "_RESTORE", TVT_STR, keep.c_str(), 0);
-    tvedCommand(TVT_STR, "_.VIEW", TVT_STR, "_DELETE", TVT_STR, keep.c_str(), 0);
+    restoreView.run();
 }
 
 void clappersErase()
@@ -386,9 +392,14 @@ int renderInitDrawing()
     if (ssgetBlocks("CAMERA", &cameras) != 0) {
         msgPrint(89, 5);
         tvResbuf* tilemode = sysvarSetInt("TILEMODE", 1);
+        ScopeGuard restore([&] {
+            tvResbuf* t = tilemode;
+            tilemode = nullptr;
+            tvedSSFree(&cameras);
+            sysvarRestore("TILEMODE", t);
+        });
         umbrixCamerasConvert(&cameras);
-        sysvarRestore("TILEMODE", tilemode);
-        tvedSSFree(&cameras);
+        restore.run();
         msgPrint(89, 8);
     }
     clappersErase();

@@ -15,6 +15,7 @@
 #include "shell/callcontext.h"
 #include "shell/keywords.h"
 #include "shell/msgprint.h"
+#include "shell/scopeguard.h"
 #include "shell/strings.h"
 #include "tv/tvdb.h"
 #include "tv/tved.h"
@@ -184,6 +185,11 @@ int rendererOptionArgs(int index, const tvResbuf* values)
     // A refused value leaves the drawing and the module's options as they
     // were, the values taken before it included.
     RendererOptions before = drawingData.options;
+    // A range message may end the call: the list goes, the options come back.
+    ScopeGuard onAbort([&] {
+        drawingData.options = before;
+        tvutRelRb(list);
+    });
     bool ok = takeOptions(type, list, values);
     if (ok && tvdbEntMod(list) != TV_NORMAL) {
         msgPrint(64, 24);
@@ -193,6 +199,7 @@ int rendererOptionArgs(int index, const tvResbuf* values)
         prefApplyRenderer(type, list);
     else
         drawingData.options = before;
+    onAbort.dismiss();
     tvutRelRb(list);
     return ok ? 1 : 0;
 }
