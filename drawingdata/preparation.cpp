@@ -110,16 +110,7 @@ void insertPointInWorld(const tvdsName* entity, const tvResbuf* list, double out
     double p[3] = {0, 0, 0};
     if (point != nullptr)
         std::memcpy(p, point->value.point, sizeof p);
-    tvResbuf from{};
-    from.code = TVT_ENAME;
-    from.value.name = *entity;
-    tvResbuf to{};
-    to.code = TVT_SHORT;
-    to.value.i16 = coordWorld;
-    if (tvedTrans(p, &from, &to, 0, out) != TV_NORMAL) {
-        rcCheck(TV_ERROR);
-        reportInternalError("1002");
-    }
+    entityPointToWorld(entity, p, out);
 }
 
 // The camera insert's data: position, then the attributes in their order.

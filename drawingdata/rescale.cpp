@@ -8,7 +8,9 @@
 
 #include "drawingdata/renderdata.h"
 #include "pipeline/matrix4.h"
+#include "shell/drawingtables.h"
 #include "shell/report.h"
+#include "shell/scopeguard.h"
 #include "tv/tvdb.h"
 #include "tv/tved.h"
 #include "tv/tvut.h"
@@ -75,18 +77,10 @@ void rescaleInsert(const tvdsName* entity, double newScale)
     double p[3] = {0, 0, 0};
     if (point != nullptr)
         std::memcpy(p, point->value.point, sizeof p);
-    tvResbuf from{};
-    from.code = TVT_ENAME;
-    from.value.name = *entity;
-    tvResbuf to{};
-    to.code = TVT_SHORT;
-    to.value.i16 = 0;
     double world[3];
-    if (tvedTrans(p, &from, &to, 0, world) != TV_NORMAL) {
-        tvutRelRb(full);
-        rcCheck(TV_ERROR);
-        reportInternalError("1002");
-    }
+    ScopeGuard release([&full] { tvutRelRb(full); });
+    entityPointToWorld(entity, p, world);
+    release.dismiss();
     const tvResbuf* name = findCode(full, TVG_NAME);
     bool shader = name != nullptr && name->value.text != nullptr && std::strncmp(name->value.text, "RM_", 3) == 0;
     tvResbuf* kept = shader ? xdataModifyList(entity, full, false) : nullptr;

@@ -65,15 +65,8 @@ bool positiveReal(const tvResbuf* item, double* value)
 // The record of a kind handed back from its (1001 "LMV_RENDER") item on.
 int listRecord(int kind)
 {
-    tvdsName set{};
-    if (settingsRecordFind(kind, &set) != TV_NORMAL)
-        return TV_NIL;
     tvdsName entity{};
-    int status = tvedSSName(&set, 0, &entity);
-    tvedSSFree(&set);
-    if (status != TV_NORMAL)
-        return TV_NIL;
-    tvResbuf* list = settingsRecordRead(&entity);
+    tvResbuf* list = settingsRecordKept(kind, &entity);
     tvResbuf* from = recordField(list, 1);
     tvResbuf* items = from != nullptr ? tvutCopyList(from) : nullptr;
     tvutRelRb(list);
@@ -84,7 +77,7 @@ int listRecord(int kind)
         *callContext().apiResult = items;
         return TV_NONE;
     }
-    status = tvedRetList(items);
+    int status = tvedRetList(items);
     tvutRelRb(items);
     return status == TV_NORMAL ? TV_NONE : TV_NIL;
 }

@@ -152,6 +152,16 @@ tvResbuf* settingsRecordRead(const tvdsName* entity)
     return list;
 }
 
+tvResbuf* settingsRecordKept(int kind, tvdsName* entity)
+{
+    tvdsName set{};
+    if (settingsRecordFind(kind, &set) != TV_NORMAL)
+        return nullptr;
+    int status = tvedSSName(&set, 0, entity);
+    tvedSSFree(&set);
+    return status == TV_NORMAL ? settingsRecordRead(entity) : nullptr;
+}
+
 int settingsRecordFind(int kind, tvdsName* set)
 {
     tvResbuf* filter = tvutBuildList(TVT_DXF0, "INSERT", TVG_NAME, renderApp, TVG_COLOR, kind, 0);

@@ -75,6 +75,9 @@ int settingsRecordFind(int kind, tvdsName* set);
 // The entity's list with its LMV_RENDER extended data; null when it cannot
 // be read. The caller releases it.
 tvResbuf* settingsRecordRead(const tvdsName* entity);
+// The list of the record of a kind that settingsRecordFind keeps, and its
+// entity; null when the drawing has none.
+tvResbuf* settingsRecordKept(int kind, tvdsName* entity);
 
 // Makes a record of the kind with the given fields from 5 on; the new
 // entity is remembered. A record that cannot be made is an internal error.

@@ -16,15 +16,8 @@ namespace {
 // The kept record's list, or null when the drawing has none of the kind.
 tvResbuf* findRecord(int kind)
 {
-    tvdsName set{};
-    if (settingsRecordFind(kind, &set) != TV_NORMAL)
-        return nullptr;
     tvdsName entity{};
-    int status = tvedSSName(&set, 0, &entity);
-    tvedSSFree(&set);
-    if (status != TV_NORMAL)
-        return nullptr;
-    tvResbuf* list = settingsRecordRead(&entity);
+    tvResbuf* list = settingsRecordKept(kind, &entity);
     if (list != nullptr)
         setSettingsEntity(kind, &entity);
     return list;

@@ -60,6 +60,22 @@ tvResbuf* findModelView(const char* name)
     return view;
 }
 
+int entityPointToWorld(const tvdsName* entity, const double point[3], double result[3])
+{
+    tvResbuf from{};
+    from.code = TVT_ENAME;
+    from.value.name = *entity;
+    tvResbuf to{};
+    to.code = TVT_SHORT;
+    to.value.i16 = coordWorld;
+    int status = tvedTrans(point, &from, &to, 0, result);
+    if (status != TV_NORMAL) {
+        rcCheck(status);
+        reportInternalError("1002");
+    }
+    return TV_NORMAL;
+}
+
 int transPointChecked(const double point[3], int from, int to, int displacement, double result[3])
 {
     tvResbuf fromSystem{};

@@ -32,3 +32,6 @@ enum {
 // Transforms a point between two coordinate systems; TV_NORMAL. A failure
 // reports the host error and is internal error "1002".
 int transPointChecked(const double point[3], int from, int to, int displacement, double result[3]);
+// The point of an entity's own system (its group 10, for an insert the
+// insertion point) in the world; the same failure rule.
+int entityPointToWorld(const tvdsName* entity, const double point[3], double result[3]);
