@@ -16,6 +16,7 @@
 #include "drawingdata/renderdata.h"
 #include "drawingdata/rendereroptions.h"
 #include "drawingdata/settings.h"
+#include "fuzz/scratch.h"
 #include "shell/callcontext.h"
 #include "shell/memory.h"
 #include "shell/msgcatalog.h"
@@ -262,7 +263,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         tvhost::setTranscriptSink([](std::string_view) {});
         tvhost::Options options;
         options.programFolder = TAVREL_BIN_DIR;
-        options.profileFolder = "/tmp/tavrel-drawingdata-fuzz";
+        options.profileFolder = fuzzScratchFolder() + "/profile";
         if (!tvhost::start(options, nullptr) || tvhost::newDocument("", nullptr) == 0)
             return false;
         if (xmfOpenCatalog(TAVREL_BIN_DIR "/render.xmx", catalogErrorAbort) != 0)
