@@ -12,11 +12,20 @@
 // render, and the kit's peak bytes per triangle from start to tear-down
 // (the application's own copy of the mesh is not the kit's).
 //   kitscene_bench --benchmark_filter=Scaling
+//
+// The lit series (BM_Lit) renders the synthetic scenes of 10k and 100k
+// triangles at 1920x1080 in modes 1 and 5 with a mip-mapped ADS texture
+// (a 256 by 256 checker, about four repetitions across a triangle), a spot
+// from behind the eye and an infinite light.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <filesystem>
 #include <map>
+#include <string>
 #include <tuple>
+#include <unistd.h>
 
 #include "bench/kitscene/kitscene_lib.h"
 
@@ -110,6 +119,76 @@ void BM_Scaling(benchmark::State& state)
 BENCHMARK(BM_Scaling)
     ->ArgsProduct({{5, 6, 7, 8, 9}, {1, 2}, {0, 1}})
     ->ArgNames({"k", "aa", "gouraud"})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(0.5);
+
+// A 256 by 256 checker of 8-texel squares as a 24-bit TGA file.
+const std::string& checkerTexture()
+{
+    static std::string path;
+    if (path.empty()) {
+        path = (std::filesystem::temp_directory_path() / ("kitscene-bench-" + std::to_string(::getpid()) + ".tga"))
+                   .string();
+        FILE* f = std::fopen(path.c_str(), "wb");
+        const uint8_t header[18] = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 1, 24, 0};
+        std::fwrite(header, 1, 18, f);
+        for (int y = 0; y < 256; ++y)
+            for (int x = 0; x < 256; ++x) {
+                const bool on = ((x / 8) + (y / 8)) & 1;
+                const uint8_t px[3] = {uint8_t(on ? 40 : 220), uint8_t(on ? 200 : 80), uint8_t(on ? 255 : 40)};
+                std::fwrite(px, 1, 3, f);
+            }
+        std::fclose(f);
+        std::atexit([] { std::remove(path.c_str()); });
+    }
+    return path;
+}
+
+void BM_Lit(benchmark::State& state)
+{
+    const int64_t n = state.range(0);
+    kitscene::Options o;
+    o.width = 1920;
+    o.height = 1080;
+    o.aaMode = static_cast<int16_t>(state.range(1));
+    kitscene::Material m;
+    m.texture = checkerTexture();
+    o.scene.materials.push_back(m);
+    o.scene.triangleMaterial = 0;
+    o.scene.triangleUV = 1.0f / 2000.0f;
+    kitscene::Light ambient;
+    ambient.rgb[0] = ambient.rgb[1] = ambient.rgb[2] = 0.1f;
+    kitscene::Light spot;
+    spot.kind = kitscene::LightKind::Spot;
+    spot.position[0] = 2000, spot.position[1] = 3000, spot.position[2] = -16000;
+    spot.direction[0] = 0, spot.direction[1] = 0, spot.direction[2] = 1;
+    spot.inner = 40, spot.outer = 70;
+    kitscene::Light sun;
+    sun.kind = kitscene::LightKind::Distant;
+    sun.direction[0] = 0.3f, sun.direction[1] = 0.5f, sun.direction[2] = -1;
+    sun.rgb[0] = sun.rgb[1] = sun.rgb[2] = 0.6f;
+    o.scene.lights = {ambient, spot, sun};
+    const auto& tris = scene(n, o.width, o.height);
+    kitscene::Image image;
+    int64_t samples = 0;
+    for (auto _ : state) {
+        const kitscene::Result r = kitscene::render(tris, o, &image);
+        if (r.status != 0) {
+            state.SkipWithError("render failed");
+            break;
+        }
+        state.SetIterationTime(r.renderSeconds);
+        samples = r.samples;
+    }
+    state.counters["tri/s"] = benchmark::Counter(static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["samples/s"] =
+        benchmark::Counter(static_cast<double>(samples), benchmark::Counter::kIsIterationInvariantRate);
+}
+
+BENCHMARK(BM_Lit)
+    ->ArgsProduct({{10000, 100000}, {1, 5}})
+    ->ArgNames({"tris", "aa"})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->MinTime(0.5);

@@ -148,6 +148,95 @@ void fitCamera(const std::vector<Triangle>& tris, int32_t width, int32_t height,
     cam->farDist = static_cast<float>(1.5 * (maxZ + d) + 1.0);
 }
 
+// The camera of a lit scene: eye, target and up as given, the near and far
+// distances fitted to everything the scene holds.
+void sceneCamera(const Scene& scene, const std::vector<Triangle>& tris, VlCamera* cam)
+{
+    resetCamera(cam);
+    const Camera& c = scene.camera;
+    std::copy(c.eye, c.eye + 3, cam->eye);
+    std::copy(c.target, c.target + 3, cam->second);
+    std::copy(c.up, c.up + 3, cam->up);
+    cam->flags = 0;  // the second vector is a target point
+    double d[3] = {c.target[0] - c.eye[0], c.target[1] - c.eye[1], c.target[2] - c.eye[2]};
+    const double len = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+    for (double& v : d)
+        v = len > 0 ? v / len : 0;
+    double lo = 1e300, hi = -1e300;
+    auto point = [&](double x, double y, double z) {
+        const double t = (x - c.eye[0]) * d[0] + (y - c.eye[1]) * d[1] + (z - c.eye[2]) * d[2];
+        lo = std::min(lo, t), hi = std::max(hi, t);
+    };
+    for (const Triangle& t : tris)
+        for (int v = 0; v < 3; ++v)
+            point(t.v[3 * v], t.v[3 * v + 1], t.v[3 * v + 2]);
+    for (const Sphere& s : scene.spheres)
+        for (int k = 0; k < 8; ++k)
+            point(s.centre[0] + ((k & 1) ? s.radius : -s.radius),
+                  s.centre[1] + ((k & 2) ? s.radius : -s.radius),
+                  s.centre[2] + ((k & 4) ? s.radius : -s.radius));
+    for (const Plane& p : scene.planes)
+        for (int k = 0; k < 4; ++k)
+            point((k & 1) ? p.half : -p.half, p.y, (k & 2) ? p.half : -p.half);
+    if (hi < lo)
+        lo = hi = 1;
+    cam->farDist = static_cast<float>(std::max(hi, 1e-3) * 1.5 + 1.0);
+    cam->nearDist = static_cast<float>(std::max(lo * 0.5, cam->farDist * 1e-4));
+}
+
+// Adds a sphere or the ground square with its texture coordinates.
+int32_t addSphere(VlContext* ctx, VlRenderer* r, const Sphere& s, int16_t attribute)
+{
+    void* data = nullptr;
+    int32_t status = primNewData(ctx, kClassSphere, nullptr, &data);
+    if (status)
+        return status;
+    auto* sd = static_cast<VlSphereData*>(data);
+    std::copy(s.centre, s.centre + 3, sd->centre);
+    sd->radius = s.radius;
+    sd->pole[0] = 0, sd->pole[1] = 1, sd->pole[2] = 0;
+    sd->seam[0] = 1, sd->seam[1] = 0, sd->seam[2] = 0;
+    sd->attribute = attribute;
+    sd->tessellation = 24;
+    sd->expandFlags = kSphereNormals | kSphereTexture;
+    VlPrim* p = nullptr;
+    if ((status = primCreate(ctx, &p, data, kClassSphere)) != 0) {
+        classFreeData(ctx, kClassSphere, data);
+        return status;
+    }
+    p->flags |= kPrimKitMade;
+    float box[6] = {s.centre[0] - s.radius,
+                    s.centre[1] - s.radius,
+                    s.centre[2] - s.radius,
+                    s.centre[0] + s.radius,
+                    s.centre[1] + s.radius,
+                    s.centre[2] + s.radius};
+    return r->addPrim(r, p, box);
+}
+
+int32_t addPlane(VlContext* ctx, VlRenderer* r, const Plane& g, int16_t attribute)
+{
+    const uint16_t shape[2] = {4, 5};
+    void* data = nullptr;
+    int32_t status = primNewData(ctx, kClassPolygon, const_cast<uint16_t*>(shape), &data);
+    if (status)
+        return status;
+    auto* pd = static_cast<VlPolyData*>(data);
+    const float h = g.half;
+    const float corners[4][5] = {{-h, g.y, -h, 0, 0}, {-h, g.y, h, 0, 1}, {h, g.y, h, 1, 1}, {h, g.y, -h, 1, 0}};
+    std::memcpy(pd->vertices, corners, sizeof corners);
+    pd->format = kVtxTexture;
+    pd->attribute = attribute;
+    VlPrim* p = nullptr;
+    if ((status = primCreate(ctx, &p, data, kClassPolygon)) != 0) {
+        classFreeData(ctx, kClassPolygon, data);
+        return status;
+    }
+    p->flags |= kPrimKitMade;
+    float box[6] = {-h, g.y, -h, h, g.y, h};
+    return r->addPrim(r, p, box);
+}
+
 double seconds(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_point b)
 {
     return std::chrono::duration<double>(b - a).count();
@@ -462,7 +551,9 @@ Result render(const std::vector<Triangle>& tris, const Options& o, Image* image)
     view.rowBuffer = &rowAddress;
 
     VlCamera* camera = newDefaultCamera();
-    if (o.fitCamera)
+    if (o.scene.hasCamera)
+        sceneCamera(o.scene, tris, camera);
+    else if (o.fitCamera)
         fitCamera(tris, o.width, o.height, camera);
     VlRenderer* r = nullptr;
     res.status = renderStart(ctx, kRenderScanLine, &r, nullptr, &view, camera, nullptr, nullptr);
@@ -479,14 +570,49 @@ Result render(const std::vector<Triangle>& tris, const Options& o, Image* image)
 
     const bool gouraud = o.shade == Shade::Gouraud;
     std::vector<std::string> texts = gouraud ? std::vector<std::string>{"cinterp"} : flatDescriptors(o.transparent);
+    // A lit scene's materials follow the unlit descriptors.
+    const int16_t materialBase = static_cast<int16_t>(texts.size());
+    std::vector<int16_t> shaderIndex;
+    for (std::string& m : materialDescriptors(o.scene, &shaderIndex))
+        texts.push_back(std::move(m));
+    for (int16_t& i : shaderIndex)
+        i = static_cast<int16_t>(i + materialBase);
+    // Links name entries of the whole list: the materials' move by the base.
+    for (size_t k = materialBase; k < texts.size(); ++k)
+        for (const char* key : {"txtColor@", "color@"}) {
+            const size_t at = texts[k].find(key);
+            if (at != std::string::npos) {
+                const size_t from = at + std::strlen(key);
+                const int index = std::atoi(texts[k].c_str() + from) + materialBase;
+                const size_t to = texts[k].find(' ', from);
+                texts[k].replace(from, (to == std::string::npos ? texts[k].size() : to) - from, std::to_string(index));
+            }
+        }
     std::vector<const char*> descriptors;
     for (const std::string& t : texts)
         descriptors.push_back(t.c_str());
     res.status = r->setAttrProcs(r, descriptors.data(), static_cast<int32_t>(descriptors.size()), nullptr, 0);
+    const std::vector<std::string> lightTexts = lightDescriptors(o.scene);
+    if (res.status == 0 && !lightTexts.empty()) {
+        std::vector<const char*> lights;
+        for (const std::string& t : lightTexts)
+            lights.push_back(t.c_str());
+        res.status = r->setLightProcs(r, lights.data(), static_cast<int32_t>(lights.size()), nullptr, 0);
+    }
+    auto attributeOf = [&](int32_t material, int16_t unlit) {
+        return material >= 0 && material < static_cast<int32_t>(shaderIndex.size()) ? shaderIndex[material] : unlit;
+    };
+    for (const Sphere& sp : o.scene.spheres)
+        if (res.status == 0)
+            res.status = addSphere(ctx, r, sp, attributeOf(sp.material, kFlatLevels - 1));
+    for (const Plane& pl : o.scene.planes)
+        if (res.status == 0)
+            res.status = addPlane(ctx, r, pl, attributeOf(pl.material, kFlatLevels - 1));
 
     // Every triangle a polygon primitive with its bound; Gouraud vertices
     // carry a colour that follows position and light.
-    const int32_t floats = gouraud ? 7 : 3;
+    const bool uv = o.scene.triangleUV > 0;
+    const int32_t floats = gouraud ? 7 : (uv ? 5 : 3);
     const uint16_t shape[2] = {3, static_cast<uint16_t>(floats)};
     double lo = 1e300, hi = -1e300;
     for (const Triangle& t : tris)
@@ -508,6 +634,10 @@ Result render(const std::vector<Triangle>& tris, const Options& o, Image* image)
                 box[c] = std::min(box[c], out[c]);
                 box[3 + c] = std::max(box[3 + c], out[c]);
             }
+            if (uv && !gouraud) {
+                out[3] = t.v[3 * v] * o.scene.triangleUV;
+                out[4] = t.v[3 * v + 1] * o.scene.triangleUV;
+            }
             if (gouraud) {
                 const double g = 0.15 + 0.85 * light;
                 out[3] = static_cast<float>(g * (0.55 + 0.45 * std::sin(t.v[3 * v] * f)));
@@ -516,8 +646,10 @@ Result render(const std::vector<Triangle>& tris, const Options& o, Image* image)
                 out[6] = 1.0f;
             }
         }
-        pd->format = gouraud ? kVtxColour : 0;
+        pd->format = gouraud ? kVtxColour : (uv ? kVtxTexture : 0);
         pd->attribute = gouraud ? 0 : static_cast<int16_t>(std::lround(light * (kFlatLevels - 1)));
+        if (o.scene.triangleMaterial >= 0)
+            pd->attribute = attributeOf(o.scene.triangleMaterial, pd->attribute);
         VlPrim* p = nullptr;
         if ((res.status = primCreate(ctx, &p, data, kClassPolygon)) != 0) {
             classFreeData(ctx, kClassPolygon, data);

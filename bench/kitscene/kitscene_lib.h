@@ -17,6 +17,58 @@ struct Triangle {
 
 enum class Shade { Flat, Gouraud };
 
+// A lit scene: lights, materials and the objects they shade.
+enum class LightKind { Ambient, Distant, Point, Spot };
+struct Light {
+    LightKind kind = LightKind::Ambient;
+    float position[3] = {0, 0, 0};
+    float direction[3] = {0, 0, 1};  // distant: toward the light; spot: into the scene
+    float rgb[3] = {1, 1, 1};
+    float falloff[3] = {1, 0, 0};
+    float inner = 45, outer = 45;  // full cone angles in degrees
+};
+
+enum class Shader { ADS, Phong, Metal, Diffuse };
+struct Material {
+    Shader shader = Shader::ADS;
+    float rgb[3] = {0.8f, 0.8f, 0.8f};
+    float shininess = 0.32f;
+    float transparency = 0;
+    std::string texture;  // a TGA or BMP file
+    float reflect = 0, refract = 0, ior = 1;
+};
+
+struct Sphere {
+    float centre[3];
+    float radius;
+    int32_t material;  // -1: the unlit default
+};
+struct Plane {
+    float y, half;  // a ground square at height y, from -half to half in x and z
+    int32_t material;
+};
+
+struct Camera {
+    float eye[3];
+    float target[3];
+    float up[3] = {0, 1, 0};
+};
+
+struct Scene {
+    bool hasCamera = false;
+    Camera camera;
+    std::vector<Light> lights;
+    std::vector<Material> materials;
+    std::vector<Sphere> spheres;
+    std::vector<Plane> planes;
+    int32_t triangleMaterial = -1;  // the material of the triangles, -1: unlit
+    float triangleUV = 0;           // > 0: the triangles get texture coordinates x and y times it
+    bool lit() const
+    {
+        return !lights.empty() || !materials.empty() || hasCamera || !spheres.empty() || !planes.empty();
+    }
+};
+
 struct Options {
     int32_t width = 1024;
     int32_t height = 768;
@@ -24,6 +76,7 @@ struct Options {
     Shade shade = Shade::Flat;
     bool fitCamera = false;    // look at the mesh's bounds instead of using the default camera
     bool transparent = false;  // every other flat colour level is see-through (alpha 0.6)
+    Scene scene;               // lit scenes; the unlit renders leave it empty
 };
 
 struct Image {
@@ -51,6 +104,20 @@ std::vector<Triangle> icosphereScene(int32_t levels, uint32_t seed);
 // Reads a mesh file; on failure answers false with a message that names the
 // line.
 bool readMesh(const std::string& path, std::vector<Triangle>* out, std::string* error);
+
+// The kit's descriptors of a lit scene: its attribute list (each material's
+// shader, then its texture when it has one) and its light list.
+std::vector<std::string> materialDescriptors(const Scene& scene, std::vector<int16_t>* shaderIndex);
+std::vector<std::string> lightDescriptors(const Scene& scene);
+
+// Parses the command-line forms: "x,y,z"; a light "ambient:RGB",
+// "distant:DIR[:RGB]", "point:POS[:RGB[:C0,C1,C2]]", "spot:POS:DIR[:RGB[:INNER,OUTER]]";
+// a material "ads|phong|metal|diffuse[:RGB][:shininess=S][:transparency=T]
+// [:texture=FILE][:reflect=R][:refract=T][:ior=N]"; a camera "EYE:TARGET[:UP]".
+bool parseTriple(const std::string& text, float out[3]);
+bool parseLight(const std::string& text, Light* out, std::string* error);
+bool parseMaterial(const std::string& text, Material* out, std::string* error);
+bool parseCamera(const std::string& text, Camera* out, std::string* error);
 
 // Renders the triangles into the image.
 Result render(const std::vector<Triangle>& tris, const Options& options, Image* image);

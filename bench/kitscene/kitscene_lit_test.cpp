@@ -1,0 +1,197 @@
+// Lit scenes through the application interface, checked pixel by pixel
+// against what the geometry and the shading formulas give. The camera sits
+// on the z axis looking along +z, so that camera space is world space moved
+// by the eye, and a point (x, y, z) of camera space lands on pixel column
+// W / 2 + x / z x (H / 2) / tan(26.565 degrees), row H / 2 - y / z x the same
+// from the top.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+#include "bench/kitscene/kitscene_lib.h"
+
+namespace {
+
+using namespace kitscene;
+
+constexpr int kW = 320, kH = 240;
+const float kEye[3] = {0, 2, -4};
+
+// The pixel a world point is seen on.
+void pixelOf(const float p[3], int* col, int* row)
+{
+    const double x = p[0] - kEye[0], y = p[1] - kEye[1], z = p[2] - kEye[2];
+    const double scale = (kH / 2.0) / std::tan(53.13 / 2 * M_PI / 180);
+    *col = static_cast<int>(std::floor(kW / 2.0 + x / z * scale));
+    *row = static_cast<int>(std::floor(kH / 2.0 - y / z * scale));
+}
+
+int red(const Image& im, const float p[3])
+{
+    int c, r;
+    pixelOf(p, &c, &r);
+    return im.rgba[4 * (static_cast<size_t>(r) * im.width + c)];
+}
+
+// A one-colour TGA texture.
+std::string uniformTexture(uint8_t r, uint8_t g, uint8_t b)
+{
+    const std::string path =
+        (std::filesystem::temp_directory_path() / ("kitscene-lit-" + std::to_string(::getpid()) + ".tga")).string();
+    FILE* f = std::fopen(path.c_str(), "wb");
+    const uint8_t header[18] = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 4, 0, 4, 0, 24, 0};
+    std::fwrite(header, 1, 18, f);
+    for (int i = 0; i < 16; ++i) {
+        const uint8_t px[3] = {b, g, r};
+        std::fwrite(px, 1, 3, f);
+    }
+    std::fclose(f);
+    return path;
+}
+
+Options base()
+{
+    Options o;
+    o.width = kW, o.height = kH;
+    o.scene.hasCamera = true;
+    std::copy(kEye, kEye + 3, o.scene.camera.eye);
+    o.scene.camera.target[0] = 0, o.scene.camera.target[1] = 2, o.scene.camera.target[2] = 0;
+    Material plane;
+    plane.shader = Shader::Diffuse;
+    plane.rgb[0] = plane.rgb[1] = plane.rgb[2] = 0.6f;
+    o.scene.materials.push_back(plane);
+    o.scene.planes.push_back({0.0f, 5.0f, 0});
+    return o;
+}
+
+int level(double v) { return static_cast<int>(std::min(255.0, std::max(0.0, v * 255.0))); }
+
+TEST(KitsceneLit, TexturedSphereOnThePlaneUnderASpot)
+{
+    Options o = base();
+    Light ambient;
+    ambient.rgb[0] = ambient.rgb[1] = ambient.rgb[2] = 0.1f;
+    Light spot;
+    spot.kind = LightKind::Spot;
+    spot.position[0] = 0, spot.position[1] = 6, spot.position[2] = 3;
+    spot.direction[0] = 0, spot.direction[1] = -1, spot.direction[2] = 0;
+    spot.inner = 30, spot.outer = 40;
+    o.scene.lights = {ambient, spot};
+    const std::string texture = uniformTexture(200, 100, 50);
+    Material ball;
+    ball.texture = texture;
+    o.scene.materials.push_back(ball);
+    o.scene.spheres.push_back({{0, 1, 3}, 1, 1});
+    Image im;
+    const Result r = render({}, o, &im);
+    std::remove(texture.c_str());
+    ASSERT_EQ(r.status, 0);
+
+    // In the cone's core: diffuse (kd N.L + ka A) B.
+    const float inCone[3] = {1.2f, 0, 3};
+    const double nl = 6 / std::sqrt(1.2 * 1.2 + 36);
+    EXPECT_NEAR(red(im, inCone), level((0.4 * nl + 0.3 * 0.1) * 0.6), 1);
+    // Outside the cone (beyond 6 tan 20): the ambient term alone.
+    const float outside[3] = {3.5f, 0, 3};
+    EXPECT_NEAR(red(im, outside), level(0.3 * 0.1 * 0.6), 1);
+    // The sphere's lit side, where its normal is (0, 0.8, -0.6): ADS on the
+    // texture colour T, (N.L + A) T + the highlight (R.L)^8 sin(0.32 pi / 2).
+    const double n[3] = {0, 0.8, -0.6};
+    const float p[3] = {0, 1.8f, 2.4f};
+    double L[3] = {0 - p[0], 6 - p[1], 3 - p[2]}, E[3] = {p[0] - kEye[0], p[1] - kEye[1], p[2] - kEye[2]};
+    const double ll = std::sqrt(L[0] * L[0] + L[1] * L[1] + L[2] * L[2]),
+                 el = std::sqrt(E[0] * E[0] + E[1] * E[1] + E[2] * E[2]);
+    for (int k = 0; k < 3; ++k)
+        L[k] /= ll, E[k] /= el;
+    const double d = n[0] * L[0] + n[1] * L[1] + n[2] * L[2];
+    const double ne = n[0] * E[0] + n[1] * E[1] + n[2] * E[2];
+    double R[3];
+    for (int k = 0; k < 3; ++k)
+        R[k] = E[k] - 2 * ne * n[k];
+    const double rl = R[0] * L[0] + R[1] * L[1] + R[2] * L[2];
+    const double highlight = rl > std::pow(0.001, 1.0 / 8) ? std::pow(rl, 8) * std::sin(0.32 * M_PI / 2) : 0;
+    const double expected = highlight + (d + 0.1) * 200 / 255.0;
+    // The sphere is made of facets: the normal at the pixel is near, not at, n.
+    EXPECT_NEAR(red(im, p), level(expected), 12);
+    const float shaded[3] = {0, 0.2f, 2.4f};  // its underside, away from the light: the ambient term
+    EXPECT_LT(red(im, shaded), red(im, p) / 3);
+}
+
+TEST(KitsceneLit, DistantLightFromAboveLightsThePlaneTop)
+{
+    Options o = base();
+    Light sun;
+    sun.kind = LightKind::Distant;
+    sun.direction[0] = 0, sun.direction[1] = 1, sun.direction[2] = 0;
+    o.scene.lights = {sun};
+    Image im;
+    ASSERT_EQ(render({}, o, &im).status, 0);
+    for (const float x : {-2.0f, 0.0f, 2.5f}) {
+        const float p[3] = {x, 0, 2};
+        EXPECT_NEAR(red(im, p), level(0.4 * 1.0 * 0.6), 1) << x;
+    }
+    // The same light from below leaves the top dark.
+    o.scene.lights[0].direction[1] = -1;
+    ASSERT_EQ(render({}, o, &im).status, 0);
+    const float p[3] = {0, 0, 2};
+    EXPECT_EQ(red(im, p), 0);
+}
+
+TEST(KitsceneLit, LitTexturedScenesRenderTheSameTwice)
+{
+    Options o = base();
+    Light spot;
+    spot.kind = LightKind::Spot;
+    spot.position[1] = 6, spot.position[2] = 3;
+    spot.direction[1] = -1, spot.direction[2] = 0;
+    spot.inner = 20, spot.outer = 50;
+    o.scene.lights = {spot};
+    const std::string texture = uniformTexture(10, 200, 90);
+    Material ball;
+    ball.texture = texture;
+    o.scene.materials.push_back(ball);
+    o.scene.spheres.push_back({{0, 1, 3}, 1, 1});
+    Image a, b;
+    ASSERT_EQ(render({}, o, &a).status, 0);
+    ASSERT_EQ(render({}, o, &b).status, 0);
+    std::remove(texture.c_str());
+    EXPECT_EQ(a.rgba, b.rgba);
+}
+
+TEST(KitsceneLit, CommandLineForms)
+{
+    Light l;
+    std::string error;
+    ASSERT_TRUE(parseLight("spot:1,2,3:0,-1,0:0.5,0.5,0.5:10,20", &l, &error)) << error;
+    EXPECT_EQ(l.kind, LightKind::Spot);
+    EXPECT_EQ(l.outer, 20.0f);
+    EXPECT_EQ(l.rgb[0], 0.5f);
+    ASSERT_TRUE(parseLight("point:0,5,0:1,1,1:1,0.1,0", &l, &error));
+    EXPECT_EQ(l.falloff[1], 0.1f);
+    EXPECT_FALSE(parseLight("spot:1,2,3", &l, &error));
+    EXPECT_FALSE(parseLight("laser:1,2,3", &l, &error));
+    EXPECT_FALSE(parseLight("ambient:1,2", &l, &error));
+    Material m;
+    ASSERT_TRUE(parseMaterial("phong:1,0,0:shininess=0.5:transparency=0.25:reflect=0.1", &m, &error)) << error;
+    EXPECT_EQ(m.shader, Shader::Phong);
+    EXPECT_EQ(m.transparency, 0.25f);
+    EXPECT_FALSE(parseMaterial("plastic", &m, &error));
+    EXPECT_FALSE(parseMaterial("ads:shininess=x", &m, &error));
+    Camera c;
+    ASSERT_TRUE(parseCamera("0,1,-5:0,0,0", &c, &error));
+    EXPECT_EQ(c.up[1], 1.0f);
+    EXPECT_FALSE(parseCamera("0,1,-5", &c, &error));
+    // Descriptors: phong takes its colour with alpha 1 - T.
+    Scene s;
+    s.materials.push_back(m);
+    std::vector<int16_t> index;
+    const std::vector<std::string> d = materialDescriptors(s, &index);
+    ASSERT_EQ(d.size(), 1u);
+    EXPECT_NE(d[0].find("color=1,0,0,0.75"), std::string::npos) << d[0];
+}
+
+}  // namespace
