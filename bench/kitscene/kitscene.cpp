@@ -174,7 +174,15 @@ int main(int argc, char** argv)
     kitscene::Image image;
     const kitscene::Result r = kitscene::render(tris, o, &image);
     if (r.status != 0) {
-        std::fprintf(stderr, "kitscene: the render failed with status 0x%x\n", static_cast<unsigned>(r.status));
+        if ((r.status & 0xFFFF) == kitscene::kViewTooLarge)
+            std::fprintf(stderr,
+                         "kitscene: the view %dx%d is too large for anti-aliasing mode %d (status 0x%x)\n",
+                         o.width,
+                         o.height,
+                         o.aaMode,
+                         static_cast<unsigned>(r.status));
+        else
+            std::fprintf(stderr, "kitscene: the render failed with status 0x%x\n", static_cast<unsigned>(r.status));
         return 1;
     }
     if (!kitscene::writePPM(out, image, &error)) {

@@ -15,6 +15,8 @@
 
 namespace kitscene {
 
+const int32_t kViewTooLarge = kVlViewTooLarge;
+
 namespace {
 
 // ---- Random numbers ---------------------------------------------------------------
@@ -653,6 +655,12 @@ Result render(const std::vector<Triangle>& tris, const Options& o, Image* image)
         VlPrim* p = nullptr;
         if ((res.status = primCreate(ctx, &p, data, kClassPolygon)) != 0) {
             classFreeData(ctx, kClassPolygon, data);
+            // A triangle the kit refuses is left out; the rest is drawn.
+            if (res.status == kVlBadPolygon) {
+                res.status = 0;
+                ++res.refused;
+                continue;
+            }
             break;
         }
         p->flags |= kPrimKitMade;

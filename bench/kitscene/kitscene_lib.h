@@ -91,8 +91,12 @@ struct Result {
     double teardownSeconds = 0;  // renderer release and kit context
     int64_t samples = 0;         // sample grid of the render
     int32_t rowsDelivered = 0;
+    int64_t refused = 0;    // triangles the kit refused (positions that are not numbers)
     int64_t peakBytes = 0;  // the kit's peak bytes in use from start to tear-down, beyond what it held before
 };
+
+// The kit's status number for a view too large for its anti-aliasing mode.
+extern const int32_t kViewTooLarge;
 
 // n triangles of the seeded scene, inside the default camera's view.
 std::vector<Triangle> syntheticScene(int64_t n, uint32_t seed, int32_t width, int32_t height);

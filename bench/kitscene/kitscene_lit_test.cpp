@@ -162,6 +162,23 @@ TEST(KitsceneLit, LitTexturedScenesRenderTheSameTwice)
     EXPECT_EQ(a.rgba, b.rgba);
 }
 
+TEST(KitsceneLit, ATriangleThatIsNotNumbersIsLeftOut)
+{
+    Options o;
+    o.width = 64, o.height = 48;
+    std::vector<Triangle> tris = syntheticScene(50, 3, o.width, o.height);
+    Image clean;
+    ASSERT_EQ(render(tris, o, &clean).status, 0);
+    Triangle stray = tris[0];
+    stray.v[4] = NAN;
+    tris.push_back(stray);
+    Image image;
+    const Result r = render(tris, o, &image);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.refused, 1);
+    EXPECT_EQ(image.rgba, clean.rgba);  // the rest is drawn as without it
+}
+
 TEST(KitsceneLit, CommandLineForms)
 {
     Light l;

@@ -3,6 +3,8 @@
 // creation, release, preparation and the member walks.
 #include "kit/core/prims/primitives.h"
 
+#include <cmath>
+
 #include <cstring>
 
 #include "kit/core/prims/composites.h"
@@ -286,12 +288,38 @@ int32_t classFreeData(VlContext* ctx, int32_t classId, void* data)
     return c->freeData(ctx, data);
 }
 
+// Whether the positions of a polygon, a mesh or a sphere are all numbers:
+// a vertex that is not would be drawn as stray pixels.
+static bool finitePositions(const void* data, int32_t classId)
+{
+    auto finite3 = [](const float* p) { return std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2]); };
+    if (!data)
+        return true;
+    if (classId == kClassPolygon) {
+        const auto* pd = static_cast<const VlPolyData*>(data);
+        for (int32_t i = 0; pd->vertices && i < pd->count; ++i)
+            if (!finite3(pd->vertices + static_cast<size_t>(i) * pd->floatsPerVertex))
+                return false;
+    } else if (classId == kClassTriMesh) {
+        const auto* md = static_cast<const VlMeshData*>(data);
+        for (int32_t i = 0; md->vertices && i < md->vertexCount; ++i)
+            if (!finite3(md->vertices + static_cast<size_t>(i) * md->floatsPerVertex))
+                return false;
+    } else if (classId == kClassSphere) {
+        const auto* sd = static_cast<const VlSphereData*>(data);
+        return finite3(sd->centre) && std::isfinite(sd->radius);
+    }
+    return true;
+}
+
 int32_t primCreate(VlContext* ctx, VlPrim** out, void* data, int32_t classId)
 {
     *out = nullptr;
     VlPrimClass* c = primClassById(ctx, classId);
     if (c == nullptr)
         return kVlUnknownClass;
+    if (!finitePositions(data, classId))
+        return kVlBadPolygon;
     auto* p = static_cast<VlPrim*>(allocBlockItem(ctx->primPool));
     if (p == nullptr)
         return kVlNoMemory;

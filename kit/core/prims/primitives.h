@@ -184,6 +184,8 @@ VlPrimClass* primClassById(VlContext* ctx, int32_t classId);
 
 int32_t primNewData(VlContext* ctx, int32_t classId, void* argument, void** data);
 int32_t classFreeData(VlContext* ctx, int32_t classId, void* data);
+// A polygon, mesh or sphere whose positions are not all numbers (NaN or
+// infinite) is refused with 97, and nothing is made.
 int32_t primCreate(VlContext* ctx, VlPrim** out, void* data, int32_t classId);
 int32_t primGetClassId(const VlPrim* prim, uint16_t* classId);
 int32_t primRelease(void* prim);

@@ -150,7 +150,7 @@ int32_t newOutputDesc(VlOutputDesc* od, VlRenderView* view, VlRenderer* renderer
     // A grid whose x or row y would leave 16.16 cannot be scanned.
     if (sw > kMaxSampleExtent || sh > kMaxSampleExtent) {
         freeOutputBuffers(od);
-        return kVlBadAAMode;
+        return kVlViewTooLarge;
     }
     if (const VlRunBuilder* builder = runBuilderOf(mode)) {
         od->runInit = builder->init;

@@ -78,7 +78,7 @@ VlModeRows modeRows(int32_t aaMode);
 // buffers); null when memory runs out.
 VlOutputDesc* allocOutputDesc();
 // Fills a descriptor for the scan-line renderer from the view and the flags;
-// 0, 230 (bad sub-region), 330 (bad mode, or a view too large for the
+// 0, 230 (bad sub-region), 330 (bad mode), 332 (a view too large for the
 // mode's sample grid), 6 (the adaptive modes are not carried) or 4. The
 // renderer receives the sub-region in sample units.
 int32_t newOutputDesc(VlOutputDesc* od, VlRenderView* view, VlRenderer* renderer, uint16_t flags);

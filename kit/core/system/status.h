@@ -64,6 +64,7 @@ enum : int32_t {
     kVlZeroDirection = 203,  // the view direction is zero
     kVlBadCamera = 204,      // the camera's numbers would divide by zero in the view box
     kVlBadSubRegion = 230,
-    kVlBadAAMode = 330,   // anti-aliasing mode outside 1..8
-    kVlBadRTLevel = 331,  // ray-trace sample level outside 1..3
+    kVlBadAAMode = 330,     // anti-aliasing mode outside 1..8
+    kVlViewTooLarge = 332,  // the view's sample grid in its mode leaves the 16.16 range
+    kVlBadRTLevel = 331,    // ray-trace sample level outside 1..3
 };

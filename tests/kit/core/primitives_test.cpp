@@ -1,10 +1,14 @@
 // Primitive classes, user classes and primitives.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
+
 #include <vector>
 
 #include "kit/core/prims/polygon.h"
 #include "kit/core/prims/primitives.h"
+#include "kit/core/prims/sphere.h"
 #include "kit/core/render/renderer.h"
 #include "kit/core/system/status.h"
 #include "kit/tables/context.h"
@@ -165,6 +169,40 @@ TEST_F(KitPrimitives, SSObjectsAreMarked)
     ASSERT_EQ(primCreate(ctx, &p, nullptr, kClassSSObject), 0);
     EXPECT_EQ(p->flags, kPrimSSObject);
     primFree(p);
+}
+
+// Positions that are not numbers would be drawn as stray pixels: such a
+// polygon, mesh or sphere is refused when it is made, others are not.
+TEST_F(KitPrimitives, PositionsThatAreNotNumbersAreRefused)
+{
+    const float bad[] = {NAN, INFINITY, -INFINITY};
+    for (float b : bad)
+        for (int at = 0; at < 9; at += 4) {
+            const uint16_t shape[2] = {3, 4};
+            void* data = nullptr;
+            ASSERT_EQ(primNewData(ctx, kClassPolygon, const_cast<uint16_t*>(shape), &data), 0);
+            auto* pd = static_cast<VlPolyData*>(data);
+            const float v[12] = {0, 0, 1, NAN, 1, 0, 1, 0, 0, 1, 1, 0};  // the fourth float is no position
+            std::memcpy(pd->vertices, v, sizeof v);
+            VlPrim* p = nullptr;
+            ASSERT_EQ(primCreate(ctx, &p, data, kClassPolygon), 0);  // only positions count
+            vlRef(p);
+            vlRelease(p);
+            ASSERT_EQ(primNewData(ctx, kClassPolygon, const_cast<uint16_t*>(shape), &data), 0);
+            pd = static_cast<VlPolyData*>(data);
+            std::memcpy(pd->vertices, v, sizeof v);
+            pd->vertices[at + (at == 4 ? 1 : 0)] = b;
+            p = reinterpret_cast<VlPrim*>(1);
+            EXPECT_EQ(primCreate(ctx, &p, data, kClassPolygon), kVlBadPolygon) << b << " at " << at;
+            EXPECT_EQ(p, nullptr);
+            classFreeData(ctx, kClassPolygon, data);
+        }
+    void* data = nullptr;
+    ASSERT_EQ(primNewData(ctx, kClassSphere, nullptr, &data), 0);
+    static_cast<VlSphereData*>(data)->radius = NAN;
+    VlPrim* p = nullptr;
+    EXPECT_EQ(primCreate(ctx, &p, data, kClassSphere), kVlBadPolygon);
+    classFreeData(ctx, kClassSphere, data);
 }
 
 TEST_F(KitPrimitives, UnknownClassIds)

@@ -86,16 +86,17 @@ TEST_F(ScanWorld, SampleGridOfEachMode)
 
 TEST_F(ScanWorld, ViewsTooLargeForTheSampleGridAreRefused)
 {
-    // Every x and row y of the grid is 16.16: 32767 samples at most.
-    EXPECT_EQ(start(100, 8191, 5), 0);        // 4 x 8191 + 3 = 32767
-    EXPECT_EQ(start(100, 8192, 5), 0x1014A);  // 32771
-    EXPECT_EQ(start(8191, 10, 8), 0);         // 4 x 8191 + 1
-    EXPECT_EQ(start(8192, 10, 8), 0x1014A);
-    EXPECT_EQ(start(16384, 10, 6), 0x1014A);  // 2 x 16384 + 1
-    EXPECT_EQ(start(100, 16383, 3), 0);       // 2 x 16383 + 1
-    EXPECT_EQ(start(100, 16384, 3), 0x1014A);
+    // Every x and row y of the grid is 16.16: 32767 samples at most. A view
+    // beyond has a code of its own, not that of a mode out of range.
+    EXPECT_EQ(start(100, 8191, 5), 0);                                 // 4 x 8191 + 3 = 32767
+    EXPECT_EQ(start(100, 8192, 5), kVlModRenderer | kVlViewTooLarge);  // 32771
+    EXPECT_EQ(start(8191, 10, 8), 0);                                  // 4 x 8191 + 1
+    EXPECT_EQ(start(8192, 10, 8), kVlModRenderer | kVlViewTooLarge);
+    EXPECT_EQ(start(16384, 10, 6), kVlModRenderer | kVlViewTooLarge);  // 2 x 16384 + 1
+    EXPECT_EQ(start(100, 16383, 3), 0);                                // 2 x 16383 + 1
+    EXPECT_EQ(start(100, 16384, 3), kVlModRenderer | kVlViewTooLarge);
     EXPECT_EQ(start(32767, 2, 1), 0);
-    EXPECT_EQ(start(40000, 2, 1), 0x1014A);
+    EXPECT_EQ(start(40000, 2, 1), kVlModRenderer | kVlViewTooLarge);
 }
 
 TEST_F(ScanWorld, SubRegionChecksAndSampleRows)
