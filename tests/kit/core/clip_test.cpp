@@ -283,9 +283,15 @@ TEST(KitClipInterp, PerspectiveCorrectValues)
     const double s = (0.2 * 10 - (-2)) / ((9 - -2) - 0.2 * (30 - 10));
     const double zEye = 10 + s * 20;
     EXPECT_NEAR((out[2] - qb.depthOffset) / qb.depthScale, 1 / zEye, 1e-6);
-    // Values that are not pre-divided follow the eye-space segment...
+    // Values that are not pre-divided follow the eye-space segment, the
+    // normal's three components alike...
     EXPECT_NEAR(out[3], 1 - s, 1e-5);
     EXPECT_NEAR(out[4], s, 1e-5);
+    // (corrected only from the sixth float on, the normal's x and y would go
+    // linearly on the grid while its z went by depth: a normal that is not
+    // the eye-space one, which is why the correction starts after the position)
+    const float t = (120 - a[0]) / (b[0] - a[0]);
+    EXPECT_GT(std::fabs(a[3] + (b[3] - a[3]) * t - (1 - s)), 0.05);
     // ...equal ones stay as they are...
     EXPECT_EQ(out[5], 0.0f);
     // ...and the pre-divided texture values go linearly on the grid: u / z there.
