@@ -212,3 +212,193 @@ TEST(KitsceneLit, CommandLineForms)
 }
 
 }  // namespace
+
+namespace {
+
+using namespace kitscene;
+
+// One lit case on the ground square: the shader, the light, a point of the
+// square, and the colour the formulas give there (red channel).
+struct LitCase {
+    const char* what;
+    Material material;
+    Light light;
+    float point[2];  // x, z on the square
+    double (*expected)(const LitCase&, const double P[3]);
+};
+
+void unit(double v[3])
+{
+    const double l = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+    for (int k = 0; k < 3; ++k)
+        v[k] /= l;
+}
+
+// The light's direction and colour (red) at P, cone and falloff included.
+void lightAt(const Light& l, const double P[3], double L[3], double* colour)
+{
+    *colour = l.rgb[0];
+    if (l.kind == LightKind::Distant) {
+        for (int k = 0; k < 3; ++k)
+            L[k] = l.direction[k];
+        unit(L);
+        return;
+    }
+    double d2 = 0;
+    for (int k = 0; k < 3; ++k) {
+        L[k] = l.position[k] - P[k];
+        d2 += L[k] * L[k];
+    }
+    unit(L);
+    if (l.kind == LightKind::Spot) {
+        double axis[3] = {l.direction[0], l.direction[1], l.direction[2]};
+        unit(axis);
+        const double d = L[0] * axis[0] + L[1] * axis[1] + L[2] * axis[2];
+        const double ic = -std::cos(l.inner / 2 * M_PI / 180), oc = -std::cos(l.outer / 2 * M_PI / 180);
+        double att = !(d < oc) ? 0 : (ic >= d ? 255 : 255 - (d - ic) * 255 / (oc - ic));
+        *colour *= att / 255;
+    }
+    const double a = l.falloff[1] != 0   ? l.falloff[1] * std::sqrt(d2) + l.falloff[0]
+                     : l.falloff[2] != 0 ? l.falloff[2] * d2 + l.falloff[0]
+                                         : 1;
+    if (a > 1)
+        *colour /= a;
+}
+
+double diffuseAt(const LitCase& c, const double P[3])
+{
+    double L[3], lc;
+    lightAt(c.light, P, L, &lc);
+    return 0.4 * lc * std::max(L[1], 0.0) * c.material.rgb[0];  // N = (0, 1, 0), no ambient light
+}
+
+double adsAt(const LitCase& c, const double P[3])
+{
+    double L[3], lc;
+    lightAt(c.light, P, L, &lc);
+    double E[3] = {P[0] - kEye[0], P[1] - kEye[1], P[2] - kEye[2]};
+    unit(E);
+    const double R[3] = {E[0], -E[1], E[2]};  // reflected about N = (0, 1, 0)
+    const double rl = R[0] * L[0] + R[1] * L[1] + R[2] * L[2];
+    const double s = c.material.shininess;
+    const int n = static_cast<int>(s * 10 + 0.005);
+    double h = 0;
+    if (n > 0 && rl > std::pow(0.001, 1.0 / std::ldexp(1.0, n)))
+        h = std::pow(rl, std::ldexp(1.0, n)) * std::sin(s * M_PI / 2);
+    return lc * (std::max(L[1], 0.0) * c.material.rgb[0] + h);
+}
+
+double tableHighlight(double r, double sp)
+{
+    const double scale = 8 * sp + 0.5, cutoff = 1 - (1515.0 / 2048) / scale;
+    if (r < cutoff)
+        return 0;
+    // The table's listed rows, straight lines between them.
+    static const int rows[][2] = {{0, 255},   {1, 254},   {2, 253},  {10, 247}, {20, 240}, {50, 220}, {100, 189},
+                                  {200, 139}, {300, 102}, {400, 74}, {500, 53}, {600, 38}, {700, 26}, {800, 18},
+                                  {900, 12},  {1000, 8},  {1200, 3}, {1400, 1}, {1514, 1}, {1515, 0}};
+    const int i = static_cast<int>((1 - r) * scale * 2048);
+    for (size_t k = 0; k + 1 < sizeof rows / sizeof rows[0]; ++k)
+        if (i >= rows[k][0] && i < rows[k + 1][0]) {
+            const double f = static_cast<double>(i - rows[k][0]) / (rows[k + 1][0] - rows[k][0]);
+            return std::lround(rows[k][1] + f * (rows[k + 1][1] - rows[k][1])) / 256.0;
+        }
+    return 0;
+}
+
+double phongAt(const LitCase& c, const double P[3])
+{
+    double L[3], lc;
+    lightAt(c.light, P, L, &lc);
+    double E[3] = {P[0] - kEye[0], P[1] - kEye[1], P[2] - kEye[2]};
+    unit(E);
+    const double rl = E[0] * L[0] - E[1] * L[1] + E[2] * L[2];
+    return lc * (0.4 * std::max(L[1], 0.0) * c.material.rgb[0] + 0.3 * tableHighlight(rl, c.material.shininess));
+}
+
+double metalAt(const LitCase& c, const double P[3])
+{
+    double L[3], lc;
+    lightAt(c.light, P, L, &lc);
+    double E[3] = {P[0] - kEye[0], P[1] - kEye[1], P[2] - kEye[2]};
+    unit(E);
+    const double g = std::fabs(E[1]);  // |N . E|
+    const double F = 1 - g * (1 - c.material.rgb[0]);
+    const double rl = E[0] * L[0] - E[1] * L[1] + E[2] * L[2];
+    const double h = tableHighlight(rl, c.material.shininess);
+    return lc > 0 ? h * 0.6 * (lc < 1 ? F * lc : F) : 0;
+}
+
+Material shaded(Shader s, float red, float shininess = 0.32f)
+{
+    Material m;
+    m.shader = s;
+    m.rgb[0] = red, m.rgb[1] = m.rgb[2] = 0.5f;
+    m.shininess = shininess;
+    return m;
+}
+
+Light distant(float x, float y, float z)
+{
+    Light l;
+    l.kind = LightKind::Distant;
+    l.direction[0] = x, l.direction[1] = y, l.direction[2] = z;
+    return l;
+}
+
+Light point(float x, float y, float z, float c0, float c1, float c2)
+{
+    Light l;
+    l.kind = LightKind::Point;
+    l.position[0] = x, l.position[1] = y, l.position[2] = z;
+    l.falloff[0] = c0, l.falloff[1] = c1, l.falloff[2] = c2;
+    return l;
+}
+
+Light spot(float inner, float outer)
+{
+    Light l;
+    l.kind = LightKind::Spot;
+    l.position[0] = 0, l.position[1] = 4, l.position[2] = 3;
+    l.direction[0] = 0, l.direction[1] = -1, l.direction[2] = 0;
+    l.inner = inner, l.outer = outer;
+    return l;
+}
+
+}  // namespace
+
+TEST(KitsceneLit, LitColoursOfTheGroundSquareFollowTheFormulas)
+{
+    const LitCase cases[] = {
+        {"diffuse, distant from above", shaded(Shader::Diffuse, 0.9f), distant(0, 1, 0), {0, 2}, diffuseAt},
+        {"diffuse, distant aslant", shaded(Shader::Diffuse, 0.9f), distant(1, 1, 0.5f), {-1, 3}, diffuseAt},
+        {"diffuse, point falloff c1", shaded(Shader::Diffuse, 0.9f), point(0, 2, 3, 0.2f, 0.5f, 0), {1, 3}, diffuseAt},
+        {"diffuse, point falloff c2", shaded(Shader::Diffuse, 0.9f), point(0, 2, 3, 0.5f, 0, 0.3f), {1, 4}, diffuseAt},
+        {"diffuse, spot core", shaded(Shader::Diffuse, 0.9f), spot(30, 60), {0.5f, 3}, diffuseAt},
+        {"diffuse, spot penumbra", shaded(Shader::Diffuse, 0.9f), spot(30, 60), {1.7f, 3}, diffuseAt},
+        {"diffuse, spot outside", shaded(Shader::Diffuse, 0.9f), spot(30, 60), {2.6f, 3}, diffuseAt},
+        {"ADS, distant, highlight", shaded(Shader::ADS, 0.6f), distant(0, 0.6f, -0.8f), {0, 2}, adsAt},
+        {"ADS, distant, no highlight", shaded(Shader::ADS, 0.6f, 0.05f), distant(0, 0.6f, -0.8f), {0, 2}, adsAt},
+        {"ADS, point", shaded(Shader::ADS, 0.6f), point(0, 1, 6, 1, 0, 0), {0.3f, 3}, adsAt},
+        {"phong, distant", shaded(Shader::Phong, 0.7f, 0.2f), distant(0, 0.6f, -0.8f), {0, 2}, phongAt},
+        {"phong, aslant", shaded(Shader::Phong, 0.7f, 0.2f), distant(0.2f, 0.6f, -0.8f), {0.5f, 2.5f}, phongAt},
+        {"metal, distant", shaded(Shader::Metal, 0.3f, 0.2f), distant(0, 0.6f, -0.8f), {0, 2}, metalAt},
+    };
+    for (const LitCase& c : cases) {
+        Options o = base();
+        Material& m = o.scene.materials[0];
+        m = c.material;
+        o.scene.lights = {c.light};
+        Image im;
+        ASSERT_EQ(render({}, o, &im).status, 0) << c.what;
+        // The point of the square that the pixel's centre sees.
+        const float P[3] = {c.point[0], 0, c.point[1]};
+        int col, row;
+        pixelOf(P, &col, &row);
+        const double scale = (kH / 2.0) / std::tan(53.13 / 2 * M_PI / 180);
+        const double dx = (col + 0.5 - kW / 2.0) / scale, dy = (kH / 2.0 - row - 0.5) / scale;  // per unit of depth
+        const double depth = -kEye[1] / dy;
+        const double Pd[3] = {kEye[0] + dx * depth, 0, kEye[2] + depth};
+        EXPECT_NEAR(red(im, P), level(c.expected(c, Pd)), 1) << c.what;
+    }
+}
