@@ -3,6 +3,7 @@
 // chooses the table type and the loading options; the rest is the file.
 // The file is loaded into memory, sampled, described, and read row by row
 // from the last row up as a file table.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -21,6 +22,8 @@
 #endif
 
 namespace {
+
+constexpr int64_t kFuzzMaxTexels = int64_t(1) << 22;
 
 const int32_t kTypes[] = {kTblTypeRGBA8, kTblTypeRGB8, kTblTypeRun, kTblTypeByte, kTblTypeBump, kTblTypeDepth};
 
@@ -77,8 +80,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (createKitContext(&ctx))
         return 0;
     const int32_t type = kTypes[(data[0] & 7) % 6];
+    // A few header bytes can declare an image of the readers' full size
+    // (2^28 texels), which a run-length file fills with a handful of
+    // end-of-line codes: such an input is sound but takes seconds and a
+    // gigabyte, so the load here stops at a size that keeps one input
+    // quick. The cap itself is tested with the readers.
+    TableStats declared{};
+    char declaredName[16];
+    const bool large =
+        statsTable(nullptr, path.c_str(), ctx, &declared, declaredName, sizeof declaredName, options.c_str()) == 0 &&
+        static_cast<int64_t>(declared.sizes[0]) * std::max(declared.sizes[1], 1) > kFuzzMaxTexels;
     Table* t = nullptr;
-    if (newTable(&t, ctx, kTblMemory) == 0) {
+    if (!large && newTable(&t, ctx, kTblMemory) == 0) {
         if (createTableFromFile(t, type, "fuzz", nullptr, path.c_str(), options.c_str()) == 0) {
             float out[8];
             const float uv[4][2] = {{0.5f, 0.5f}, {0.0f, 1.0f}, {0.999f, 0.001f}, {-3.5f, 7.25f}};
