@@ -3,6 +3,7 @@
 // helpers, the icon rescale and the parts of RPREF the dispatcher never
 // reaches.
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -135,6 +136,89 @@ TEST_F(Helpers, MatrixHelpers)
     EXPECT_EQ(a[0][0], 7);  // 1*1 + 2*3
     EXPECT_EQ(a[0][1], 2);
     EXPECT_EQ(a[1][0], 3);
+}
+
+// The adjugate of a matrix times the matrix is its determinant times the
+// identity; a vector at or below the shortest squared length has no
+// direction.
+TEST_F(Helpers, AdjugateAndNormalisedVectors)
+{
+    const double m[3][3] = {{2, -1, 0}, {1, 3, 4}, {0, 5, -2}};
+    const double det = 2 * (3 * -2 - 4 * 5) - (-1) * (1 * -2 - 4 * 0);  // -54
+    double adj[3][3];
+    adjugate3(m, adj);
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) {
+            double sum = 0;
+            for (int k = 0; k < 3; ++k)
+                sum += adj[i][k] * m[k][j];
+            EXPECT_DOUBLE_EQ(sum, i == j ? det : 0.0) << i << "," << j;
+        }
+
+    double out[3] = {9, 9, 9};
+    const double v[3] = {3, 0, 4};
+    EXPECT_EQ(normalizeVector(out, v), 1);
+    EXPECT_DOUBLE_EQ(out[0], 0.6);
+    EXPECT_DOUBLE_EQ(out[2], 0.8);
+    const double tiny[3] = {1e-6, 0, 0};  // squared length 1e-12
+    double kept[3] = {7, 8, 9};
+    EXPECT_EQ(normalizeVector(kept, tiny), 0);
+    EXPECT_EQ(kept[0], 7);
+    const double justAbove[3] = {1.01e-6, 0, 0};
+    EXPECT_EQ(normalizeVector(kept, justAbove), 1);
+    const double nan[3] = {std::numeric_limits<double>::quiet_NaN(), 0, 0};
+    EXPECT_EQ(normalizeVector(kept, nan), 0);
+}
+
+// Random right-handed orthonormal frames: the transform takes frame a's
+// origin and the ends of its three axes onto frame b's.
+TEST_F(Helpers, FrameTransformCarriesOneFrameOntoAnother)
+{
+    std::uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return double(seed >> 8) / double(1u << 24) * 2.0 - 1.0;
+    };
+    auto frame = [&](double o[3], double x[3], double y[3]) {
+        double u[3] = {next(), next(), next()}, w[3] = {next(), next(), next()};
+        for (int i = 0; i < 3; ++i)
+            o[i] = next() * 100.0;
+        normalizeVector(x, u);
+        double d = w[0] * x[0] + w[1] * x[1] + w[2] * x[2];
+        for (int i = 0; i < 3; ++i)
+            w[i] -= d * x[i];
+        normalizeVector(y, w);
+    };
+    auto cross = [](const double a[3], const double b[3], double c[3]) {
+        c[0] = a[1] * b[2] - a[2] * b[1];
+        c[1] = a[2] * b[0] - a[0] * b[2];
+        c[2] = a[0] * b[1] - a[1] * b[0];
+    };
+    for (int round = 0; round < 50; ++round) {
+        SCOPED_TRACE(round);
+        double a0[3], a1[3], a2[3], b0[3], b1[3], b2[3], a3[3], b3[3];
+        frame(a0, a1, a2);
+        frame(b0, b1, b2);
+        cross(a1, a2, a3);
+        cross(b1, b2, b3);
+        double t[4][4];
+        makeFrameTransform(a0, a1, a2, b0, b1, b2, t);
+        const double* fromAxes[4] = {nullptr, a1, a2, a3};
+        const double* toAxes[4] = {nullptr, b1, b2, b3};
+        for (int k = 0; k < 4; ++k) {
+            double p[3], want[3];
+            for (int i = 0; i < 3; ++i) {
+                p[i] = a0[i] + (k > 0 ? fromAxes[k][i] : 0.0);
+                want[i] = b0[i] + (k > 0 ? toAxes[k][i] : 0.0);
+            }
+            for (int i = 0; i < 3; ++i) {
+                double got = t[i][0] * p[0] + t[i][1] * p[1] + t[i][2] * p[2] + t[i][3];
+                EXPECT_NEAR(got, want[i], 1e-9) << "point " << k << " row " << i;
+            }
+        }
+        EXPECT_EQ(t[3][0], 0);
+        EXPECT_EQ(t[3][3], 1);
+    }
 }
 
 // Light and shader inserts are scaled to the new icon scale about their
