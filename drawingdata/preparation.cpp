@@ -3,14 +3,15 @@
 // loaded, the older shading product's cameras made into views and its
 // clappers erased. Also the per-drawing start and reset routines.
 //
-// The older product's lights and shots, the scene list, the materials and
-// the block tracking come with the lights, scenes and materials.
+// The older product's lights and shots, the materials and the block
+// tracking come with the lights and materials.
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "drawingdata/renderdata.h"
+#include "drawingdata/scenes.h"
 #include "drawingdata/settings.h"
 #include "output/output.h"
 #include "pipeline/pipeline.h"
@@ -343,6 +344,19 @@ int umbrixTextStyleEnsure()
     return 1;
 }
 
+// The scene list: its head, then every scene record of the drawing; the
+// scene the preferences name becomes current.
+void scenesListBuild()
+{
+    sceneListInit();
+    tvdsName set{};
+    if (settingsRecordFind(kindScene, &set) == TV_NORMAL) {
+        listAddRecords(&set, &drawingData.sceneList);
+        tvedSSFree(&set);
+    }
+    sceneSelectCurrent(0);
+}
+
 void rememberDrawingName()
 {
     if (drawingData.drawingName[0] != '\0')
@@ -394,6 +408,7 @@ int renderInitDrawing()
         msgPrint(89, 8);
     }
     clappersErase();
+    scenesListBuild();
     rememberDrawingName();
     return TV_NONE;
 }
@@ -412,8 +427,7 @@ void viewStateInit() {}
 int drawingListsReset()
 {
     setSettingsEntity(kindPref, nullptr);
-    drawingData.lightList = nullptr;
-    drawingData.sceneList = nullptr;
+    drawingDataRelease(&drawingData);
     drawingData.materialList = nullptr;
     drawingData.globalMaterial = nullptr;
     return 1;

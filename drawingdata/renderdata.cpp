@@ -7,6 +7,7 @@
 #include "shell/drawingtables.h"
 #include "shell/renderupdate.h"
 #include "shell/report.h"
+#include "shell/resbuf.h"
 #include "shell/unavailable.h"
 #include "tv/tvdb.h"
 #include "tv/tved.h"
@@ -29,6 +30,16 @@ DrawingDataGlobals drawingDataDefaults()
     g.lightIconSize = 1e-6;
     g.lightIconScale2 = 0.0;
     return g;
+}
+
+void drawingDataRelease(DrawingDataGlobals* g)
+{
+    rbReleaseNull(&g->sceneData);
+    rbReleaseNull(&g->sceneList);
+    g->currentScene = nullptr;
+    rbReleaseNull(&g->currentLightData);
+    rbReleaseNull(&g->lightList);
+    g->currentLight = nullptr;
 }
 
 const tvdsName* preferencesEntity() { return settingsEntity(kindPref); }
@@ -144,6 +155,5 @@ void mapLayerRelease(void*) {}
 void freeDrawingRecord() { drawingData.drawingName[0] = '\0'; }
 
 int cmdLights(tvResbuf*) { return functionNotAvailable(121); }
-int cmdScene(tvResbuf*) { return functionNotAvailable(123); }
 int cmdFinish(tvResbuf*) { return functionNotAvailable(127); }
 int cmdRendscr() { return functionNotAvailable(131); }

@@ -15,6 +15,15 @@
 
 inline constexpr std::size_t drawingNameSize = 260;
 
+// The position and target of the light being edited (world), with each as
+// the drawing held it, so that a move is noticed.
+struct LightPlacement {
+    double position[3];
+    double target[3];
+    double storedPosition[3];
+    double storedTarget[3];
+};
+
 // Per-document globals, copied by the per-document state.
 struct DrawingDataGlobals {
     // Settings records of kinds 1 and 3 to 9: preferences, the four renderer
@@ -26,8 +35,23 @@ struct DrawingDataGlobals {
     FogRecord fog;
     double lightIconSize;
     double lightIconScale2;
-    void* lightList;
-    void* sceneList;
+    // Lights: the (name, handle) pairs of the light inserts in name order,
+    // the current pair, the current light's insert list with its
+    // LMV_RENDER data (the dialogs edit it in place), the first letter of
+    // its block's name, the light being edited and the largest intensity
+    // offered for the current falloff.
+    tvResbuf* lightList;
+    tvResbuf* currentLight;
+    tvResbuf* currentLightData;
+    char lightTypeLetter;
+    LightPlacement lightPlacement;
+    double lightIntensityScale;
+    // Scenes: the (name, handle) pairs of the scene records after a head
+    // pair of two empty texts (the default scene), the current pair, and
+    // the current scene's data (its record's list, or the default data).
+    tvResbuf* sceneList;
+    tvResbuf* currentScene;
+    tvResbuf* sceneData;
     void* materialList;
     void* globalMaterial;
     // The drawing's name as the preparation found it (DRWNAME).
@@ -37,6 +61,9 @@ struct DrawingDataGlobals {
 extern DrawingDataGlobals drawingData;
 // A new document's values: the defaults of every record and the light set-up.
 DrawingDataGlobals drawingDataDefaults();
+// Releases what a document's globals own (its lists and current data) and
+// leaves them empty.
+void drawingDataRelease(DrawingDataGlobals* globals);
 
 // The preferences record's entity, null when the drawing has not been
 // prepared.

@@ -4,6 +4,8 @@
 
 enum ApiError {
     apiErrNone = 0,
+    // SCENE refused a name or a value of its argument list.
+    apiErrSceneArgument = 6,
     // LIGHT refused in paper space.
     apiErrPaperSpace = 15,
     // The function ended with nil or an error and set no code of its own.

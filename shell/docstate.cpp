@@ -119,8 +119,14 @@ void docStateRemove(TvApDocument* document)
             continue;
         *link = s->next;
         // The next switch must save nothing into another document's record.
-        if (manager->current == s)
+        // The current document's lists live in the globals; another's in
+        // its record, saved when it was left.
+        if (manager->current == s) {
             manager->current = nullptr;
+            drawingDataRelease(&drawingData);
+        } else {
+            drawingDataRelease(&s->drawing);
+        }
         delete s;
         return;
     }
@@ -132,6 +138,9 @@ void docStateFreeAll(DocState* first)
     if (first == nullptr)
         return;
     docStateFreeAll(first->next);
+    // The current record's lists are the globals', released with them.
+    if (manager == nullptr || manager->current != first)
+        drawingDataRelease(&first->drawing);
     delete first;
     if (manager != nullptr && manager->first == first) {
         manager->first = nullptr;

@@ -59,6 +59,34 @@ tvResbuf* unlinkPair(tvResbuf** link)
 
 }  // namespace
 
+tvResbuf* nameListFind(tvResbuf* list, const char* name)
+{
+    tvResbuf** link = findPair(&list, 0, name);
+    return link != nullptr ? *link : nullptr;
+}
+
+tvResbuf* nameListFindValue(tvResbuf* list, const char* value)
+{
+    tvResbuf** link = findPair(&list, 1, value);
+    return link != nullptr ? *link : nullptr;
+}
+
+const tvResbuf* nameListFind(const tvResbuf* list, const char* name)
+{
+    return nameListFind(const_cast<tvResbuf*>(list), name);
+}
+
+const tvResbuf* nameListFindValue(const tvResbuf* list, const char* value)
+{
+    return nameListFindValue(const_cast<tvResbuf*>(list), value);
+}
+
+tvResbuf* nameListNext(tvResbuf* pair) { return pair != nullptr && pair->next != nullptr ? pair->next->next : nullptr; }
+
+const tvResbuf* nameListNext(const tvResbuf* pair) { return nameListNext(const_cast<tvResbuf*>(pair)); }
+
+const char* nameListValue(const tvResbuf* pair) { return pair != nullptr ? textOf(pair->next) : ""; }
+
 tvResbuf* nameListAdd(tvResbuf** list, const char* name, const char* value)
 {
     if (list == nullptr)
@@ -128,6 +156,15 @@ int nameListRemove(tvResbuf** list, const char* name)
         return 0;
     }
     return tvutRelRb(unlinkPair(link));
+}
+
+int nameListRemoveValue(tvResbuf** list, const char* value)
+{
+    tvResbuf** link = findPair(list, 1, value);
+    if (link == nullptr)
+        return 0;
+    tvutRelRb(unlinkPair(link));
+    return 1;
 }
 
 int returnNameList(const tvResbuf* list)

@@ -21,6 +21,21 @@ int nameListRemoveOrFail(tvResbuf** list, const char* name);
 // Removes the pair of that name: the host's release status; 0 for an empty
 // list, and 0 after message 13/2 for a missing name.
 int nameListRemove(tvResbuf** list, const char* name);
+// The name item of the first pair with that name, or with that value;
+// null when none.
+tvResbuf* nameListFind(tvResbuf* list, const char* name);
+tvResbuf* nameListFindValue(tvResbuf* list, const char* value);
+const tvResbuf* nameListFind(const tvResbuf* list, const char* name);
+const tvResbuf* nameListFindValue(const tvResbuf* list, const char* value);
+// The next pair's name item after a pair's, null at the end.
+const tvResbuf* nameListNext(const tvResbuf* pair);
+tvResbuf* nameListNext(tvResbuf* pair);
+// The value (handle) of a pair whose name item is given; "" for none.
+const char* nameListValue(const tvResbuf* pair);
+
+// Removes the first pair with that value: 1, or 0 when there is none.
+int nameListRemoveValue(tvResbuf** list, const char* value);
+
 // Hands copies of the names, in list order, back as the running function's
 // value (during a programmatic call, into its result slot); an empty list
 // gives nil. TV_NONE, or TV_ERROR when the host refused the value.

@@ -252,6 +252,7 @@ void cameraAttributes(Bytes& b)
     bool finished = runAtRecoveryPoint([] { renderInitDrawing(); });
     (void)finished;
     tvhost::closeDocument(document);
+    drawingDataRelease(&drawingData);
     drawingData = kept;
 }
 

@@ -32,11 +32,13 @@ protected:
     void SetUp() override
     {
         HostFixture::SetUp();
+        drawingDataRelease(&drawingData);
         drawingData = drawingDataDefaults();
         callContext() = CallContext{};
     }
     void TearDown() override
     {
+        drawingDataRelease(&drawingData);
         drawingData = drawingDataDefaults();
         callContext() = CallContext{};
         HostFixture::TearDown();
@@ -48,6 +50,12 @@ protected:
     {
         int status = 0;
         return runProtected([&] { status = renderInitDrawing(); }) ? status : -1;
+    }
+
+    static bool isText(int code)
+    {
+        return code == TVG_XD_STRING || code == TVG_XD_APP || code == TVG_XD_CONTROL || code == TVG_XD_LAYER ||
+               code == TVG_XD_HANDLE;
     }
 
     // The extended data of the record of a kind from field 1 on, as
@@ -63,7 +71,7 @@ protected:
             items.push_back(*item);
         // Texts stay valid: copy them before the list goes.
         for (tvResbuf& rb : items)
-            if (rb.code == TVG_XD_STRING || rb.code == TVG_XD_APP || rb.code == TVG_XD_CONTROL)
+            if (isText(rb.code))
                 rb.value.text = strdup(rb.value.text != nullptr ? rb.value.text : "");
         tvutRelRb(list);
         return items;
@@ -71,7 +79,7 @@ protected:
     static void freeItems(std::vector<tvResbuf>& items)
     {
         for (tvResbuf& rb : items)
-            if (rb.code == TVG_XD_STRING || rb.code == TVG_XD_APP || rb.code == TVG_XD_CONTROL)
+            if (isText(rb.code))
                 std::free(rb.value.text);
         items.clear();
     }

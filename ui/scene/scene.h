@@ -9,8 +9,6 @@
 #include "tv/tvcore.h"
 
 struct SceneUiGlobals {
-    // Positions and directions of the light being placed or edited.
-    double lightEditing[4][3];
     std::int32_t lightDialogWords[2];
     std::int32_t fogDialogWord;
 };
