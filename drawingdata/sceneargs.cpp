@@ -5,8 +5,10 @@
 #include <cctype>
 #include <cstring>
 
+#include "drawingdata/entitydata.h"
 #include "drawingdata/renderdata.h"
 #include "drawingdata/scenes.h"
+#include "drawingdata/settings.h"
 #include "shell/apicodes.h"
 #include "shell/argmessages.h"
 #include "shell/callcontext.h"
@@ -28,18 +30,13 @@ constexpr const char* actions = "N,M,D,R,S,L";
 // Names are cut to 8 characters; the buffer holds what a caller may give.
 constexpr std::size_t nameBufferSize = 133;
 
-const char* textOf(const tvResbuf* item)
-{
-    return item != nullptr && item->value.text != nullptr ? item->value.text : "";
-}
-
 // The word a message about the item shows.
 std::string wordOf(const tvResbuf* item)
 {
     if (item == nullptr)
         return "";
     if (item->code == TVT_STR)
-        return textOf(item);
+        return itemText(item);
     char value[argValueTextSize];
     describeResultBuffer(item, nullptr, value);
     return value;
@@ -63,7 +60,7 @@ bool nameArg(const tvResbuf* item, char (&buf)[nameBufferSize], bool emptyAllowe
     buf[0] = '\0';
     if (item == nullptr || item->code != TVT_STR)
         return false;
-    std::strncpy(buf, textOf(item), nameBufferSize - 1);
+    std::strncpy(buf, itemText(item), nameBufferSize - 1);
     buf[nameBufferSize - 1] = '\0';
     if (buf[0] == '\0')
         return emptyAllowed;
@@ -165,9 +162,7 @@ int sceneRecordWrite(const SceneValues& v)
     if (status != TV_NORMAL)
         return status;
     // The current data follow what the drawing now holds.
-    tvResbuf* apps = tvutBuildList(TVT_STR, "LMV_RENDER", 0);
-    tvResbuf* fresh = tvdbEntGetX(&entity, apps);
-    tvutRelRb(apps);
+    tvResbuf* fresh = settingsRecordRead(&entity);
     if (fresh != nullptr) {
         tvResbuf* pair = drawingData.currentScene;
         sceneDataRelease();
@@ -274,7 +269,7 @@ int sceneCommandArgsAt(const tvResbuf* args)
         return returnNameList(sceneListHead());
     if (alone && a == 'S') {
         sceneSelectCurrent(0);
-        const char* current = drawingData.currentScene != nullptr ? textOf(drawingData.currentScene) : "";
+        const char* current = drawingData.currentScene != nullptr ? itemText(drawingData.currentScene) : "";
         if (callContext().inApiCall) {
             tvResbuf* value = tvutBuildList(TVT_STR, current, 0);
             giveValue(value);

@@ -3,6 +3,7 @@
 // record reads as far as it goes; every record the module writes is built
 // whole from its values.
 #include "drawingdata/scenes.h"
+#include "drawingdata/entitydata.h"
 
 #include <cstring>
 
@@ -30,40 +31,6 @@ struct MisplacedName {
 };
 constexpr MisplacedName misplacedNames[] = {{"Pref", 4}, {"Full Opt", 8}, {"Quick Opt", 9}};
 
-const char* textOf(const tvResbuf* item)
-{
-    return item != nullptr && item->value.text != nullptr ? item->value.text : "";
-}
-
-// The (1001 "LMV_RENDER") item of a list, null when it has none.
-const tvResbuf* renderAppItem(const tvResbuf* data)
-{
-    const tvResbuf* item = data;
-    while (item != nullptr && item->code != TVG_XDATA)
-        item = item->next;
-    for (item = item != nullptr ? item->next : data; item != nullptr; item = item->next)
-        if (item->code == TVG_XD_APP && std::strcmp(textOf(item), renderApp) == 0)
-            return item;
-    return nullptr;
-}
-
-// The next item when it has the code, else null.
-const tvResbuf* take(const tvResbuf* item, int code)
-{
-    return item != nullptr && item->next != nullptr && item->next->code == code ? item->next : nullptr;
-}
-
-tvResbuf* requestApps() { return tvutBuildList(TVT_STR, renderApp, 0); }
-
-// A record's entity list with its LMV_RENDER data; null when gone.
-tvResbuf* readRecord(const tvdsName* entity)
-{
-    tvResbuf* apps = requestApps();
-    tvResbuf* list = tvdbEntGetX(entity, apps);
-    tvutRelRb(apps);
-    return list;
-}
-
 tvResbuf* defaultSceneData() { return sceneXdataMake(SceneValues{}); }
 
 void setCurrentData(tvResbuf* data)
@@ -77,26 +44,26 @@ void setCurrentData(tvResbuf* data)
 bool sceneValuesRead(const tvResbuf* data, SceneValues* values)
 {
     *values = SceneValues{};
-    const tvResbuf* app = renderAppItem(data);
+    const tvResbuf* app = renderDataOf(data);
     if (app == nullptr)
         return false;
-    const tvResbuf* open = take(app, TVG_XD_CONTROL);
-    const tvResbuf* version = take(open, TVG_XD_INT16);
-    const tvResbuf* name = take(version, TVG_XD_STRING);
+    const tvResbuf* open = nextWithCode(app, TVG_XD_CONTROL);
+    const tvResbuf* version = nextWithCode(open, TVG_XD_INT16);
+    const tvResbuf* name = nextWithCode(version, TVG_XD_STRING);
     if (name == nullptr)
         return true;
-    values->name = textOf(name);
-    const tvResbuf* view = take(name, TVG_XD_STRING);
+    values->name = itemText(name);
+    const tvResbuf* view = nextWithCode(name, TVG_XD_STRING);
     if (view == nullptr)
         return true;
-    values->view = textOf(view);
-    const tvResbuf* inner = take(view, TVG_XD_CONTROL);
-    const tvResbuf* mode = take(inner, TVG_XD_INT16);
+    values->view = itemText(view);
+    const tvResbuf* inner = nextWithCode(view, TVG_XD_CONTROL);
+    const tvResbuf* mode = nextWithCode(inner, TVG_XD_INT16);
     if (mode == nullptr)
         return true;
     values->lightMode = mode->value.i16;
     for (const tvResbuf* h = mode->next; h != nullptr && h->code == TVG_XD_HANDLE; h = h->next)
-        values->handles.push_back(textOf(h));
+        values->handles.push_back(itemText(h));
     return true;
 }
 
@@ -177,8 +144,9 @@ std::string sceneDataViewName(const tvResbuf* data)
 
 const tvResbuf* sceneDataLightMode(const tvResbuf* data)
 {
-    const tvResbuf* name = take(take(take(renderAppItem(data), TVG_XD_CONTROL), TVG_XD_INT16), TVG_XD_STRING);
-    return take(take(take(name, TVG_XD_STRING), TVG_XD_CONTROL), TVG_XD_INT16);
+    const tvResbuf* name =
+        nextWithCode(nextWithCode(nextWithCode(renderDataOf(data), TVG_XD_CONTROL), TVG_XD_INT16), TVG_XD_STRING);
+    return nextWithCode(nextWithCode(nextWithCode(name, TVG_XD_STRING), TVG_XD_CONTROL), TVG_XD_INT16);
 }
 
 tvResbuf* sceneFind(const char* name) { return nameListFind(nameListNext(sceneListHead()), name); }
@@ -187,7 +155,7 @@ int sceneSelectCurrent(int mode)
 {
     tvResbuf* head = sceneListHead();
     if (mode == 1) {
-        const char* name = drawingData.currentScene != nullptr ? textOf(drawingData.currentScene) : "";
+        const char* name = drawingData.currentScene != nullptr ? itemText(drawingData.currentScene) : "";
         return prefSetValue(prefFieldScene, &name);
     }
     char* name = nullptr;
@@ -233,7 +201,7 @@ int sceneMakeCurrent(const char* name)
     int missing = 0;
     if (tvdbHandEnt(nameListValue(pair), &entity) != TV_NORMAL)
         missing = 4;
-    else if ((data = readRecord(&entity)) == nullptr)
+    else if ((data = settingsRecordRead(&entity)) == nullptr)
         missing = 5;
     if (missing != 0) {
         // The name is copied: removing the pair frees its text.
@@ -248,9 +216,8 @@ int sceneMakeCurrent(const char* name)
     return 1;
 }
 
-int sceneRecordInsert(const tvResbuf* xdata)
+int sceneRecordMake(const tvResbuf* xdata)
 {
-    tvResbuf* own = xdata == nullptr ? defaultSceneData() : nullptr;
     double origin[3];
     wcsOriginInUcs(origin);
     tvResbuf* list = tvutBuildList(TVT_DXF0,
@@ -270,13 +237,20 @@ int sceneRecordInsert(const tvResbuf* xdata)
     while (tail != nullptr && tail->next != nullptr)
         tail = tail->next;
     if (tail != nullptr)
-        tail->next = tvutCopyList(xdata != nullptr ? xdata : own);
-    tvutRelRb(own);
+        tail->next = tvutCopyList(xdata);
     int status = tail != nullptr && tail->next != nullptr ? tvdbEntMake(list) : TV_ERROR;
     tvutRelRb(list);
+    return status;
+}
+
+int sceneRecordInsert(const tvResbuf* xdata)
+{
+    tvResbuf* own = xdata == nullptr ? defaultSceneData() : nullptr;
+    int status = sceneRecordMake(xdata != nullptr ? xdata : own);
+    tvutRelRb(own);
     tvdsName made{};
     tvResbuf* data = nullptr;
-    if (status != TV_NORMAL || tvdbEntLast(&made) != TV_NORMAL || (data = readRecord(&made)) == nullptr)
+    if (status != TV_NORMAL || tvdbEntLast(&made) != TV_NORMAL || (data = settingsRecordRead(&made)) == nullptr)
         reportInternalError(msgGet(82, 2));
     setCurrentData(data);
     tvResbuf* pair = nameListAddRecord(&drawingData.sceneList, data);
@@ -315,7 +289,7 @@ int sceneDelete(const char* name)
 int sceneNameUnique(const char* name, const tvResbuf* except)
 {
     for (const tvResbuf* pair = sceneListHead(); pair != nullptr; pair = nameListNext(pair))
-        if (pair != except && std::strcmp(textOf(pair), name != nullptr ? name : "") == 0)
+        if (pair != except && std::strcmp(itemText(pair), name != nullptr ? name : "") == 0)
             return 0;
     return 1;
 }
@@ -337,7 +311,7 @@ int listAddRecords(const tvdsName* set, tvResbuf** list)
         tvdsName entity{};
         if (tvedSSName(set, i, &entity) != TV_NORMAL)
             continue;
-        tvResbuf* record = readRecord(&entity);
+        tvResbuf* record = settingsRecordRead(&entity);
         if (record == nullptr)
             continue;
         bool misplaced = false;
@@ -377,7 +351,7 @@ tvResbuf* sceneListValue()
         std::vector<const char*> names;
         for (const std::string& h : v.handles)
             if (const tvResbuf* light = nameListFindValue(drawingData.lightList, h.c_str()))
-                names.push_back(textOf(light));
+                names.push_back(itemText(light));
         if (names.empty()) {
             ok = append(tvutBuildList(TVT_NIL, 0));
         } else {
