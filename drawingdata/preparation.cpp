@@ -1,15 +1,19 @@
 // Drawing preparation (internal function 120): handles on, the module's
 // applications and block, the text style UMBRIX, the settings records
-// loaded, the older shading product's cameras made into views and its
-// clappers erased. Also the per-drawing start and reset routines.
+// loaded, the older shading product's lights converted, its cameras made
+// into views, its clappers erased and its shots made into scenes, the
+// light and scene lists built. Also the per-drawing start and reset
+// routines.
 //
-// The older product's lights and shots, the materials and the block
-// tracking come with the lights and materials.
+// The materials and the block tracking come with the materials.
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "drawingdata/lights.h"
+#include "drawingdata/olderblocks.h"
+#include "drawingdata/prefrecord.h"
 #include "drawingdata/renderdata.h"
 #include "drawingdata/scenes.h"
 #include "drawingdata/settings.h"
@@ -20,6 +24,7 @@
 #include "shell/memory.h"
 #include "shell/msgcatalog.h"
 #include "shell/msgprint.h"
+#include "shell/namelist.h"
 #include "shell/recovery.h"
 #include "shell/report.h"
 #include "shell/scopeguard.h"
@@ -32,7 +37,7 @@
 namespace {
 
 constexpr double sameSpot = 1e-6;
-constexpr std::size_t cameraNameSize = 9;  // 8 characters
+constexpr std::size_t cameraNameSize = olderNameSize;
 
 struct CameraRecord {
     char name[cameraNameSize];
@@ -51,69 +56,6 @@ CameraRecord cameraRecordDefault()
     return c;
 }
 
-// The text of one attribute, and the entity name moved on to the next.
-char attributeText[512];
-
-const char* attribTextNext(tvdsName* entity)
-{
-    attributeText[0] = '\0';
-    if (tvResbuf* list = tvdbEntGet(entity)) {
-        for (const tvResbuf* item = list; item != nullptr; item = item->next)
-            if (item->code == TVG_TEXT && item->value.text != nullptr) {
-                std::strncpy(attributeText, item->value.text, sizeof attributeText - 1);
-                attributeText[sizeof attributeText - 1] = '\0';
-                break;
-            }
-        tvutRelRb(list);
-    }
-    tvdsName next{};
-    if (tvdbEntNext(entity, &next) == TV_NORMAL)
-        *entity = next;
-    else
-        *entity = tvdsName{};
-    return attributeText;
-}
-
-// True when the entity is an attribute of the insert being walked.
-bool isAttribute(const tvdsName* entity)
-{
-    if (entity->w[0] == 0 && entity->w[1] == 0)
-        return false;
-    tvResbuf* list = tvdbEntGet(entity);
-    bool attribute = false;
-    for (const tvResbuf* item = list; item != nullptr; item = item->next)
-        if (item->code == TVT_DXF0 || item->code == TVG_TYPE) {
-            attribute = item->value.text != nullptr && std::strcmp(item->value.text, "ATTRIB") == 0;
-            break;
-        }
-    tvutRelRb(list);
-    return attribute;
-}
-
-void readReal(const char* text, double* value) { std::sscanf(text, "%lf", value); }
-
-void nameCopy(char* out, const char* text)
-{
-    std::strncpy(out, text, cameraNameSize - 1);
-    out[cameraNameSize - 1] = '\0';
-    strUpperMb(out);
-}
-
-// The insert's point (group 10) in the world.
-void insertPointInWorld(const tvdsName* entity, const tvResbuf* list, double out[3])
-{
-    const tvResbuf* point = nullptr;
-    for (const tvResbuf* item = list; item != nullptr; item = item->next)
-        if (item->code == TVG_POINT) {
-            point = item;
-            break;
-        }
-    double p[3] = {0, 0, 0};
-    if (point != nullptr)
-        std::memcpy(p, point->value.point, sizeof p);
-    entityPointToWorld(entity, p, out);
-}
-
 // The camera insert's data: position, then the attributes in their order.
 CameraRecord readCamera(const tvdsName* insert)
 {
@@ -129,18 +71,18 @@ CameraRecord readCamera(const tvdsName* insert)
     for (int n = 1; n <= 5 && isAttribute(&at); ++n) {
         const char* text = attribTextNext(&at);
         if (n == 1)
-            nameCopy(c.name, text);
+            olderNameCopy(c.name, text);
         else if (n >= 3)
-            readReal(text, targets[n - 3]);
+            readFiniteReal(text, targets[n - 3]);
     }
     // Further attributes: 6 the lens, 9 the twist; 7, 8, 10 and 11 are
     // read by the older product only.
     for (int n = 6; n <= 11 && isAttribute(&at); ++n) {
         const char* text = attribTextNext(&at);
         if (n == 6)
-            readReal(text, &c.lens);
+            readFiniteReal(text, &c.lens);
         else if (n == 9)
-            readReal(text, &c.twist);
+            readFiniteReal(text, &c.twist);
     }
     return c;
 }
@@ -344,6 +286,53 @@ int umbrixTextStyleEnsure()
     return 1;
 }
 
+// The light inserts: converted where they are the older product's, then
+// listed.
+void lightsConvertAndList(bool newDrawing)
+{
+    tvdsName lights{};
+    if (ssgetBlocks(lightBlockNames, &lights) == 0)
+        return;
+    ScopeGuard release([&lights] { tvedSSFree(&lights); });
+    if (newDrawing)
+        msgPrint(89, 3);
+    umbrixLightsConvert(&lights);
+    listAddRecords(&lights, &drawingData.lightList);
+    release.run();
+    if (newDrawing)
+        msgPrint(89, 8);
+}
+
+void shotsConvert()
+{
+    tvdsName shots{};
+    if (ssgetBlocks("SHOT", &shots) == 0)
+        return;
+    ScopeGuard release([&shots] { tvedSSFree(&shots); });
+    msgPrint(89, 7);
+    umbrixShotsConvert(&shots);
+    release.run();
+    msgPrint(89, 8);
+}
+
+// A drawing new to the module takes the icon scale of its first light.
+void iconScaleFromFirstLight()
+{
+    if (drawingData.lightList == nullptr)
+        return;
+    tvdsName entity{};
+    if (tvdbHandEnt(nameListValue(drawingData.lightList), &entity) != TV_NORMAL)
+        return;
+    tvResbuf* list = tvdbEntGet(&entity);
+    const tvResbuf* scale = list;
+    while (scale != nullptr && scale->code != TVG_XSCALE)
+        scale = scale->next;
+    // An insert without a scale of its own has scale 1.
+    double value = scale != nullptr ? scale->value.real : 1.0;
+    tvutRelRb(list);
+    prefSetIconScale(value, 1);
+}
+
 // The scene list: its head, then every scene record of the drawing; the
 // scene the preferences name becomes current.
 void scenesListBuild()
@@ -391,7 +380,8 @@ int renderInitDrawing()
         abortToRecoveryPoint(0);
     ensureBlockDef(renderApp);
     drawingListsReset();
-    settingsRecordsLoad();
+    const bool newDrawing = settingsRecordsLoad() == 0;
+    lightsConvertAndList(newDrawing);
 
     tvdsName cameras{};
     if (ssgetBlocks("CAMERA", &cameras) != 0) {
@@ -408,7 +398,10 @@ int renderInitDrawing()
         msgPrint(89, 8);
     }
     clappersErase();
+    shotsConvert();
     scenesListBuild();
+    if (newDrawing)
+        iconScaleFromFirstLight();
     rememberDrawingName();
     return TV_NONE;
 }

@@ -154,6 +154,5 @@ void mapLayerRelease(void*) {}
 
 void freeDrawingRecord() { drawingData.drawingName[0] = '\0'; }
 
-int cmdLights(tvResbuf*) { return functionNotAvailable(121); }
 int cmdFinish(tvResbuf*) { return functionNotAvailable(127); }
 int cmdRendscr() { return functionNotAvailable(131); }

@@ -72,6 +72,10 @@ int sceneSelectDefault();
 // default scene's data when null; it becomes current with its data and its
 // pair joins the list. 1; a refused make ends the call (82/2).
 int sceneRecordInsert(const tvResbuf* xdata);
+// Makes a scene record with the extended data (from the -3 item) at the
+// world origin given in the current UCS: the host's status. The list and
+// the current scene are not touched.
+int sceneRecordMake(const tvResbuf* xdata);
 // Removes the named scene's pair (one after the head) and erases its
 // record: 5100; -5001 after 82/3 when there is no such scene. A host
 // refusal ends the call ("1016").

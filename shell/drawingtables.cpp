@@ -60,7 +60,9 @@ tvResbuf* findModelView(const char* name)
     return view;
 }
 
-int entityPointToWorld(const tvdsName* entity, const double point[3], double result[3])
+namespace {
+
+int entityToWorld(const tvdsName* entity, const double point[3], int displacement, double result[3])
 {
     tvResbuf from{};
     from.code = TVT_ENAME;
@@ -68,12 +70,24 @@ int entityPointToWorld(const tvdsName* entity, const double point[3], double res
     tvResbuf to{};
     to.code = TVT_SHORT;
     to.value.i16 = coordWorld;
-    int status = tvedTrans(point, &from, &to, 0, result);
+    int status = tvedTrans(point, &from, &to, displacement, result);
     if (status != TV_NORMAL) {
         rcCheck(status);
         reportInternalError("1002");
     }
     return TV_NORMAL;
+}
+
+}  // namespace
+
+int entityPointToWorld(const tvdsName* entity, const double point[3], double result[3])
+{
+    return entityToWorld(entity, point, 0, result);
+}
+
+int entityDirectionToWorld(const tvdsName* entity, const double direction[3], double result[3])
+{
+    return entityToWorld(entity, direction, 1, result);
 }
 
 int transPointChecked(const double point[3], int from, int to, int displacement, double result[3])

@@ -35,3 +35,5 @@ int transPointChecked(const double point[3], int from, int to, int displacement,
 // The point of an entity's own system (its group 10, for an insert the
 // insertion point) in the world; the same failure rule.
 int entityPointToWorld(const tvdsName* entity, const double point[3], double result[3]);
+// A direction of an entity's own system in the world.
+int entityDirectionToWorld(const tvdsName* entity, const double direction[3], double result[3]);
