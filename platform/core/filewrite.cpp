@@ -82,66 +82,103 @@ bool writeAll(int fd, std::string_view bytes)
 
 }  // namespace
 
-bool writeFileWhole(const std::string& path, std::string_view bytes, std::string* error)
+WholeFileWriter::~WholeFileWriter()
 {
-    auto fail = [&](int code) {
-        *error = "can't write " + path + ": " + std::strerror(code);
-        return false;
-    };
+    if (fd_ >= 0)
+        ::close(fd_);
+    if (!temporary_.empty())
+        ::unlink(temporary_.c_str());
+}
+
+bool WholeFileWriter::fail(int code, std::string* error)
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+    fd_ = -1;
+    if (!temporary_.empty())
+        ::unlink(temporary_.c_str());
+    temporary_.clear();
+    *error = "can't write " + path_ + ": " + std::strerror(code);
+    return false;
+}
+
+bool WholeFileWriter::open(const std::string& path, std::string* error, bool durable)
+{
+    path_ = path;
+    durable_ = durable;
     if (path.empty()) {
         *error = "can't write a file without a name";
         return false;
     }
-    std::string target;
     int code = 0;
-    if (!followLinks(path, &target, &code))
-        return fail(code);
+    if (!followLinks(path, &target_, &code))
+        return fail(code, error);
     struct stat st;
-    bool exists = ::stat(target.c_str(), &st) == 0;
+    bool exists = ::stat(target_.c_str(), &st) == 0;
     if (exists && !S_ISREG(st.st_mode)) {
         *error = "can't write " + path + ": it is not a regular file";
         return false;
     }
-    std::string name = target + ".XXXXXX";
+    std::string name = target_ + ".XXXXXX";
     std::vector<char> temporary(name.begin(), name.end());
     temporary.push_back('\0');
-    int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0)
-        return fail(errno);
-    auto abandon = [&](int code) {
-        if (fd >= 0)
-            ::close(fd);
-        ::unlink(temporary.data());
-        return fail(code);
-    };
+    fd_ = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd_ < 0)
+        return fail(errno, error);
+    temporary_ = temporary.data();
     // The file keeps its permissions; a new one takes those of any new file.
     mode_t mask = ::umask(0);
     ::umask(mask);
-    if (::fchmod(fd, exists ? st.st_mode & 07777 : 0666 & ~mask) != 0)
-        return abandon(errno);
-    if (!writeAll(fd, bytes))
-        return abandon(errno);
-    if (seamFails(tvhost::WriteStep::Sync) || ::fsync(fd) != 0)
-        return abandon(errno);
+    if (::fchmod(fd_, exists ? st.st_mode & 07777 : 0666 & ~mask) != 0)
+        return fail(errno, error);
+    return true;
+}
+
+bool WholeFileWriter::write(std::string_view bytes, std::string* error)
+{
+    if (fd_ < 0) {
+        *error = "can't write " + path_ + ": it is not open";
+        return false;
+    }
+    return writeAll(fd_, bytes) || fail(errno, error);
+}
+
+bool WholeFileWriter::commit(std::string* error)
+{
+    if (fd_ < 0) {
+        *error = "can't write " + path_ + ": it is not open";
+        return false;
+    }
+    if (durable_ && (seamFails(tvhost::WriteStep::Sync) || ::fsync(fd_) != 0))
+        return fail(errno, error);
     bool refused = seamFails(tvhost::WriteStep::Close);
-    code = errno;
-    if (::close(fd) != 0 && !refused) {
+    int code = errno;
+    if (::close(fd_) != 0 && !refused) {
         refused = true;
         code = errno;
     }
-    fd = -1;
+    fd_ = -1;
     if (refused)
-        return abandon(code);
-    if (::rename(temporary.data(), target.c_str()) != 0)
-        return abandon(errno);
-    // The rename itself reaches the disk with its folder.
-    std::string folder = folderOf(target);
-    int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
+        return fail(code, error);
+    if (::rename(temporary_.c_str(), target_.c_str()) != 0)
+        return fail(errno, error);
+    temporary_.clear();
+    if (durable_) {
+        // The rename itself reaches the disk with its folder.
+        std::string folder = folderOf(target_);
+        int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dir >= 0) {
+            ::fsync(dir);
+            ::close(dir);
+        }
     }
     return true;
+}
+
+bool writeFileWhole(const std::string& path, std::string_view bytes, std::string* error)
+{
+    WholeFileWriter file;
+    return file.open(path, error) && file.write(bytes, error) && file.commit(error);
 }
 
 }  // namespace tvplat

@@ -17,4 +17,26 @@ namespace tvplat {
 // refused. An existing file keeps its permissions.
 bool writeFileWhole(const std::string& path, std::string_view bytes, std::string* error);
 
+// The same in pieces, for files too large to hold at once: open, write
+// as often as needed, commit. A writer dropped before its commit, or a
+// step that fails, leaves the earlier file as it was. A file that is
+// only scratch (durable false) is not synced to the disk before the
+// rename.
+class WholeFileWriter {
+public:
+    WholeFileWriter() = default;
+    WholeFileWriter(const WholeFileWriter&) = delete;
+    WholeFileWriter& operator=(const WholeFileWriter&) = delete;
+    ~WholeFileWriter();
+    bool open(const std::string& path, std::string* error, bool durable = true);
+    bool write(std::string_view bytes, std::string* error);
+    bool commit(std::string* error);
+
+private:
+    bool fail(int code, std::string* error);
+    std::string path_, target_, temporary_;
+    int fd_ = -1;
+    bool durable_ = true;
+};
+
 }  // namespace tvplat
