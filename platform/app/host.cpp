@@ -10,6 +10,7 @@
 
 #include "app/hostapp.h"
 #include "core/hostcore.h"
+#include "facet/facet.h"
 #include "tv/tved.h"
 #include "tv/tvhost.h"
 #include "tv/tvrx.h"
@@ -107,6 +108,7 @@ bool tvhost::start(const Options& options, std::string* error)
     inputReset();
     dialogRuntimeReset();
     dialogsReset();
+    calloutReset();
     alertList.clear();
     registryLoad(c.profileFolder + "registry.txt");
     // The temporary folder lives in the profile unless a setting says

@@ -237,6 +237,9 @@ int forceVar(const char* name, const tvResbuf* value);
 // tvedGetCurrentColors answers, packed red in the low byte, then green,
 // then blue. Each start of the host sets black and white.
 void setBackgroundColors(uint32_t model, uint32_t paper);
+// The next tvreRegisterCallout of a callout answers 0, as a host that
+// refuses it would.
+void refuseNextCallout();
 // Makes the host allocator fail after n more successful allocations
 // (-1: never).
 void failAllocationsAfter(long n);
