@@ -11,7 +11,8 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 PACKAGES=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-          libpng-dev libjpeg62-turbo-dev libgif-dev libtiff-dev clang libclang-rt-14-dev)
+          libpng-dev libjpeg62-turbo-dev libgif-dev libtiff-dev clang libclang-rt-14-dev
+          python3-pil imagemagick)
 JOBS=${JOBS:-$(nproc)}
 
 ensure_packages() {
