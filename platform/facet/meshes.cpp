@@ -1,8 +1,9 @@
 // The meshes of single entities in their block's coordinates: faces,
 // solids and traces, polyface and polygon meshes, and the curves that have
 // a surface (a line, an arc or a 2D polyline with thickness, a circle as a
-// disc or a cylinder). Curves are cut into straight pieces by FACETRES
-// and SPLINESEGS. Extruded outlines are wound so that their faces look
+// disc or a cylinder), and landscape plants as the quads of the basic
+// renderer. Curves are cut into straight pieces by FACETRES and
+// SPLINESEGS. Extruded outlines are wound so that their faces look
 // outwards.
 #include <algorithm>
 #include <cmath>
@@ -463,6 +464,67 @@ bool meshPolygonMesh(const Database& db, uint32_t id, int flags, Mesh* mesh)
     return true;
 }
 
+double length(const double* v) { return std::sqrt(dot(v, v)); }
+
+// A landscape plant for the basic renderer: a quad standing on its
+// position, its height tall and height x aspect wide, along the plant's X
+// axis (alignments 1 and 2) or across the view (0 and 3, turning to the
+// eye); alignments 2 and 3 add the quad at a right angle to the first.
+// Seen from the front its corners run counter-clockwise from the bottom
+// left.
+bool meshPlant(const Database& db, uint32_t id, Mesh* mesh)
+{
+    double at[3], x[3] = {1, 0, 0}, z[3] = {0, 0, 1};
+    double height = db.groupReal(id, 40, 0.0), aspect = db.groupReal(id, 41, 1.0);
+    int64_t alignment = db.groupInt(id, 70, 0);
+    if (!db.groupPoint(id, 10, at) || !(height > 0) || !(aspect > 0) || !std::isfinite(height * aspect))
+        return false;
+    db.groupPoint(id, 11, x);
+    db.groupPoint(id, 13, z);
+    if (!(length(z) > 0))
+        return false;
+    for (int i = 0; i < 3; ++i)
+        z[i] /= length(z);
+    double across[3];
+    bool turning = alignment == 0 || alignment == 3;
+    if (turning) {
+        // Across the view: the plant's up crossed with the direction to
+        // the eye.
+        double view[3] = {0, 0, 1}, world[3];
+        varPoint("VIEWDIR", view);
+        ucsDirectionToWorld(view, world);
+        double c[3] = {
+            z[1] * world[2] - z[2] * world[1], z[2] * world[0] - z[0] * world[2], z[0] * world[1] - z[1] * world[0]};
+        std::memcpy(across, c, sizeof c);
+    }
+    if (!turning || !(length(across) > 1e-12)) {
+        // The plant's X axis, made square to its up.
+        double d = dot(x, z);
+        for (int i = 0; i < 3; ++i)
+            across[i] = x[i] - d * z[i];
+    }
+    double n = length(across);
+    if (!(n > 1e-12))
+        return false;
+    double half = height * aspect / 2;
+    double second[3] = {
+        z[1] * across[2] - z[2] * across[1], z[2] * across[0] - z[0] * across[2], z[0] * across[1] - z[1] * across[0]};
+    int quads = alignment == 2 || alignment == 3 ? 2 : 1;
+    for (int q = 0; q < quads; ++q) {
+        const double* u = q == 0 ? across : second;
+        double un = length(u);
+        std::vector<double> pts;
+        for (int corner = 0; corner < 4; ++corner) {
+            double side = corner == 0 || corner == 3 ? -half : half;
+            double up = corner >= 2 ? height : 0.0;
+            for (int i = 0; i < 3; ++i)
+                pts.push_back(at[i] + side * u[i] / un + up * z[i]);
+        }
+        flatFace(pts, mesh);
+    }
+    return true;
+}
+
 }  // namespace
 
 int32_t Mesh::addVertex(const double* p)
@@ -500,6 +562,8 @@ bool meshEntity(const Database& db, uint32_t id, bool wantNormals, int segments,
         made = meshLine(db, id, mesh);
     } else if (type == "CIRCLE" || type == "ARC") {
         made = meshCircle(db, id, type == "ARC", wantNormals, segments, mesh);
+    } else if (type == "LSPLANT") {
+        made = meshPlant(db, id, mesh);
     } else if (type == "POLYLINE") {
         int flags = static_cast<int>(db.groupInt(id, 70, 0));
         if (flags & polylineFaces)

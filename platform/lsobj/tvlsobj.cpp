@@ -4,6 +4,14 @@
 // record as a list of texts; with the process setting TVLSOBJ_LOG each
 // line is also appended to that file as it happens, so that what the
 // module heard at its very end can be read after a run.
+//
+// Its plants stand in the drawing as LSPLANT entities: (10 position,
+// world) (11 12 13 the plant's X, Y and Z axes, world) (40 height) (41
+// aspect: width over height) (70 alignment 0 to 3) (2 name) (1 image
+// file) (3 opacity file), on the current layer. "lsobj-plant" makes one:
+//   (lsobj-plant position height name image opacity alignment aspect [axes])
+// axes a list of three points (the plant's X, Y, Z; the world's without
+// it); it answers the new entity, or nil for arguments it refuses.
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -31,6 +39,7 @@ public:
 namespace {
 
 constexpr short toldCode = 1;
+constexpr short plantCode = 2;
 
 std::vector<std::string> told;
 std::vector<std::unique_ptr<TvLsPlant>> plants;
@@ -68,6 +77,113 @@ int answerTold()
     return status;
 }
 
+// The arguments of "lsobj-plant" in order; false for any it refuses.
+bool plantArguments(const tvResbuf* rb, TvLsPlant* plant)
+{
+    auto number = [](const tvResbuf* item, double* v) {
+        if (!item)
+            return false;
+        if (item->code == TVT_REAL)
+            *v = item->value.real;
+        else if (item->code == TVT_SHORT)
+            *v = item->value.i16;
+        else if (item->code == TVT_LONG)
+            *v = static_cast<double>(item->value.i64);
+        else
+            return false;
+        return true;
+    };
+    auto text = [](const tvResbuf* item, std::string* t) {
+        if (!item || item->code != TVT_STR)
+            return false;
+        *t = item->value.text ? item->value.text : "";
+        return true;
+    };
+    double alignment = 0;
+    if (!rb || rb->code != TVT_POINT3D)
+        return false;
+    for (int i = 0; i < 3; ++i)
+        plant->position[i] = rb->value.point[i];
+    rb = rb->next;
+    if (!number(rb, &plant->height) || !text(rb->next, &plant->name) || !text(rb->next->next, &plant->imageFile))
+        return false;
+    rb = rb->next->next->next;
+    if (!text(rb, &plant->opacityFile) || !number(rb->next, &alignment) || !number(rb->next->next, &plant->aspect))
+        return false;
+    plant->alignment = static_cast<int>(alignment);
+    const double world[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    for (int i = 0; i < 9; ++i)
+        plant->axes[i] = world[i];
+    rb = rb->next->next->next;
+    if (rb && rb->code == TVT_LB) {
+        int k = 0;
+        for (rb = rb->next; rb && rb->code == TVT_POINT3D && k < 3; rb = rb->next, ++k)
+            for (int i = 0; i < 3; ++i)
+                plant->axes[3 * k + i] = rb->value.point[i];
+        if (k != 3)
+            return false;
+    }
+    return alignment == plant->alignment && plant->alignment >= 0 && plant->alignment <= 3 && plant->height > 0.0 &&
+           plant->aspect > 0.0;
+}
+
+// "lsobj-plant": an LSPLANT entity in model space.
+int makePlant()
+{
+    TvLsPlant plant;
+    if (!plantArguments(tvedGetArgs(), &plant)) {
+        remember("lsplant refused");
+        return tvedRetNil();
+    }
+    tvResbuf* list = tvutBuildList(TVT_DXF0,
+                                   "LSPLANT",
+                                   1,
+                                   plant.imageFile.c_str(),
+                                   2,
+                                   plant.name.c_str(),
+                                   3,
+                                   plant.opacityFile.c_str(),
+                                   10,
+                                   plant.position,
+                                   11,
+                                   plant.axes,
+                                   12,
+                                   plant.axes + 3,
+                                   13,
+                                   plant.axes + 6,
+                                   40,
+                                   plant.height,
+                                   41,
+                                   plant.aspect,
+                                   70,
+                                   plant.alignment,
+                                   0);
+    int status = list ? tvdbEntMake(list) : TV_ERROR;
+    tvutRelRb(list);
+    tvdsName made{};
+    if (status != TV_NORMAL || tvdbEntLast(&made) != TV_NORMAL) {
+        remember("lsplant refused by the host");
+        return tvedRetNil();
+    }
+    remember("lsplant " + plant.name);
+    return tvedRetName(&made, TVT_ENAME);
+}
+
+// An open object that is an LSPLANT entity.
+bool isPlantEntity(const TvDbObject* object)
+{
+    tvdsName name{};
+    if (!object || tvdbGetAdsName(&name, object->objectId()) != tvdbOk)
+        return false;
+    tvResbuf* list = tvdbEntGet(&name);
+    bool plant = false;
+    for (const tvResbuf* rb = list; rb; rb = rb->next)
+        if (rb->code == TVT_DXF0 || rb->code == 0)
+            plant = rb->value.text && std::string(rb->value.text) == "LSPLANT";
+    tvutRelRb(list);
+    return plant;
+}
+
 }  // namespace
 
 extern "C" {
@@ -101,7 +217,7 @@ __attribute__((visibility("default"))) int objectIsAPlant(const TvDbObject* obje
     for (const auto& plant : plants)
         if (static_cast<const void*>(plant.get()) == static_cast<const void*>(object))
             return 1;
-    return 0;
+    return isPlantEntity(object) ? 1 : 0;
 }
 
 __attribute__((visibility("default"))) void renderIsHere(const char* appName)
@@ -122,10 +238,15 @@ __attribute__((visibility("default"))) int tvrxEntryPoint(int message, void* pac
         tvrxUnlockApplication(packet);
         remember("start");
         return TVRX_RET_OK;
-    case TVRX_DRAWING_LOADED: tvedDefun("lsobj-told", toldCode); return TVRX_RET_OK;
+    case TVRX_DRAWING_LOADED:
+        tvedDefun("lsobj-told", toldCode);
+        tvedDefun("lsobj-plant", plantCode);
+        return TVRX_RET_OK;
     case TVRX_INVOKE:
         if (tvedGetFunCode() == toldCode)
             answerTold();
+        else if (tvedGetFunCode() == plantCode)
+            makePlant();
         return TVRX_RET_OK;
     case TVRX_UNLOAD:
         remember("unload");
