@@ -1,12 +1,18 @@
 // "bumpmap": tilts the normals by the gradients of a bump table at the
 // texture coordinates; linked to a surface shader as its "before"
-// procedure. Its table look-up and bump (prepare and execute) are pending.
+// procedure. Prepare gets the bump table (made from an image when the file
+// holds one) through the shader tables.
 #include <cstddef>
 #include <iterator>
 
+#include "kit/core/render/renderer.h"
 #include "kit/procs/proc_tables.h"
 #include "kit/procs/proc_template.h"
-#include "kit/procs/shading_pending.h"
+#include "kit/procs/shade_helpers.h"
+#include "kit/procs/shader_table.h"
+#include "kit/procs/shading_context.h"
+#include "kit/tables/sampler.h"
+#include "kit/tables/table.h"
 
 namespace {
 
@@ -24,6 +30,11 @@ struct BumpmapData {
     char secondName[kPtStringBytes];
     bool image;      // the file holds an image, not a bump table
     bool footprint;  // mip-mapped sampling
+    // From prepare.
+    Table* table;
+    char* cacheName;
+    float invScale[2];
+    float offsetScaled[2];
 };
 
 constexpr ParamSpec kParams[] = {
@@ -77,12 +88,106 @@ int32_t postParse(ProcInstance* p, uint32_t* mask, uint16_t* outputType)
     return 0;
 }
 
+constexpr uint8_t kNotGiven = 255;
+
+int32_t prepare(ProcInstance* p, uint32_t)
+{
+    BumpmapData* d = data(p);
+    if (d->mappingMode == kNotGiven)
+        d->mappingMode = d->repeat != kNotGiven && d->repeat ? 1 : 0;
+    if (d->name && !d->table) {
+        RenderContext* rc = p->renderContext;
+        const int32_t build = (d->image ? kShaderTableBumpFromImage : 0) | (d->autocache ? kShaderTableAutocache : 0);
+        int32_t status = shaderTable(&d->table,
+                                     &d->cacheName,
+                                     d->name,
+                                     d->secondName[0] ? d->secondName : nullptr,
+                                     rc ? rc->tableCache : nullptr,
+                                     rc ? rc->kit : nullptr,
+                                     kTblTypeBump,
+                                     0,
+                                     d->sampletype,
+                                     build,
+                                     d->properties);
+        if (status)
+            return status;
+    }
+    uvScaleFactors(d->scale, d->offset, d->invScale, d->offsetScaled);
+    return 0;
+}
+
+// The table flags of a mapping mode: repeat, clamp, mirror in u, in v.
+uint32_t mappingFlags(uint8_t mode)
+{
+    switch (mode) {
+    case 1: return kTblRepeat;
+    case 2: return kTblClamp;
+    case 3: return kTblMirrorU;
+    case 4: return kTblMirrorV;
+    case 5: return kTblMirrorU | kTblMirrorV;
+    default: return 0;
+    }
+}
+
+int32_t execute(ProcInstance* p, VlShdrContext* sc, void*, int32_t count)
+{
+    const BumpmapData* d = data(p);
+    Table* t = d->table;
+    if (!t || !sc->uv)
+        return 0;
+    const int32_t n = count > kBlockSamples ? kBlockSamples : count;
+    const uint32_t savedFlags = t->flags;
+    const int32_t savedMode = t->sampleMode;
+    t->flags =
+        (t->flags & ~uint32_t(kTblRepeat | kTblClamp | kTblMirrorU | kTblMirrorV)) | mappingFlags(d->mappingMode);
+
+    const bool scaled = d->scale[0] != 1.0f || d->scale[1] != 1.0f;
+    const bool moved = !isZeroBits(d->offset[0]) || !isZeroBits(d->offset[1]);
+    float uv[2 * kBlockSamples], footprint[kBlockSamples], gradients[2 * kBlockSamples];
+    for (int32_t i = 0; i < n; ++i) {
+        const float u = sc->uv[2 * i], v = sc->uv[2 * i + 1];
+        if (scaled || moved) {
+            uv[2 * i] = u * d->invScale[0] - d->offsetScaled[0];
+            uv[2 * i + 1] = v * d->invScale[1] - d->offsetScaled[1];
+        } else {
+            uv[2 * i] = u, uv[2 * i + 1] = v;
+        }
+    }
+    const float* fp = nullptr;
+    if (d->footprint && sc->footprint) {
+        for (int32_t i = 0; i < n; ++i) {
+            float du = sc->footprint[2 * i], dv = sc->footprint[2 * i + 1];
+            if (scaled)
+                du *= d->invScale[0], dv *= d->invScale[1];
+            footprint[i] = du > dv ? du : dv;
+        }
+        fp = footprint;
+    }
+    int32_t status = 0;
+    if (d->sampletype != t->sampleMode)
+        status = setSample(t, d->sampletype, 0, nullptr);
+    if (!status) {
+        if ((t->flags & kTblRepeat) && (t->flags & kTblHasVectorSampler) && t->vectorSampler) {
+            status = t->vectorSampler(t, uv, fp, gradients, n);
+        } else {
+            for (int32_t i = 0; i < n && !status; ++i)
+                status = t->sampler(t, uv + 2 * i, fp ? fp + i : nullptr, gradients + 2 * i);
+        }
+    }
+    int32_t restored = t->sampleMode != savedMode ? setSample(t, savedMode, 0, nullptr) : 0;
+    t->flags = savedFlags;
+    if (status || restored)
+        return status ? status : restored;
+    bumpNormals(sc, gradients, d->amp, n);
+    return 0;
+}
+
 }  // namespace
 
 extern const ProcSlots kBumpmapSlots = {
     .create = templateCreateSlot<kTemplate>,
     .postParse = postParse,
-    .prepare = pendingPrepare,
-    .destroy = templateDestroySlot<kTemplate>,
-    .execute = pendingExecute,
+    .prepare = prepare,
+    .destroy = tableProcDestroySlot<BumpmapData, kTemplate>,
+    .execute = execute,
 };

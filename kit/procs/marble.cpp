@@ -1,9 +1,10 @@
-// "marble": veins from a sine of one coordinate disturbed by turbulence.
-// Its noise and colouring (prepare and execute) are pending.
+// "marble": veins from the sine of one coordinate disturbed by turbulence,
+// between the vein and the stone colour.
+#include <cmath>
 #include <cstddef>
 #include <iterator>
 
-#include "kit/procs/shading_pending.h"
+#include "kit/procs/shading_context.h"
 #include "kit/procs/solid_texture.h"
 
 namespace {
@@ -21,6 +22,10 @@ struct MarbleData {
     int16_t flag;  // stored, no effect
     float shadowColor[8];
     float lineColor[8];
+    // From prepare.
+    float* noise;
+    int32_t grainAxis;  // the coordinate of the point that carries the veins
+    float veinExponent;
 };
 
 constexpr ParamSpec kParams[] = {
@@ -65,13 +70,54 @@ int32_t postParse(ProcInstance* p, uint32_t* mask, uint16_t* outputType)
     return solidPostParse(d->useXYZ, colors, 2, mask, outputType);
 }
 
+constexpr int16_t kMaxTurbulence = 10;
+
+int32_t prepare(ProcInstance* p, uint32_t)
+{
+    MarbleData* d = data(p);
+    int32_t status = solidNoiseTable(p, d->seed, &d->noise);
+    if (status)
+        return status;
+    d->grainAxis = d->grain == 0 ? 1 : (d->grain == 2 ? 2 : 0);
+    float s = d->sharpness;
+    s = s < 0.0f ? 0.0f : (s > 1.0f ? 1.0f : s);
+    d->veinExponent = s * -3.0f + 3.1f;
+    if (d->turbulence > kMaxTurbulence)
+        d->turbulence = kMaxTurbulence;
+    return 0;
+}
+
+int32_t execute(ProcInstance* p, VlShdrContext* sc, void* outVoid, int32_t count)
+{
+    const MarbleData* d = data(p);
+    auto* out = static_cast<float*>(outVoid);
+    for (int32_t i = 0; i < count; ++i) {
+        float P[3];
+        solidPoint(p, sc, i, d->useXYZ, d->offset, d->scale, P);
+        float t = 0.0f, g = 1.0f;
+        for (int16_t k = 0; k < d->turbulence; ++k) {
+            t += std::fabs(solidNoise(d->noise, P[0] / g, P[1] / g, P[2] / g) * g);
+            g *= 0.5f;
+        }
+        float v = std::fabs(std::sin(P[d->grainAxis] + t));
+        if (d->veinExponent != 1.0f)
+            v = std::pow(v, d->veinExponent);
+        const float* vein = d->veinColor + 8 * i;
+        const float* stone = d->stoneColor + 8 * i;
+        float* o = out + 8 * i;
+        for (int c = 0; c < 4; ++c)
+            o[c] = o[c + 4] = vein[c] + (stone[c] - vein[c]) * v;
+    }
+    return 0;
+}
+
 }  // namespace
 
 extern const ProcSlots kMarbleSlots = {
     .create = templateCreateSlot<kTemplate>,
     .postParse = postParse,
-    .prepare = pendingPrepare,
-    .destroy = templateDestroySlot<kTemplate>,
-    .execute = pendingExecute,
+    .prepare = prepare,
+    .destroy = solidDestroySlot<MarbleData, kTemplate>,
+    .execute = execute,
     .colorQuery = shadowLineQuery<MarbleData>,
 };

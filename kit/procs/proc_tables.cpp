@@ -2,6 +2,7 @@
 
 #include "kit/core/render/renderer.h"
 #include "kit/procs/proc.h"
+#include "kit/procs/shader_table.h"
 #include "kit/tables/context.h"
 #include "kit/tables/registry.h"
 #include "kit/tables/table.h"
@@ -27,4 +28,20 @@ int32_t procTableFacts(const ProcInstance* p, const char* name, const char* seco
     facts->flags = stats.flags;
     facts->bump = stats.kind == kFmtKitMipBump;
     return 0;
+}
+
+int32_t releaseProcTable(ProcInstance* p, Table** table, char** cacheName, const char* name, const char* secondName)
+{
+    RenderContext* rc = p->renderContext;
+    return releaseShaderTable(
+        table, cacheName, name, secondName && secondName[0] ? secondName : nullptr, rc ? rc->tableCache : nullptr);
+}
+
+void uvScaleFactors(const float scale[2], const float offset[2], float invScale[2], float offsetScaled[2])
+{
+    for (int k = 0; k < 2; ++k) {
+        const float s = scale[k] == 0.0f ? 1.0f : scale[k];
+        invScale[k] = 1.0f / s;
+        offsetScaled[k] = offset[k] / s;
+    }
 }

@@ -1,10 +1,13 @@
 // "select": chooses per sample between two linked shaders by the alpha of a
-// third input, mixing them between 0 and 1. Its execute is pending.
+// third input, mixing them between 0 and 1. A shader that no sample needs is
+// not run.
 #include <cstddef>
+#include <cstring>
 #include <iterator>
 
+#include "kit/procs/branch_arrays.h"
+#include "kit/procs/proc_list.h"
 #include "kit/procs/proc_template.h"
-#include "kit/procs/shading_pending.h"
 
 namespace {
 
@@ -49,6 +52,35 @@ int32_t postParse(ProcInstance*, uint32_t*, uint16_t* outputType)
 
 int32_t prepare(ProcInstance*, uint32_t) { return 0; }
 
+// The parameter indices of the two shaders.
+constexpr int32_t kShader0 = 1, kShader1 = 2;
+
+int32_t execute(ProcInstance* p, VlShdrContext* sc, void* outVoid, int32_t count)
+{
+    const auto* d = static_cast<const SelectData*>(p->priv);
+    auto* out = static_cast<float*>(outVoid);
+    bool allOne = true, allZero = true;
+    for (int32_t i = 0; i < count; ++i) {
+        const float s = d->select[8 * i + 3];
+        allOne = allOne && s >= 1.0f;
+        allZero = allZero && s <= 0.0f;
+    }
+    int32_t status = 0;
+    if (allOne || !allZero)
+        status = execLink(p, sc, kShader1, count);
+    if (status == 0 && !allOne)
+        status = execLink(p, sc, kShader0, count);
+    if (status)
+        return status;
+    if (allOne)
+        std::memcpy(out, d->shader1, 8 * sizeof(float) * static_cast<size_t>(count));
+    else if (allZero)
+        std::memcpy(out, d->shader0, 8 * sizeof(float) * static_cast<size_t>(count));
+    else
+        mixSamples(d->shader0, d->shader1, d->select + 3, 8, out, count);
+    return 0;
+}
+
 }  // namespace
 
 extern const ProcSlots kSelectSlots = {
@@ -56,6 +88,6 @@ extern const ProcSlots kSelectSlots = {
     .postParse = postParse,
     .prepare = prepare,
     .destroy = templateDestroySlot<kTemplate>,
-    .execute = pendingExecute,
+    .execute = execute,
     .colorQuery = shadowLineQuery<SelectData>,
 };

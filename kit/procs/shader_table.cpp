@@ -178,3 +178,16 @@ int32_t shaderTableName(const char* fileName, const char* properties, TableCache
     }
     return 1;
 }
+
+int32_t releaseShaderTable(Table** table, char** cacheName, const char* fileName, const char* properties,
+                           TableCache* cache)
+{
+    if (*table == nullptr)
+        return 0;
+    int32_t status = shaderTableName(*cacheName, properties, cache);
+    if (*cacheName != fileName)
+        freeBytes(*cacheName);
+    *table = nullptr;
+    *cacheName = nullptr;
+    return status == 1 ? 0 : status;
+}

@@ -25,3 +25,7 @@ int32_t shaderTable(Table** table, char** cacheName, const char* fileName, const
 // Gives a procedure's reference back: under the file name, else the bump or
 // the texture name derived from it; 1 when none is cached.
 int32_t shaderTableName(const char* fileName, const char* properties, TableCache* cache);
+// A procedure's table given back at its destruction: the reference under the
+// name it was cached as (a derived name is freed); the fields are cleared.
+int32_t releaseShaderTable(Table** table, char** cacheName, const char* fileName, const char* properties,
+                           TableCache* cache);

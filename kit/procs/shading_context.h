@@ -73,6 +73,13 @@ struct VlShdrContext {
     float* footprint;  // 2
 };
 
+// Extra value k of sample i: the values are stored component-major, one
+// block of capacity samples per component.
+inline float extraAt(const VlShdrContext* sc, int32_t k, int32_t i)
+{
+    return sc->extra[static_cast<size_t>(k) * static_cast<size_t>(sc->capacity) + static_cast<size_t>(i)];
+}
+
 // Extra values a vertex of that many floats carries beyond the mask's own.
 int32_t shdrContextExtra(uint32_t mask, int32_t floatsPerVertex);
 

@@ -86,24 +86,7 @@ TextureData* data(ProcInstance* p) { return static_cast<TextureData*>(p->priv); 
 
 int32_t textureCreate(ProcInstance* p) { return templateCreate(p, kTemplate); }
 
-int32_t textureDestroy(ProcInstance* p)
-{
-    TextureData* d = data(p);
-    int32_t status = 0;
-    if (d && d->table) {
-        RenderContext* rc = p->renderContext;
-        status =
-            shaderTableName(d->cacheName, d->secondName[0] ? d->secondName : nullptr, rc ? rc->tableCache : nullptr);
-        if (status == 1)
-            status = 0;
-        if (d->cacheName != d->name)
-            freeBytes(d->cacheName);
-        d->table = nullptr;
-        d->cacheName = nullptr;
-    }
-    int32_t destroyed = templateDestroy(p, kTemplate);
-    return status ? status : destroyed;
-}
+int32_t textureDestroy(ProcInstance* p) { return tableProcDestroySlot<TextureData, kTemplate>(p); }
 void textureSetBlend(ProcInstance* p, uint8_t blend) { data(p)->blend = blend; }
 
 int32_t texturePostParse(ProcInstance* p, uint32_t* mask, uint16_t* outputType)
@@ -154,12 +137,7 @@ int32_t texturePrepare(ProcInstance* p, uint32_t)
         if (status)
             return status;
     }
-    // A scale of 0 would give infinite coordinates: it counts as 1.
-    for (int k = 0; k < 2; ++k) {
-        const float scale = d->scale[k] == 0.0f ? 1.0f : d->scale[k];
-        d->invScale[k] = 1.0f / scale;
-        d->offsetScaled[k] = d->offset[k] / scale;
-    }
+    uvScaleFactors(d->scale, d->offset, d->invScale, d->offsetScaled);
     d->scaleSet = d->scale[0] != 1.0f || d->scale[1] != 1.0f;
     d->offsetSet = !isZeroBits(d->offset[0]) || !isZeroBits(d->offset[1]);
     static const float kIdentity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};

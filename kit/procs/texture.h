@@ -6,6 +6,8 @@
 
 int32_t textureCreate(ProcInstance* p);
 int32_t texturePostParse(ProcInstance* p, uint32_t* mask, uint16_t* outputType);
+int32_t texturePrepare(ProcInstance* p, uint32_t renderFlags);
+int32_t textureExecute(ProcInstance* p, VlShdrContext* sc, void* out, int32_t count);
 int32_t textureDestroy(ProcInstance* p);
 // Sets the output variant ("blend"), which opacity defaults to 0.
 void textureSetBlend(ProcInstance* p, uint8_t blend);

@@ -23,13 +23,6 @@ int32_t postParse(ProcInstance*, uint32_t* mask, uint16_t* outputType)
 
 int32_t prepare(ProcInstance*, uint32_t) { return 0; }
 
-// Extra value k of sample i: the values are stored component-major, one
-// block of capacity samples per component.
-inline float extraAt(const VlShdrContext* sc, int32_t k, int32_t i)
-{
-    return sc->extra[static_cast<size_t>(k) * static_cast<size_t>(sc->capacity) + static_cast<size_t>(i)];
-}
-
 int32_t gouraudR(ProcInstance*, VlShdrContext* sc, void* out, int32_t count)
 {
     if (sc->extraCount < 3)

@@ -1,9 +1,10 @@
-// "wood": concentric rings about a grain axis, disturbed by noise. Its noise
-// and colouring (prepare and execute) are pending.
+// "wood": concentric rings about a grain axis, disturbed by noise: light
+// wood between the rings, dark wood in them.
+#include <cmath>
 #include <cstddef>
 #include <iterator>
 
-#include "kit/procs/shading_pending.h"
+#include "kit/procs/shading_context.h"
 #include "kit/procs/solid_texture.h"
 
 namespace {
@@ -24,6 +25,11 @@ struct WoodData {
     int16_t flag;  // stored, no effect
     float shadowColor[8];
     float lineColor[8];
+    // From prepare.
+    float* noise;
+    float ringCenter[3];  // the centre, scaled
+    float ringExponent;
+    float ringThreshold;
 };
 
 constexpr ParamSpec kParams[] = {
@@ -73,13 +79,83 @@ int32_t postParse(ProcInstance* p, uint32_t* mask, uint16_t* outputType)
     return solidPostParse(d->useXYZ, colors, 2, mask, outputType);
 }
 
+int32_t prepare(ProcInstance* p, uint32_t)
+{
+    WoodData* d = data(p);
+    int32_t status = solidNoiseTable(p, d->seed, &d->noise);
+    if (status)
+        return status;
+    for (int c = 0; c < 3; ++c)
+        d->ringCenter[c] = d->scale[c] * d->center[c];
+    float r = d->lightDarkRatio;
+    r = r < 0.0f ? 0.0f : (r > 1.0f ? 1.0f : r);
+    d->ringExponent = (1.0f - r) * -3.0f + 3.1f;
+    d->ringThreshold = 0.55f * r * r;
+    return 0;
+}
+
+// The smooth step of the light wood, from the threshold up to 0.75 of a
+// ring, and the rise of the dark ring from 0.85 to 0.95.
+float lightStep(float f, float t)
+{
+    if (f < t)
+        return 0.0f;
+    if (f > 0.75f)
+        return 1.0f;
+    const float a = (f - t) / (0.75f - t);
+    return a * a * (3.0f - 2.0f * a);
+}
+float darkStep(double f)
+{
+    if (f < 0.85)
+        return 0.0f;
+    if (f > 0.95)
+        return 1.0f;
+    const double b = f - 0.85;
+    return static_cast<float>(b * ((10.000000000000002 * b * -2.0 + 3.0) * b) * 100.00000000000004);
+}
+
+int32_t execute(ProcInstance* p, VlShdrContext* sc, void* outVoid, int32_t count)
+{
+    const WoodData* d = data(p);
+    auto* out = static_cast<float*>(outVoid);
+    const float* rc = d->ringCenter;
+    for (int32_t i = 0; i < count; ++i) {
+        float P[3];
+        solidPoint(p, sc, i, d->useXYZ, d->offset, d->scale, P);
+        const float shift = solidNoise(d->noise, P[0], P[1], P[2]) * d->ringShapeVariation;
+        for (float& c : P)
+            c += shift;
+        float a, b;
+        if (d->grain == 0)
+            a = P[1] - rc[1], b = P[2] - rc[2];
+        else if (d->grain == 2)
+            a = P[1] - rc[1], b = P[0] - rc[0];
+        else
+            a = P[2] - rc[2], b = P[0] - rc[0];
+        const float q = std::sqrt(a * a + b * b) * d->ringDensity;
+        const double u =
+            std::fabs(solidNoise(d->noise, q, 0.0f, 0.0f)) * d->ringWidthVariation + static_cast<double>(q);
+        const double f = u - std::floor(u);
+        float m = (1.0f - darkStep(f)) * lightStep(static_cast<float>(f), d->ringThreshold);
+        if (d->ringExponent != 1.0f)
+            m = std::pow(m, d->ringExponent);
+        const float* light = d->lightColor + 8 * i;
+        const float* dark = d->darkColor + 8 * i;
+        float* o = out + 8 * i;
+        for (int c = 0; c < 4; ++c)
+            o[c] = o[c + 4] = light[c] + (dark[c] - light[c]) * m;
+    }
+    return 0;
+}
+
 }  // namespace
 
 extern const ProcSlots kWoodSlots = {
     .create = templateCreateSlot<kTemplate>,
     .postParse = postParse,
-    .prepare = pendingPrepare,
-    .destroy = templateDestroySlot<kTemplate>,
-    .execute = pendingExecute,
+    .prepare = prepare,
+    .destroy = solidDestroySlot<WoodData, kTemplate>,
+    .execute = execute,
     .colorQuery = shadowLineQuery<WoodData>,
 };

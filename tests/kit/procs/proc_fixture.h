@@ -119,3 +119,25 @@ inline const float* floats(ProcInstance* p, const char* name)
     ParamEntry* e = param(p, name);
     return e && e->holder ? static_cast<const float*>(e->holder->value) : nullptr;
 }
+
+// A block shading context for 32 samples on the world's render context, and
+// an output array whose unwritten values stay -7.
+struct ContextWorld : ProcWorld {
+    VlShdrContext* sc = nullptr;
+    float out[32 * 8];
+
+    void SetUp() override
+    {
+        ProcWorld::SetUp();
+        sc = newShdrContext(32);
+        ASSERT_NE(sc, nullptr);
+        sc->renderContext = rc;
+        for (float& v : out)
+            v = -7.0f;
+    }
+    void TearDown() override
+    {
+        freeShdrContext(sc);
+        ProcWorld::TearDown();
+    }
+};

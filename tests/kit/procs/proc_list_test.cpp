@@ -208,22 +208,25 @@ TEST_F(ShadingWorld, PreparationMarksTheTreeAndReportsFailures)
     EXPECT_EQ(initShadTree(flat, sc, 0), 0);
 
     // A procedure whose preparation answers "not available" fails once,
-    // reported, and answers 120 from then on.
-    ProcInstance* marble = one("marble");
-    EXPECT_EQ(initShadTree(marble, sc, 0), 0);  // the application lets the render go on
-    EXPECT_NE(marble->state & kProcFailed, 0u);
+    // reported, and answers 120 from then on: a user procedure whose start
+    // answers so.
+    auto unavailable = [](const char*, void**) -> int32_t { return kVlNotAvailable; };
+    ASSERT_EQ(addUserProc(kit, "unavailable", unavailable, nullptr, nullptr, 0), 0);
+    ProcInstance* user = one("userDef name=unavailable");
+    EXPECT_EQ(initShadTree(user, sc, 0), 0);  // the application lets the render go on
+    EXPECT_NE(user->state & kProcFailed, 0u);
     EXPECT_EQ(ErrorLog::codes(), std::vector<int32_t>{kVlModProcs | kVlNotAvailable});
-    EXPECT_EQ(initShadTree(marble, sc, 0), kVlProcFailed);
+    EXPECT_EQ(initShadTree(user, sc, 0), kVlProcFailed);
 
-    ProcList* l2 = list({"flat color@1", "wood"});
+    ProcList* l2 = list({"flat color@1", "userDef name=unavailable"});
     ProcInstance* f2 = proc(l2, 0);
-    EXPECT_EQ(initShadTree(f2, sc, 0), 0);  // the linked wood failed and was reported
+    EXPECT_EQ(initShadTree(f2, sc, 0), 0);  // the linked procedure failed and was reported
     EXPECT_NE(l2->entries[1].instance->state & kProcFailed, 0u);
     EXPECT_NE(l2->entries[1].instance->state & kProcPrepared, 0u);
     EXPECT_EQ(prepareProcLinks(f2->params, sc, 0), kVlProcFailed);
 
     ErrorLog::answer() = 1;
-    ProcList* l3 = list({"flat color@1", "wood"});
+    ProcList* l3 = list({"flat color@1", "userDef name=unavailable"});
     ProcInstance* f3 = proc(l3, 0);
     EXPECT_EQ(initShadTree(f3, sc, 0), kVlModProcs | kVlNotAvailable | kVlCallbackStop);
 }

@@ -6,24 +6,7 @@
 
 namespace {
 
-struct UnlitWorld : ProcWorld {
-    VlShdrContext* sc = nullptr;
-    float out[32 * 8];
-
-    void SetUp() override
-    {
-        ProcWorld::SetUp();
-        sc = newShdrContext(32);
-        ASSERT_NE(sc, nullptr);
-        sc->renderContext = rc;
-        for (float& v : out)
-            v = -7.0f;  // what no procedure writes stays recognisable
-    }
-    void TearDown() override
-    {
-        freeShdrContext(sc);
-        ProcWorld::TearDown();
-    }
+struct UnlitWorld : ContextWorld {
     // A context with n extra values per sample; component k of sample i
     // holds 10 k + i / 100.
     void extras(int32_t n)
