@@ -81,10 +81,10 @@ void IeRepository::unloadAll()
 
 namespace tvie {
 
-bool decodeByLoadedReader(Bytes b, IeDecoded* d)
+bool decodeByLoadedReader(Bytes b, IeDecoded* d, bool anyReader)
 {
     for (const Codec& c : codecs)
-        if (c.loaded && c.recognise && c.recognise(b)) {
+        if ((c.loaded || anyReader) && c.recognise && c.recognise(b)) {
             std::memset(d, 0, sizeof *d);
             return c.decode(b, d);
         }

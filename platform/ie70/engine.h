@@ -36,8 +36,12 @@ bool encodeTga(IeImgRep* image, std::string* out);
 bool encodeTiff(IeImgRep* image, std::string* out);
 
 // The first loaded reader that recognises the bytes decodes them; false
-// when none does (d->why says why).
-bool decodeByLoadedReader(Bytes b, IeDecoded* d);
+// when none does (d->why says why). With anyReader every reader is asked,
+// loaded or not (the host's own reading of pictures).
+bool decodeByLoadedReader(Bytes b, IeDecoded* d, bool anyReader = false);
+// The image of a file read by every reader of the engine, loaded or not:
+// null with the reason when none reads it.
+IeImgRep* readImageFile(const std::string& path, bool anyReader, std::string* why);
 // The loaded writer of a format name ("TGA", "TIFF", "BMP"), or null.
 using Encoder = bool (*)(IeImgRep*, std::string*);
 Encoder loadedWriter(const char* format);

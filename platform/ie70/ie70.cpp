@@ -335,12 +335,16 @@ IeImgRep* ieImgRepConstructor3(IeFilter* filter, IeSize, int)
     return image;
 }
 
-IeImgRep* ieImgRepConstructor7(IeFileDesc& desc, int, IeSize, int)
+namespace tvie {
+
+IeImgRep* readImageFile(const std::string& name, bool anyReader, std::string* why)
 {
-    std::string path = tvplat::normalisePath(desc.path());
+    std::string path = tvplat::normalisePath(name);
     std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f)
-        return new IeImgRep();
+    if (!f) {
+        *why = "can't open " + path;
+        return nullptr;
+    }
     struct stat st;
     std::string bytes;
     bool read = ::fstat(::fileno(f), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 && st.st_size <= largestFile;
@@ -349,13 +353,25 @@ IeImgRep* ieImgRepConstructor7(IeFileDesc& desc, int, IeSize, int)
         read = std::fread(bytes.data(), 1, bytes.size(), f) == bytes.size();
     }
     std::fclose(f);
-    if (!read)
-        return new IeImgRep();
+    if (!read) {
+        *why = "can't read " + path + " (empty, not a file, or larger than the engine reads)";
+        return nullptr;
+    }
     IeDecoded d;
     std::memset(&d, 0, sizeof d);
-    if (!tvie::decodeByLoadedReader(bytes, &d)) {
+    if (!decodeByLoadedReader(bytes, &d, anyReader)) {
         ieDecodedFree(&d);
-        return new IeImgRep();
+        *why = path + ": " + d.why;
+        return nullptr;
     }
-    return tvie::imageOf(&d);
+    return imageOf(&d);
+}
+
+}  // namespace tvie
+
+IeImgRep* ieImgRepConstructor7(IeFileDesc& desc, int, IeSize, int)
+{
+    std::string why;
+    IeImgRep* image = tvie::readImageFile(desc.path(), false, &why);
+    return image ? image : new IeImgRep();
 }
