@@ -10,6 +10,7 @@
 #include "kit/core/prims/primitives.h"
 #include "kit/core/render/renderer.h"
 #include "kit/core/render/renderers.h"
+#include "kit/core/scan/markers.h"
 #include "kit/core/scan/skeleton.h"
 #include "kit/core/scan/span_edges.h"
 #include "kit/core/system/memory.h"
@@ -25,6 +26,9 @@ namespace {
 constexpr int32_t kNoEtItem = 0x1002A;
 constexpr int32_t kNoYSortEntry = 0x1002B;
 constexpr int32_t kNoEdgeItem = 0x1002C;
+
+// The span of a prefetch.
+constexpr size_t kCacheLine = 64;
 
 // The row line of a 16.16 y: the largest row strictly below it.
 inline int64_t rowLine(int32_t y) { return (static_cast<int64_t>(y) - 1) & ~int64_t(0xFFFF); }
@@ -718,26 +722,49 @@ struct SortsBefore {
     bool operator()(const EdgeSortItem& l, const EdgeSortItem& r) const { return l.order < r.order; }
 };
 
+// The markers of a row were made in the application's order and are entered
+// in row order: each one's entry, primitive and class data lie far from the
+// last one's, in memory the scan has not touched. They are fetched as a
+// pipeline while the entry before enters: the entry three ahead, the
+// primitive two ahead, and the class data of the next one, whose primitive
+// has arrived by then. An edge's entry holds its edge, which is near.
+inline void prefetchEntering(const YSortEntry* next)
+{
+    if (next == nullptr)
+        return;
+    __builtin_prefetch(next->payload);
+    if (const YSortEntry* after = next->next) {
+        __builtin_prefetch(after->payload);
+        if (after->next != nullptr)
+            __builtin_prefetch(after->next);
+    }
+    if (next->free == freeMarkerPrim) {
+        const auto* prim = static_cast<const VlPrim*>(next->payload);
+        __builtin_prefetch(reinterpret_cast<const char*>(prim) + kCacheLine);
+        if (const char* data = static_cast<const char*>(prim->data)) {
+            __builtin_prefetch(data);
+            __builtin_prefetch(data + kCacheLine);
+        }
+    }
+}
+
 }  // namespace
 
 int32_t enterYSortBucket(VlRenderer* renderer, YSortBucket* bucket, VlSkeleton* sk)
 {
     clearBandList(sk->entered);
     sk->enteredCount = 0;
+    sk->entering = bucket;
     while (YSortEntry* y = popYSortEntry(bucket)) {
-        // The entries of a row and what they hold lie in allocation order,
-        // far apart: the next entry's payload and the entry after it are
-        // fetched while this one enters.
-        if (YSortEntry* next = bucket->head) {
-            __builtin_prefetch(next->payload);
-            if (next->next != nullptr)
-                __builtin_prefetch(next->next);
-        }
+        prefetchEntering(bucket->head);
         int32_t status = y->enter(renderer, y->payload);
         returnBlockItem(sk->ysePool, y);
-        if (status != 0)
+        if (status != 0) {
+            sk->entering = nullptr;
             return status;
+        }
     }
+    sk->entering = nullptr;
     const int32_t count = sk->enteredCount;
     if (count == 0)
         return 0;

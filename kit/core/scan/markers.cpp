@@ -255,10 +255,15 @@ int32_t addInstanceKillMarker(VlRenderer* r, VlInstMarker* instance, float botto
     return status;
 }
 
-int32_t inysm2ppysm(VlRenderer* r, VlPrim* prim, float* topY, YSortEntry** out)
+namespace {
+
+// The top y of a primitive's own marker, at most the row being scanned + 1
+// (whose bucket is still being emptied). *wanted is false when no marker
+// is made: the primitive proved invisible (and went to rays, when they are
+// traced) or its failure was forgiven.
+int32_t primMarkerTop(VlRenderer* r, VlPrim* prim, float* topY, bool* wanted)
 {
-    *out = nullptr;
-    VlSkeleton* sk = r->skeleton;
+    *wanted = false;
     VlXformPair xf;
     instXformPair(prim, &xf);
     float y = 0.0f;
@@ -277,21 +282,54 @@ int32_t inysm2ppysm(VlRenderer* r, VlPrim* prim, float* topY, YSortEntry** out)
         int32_t flag;
         return rayTraceActive(r) ? rtOnly(r, prim, &flag) : 0;
     }
+    const float limit = static_cast<float>(r->skeleton->row + 1);
+    if (!(y <= limit))
+        y = limit;
+    *topY = y;
+    *wanted = true;
+    return 0;
+}
+
+// Prepares and draws a primitive; see forgive for the answers.
+int32_t drawMarked(VlRenderer* r, VlPrim* prim)
+{
+    bool dropped;
+    int32_t status = prepareMarked(r, prim, &dropped);
+    if (status == 0 && !dropped)
+        status = forgive(r, prim->cls->scanDraw(r, prim), &dropped);
+    return status;
+}
+
+// Files the primitive's own marker at y.
+int32_t filePrimMarker(VlRenderer* r, VlPrim* prim, float y, YSortEntry** out)
+{
+    VlSkeleton* sk = r->skeleton;
     YSortEntry* e = newMarker(sk, canDrawDirect(r, prim) ? drawPPYSM : expandPPYSM, freeMarkerPrim, prim);
     if (e == nullptr)
         return kNoMarkerEntry;
-    // At most the row being scanned, whose bucket is still being emptied.
-    const float limit = static_cast<float>(sk->row + 1);
-    if (!(y <= limit))
-        y = limit;
-    status = insertYSortList(sk->ysort, e, floatToFix1616(y));
+    int32_t status = insertYSortList(sk->ysort, e, floatToFix1616(y));
     if (status != 0) {
         dropMarker(sk, e);
         return status;
     }
-    *topY = y;
     *out = e;
     return 0;
+}
+
+}  // namespace
+
+int32_t inysm2ppysm(VlRenderer* r, VlPrim* prim, float* topY, YSortEntry** out)
+{
+    *out = nullptr;
+    float y = 0.0f;
+    bool wanted;
+    int32_t status = primMarkerTop(r, prim, &y, &wanted);
+    if (status != 0 || !wanted)
+        return status;
+    status = filePrimMarker(r, prim, y, out);
+    if (status == 0)
+        *topY = y;
+    return status;
 }
 
 int32_t rtOnly(VlRenderer* r, VlPrim* prim, int32_t* flag)
@@ -320,9 +358,21 @@ int32_t expandINYSM(VlRenderer* r, void* payload)
     VlPrim* prim = static_cast<VlPrim*>(payload);
     int32_t status = 0;
     if (canDrawDirect(r, prim)) {
+        VlSkeleton* sk = r->skeleton;
         float top = 0.0f;
-        YSortEntry* marker;
-        status = inysm2ppysm(r, prim, &top, &marker);
+        bool wanted;
+        status = primMarkerTop(r, prim, &top, &wanted);
+        if (status == 0 && wanted) {
+            // Most primitives start on the row of their bound's top: their
+            // marker would go on the bucket being emptied and be its next
+            // entry, so the primitive is drawn now instead.
+            if (sk->entering == &sk->ysort->buckets[sk->row] && ySortRow(floatToFix1616(top)) == sk->row) {
+                status = drawMarked(r, prim);
+            } else {
+                YSortEntry* marker;
+                status = filePrimMarker(r, prim, top, &marker);
+            }
+        }
     } else {
         status = prepareAndExpand(r, prim, addExpandedPrim);
     }
@@ -333,10 +383,7 @@ int32_t expandINYSM(VlRenderer* r, void* payload)
 int32_t drawPPYSM(VlRenderer* r, void* payload)
 {
     VlPrim* prim = static_cast<VlPrim*>(payload);
-    bool dropped;
-    int32_t status = prepareMarked(r, prim, &dropped);
-    if (status == 0 && !dropped)
-        status = forgive(r, prim->cls->scanDraw(r, prim), &dropped);
+    int32_t status = drawMarked(r, prim);
     vlRelease(prim);
     return status;
 }

@@ -29,6 +29,7 @@ struct VlShadeBatch;
 struct VlShadeBlocks;
 struct VlSkeleton;
 struct VlViewBox;
+struct YSortBucket;
 struct YSortEntry;
 struct YSortList;
 
@@ -45,6 +46,7 @@ struct VlSkeleton : VlObject {
     VlBlockMgr* lePool;  // "LE" line edges
     ViewPort* viewport;
     YSortList* ysort;
+    YSortBucket* entering;    // the bucket whose entries are entering now, or null
     BandList* active;         // edges crossing the current row, by key
     BandList* entered;        // edges entered on the current row
     EdgeSortItem* sortArray;  // the sort of a row's entered edges
