@@ -27,9 +27,6 @@ constexpr int32_t kNoEtItem = 0x1002A;
 constexpr int32_t kNoYSortEntry = 0x1002B;
 constexpr int32_t kNoEdgeItem = 0x1002C;
 
-// The span of a prefetch.
-constexpr size_t kCacheLine = 64;
-
 // The row line of a 16.16 y: the largest row strictly below it.
 inline int64_t rowLine(int32_t y) { return (static_cast<int64_t>(y) - 1) & ~int64_t(0xFFFF); }
 
@@ -520,7 +517,7 @@ int32_t selectPassiveEdgePool(VlSkeleton* sk, int32_t n)
         return kVlPoolIndex;
     VlBlockMgr*& pool = sk->pePools[n - kPenMinValues];
     if (pool == nullptr) {
-        pool = newGrowingBlockMgr(passiveEdgeBytes(n), kPePoolFirst, kPePoolGrowth, kScanPoolGrowLimit);
+        pool = newLineBlockMgr(passiveEdgeBytes(n), kPePoolFirst, kPePoolGrowth, kScanPoolGrowLimit);
         if (pool == nullptr)
             return kVlNoMemory;
         vlRef(pool);
@@ -542,8 +539,7 @@ int32_t addPassiveEdge(VlSkeleton* sk, const PassiveEdge* t, const float* a, con
     PassiveEdge* e = static_cast<PassiveEdge*>(allocBlockItem(sk->peCurrent));
     if (e == nullptr)
         return reportError(kNoEdgeItem, kitOf(sk), 0);
-    e->start = reinterpret_cast<int32_t*>(e + 1);
-    e->delta = e->start + n;
+    placePassiveEdgeValues(e, n);
     e->carryX = 0;
     e->carry = 0;
     e->n = static_cast<int16_t>(n);
@@ -740,10 +736,10 @@ inline void prefetchEntering(const YSortEntry* next)
     }
     if (next->free == freeMarkerPrim) {
         const auto* prim = static_cast<const VlPrim*>(next->payload);
-        __builtin_prefetch(reinterpret_cast<const char*>(prim) + kCacheLine);
+        __builtin_prefetch(reinterpret_cast<const char*>(prim) + kVlCacheLine);
         if (const char* data = static_cast<const char*>(prim->data)) {
             __builtin_prefetch(data);
-            __builtin_prefetch(data + kCacheLine);
+            __builtin_prefetch(data + kVlCacheLine);
         }
     }
 }

@@ -10,6 +10,7 @@
 // its value at y = r x 65536.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 struct ProcInstance;
@@ -68,32 +69,45 @@ struct PairGroup {
     EdgeTableEntry* pair[2];  // the active ones, while overflow is 0
 };
 
-// One polygon edge. The item carries its two arrays of n values behind the
-// header; start holds the values on the current row (after its first advance
-// the edge's current values).
+// One polygon edge. start holds the values on the current row (after its
+// first advance the edge's current values), delta their per-row changes.
+// The advance of every row reads only the first cache line of an edge: the
+// geometry and, for up to kPenInlineValues values (a flat triangle's x, y,
+// z), the two arrays themselves; longer arrays follow the record in its
+// item. What only span making and the edge's end read comes after.
+constexpr int32_t kPenInlineValues = 3;
 struct PassiveEdge {
     int32_t topY, bottomY;
     int32_t carryX;  // a dropped sliver's left x, handed to this edge
-    int16_t carry;   // 1 when carryX is set for this row
-    int16_t n;       // values per vertex
-    VlPrim* prim;    // held; also counted in the primitive's live edges
-    int32_t primId;  // the primitive's id, read without reaching the primitive
     uint32_t flags;
+    int16_t carry;  // 1 when carryX is set for this row
+    int16_t n;      // values per vertex
     uint32_t mask;  // variable mask of the prepared polygon
     int32_t* start;
-    int32_t* delta;    // per-row changes, or the lower vertex (kPenNoDeltas)
-    PairGroup* group;  // held; null: the partner is always searched for
+    int32_t* delta;  // per-row changes, or the lower vertex (kPenNoDeltas)
+    int32_t inlineValues[2 * kPenInlineValues];
+    VlPrim* prim;    // held; also counted in the primitive's live edges
+    int32_t primId;  // the primitive's id, read without reaching the primitive
     // What the spans of the edge need of its primitive, copied when the edge
     // is made, so that a row reaches no primitive record.
     uint32_t primMask;
     ProcInstance* surface;
     VlInstMarker* owner;
+    PairGroup* group;  // held; null: the partner is always searched for
 };
+static_assert(offsetof(PassiveEdge, prim) == 64, "what the advance reads fills the first cache line");
 
 // Bytes of a passive edge item of n values.
 constexpr int32_t passiveEdgeBytes(int32_t n)
 {
-    return static_cast<int32_t>(sizeof(PassiveEdge)) + 2 * n * static_cast<int32_t>(sizeof(int32_t));
+    return static_cast<int32_t>(sizeof(PassiveEdge)) +
+           (n > kPenInlineValues ? 2 * n * static_cast<int32_t>(sizeof(int32_t)) : 0);
+}
+// Points the edge's two arrays into its item.
+inline void placePassiveEdgeValues(PassiveEdge* e, int32_t n)
+{
+    e->start = n > kPenInlineValues ? reinterpret_cast<int32_t*>(e + 1) : e->inlineValues;
+    e->delta = e->start + n;
 }
 
 // Flags of a line edge.

@@ -56,6 +56,14 @@ VlBlockMgr* newPool(int32_t itemSize, int32_t first, int32_t growth, const char*
     printStats(label);
     return pool;
 }
+// Band entries and spans are read on every row they live: each on lines of
+// its own.
+VlBlockMgr* newRowPool(int32_t itemSize, int32_t first, int32_t growth, const char* label)
+{
+    VlBlockMgr* pool = newLineBlockMgr(itemSize, first, growth, kScanPoolGrowLimit);
+    printStats(label);
+    return pool;
+}
 
 void destroyPool(VlBlockMgr*& pool, const char* label)
 {
@@ -83,13 +91,13 @@ int32_t initRender(VlSkeleton** out, VlOutputDesc* od, VlContext* ctx, uint16_t 
     }
     vlRef(sk->clip);
 
-    sk->etPool = newPool(sizeof(EdgeTableEntry), kEtPoolFirst, kEtPoolGrowth, "ET");
+    sk->etPool = newRowPool(sizeof(EdgeTableEntry), kEtPoolFirst, kEtPoolGrowth, "ET");
     sk->ysePool = sk->etPool ? newPool(sizeof(YSortEntry), kYsePoolFirst, kYsePoolGrowth, "YSE") : nullptr;
     // The passive-edge pools are made by value count on first use.
     if (sk->ysePool != nullptr)
         printStats("PE");
     sk->lePool = sk->ysePool ? newPool(sizeof(LineEdge), kLePoolFirst, kLePoolGrowth, "LE") : nullptr;
-    sk->spanPool = sk->lePool ? newPool(sizeof(VlSpan), kSpanPoolFirst, kSpanPoolGrowth, "Span") : nullptr;
+    sk->spanPool = sk->lePool ? newRowPool(sizeof(VlSpan), kSpanPoolFirst, kSpanPoolGrowth, "Span") : nullptr;
     if (sk->spanPool == nullptr) {
         freeSkeleton(sk);
         return kVlNoMemory;

@@ -140,6 +140,7 @@ VlBlockMgr* newBlockMgr(int32_t itemSize, int32_t firstCount, int32_t growCount)
     pool->growCount = growCount;
     pool->growLimit = 0;
     pool->uncarved = 0;
+    pool->alignment = 0;
     pool->carve = nullptr;
     pool->freeList = nullptr;
     pool->blocks = nullptr;
@@ -151,6 +152,17 @@ VlBlockMgr* newGrowingBlockMgr(int32_t itemSize, int32_t firstCount, int32_t gro
     VlBlockMgr* pool = newBlockMgr(itemSize, firstCount, growCount);
     if (pool != nullptr)
         pool->growLimit = growLimit;
+    return pool;
+}
+
+VlBlockMgr* newLineBlockMgr(int32_t itemSize, int32_t firstCount, int32_t growCount, int32_t growLimit)
+{
+    if (itemSize < 1 || itemSize > INT32_MAX - (kVlCacheLine - 1))
+        return nullptr;
+    itemSize = (itemSize + kVlCacheLine - 1) & ~(kVlCacheLine - 1);
+    VlBlockMgr* pool = newGrowingBlockMgr(itemSize, firstCount, growCount, growLimit);
+    if (pool != nullptr)
+        pool->alignment = kVlCacheLine;
     return pool;
 }
 
@@ -170,12 +182,14 @@ void* allocBlockItemSlow(VlBlockMgr* pool)
     if (count < 1)
         return nullptr;
     // Cut the count before multiplying, so that the block size never wraps.
-    uint64_t maxCount = (kMaxPoolBlock - kVlPoolBlockHeader) / static_cast<uint64_t>(pool->itemSize);
+    // An aligned pool's items start up to a line past the header.
+    const uint64_t header = kVlPoolBlockHeader + static_cast<uint64_t>(pool->alignment);
+    uint64_t maxCount = (kMaxPoolBlock - header) / static_cast<uint64_t>(pool->itemSize);
     if (static_cast<uint64_t>(count) > maxCount)
         count = static_cast<int64_t>(maxCount);
     if (count < 1)
         return nullptr;
-    size_t bytes = static_cast<size_t>(count) * static_cast<size_t>(pool->itemSize) + kVlPoolBlockHeader;
+    size_t bytes = static_cast<size_t>(count) * static_cast<size_t>(pool->itemSize) + static_cast<size_t>(header);
     VlPoolBlock* block = static_cast<VlPoolBlock*>(newObject(bytes));
     if (block == nullptr) {
         pool->uncarved = 0;
@@ -186,6 +200,10 @@ void* allocBlockItemSlow(VlBlockMgr* pool)
     pool->blocks = block;
     pool->totalItems += static_cast<int32_t>(count);
     char* first = reinterpret_cast<char*>(block) + kVlPoolBlockHeader;
+    if (pool->alignment > 0) {
+        const uintptr_t a = static_cast<uintptr_t>(pool->alignment);
+        first += (a - reinterpret_cast<uintptr_t>(first) % a) % a;
+    }
     pool->carve = first + pool->itemSize;
     pool->uncarved = static_cast<int32_t>(count - 1);
     return first;

@@ -89,6 +89,7 @@ struct VlBlockMgr : VlObject {
     int32_t growCount;    // items in each further block
     int32_t growLimit;    // above growCount: further blocks double up to this many items
     int32_t uncarved;     // items still uncarved in the current block
+    int32_t alignment;    // of the first item of a block: 0 (the allocator's), or a cache line
     char* carve;          // next uncarved item
     void* freeList;       // head of the free list; an item's first word links on
     VlPoolBlock* blocks;  // newest block first
@@ -100,6 +101,11 @@ VlBlockMgr* newBlockMgr(int32_t itemSize, int32_t firstCount, int32_t growCount)
 // carved so far (at least growCount, at most growLimit), so that a large
 // scene makes few large blocks.
 VlBlockMgr* newGrowingBlockMgr(int32_t itemSize, int32_t firstCount, int32_t growCount, int32_t growLimit);
+// The same with every item on cache lines of its own: the size rounded up to
+// whole lines, each block's items starting on a line. For the records that
+// the scan reads every row, so that one record costs the fewest line fills.
+constexpr int32_t kVlCacheLine = 64;
+VlBlockMgr* newLineBlockMgr(int32_t itemSize, int32_t firstCount, int32_t growCount, int32_t growLimit);
 // The limit of a render's pools: a scene of a million primitives makes tens
 // of blocks, not tens of thousands.
 constexpr int32_t kScanPoolGrowLimit = 1 << 16;

@@ -151,7 +151,9 @@ TEST_F(KitEdges, PoolsByValueCount)
     EXPECT_EQ(selectPassiveEdgePool(sk, 33), kVlPoolIndex);
     EXPECT_EQ(selectPassiveEdgePool(sk, 32), 0);
     EXPECT_EQ(sk->peCurrentCount, 32);
-    EXPECT_EQ(sk->peCurrent->itemSize, passiveEdgeBytes(32));
+    // Edge items take whole cache lines.
+    EXPECT_EQ(sk->peCurrent->itemSize, (passiveEdgeBytes(32) + 63) / 64 * 64);
+    EXPECT_GE(passiveEdgeBytes(32), static_cast<int32_t>(sizeof(PassiveEdge) + 64 * sizeof(int32_t)));
     EXPECT_EQ(selectPassiveEdgePool(sk, 3), 0);
     EXPECT_EQ(sk->peCurrent, sk->pePools[0]);
 }

@@ -171,6 +171,27 @@ TEST(KitPool, ItemsHoldAtLeastAPointer)
     destroyBlockMgr(pool);
 }
 
+TEST(KitPool, LinePoolItemsStartOnLinesOfTheirOwn)
+{
+    int64_t before = vlBytesInUse();
+    // 100 bytes take two 64-byte lines; every item of every block starts on one.
+    VlBlockMgr* pool = newLineBlockMgr(100, 3, 5, 0);
+    ASSERT_NE(pool, nullptr);
+    EXPECT_EQ(pool->itemSize, 128);
+    std::vector<char*> items;
+    for (int i = 0; i < 12; ++i) {
+        char* item = static_cast<char*>(allocBlockItem(pool));
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(item) % 64, 0u) << "item " << i;
+        items.push_back(item);
+    }
+    EXPECT_EQ(items[1] - items[0], 128);
+    EXPECT_EQ(newLineBlockMgr(0, 3, 5, 0), nullptr);
+    EXPECT_EQ(newLineBlockMgr(INT32_MAX, 3, 5, 0), nullptr);
+    destroyBlockMgr(pool);
+    EXPECT_EQ(vlBytesInUse(), before);
+}
+
 TEST(KitPool, HugeCountsAreCutNotWrapped)
 {
     // 2^31 - 1 items of 8 bytes would need 16 GiB; the block is cut to what
