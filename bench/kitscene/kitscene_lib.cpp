@@ -369,37 +369,34 @@ namespace {
 
 inline bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
 
-// A decimal of at most seven digits and a power of ten within 10^10 either
-// way, as one product or quotient of two floats that hold their values
-// exactly: a single rounding, so the float nearest the decimal, as
-// from_chars gives it (which takes every other form).
+// A decimal whose digits make an integer below 2^24 and a power of ten
+// within 10^10 either way, as one product or quotient of two floats that
+// hold their values exactly: a single rounding, so the float nearest the
+// decimal, as from_chars gives it (which takes every other form).
 bool shortDecimal(const char* p, const char* end, const char** stop, float* out)
 {
     static constexpr float kTens[11] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+    constexpr uint32_t kExact = 1u << 24;
     const bool negative = p < end && *p == '-';
     if (negative)
         ++p;
     uint32_t m = 0;
-    int32_t digits = 0, scale = 0;
+    int32_t scale = 0;
     const char* first = p;
-    for (; p < end && *p >= '0' && *p <= '9'; ++p) {
-        if (m != 0 || *p != '0')
-            ++digits;
-        m = m * 10 + static_cast<uint32_t>(*p - '0');
-        if (digits > 7)
+    for (uint32_t d; p < end && (d = static_cast<uint32_t>(*p - '0')) < 10; ++p) {
+        m = m * 10 + d;
+        if (m >= kExact)
             return false;
     }
     bool any = p > first;
     if (p < end && *p == '.') {
         const char* fraction = ++p;
-        for (; p < end && *p >= '0' && *p <= '9'; ++p) {
-            if (m != 0 || *p != '0')
-                ++digits;
-            m = m * 10 + static_cast<uint32_t>(*p - '0');
-            --scale;
-            if (digits > 7)
+        for (uint32_t d; p < end && (d = static_cast<uint32_t>(*p - '0')) < 10; ++p) {
+            m = m * 10 + d;
+            if (m >= kExact)
                 return false;
         }
+        scale = static_cast<int32_t>(fraction - p);
         any = any || p > fraction;
     }
     if (!any)
@@ -447,79 +444,96 @@ bool nextNumber(const char*& p, const char* end, float* out)
     return std::isfinite(*out);
 }
 
+// One line of a mesh file: nothing for a blank or comment line, else a
+// triangle; false with the message for anything else.
+bool meshLine(const char* q, const char* eol, std::vector<Triangle>* out, std::string* error)
+{
+    while (q < eol && isBlank(*q))
+        ++q;
+    if (q == eol || *q == '#')
+        return true;
+    Triangle t;
+    for (float& v : t.v) {
+        if (!nextNumber(q, eol, &v)) {
+            *error = ": a triangle is nine numbers x y z x y z x y z";
+            return false;
+        }
+    }
+    while (q < eol && isBlank(*q))
+        ++q;
+    if (q != eol) {
+        *error = ": more than nine numbers";
+        return false;
+    }
+    out->push_back(t);
+    return true;
+}
+
+// The file is read a piece at a time into one buffer that stays in the
+// cache: a line cut at the end of a piece moves to the front of the buffer,
+// which grows only for a line longer than it.
+constexpr size_t kMeshPiece = size_t(1) << 20;
+
 }  // namespace
 
 bool readMesh(const std::string& path, std::vector<Triangle>* out, std::string* error)
 {
-    // The whole file in one buffer, then one pass over it.
     std::FILE* f = std::fopen(path.c_str(), "rb");
     if (f == nullptr) {
         *error = "cannot open " + path;
         return false;
     }
-    // Its size first, so that the buffer is made once (and not cleared);
-    // reading on to the end all the same keeps a file that grew meanwhile
-    // whole.
-    size_t capacity = 1 << 16;
+    out->clear();
+    // Some 60 bytes a triangle, so that the list is made once.
     if (std::fseek(f, 0, SEEK_END) == 0) {
         const long size = std::ftell(f);
         if (size > 0)
-            capacity = static_cast<size_t>(size) + 1;
+            out->reserve(static_cast<size_t>(size) / 60);
         std::rewind(f);
     }
+    size_t capacity = kMeshPiece;
     std::unique_ptr<char[]> buffer(new char[capacity]);
-    size_t used = 0;
-    bool failed = false;
-    for (;;) {
-        if (used == capacity) {
+    size_t held = 0;  // bytes of a cut line at the buffer's front
+    int64_t number = 0;
+    std::string message;
+    bool atEnd = false;
+    while (!atEnd) {
+        if (held == capacity) {
             std::unique_ptr<char[]> larger(new char[2 * capacity]);
-            std::memcpy(larger.get(), buffer.get(), used);
+            std::memcpy(larger.get(), buffer.get(), held);
             buffer = std::move(larger);
             capacity *= 2;
         }
-        const size_t got = std::fread(buffer.get() + used, 1, capacity - used, f);
-        used += got;
+        const size_t got = std::fread(buffer.get() + held, 1, capacity - held, f);
         if (got == 0) {
-            failed = std::ferror(f) != 0;
-            break;
-        }
-    }
-    std::fclose(f);
-    if (failed) {
-        *error = "cannot read " + path;
-        return false;
-    }
-    out->clear();
-    out->reserve(used / 60);
-    const char* p = buffer.get();
-    const char* const end = p + used;
-    int64_t number = 0;
-    while (p < end) {
-        const char* eol = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
-        if (eol == nullptr)
-            eol = end;
-        ++number;
-        const char* q = p;
-        p = eol + (eol < end ? 1 : 0);
-        while (q < eol && isBlank(*q))
-            ++q;
-        if (q == eol || *q == '#')
-            continue;
-        Triangle t;
-        for (float& v : t.v) {
-            if (!nextNumber(q, eol, &v)) {
-                *error = path + ":" + std::to_string(number) + ": a triangle is nine numbers x y z x y z x y z";
+            if (std::ferror(f) != 0) {
+                std::fclose(f);
+                *error = "cannot read " + path;
                 return false;
             }
+            atEnd = true;
         }
-        while (q < eol && isBlank(*q))
-            ++q;
-        if (q != eol) {
-            *error = path + ":" + std::to_string(number) + ": more than nine numbers";
-            return false;
+        const char* p = buffer.get();
+        const char* const end = p + held + got;
+        while (p < end) {
+            const char* eol = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
+            if (eol == nullptr) {
+                if (!atEnd)
+                    break;  // the rest of the line comes with the next piece
+                eol = end;
+            }
+            ++number;
+            if (!meshLine(p, eol, out, &message)) {
+                std::fclose(f);
+                *error = path + ":" + std::to_string(number) + message;
+                return false;
+            }
+            p = eol + (eol < end ? 1 : 0);
         }
-        out->push_back(t);
+        held = static_cast<size_t>(end - p);
+        std::memmove(buffer.get(), p, held);
     }
+    std::fclose(f);
     if (out->empty()) {
         *error = path + ": no triangles";
         return false;
