@@ -36,13 +36,40 @@ inline void holdEdgePrim(VlPrim* prim)
     vlRef(prim);
     ++prim->classWord;
 }
+// The primitives that the advance lets go, oldest first.
+void releaseLeaving(VlSkeleton* sk, int32_t keep)
+{
+    while (sk->leavingCount > keep) {
+        VlPrim* prim = sk->leaving[sk->leavingFirst];
+        sk->leavingFirst = (sk->leavingFirst + 1) % kLeavingPrims;
+        --sk->leavingCount;
+        vlRelease(prim);
+    }
+}
+
 // Undoes holdEdgePrim; the last live edge of a ray-traced primitive drops its
 // prepared data, which only rays may still need and which they remake.
+// During the advance, an edge that holds the last reference hands it to the
+// skeleton's leaving primitives instead: the records that the release
+// gives back (the prepared polygon, the class data, the primitive's second
+// line) were last touched rows ago, and are fetched while a few more edges
+// advance.
 void dropEdgePrim(VlSkeleton* sk, VlPrim* prim)
 {
     if (--prim->classWord == 0 && sk->renderer != nullptr && (sk->renderer->flags & kScanRayTrace))
         primUnprepare(sk->renderer, prim);
-    vlRelease(prim);
+    if (!sk->advancing || prim->refCount != 1) {
+        vlRelease(prim);
+        return;
+    }
+    __builtin_prefetch(reinterpret_cast<const char*>(prim) + kVlCacheLine);
+    if (prim->renderData != nullptr)
+        __builtin_prefetch(prim->renderData);
+    if (prim->data != nullptr)
+        __builtin_prefetch(prim->data);
+    releaseLeaving(sk, kLeavingPrims - 1);
+    sk->leaving[(sk->leavingFirst + sk->leavingCount) % kLeavingPrims] = prim;
+    ++sk->leavingCount;
 }
 
 inline VlContext* kitOf(const VlSkeleton* sk) { return sk->renderer != nullptr ? sk->renderer->rc.kit : nullptr; }
@@ -666,6 +693,7 @@ int32_t freeLEN(VlSkeleton* sk, void* edge)
 
 void advanceBands(BandList* active, VlSkeleton* sk)
 {
+    sk->advancing = 1;
     EdgeTableEntry* e = active->head;
     if (e != nullptr && e->next != nullptr)
         __builtin_prefetch(e->next);
@@ -705,6 +733,8 @@ void advanceBands(BandList* active, VlSkeleton* sk)
         }
         e = next;
     }
+    sk->advancing = 0;
+    releaseLeaving(sk, 0);
 }
 
 namespace {

@@ -23,6 +23,7 @@ struct VlCamera;
 struct VlClipInfo;
 struct VlContext;
 struct VlOutputDesc;
+struct VlPrim;
 struct VlRenderView;
 struct VlRenderer;
 struct VlShadeBatch;
@@ -34,6 +35,9 @@ struct YSortEntry;
 struct YSortList;
 
 constexpr int32_t kPassiveEdgePools = 30;  // one per value count 3..32
+// Primitives whose last edge the row's advance has let go, released a few
+// edges later (see advanceBands).
+constexpr int32_t kLeavingPrims = 8;
 
 struct VlSkeleton : VlObject {
     uint16_t flags;                          // the renderer's option flags
@@ -46,7 +50,10 @@ struct VlSkeleton : VlObject {
     VlBlockMgr* lePool;  // "LE" line edges
     ViewPort* viewport;
     YSortList* ysort;
-    YSortBucket* entering;    // the bucket whose entries are entering now, or null
+    YSortBucket* entering;           // the bucket whose entries are entering now, or null
+    VlPrim* leaving[kLeavingPrims];  // held: released in this order while the advance walks on
+    int32_t leavingFirst, leavingCount;
+    uint8_t advancing;        // the advance walks the band list: leaving primitives wait in leaving
     BandList* active;         // edges crossing the current row, by key
     BandList* entered;        // edges entered on the current row
     EdgeSortItem* sortArray;  // the sort of a row's entered edges

@@ -289,6 +289,35 @@ TEST_F(KitEdges, LineEdges)
     EXPECT_EQ(prim->classWord, 2);
 }
 
+// A primitive whose only references are its edges goes when its last edge
+// leaves the list, within the advance that frees it, however many go on
+// that row.
+TEST_F(KitEdges, PrimitivesHeldByTheirEdgesGoWithTheAdvance)
+{
+    startFrame();
+    const int32_t before = blockItemsInUse(ctx->primPool);
+    constexpr int32_t kCount = 3 * kLeavingPrims + 1;
+    for (int32_t i = 0; i < kCount; ++i) {
+        VlPrim* p = polygon({0, 0, 1, 0, 1, 1, 1, 0, 1});
+        surface(p, kMaskPositions);
+        prims.pop_back();  // the edges hold it alone
+        PassiveEdge t = penTemplate(p, 3);
+        const float a[3] = {static_cast<float>(i), 6.5f, 0}, b[3] = {static_cast<float>(i), 3.5f, 0};
+        ASSERT_EQ(addPassiveEdge(sk, &t, a, b), 0);
+        EXPECT_EQ(p->refCount, 1);
+    }
+    EXPECT_EQ(blockItemsInUse(ctx->primPool), before + kCount);
+    for (int32_t row = 15; row >= 3; --row)
+        ASSERT_EQ(stepRow(row), 0);
+    // Ended on row 3, the edges leave with the advance to row 2.
+    EXPECT_EQ(active().size(), static_cast<size_t>(kCount));
+    EXPECT_EQ(blockItemsInUse(ctx->primPool), before + kCount);
+    ASSERT_EQ(stepRow(2), 0);
+    EXPECT_TRUE(active().empty());
+    EXPECT_EQ(blockItemsInUse(ctx->primPool), before);
+    EXPECT_EQ(sk->leavingCount, 0);
+}
+
 TEST_F(KitEdges, FlushingTheListFreesWhatWaits)
 {
     ASSERT_EQ(edge({0, 7.5f, 0}, {0, 1.0f, 0}), 0);
