@@ -12,6 +12,7 @@
 #include "kit/core/system/stats.h"
 #include "kit/core/system/status.h"
 #include "kit/procs/attr_state.h"
+#include "kit/procs/packet_log.h"
 #include "kit/procs/proc.h"
 #include "kit/procs/proc_list.h"
 #include "kit/procs/shading_context.h"
@@ -227,7 +228,8 @@ int32_t renderStart(VlContext* ctx, int32_t kind, VlRenderer** out, void* userVa
                     VlCamera* camera, TableCache* appTableCache, const char* options)
 {
     *out = nullptr;
-    RendererCtor ctor = constructorOf(kind);
+    // A context with a packet log records the scene, whatever the kind.
+    RendererCtor ctor = ctx != nullptr && ctx->packetLog != nullptr ? newDumpRenderer : constructorOf(kind);
     if (ctor == nullptr)
         return kVlUnknownKind;
     VlCamera* made = nullptr;
