@@ -68,6 +68,84 @@ void transformedCorners(const Matrix4f* matrix, const float box[6], float corner
 
 inline void project(const VlViewBox* view, float* p) { divideByWRun(p, 0, 0, view); }
 
+// The y of the eight corners on the sample grid, as project gives it (a
+// corner at depth 0 keeps its own), and the classification codes of the
+// corners' z against the depth range and of their grid x and y against the
+// window, ORed over the eight. Four corners at a time: the same quotient,
+// products and sums in the same order, so the same floats to the bit.
+struct ProjectedCorners {
+    float y[8];
+    int32_t cx, cy, cz;
+};
+
+#if defined(__SSE2__)
+// The ORed clipClass codes of four lanes: a lane below the lower limit is 1,
+// else one above the upper is 4, else 2 (a NaN compares as within).
+inline int32_t laneClasses(__m128 v, float low, float high)
+{
+    const __m128 below = _mm_cmplt_ps(v, _mm_set1_ps(low));
+    const __m128 above = _mm_andnot_ps(below, _mm_cmpgt_ps(v, _mm_set1_ps(high)));
+    const int32_t b = _mm_movemask_ps(below), a = _mm_movemask_ps(above);
+    return (b != 0 ? kClipBelow : 0) | (a != 0 ? kClipAbove : 0) | ((b | a) != 0xF ? kClipWithin : 0);
+}
+#endif
+
+void projectCorners(const VlViewBox* view, const float corners[8][3], ProjectedCorners* out)
+{
+    const VlWindow w = viewWindow(view);
+    out->cx = out->cy = out->cz = 0;
+#if defined(__SSE2__)
+    const bool perspective = view->cameraKind == kCameraPerspective;
+    const __m128 sx = _mm_set1_ps(view->scaleX), sy = _mm_set1_ps(view->scaleY);
+    const __m128 ox = _mm_set1_ps(view->centreX), oy = _mm_set1_ps(view->centreY);
+    for (int32_t h = 0; h < 8; h += 4) {
+        const float(*c)[3] = corners + h;
+        const __m128 x = _mm_setr_ps(c[0][0], c[1][0], c[2][0], c[3][0]);
+        const __m128 y = _mm_setr_ps(c[0][1], c[1][1], c[2][1], c[3][1]);
+        const __m128 z = _mm_setr_ps(c[0][2], c[1][2], c[2][2], c[3][2]);
+        out->cz |= laneClasses(z, view->nearDist, view->farDist);
+        __m128 px, py;
+        if (perspective) {
+            const __m128 q = _mm_div_ps(_mm_set1_ps(1.0f), z);
+            const __m128 flat = _mm_cmpeq_ps(z, _mm_setzero_ps());
+            px = _mm_add_ps(_mm_mul_ps(_mm_mul_ps(x, q), sx), ox);
+            py = _mm_add_ps(_mm_mul_ps(_mm_mul_ps(y, sy), q), oy);
+            px = _mm_or_ps(_mm_and_ps(flat, x), _mm_andnot_ps(flat, px));
+            py = _mm_or_ps(_mm_and_ps(flat, y), _mm_andnot_ps(flat, py));
+        } else {
+            px = _mm_add_ps(_mm_mul_ps(x, sx), ox);
+            py = _mm_add_ps(_mm_mul_ps(y, sy), oy);
+        }
+        out->cx |= laneClasses(px, w.lowX, w.highX);
+        out->cy |= laneClasses(py, w.lowY, w.highY);
+        _mm_storeu_ps(out->y + h, py);
+    }
+#else
+    for (int32_t c = 0; c < 8; ++c) {
+        float p[3] = {corners[c][0], corners[c][1], corners[c][2]};
+        out->cz |= clipClass(p[2], view->nearDist, view->farDist);
+        project(view, p);
+        out->y[c] = p[1];
+        out->cx |= clipClass(p[0], w.lowX, w.highX);
+        out->cy |= clipClass(p[1], w.lowY, w.highY);
+    }
+#endif
+}
+
+// The largest and smallest of eight y, the first of equal ones kept.
+inline void yExtent(const float y[8], float* maxY, float* minY)
+{
+    float hi = y[0], lo = y[0];
+    for (int32_t c = 1; c < 8; ++c) {
+        if (y[c] > hi)
+            hi = y[c];
+        if (y[c] < lo)
+            lo = y[c];
+    }
+    *maxY = hi;
+    *minY = lo;
+}
+
 // What the view test of a box finds.
 struct ViewTest {
     float maxY, minY;
@@ -136,19 +214,10 @@ int32_t viewTest(const VlViewBox* view, const Matrix4f* matrix, const VlBound* b
         return kVlBadSelector;
     float corners[8][3];
     transformedCorners(matrix, box->v, corners);
-    const VlWindow w = viewWindow(view);
-    int32_t cx = 0, cy = 0, cz = 0;
-    for (int32_t c = 0; c < 8; ++c) {
-        float p[3] = {corners[c][0], corners[c][1], corners[c][2]};
-        cz |= clipClass(p[2], view->nearDist, view->farDist);
-        project(view, p);
-        if (c == 0 || p[1] > r->maxY)
-            r->maxY = p[1];
-        if (c == 0 || p[1] < r->minY)
-            r->minY = p[1];
-        cx |= clipClass(p[0], w.lowX, w.highX);
-        cy |= clipClass(p[1], w.lowY, w.highY);
-    }
+    ProjectedCorners pc;
+    projectCorners(view, corners, &pc);
+    yExtent(pc.y, &r->maxY, &r->minY);
+    const int32_t cx = pc.cx, cy = pc.cy, cz = pc.cz;
     auto oneSide = [](int32_t code) { return code == kClipBelow || code == kClipAbove; };
     r->known = true;
     if (cx == kClipWithin && cy == kClipWithin && cz == kClipWithin) {
@@ -172,15 +241,10 @@ int32_t yRange(const VlViewBox* view, const Matrix4f* matrix, const VlBound* box
         return kVlBadSelector;
     float corners[8][3];
     transformedCorners(matrix, box->v, corners);
-    float hi = 0.0f, lo = 0.0f;
-    for (int32_t c = 0; c < 8; ++c) {
-        project(view, corners[c]);
-        if (c == 0 || corners[c][1] > hi)
-            hi = corners[c][1];
-        if (c == 0 || corners[c][1] < lo)
-            lo = corners[c][1];
-    }
-    *maxY = hi;
+    ProjectedCorners pc;
+    projectCorners(view, corners, &pc);
+    float lo;
+    yExtent(pc.y, maxY, &lo);
     if (minY != nullptr)
         *minY = lo;
     return 0;

@@ -221,6 +221,17 @@ TEST_F(KitBoxView, EverythingSpheresAndMatrices)
     EXPECT_EQ(y, maxY);
 }
 
+TEST_F(KitBoxView, CornersInTheEyePlaneKeepTheirCameraValues)
+{
+    // A corner at depth 0 is not divided: its own y stands in the range,
+    // among the corners that are.
+    const VlBound b = box(-10, -20, 0, 10, 30, 1000);
+    float maxY = 0, minY = 0;
+    ASSERT_EQ(boxYRange(vb, nullptr, &b, &maxY, &minY), 0);
+    EXPECT_NEAR(maxY, gridY(30, 1000), 0.01);
+    EXPECT_EQ(minY, -20.0f);
+}
+
 TEST_F(KitBoxView, SubRegionWindowAndScreenRect)
 {
     // The sample-grid rectangle of a box.
