@@ -582,6 +582,7 @@ void defineBuiltins(Evaluator& e)
     e.define("hide-host-symbol", hideHostSymbol);
     e.define("background-colors", backgroundColors);
     defineDrawingBuiltins(e);
+    defineGraphicsBuiltins(e);
 }
 
 }  // namespace tvrl

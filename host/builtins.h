@@ -12,6 +12,9 @@ void defineBuiltins(tvlisp::Evaluator& evaluator);
 // The drawing's: entities, selection sets, tables, dictionaries, drawing
 // files, and the answers and dialog steps a script queues.
 void defineDrawingBuiltins(tvlisp::Evaluator& evaluator);
+// The graphics system's: the viewports' size and pictures, the current
+// view, the host's libraries.
+void defineGraphicsBuiltins(tvlisp::Evaluator& evaluator);
 
 // A host step on one text that answers false with a reason (load a module,
 // save a drawing, ...).

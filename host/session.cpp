@@ -6,6 +6,7 @@
 
 #include <cctype>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 
@@ -22,7 +23,23 @@ bool takesValue(const std::string& option)
 {
     return option == "-s" || option == "--script" || option == "-e" || option == "--eval" ||
            option == "--search-path" || option == "--profile" || option == "--module" || option == "--trace" ||
-           option == "--hide-host-symbol" || option == "--save" || option == "--syscodepage";
+           option == "--hide-host-symbol" || option == "--save" || option == "--syscodepage" ||
+           option == "--viewport" || option == "--save-viewport" || option == "--dump-display";
+}
+
+// "640x480": both sides from 1 to 8192.
+bool viewportSizeOf(const std::string& text, int* width, int* height)
+{
+    size_t x = text.find_first_of("xX");
+    if (x == std::string::npos || x == 0 || x + 1 >= text.size())
+        return false;
+    auto side = [](const std::string& digits, int* out) {
+        if (digits.empty() || digits.size() > 4 || digits.find_first_not_of("0123456789") != std::string::npos)
+            return false;
+        *out = std::stoi(digits);
+        return *out >= 1 && *out <= 8192;
+    };
+    return side(text.substr(0, x), width) && side(text.substr(x + 1), height);
 }
 
 std::vector<std::string> splitList(const std::string& text, const char* separators)
@@ -88,10 +105,14 @@ std::string usage()
            "      --save FILE         save the drawing to FILE when the input has run\n"
            "      --syscodepage NAME  the code page the host reports in SYSCODEPAGE (default UTF-8),\n"
            "                          \"ANSI_932\" for instance\n"
+           "      --viewport WxH      the size of the viewports (default 640x480)\n"
+           "      --save-viewport FILE  write the viewport's picture to FILE (PNG) when the input has run\n"
+           "      --dump-display DIR  write each image the module shows in a viewport to DIR\n"
            "  -h, --help              this text\n"
            "Without -s or -e the lines come from standard input.\n"
            "Exit status: 0 every line ran, 1 a line failed, 2 usage, 3 the module did not load,\n"
-           "4 the drawing could not be read, 5 the --save drawing or the registry could not be written.\n";
+           "4 the drawing could not be read, 5 the --save drawing, the --save-viewport picture or the registry\n"
+           "could not be written.\n";
 }
 
 bool parseOptions(int argc, char** argv, Options* options, bool* help, std::string* error)
@@ -145,6 +166,23 @@ bool parseOptions(int argc, char** argv, Options* options, bool* help, std::stri
                 return false;
             }
             options->syscodepage = value;
+        } else if (arg == "--viewport") {
+            if (!viewportSizeOf(value, &options->viewportWidth, &options->viewportHeight)) {
+                *error = "--viewport takes WIDTHxHEIGHT, each from 1 to 8192, not " + value;
+                return false;
+            }
+        } else if (arg == "--save-viewport") {
+            if (value.empty()) {
+                *error = "the option --save-viewport needs a file name";
+                return false;
+            }
+            options->saveViewport = value;
+        } else if (arg == "--dump-display") {
+            if (value.empty()) {
+                *error = "the option --dump-display needs a folder";
+                return false;
+            }
+            options->dumpDisplay = value;
         } else if (arg == "--hide-host-symbol") {
             options->hiddenSymbols.push_back(value);
         } else if (arg.size() > 1 && arg[0] == '-') {
@@ -331,6 +369,12 @@ int runProgram(const Options& options)
         tvhost::forceVar("SYSCODEPAGE", &page);
     }
     tvhost::blockModule("tvLsObj.tvx", options.noLandscape);
+    tvhost::setDefaultViewportSize(options.viewportWidth, options.viewportHeight);
+    if (!options.dumpDisplay.empty()) {
+        std::error_code made;
+        std::filesystem::create_directories(options.dumpDisplay, made);
+        tvhost::setDisplayDump(options.dumpDisplay);
+    }
 
     // The host opens its drawing first; the modules it loads then find a
     // current document.
@@ -376,6 +420,13 @@ int runProgram(const Options& options)
         setCmdactive(0);
     }
     bool saved = true;
+    if (!options.saveViewport.empty()) {
+        std::string why;
+        if (!tvhost::saveViewport(options.saveViewport, 0, &why)) {
+            tvhost::print("; error: " + why + "\n");
+            saved = false;
+        }
+    }
     if (!options.save.empty()) {
         std::string why;
         if (!tvhost::saveDrawing(options.save, &why)) {

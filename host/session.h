@@ -27,6 +27,10 @@ struct Options {
     bool noLandscape = false;
     std::vector<std::string> traces;
     std::vector<std::string> hiddenSymbols;
+    int viewportWidth = 640;
+    int viewportHeight = 480;
+    std::string saveViewport;  // the file the current viewport's picture is written to at the end
+    std::string dumpDisplay;   // the folder each image shown in a viewport is written to
 };
 
 // Exit statuses of tvrl.
@@ -36,7 +40,7 @@ enum {
     ExitUsage = 2,
     ExitModuleFailed = 3,
     ExitDamagedInput = 4,  // the drawing given is there and was refused
-    ExitNotSaved = 5,      // the --save drawing or the registry's changes could not be written
+    ExitNotSaved = 5,  // the --save drawing, the --save-viewport picture or the registry's changes could not be written
 };
 
 // Reads the arguments; false with the reason on a usage error. help is

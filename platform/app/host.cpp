@@ -11,9 +11,11 @@
 #include "app/hostapp.h"
 #include "core/hostcore.h"
 #include "facet/facet.h"
+#include "gs/graphics.h"
 #include "tv/tved.h"
 #include "tv/tvhost.h"
 #include "tv/tvrx.h"
+#include "w32/w32.h"
 #include "w32/windows.h"
 
 namespace tvplat {
@@ -109,6 +111,8 @@ bool tvhost::start(const Options& options, std::string* error)
     dialogRuntimeReset();
     dialogsReset();
     calloutReset();
+    graphicsReset();
+    librariesReset();
     alertList.clear();
     registryLoad(c.profileFolder + "registry.txt");
     // The temporary folder lives in the profile unless a setting says

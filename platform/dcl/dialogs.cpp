@@ -6,8 +6,6 @@
 // system gives. DCL's rules hold: toggles are "0"/"1", a radio row's value
 // is its chosen button's key, lists hold positions, sliders stay within
 // their range, and a disabled tile refuses the user.
-#include <png.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -16,8 +14,10 @@
 #include <memory>
 
 #include "app/hostapp.h"
+#include "core/colours.h"
 #include "core/filewrite.h"
 #include "core/hostcore.h"
+#include "core/pngwrite.h"
 #include "dcl/dcl.h"
 #include "tv/kex.h"
 #include "tv/tved.h"
@@ -317,101 +317,26 @@ uint32_t paletteColour(int c)
     }
     if (c < 0 || c > 255)
         return 0xC0C0C0;
-    static const uint32_t first[10] = {
-        0x000000, 0xFF0000, 0xFFFF00, 0x00FF00, 0x00FFFF, 0x0000FF, 0xFF00FF, 0xFFFFFF, 0x808080, 0xC0C0C0};
-    if (c < 10)
-        return first[c];
-    if (c >= 250) {
-        int g = 51 + (c - 250) * 204 / 5;
-        return static_cast<uint32_t>((g << 16) | (g << 8) | g);
-    }
-    // Ten shades a hue, 24 hues round the circle: full and half
-    // saturation at five brightness levels.
-    int hue = (c - 10) / 10, shade = (c - 10) % 10;
-    static const double levels[5] = {1.0, 0.8, 0.6, 0.5, 0.3};
-    double v = levels[shade / 2], s = shade % 2 ? 0.5 : 1.0;
-    double h = hue * 15.0 / 60.0;
-    int sector = static_cast<int>(h) % 6;
-    double f = h - std::floor(h);
-    double p = v * (1 - s), q = v * (1 - s * f), t = v * (1 - s * (1 - f));
-    double r = 0, g = 0, b = 0;
-    switch (sector) {
-    case 0:
-        r = v;
-        g = t;
-        b = p;
-        break;
-    case 1:
-        r = q;
-        g = v;
-        b = p;
-        break;
-    case 2:
-        r = p;
-        g = v;
-        b = t;
-        break;
-    case 3:
-        r = p;
-        g = q;
-        b = v;
-        break;
-    case 4:
-        r = t;
-        g = p;
-        b = v;
-        break;
-    default:
-        r = v;
-        g = p;
-        b = q;
-        break;
-    }
-    auto byte = [](double x) { return static_cast<uint32_t>(std::lround(x * 255)); };
-    return (byte(r) << 16) | (byte(g) << 8) | byte(b);
+    return tciColour(c);
 }
 
-void appendPngBytes(png_structp png, png_bytep data, png_size_t size)
-{
-    static_cast<std::string*>(png_get_io_ptr(png))->append(reinterpret_cast<const char*>(data), size);
-}
-
-// The image tile's raster as a PNG, made in memory and written whole.
+// The image tile's raster as a PNG, through the host's colours.
 bool savePng(const kexTile& t, const std::string& path, std::string* why)
 {
-    std::string bytes;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (!png || !info || setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        *why = "can't write " + path + ": the image can't be made";
-        return false;
-    }
-    png_set_write_fn(png, &bytes, appendPngBytes, nullptr);
-    png_set_IHDR(png,
-                 info,
-                 static_cast<png_uint_32>(t.width),
-                 static_cast<png_uint_32>(t.height),
-                 8,
-                 PNG_COLOR_TYPE_RGB,
-                 PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    std::vector<png_byte> row(static_cast<size_t>(t.width) * 3);
-    for (int y = 0; y < t.height; ++y) {
-        for (int x = 0; x < t.width; ++x) {
-            uint32_t c =
-                paletteColour(t.raster[static_cast<size_t>(y) * static_cast<size_t>(t.width) + static_cast<size_t>(x)]);
-            row[static_cast<size_t>(x) * 3] = static_cast<png_byte>(c >> 16);
-            row[static_cast<size_t>(x) * 3 + 1] = static_cast<png_byte>(c >> 8);
-            row[static_cast<size_t>(x) * 3 + 2] = static_cast<png_byte>(c);
-        }
-        png_write_row(png, row.data());
-    }
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return writeFileWhole(path, bytes, why);
+    return writeRgbPng(
+        path,
+        t.width,
+        t.height,
+        [&t](int y, unsigned char* row) {
+            for (int x = 0; x < t.width; ++x) {
+                uint32_t c = paletteColour(
+                    t.raster[static_cast<size_t>(y) * static_cast<size_t>(t.width) + static_cast<size_t>(x)]);
+                row[static_cast<size_t>(x) * 3] = static_cast<unsigned char>(c >> 16);
+                row[static_cast<size_t>(x) * 3 + 1] = static_cast<unsigned char>(c >> 8);
+                row[static_cast<size_t>(x) * 3 + 2] = static_cast<unsigned char>(c);
+            }
+        },
+        why);
 }
 
 void dump(kexDialog* d)

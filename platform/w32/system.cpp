@@ -9,15 +9,12 @@
 #include "app/hostapp.h"
 #include "core/hostcore.h"
 #include "w32/afxwin.h"
+#include "w32/w32.h"
 #include "w32/windows.h"
-
-struct TvW32Module {
-    int unused;
-};
 
 namespace {
 
-TvW32Module hostProgram{0};
+TvW32Module hostProgram{0, nullptr};
 
 tvplat::ModuleRecord* recordOf(HMODULE module) { return tvplat::moduleByHandle(module); }
 
@@ -72,6 +69,8 @@ FARPROC GetProcAddress(HMODULE module, const char* name)
         if (tvplat::config().hiddenSymbols.count(name))
             return nullptr;
         address = ::dlsym(RTLD_DEFAULT, name);
+    } else if (void* library = tvplat::libraryOf(module)) {
+        address = ::dlsym(library, name);
     } else if (tvplat::ModuleRecord* record = recordOf(module)) {
         address = ::dlsym(record->handle, name);
     }

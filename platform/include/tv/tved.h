@@ -196,6 +196,14 @@ typedef struct tvColors {
 } tvColors;
 TV_EXPORT int tvedGetCurrentColors(tvColors* colors);
 
+// ---- viewports ----------------------------------------------------------------------
+// The viewports of the drawing, the current one first: for each, its
+// number (5003), then its lower-left and upper-right corners in fractions
+// of the screen (5002). Model space has viewport 2; in paper space
+// (TILEMODE 0) viewport 1 is the sheet. The caller releases the list.
+// TV_NORMAL.
+TV_EXPORT int tvedVports(tvResbuf** list);
+
 // ---- coordinate systems -------------------------------------------------------------------
 // Transforms a point between coordinate systems, each given as a 5003
 // code (0 world, 1 the current UCS, 2 the view's display system) or a

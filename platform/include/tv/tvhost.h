@@ -135,6 +135,30 @@ bool saveDrawing(const std::string& path, std::string* error);
 bool readDrawingText(const std::string& text, std::string* canonical, std::string* error);
 bool loadDrawing(const std::string& path, std::string* error);
 
+// ---- the graphics system ---------------------------------------------------------
+// The size of the current document's viewports (and SCREENSIZE), and the
+// size the viewports of documents not yet seen start with (640 x 480).
+// False for a side outside 1..8192.
+bool setViewportSize(int width, int height);
+bool setDefaultViewportSize(int width, int height);
+// The display's pixel aspect that tvgsGetDisplayInfo answers (1:1).
+void setPixelAspect(int width, int height);
+// Writes a viewport's picture (its base, the host's drawing of the
+// current view, with the images shown over it) as a PNG; viewport 0: the
+// current one. False with the reason.
+bool saveViewport(const std::string& path, int viewport, std::string* error);
+// Writes every image that tvgsDisplayImage receives, as it was given, into
+// the folder as display-NNNN.png with display-NNNN.txt (its viewport,
+// left, top, width, height and keep); "" stops.
+void setDisplayDump(const std::string& folder);
+// Makes LoadLibraryExA of a library name ("tvgs.dll") fail, or work again.
+void hideLibrary(const std::string& name, bool hide);
+// Sets one variable of the current view as the host's view commands do
+// (VIEWDIR, TARGET, VIEWCTR, VIEWSIZE, LENSLENGTH, FRONTZ, BACKZ,
+// VIEWTWIST, VIEWMODE); false with the reason for another name or a value
+// of the wrong kind.
+bool setViewVariable(const std::string& name, const tvResbuf* value, std::string* error);
+
 // ---- texts in the host's files and its language --------------------------------------
 // A text in double quotes as the drawing file, the registry file and the
 // host's language write it: \" \\ \n \r \t \e (escape) and \xHH for the

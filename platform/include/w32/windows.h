@@ -39,6 +39,23 @@ TV_EXPORT FARPROC GetProcAddress(HMODULE module, const char* name);
 // Threads do not reach modules in this host; answers TRUE.
 TV_EXPORT BOOL DisableThreadLibraryCalls(HMODULE module);
 
+// ---- libraries and drives ---------------------------------------------------------
+// A library by name ("tvgs.dll"), loaded once and kept; its exports are
+// reached with GetProcAddress. Null when it cannot be loaded.
+TV_EXPORT HMODULE LoadLibraryExA(const char* name, HANDLE file, DWORD flags);
+enum {
+    DRIVE_UNKNOWN = 0,
+    DRIVE_NO_ROOT_DIR = 1,
+    DRIVE_REMOVABLE = 2,
+    DRIVE_FIXED = 3,
+    DRIVE_REMOTE = 4,
+    DRIVE_CDROM = 5,
+    DRIVE_RAMDISK = 6,
+};
+// The kind of the drive of a root ("C:\\"); a root without a drive letter
+// is the current drive's, a fixed disk.
+TV_EXPORT UINT GetDriveTypeA(const char* root);
+
 // ---- message box ----------------------------------------------------------------
 enum {
     MB_OK = 0x0,
