@@ -7,7 +7,9 @@
 #include "drawingdata/prefcodes.h"
 #include "drawingdata/renderdata.h"
 #include "output/output.h"
+#include "output/outputdriver.h"
 #include "pipeline/prefaccess.h"
+#include "pipeline/renderconfig.h"
 #include "shell/callcontext.h"
 #include "shell/msgprint.h"
 #include "tv/tvcore.h"
@@ -58,9 +60,9 @@ void pointAt(const tvResbuf* list, int field, double out[3])
 // The destination a new record starts with: where output goes now.
 int currentDestination()
 {
-    if (outputData.destination == destinationWindow || outputData.destination == destinationFile)
-        return outputData.destination;
-    return outputData.fileOutputPending != 0 ? destinationFile : destinationViewport;
+    if (outputData.outputToDevice == 0)
+        return destinationViewport;
+    return outputData.outputToFile != 0 ? destinationFile : destinationWindow;
 }
 
 }  // namespace
@@ -203,16 +205,39 @@ void prefReadOut(const tvResbuf* list)
 
 int prefSetDestination(int code, int store)
 {
-    // The output drivers come with the RENDER road: until then the output
-    // configuration offers no destination to choose.
-    (void)store;
-    if (code != 0 && code != 1 && code != 2 && code != destinationViewport && code != destinationWindow &&
-        code != destinationFile)
+    int destination = 0;
+    switch (code) {
+    case 0:
+    case destinationViewport: destination = destinationViewport; break;
+    case 1:
+    case destinationWindow: destination = destinationWindow; break;
+    case 2:
+    case destinationFile: destination = destinationFile; break;
+    default: return 1;
+    }
+    if (!destinationChoice()) {
+        if (callContext().argsGiven) {
+            msgPrint(64, 25);
+            return 0;
+        }
         return 1;
-    if (callContext().argsGiven) {
-        msgPrint(64, 25);
+    }
+    const OutputDriverState& s = outputDrivers();
+    OutputDriverFn slot = destination == destinationViewport ? s.displayOutputDriver
+                          : destination == destinationWindow ? s.windowOutputDriver
+                                                             : s.fileOutputDriver;
+    if (slot == nullRenderDriver) {
+        msgPrint(64, destination == destinationViewport ? 27 : destination == destinationWindow ? 28 : 29);
         return 0;
     }
+    if (destination == destinationViewport)
+        resetOutputDriver();
+    else if (destination == destinationWindow)
+        selectWindowDestination();
+    else
+        selectFileDestination();
+    if (store != 0)
+        prefSetValue(prefFieldDestination, &destination);
     return 1;
 }
 

@@ -414,9 +414,6 @@ void drawingStateInit()
         driverPaletteHandles()[i] = -1;
 }
 
-void renderConfigInit() {}
-void viewStateInit() {}
-
 int drawingListsReset()
 {
     setSettingsEntity(kindPref, nullptr);

@@ -76,8 +76,6 @@ void putRenderSymbol(int flag);
 // The per-drawing set-up at the first drawing load; a step that cannot
 // finish ends the call.
 void drawingStateInit();
-void renderConfigInit();
-void viewStateInit();
 void resetForNewDrawing();
 void paletteToRgb();
 void initStateSave();

@@ -32,15 +32,14 @@ bool outputRequestAllocate()
 
 int* driverPaletteHandles() { return paletteHandles; }
 
-void renderBasic() {}
+// The basic renderer comes with its own issue.
+int renderBasic() { return functionNotAvailable(1004); }
 
 int replayEntry(tvResbuf*) { return functionNotAvailable(104); }
 
 int saveImageEntry(tvResbuf*) { return functionNotAvailable(113); }
 
-void closeOutputDrivers() { rendFreeNull(&request); }
-
-const char* fileOutputExtension() { return ""; }
+void outputRequestFree() { rendFreeNull(&request); }
 
 void paletteFromTci(unsigned char* red, unsigned char* green, unsigned char* blue, double)
 {

@@ -6,18 +6,25 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "output/fileoptions.h"
 #include "tv/tvcore.h"
 
 // Per-document globals, copied by the per-document state.
 struct OutputGlobals {
-    std::int32_t destination;        // output destination word
-    std::int32_t fileOutputPending;  // RENDER and REPLAY go to a file
-    std::int32_t keepRenderConfig;   // keep the render configuration in memory
+    // Where output goes: the viewport (0) or a device (1), and of the
+    // devices the file (1) or the render window (0).
+    std::int32_t outputToDevice;
+    std::int32_t outputToFile;
+    // A render configuration is active: the drivers stay open at unload.
+    std::int32_t keepRenderConfig;
     std::int16_t displayPalette;
     // The display palette's background marker: -1 once the background
     // colour was read again.
     std::int16_t paletteBackgroundMarker;
     void* basicLists[4];
+    // The drawing's file-output options; a record without the marker word
+    // takes the defaults when a file output is set up.
+    FileOutputOptions fileOptions;
 };
 
 extern OutputGlobals outputData;
@@ -33,14 +40,18 @@ struct OutputRequest {
 OutputRequest* outputRequest();
 // Allocates the zeroed record: false when memory is short.
 bool outputRequestAllocate();
+void outputRequestFree();
 // The drivers' palette reservations: -1 a free slot.
 inline constexpr int driverPaletteSlots = 16;
 int* driverPaletteHandles();
 
-void renderBasic();
+// Renderer type 30: 5100 when rendered.
+int renderBasic();
 int replayEntry(tvResbuf* args);
 int saveImageEntry(tvResbuf* args);
+// Closes the drivers at unload and frees the request record.
 void closeOutputDrivers();
+// The current export format's extension without the dot ("bmp").
 const char* fileOutputExtension();
 void paletteFromTci(unsigned char* red, unsigned char* green, unsigned char* blue, double factor);
 void apiSetPaletteRamp(const unsigned char* red, const unsigned char* green, const unsigned char* blue, double factor);

@@ -1,7 +1,9 @@
 // The light table of a render: before every render the lights of the
 // current scene are copied out of the drawing into a flat array of light
-// records, which every renderer reads instead of the drawing. The older
-// product's lights are read into the same record when they are converted.
+// records, which every renderer reads instead of the drawing (the older
+// product's lights are read into the same record when they are converted).
+// With it goes the scene light record, which exists only when the scene
+// step reached the light table.
 #pragma once
 
 #include <cstddef>
@@ -31,3 +33,16 @@ struct LightTableEntry {
 
 // The entry's defaults (intensity 1.0); 1.
 int lightRecordDefault(LightTableEntry* entry);
+int buildLightTable();
+// Nonzero when the entry was filled or defaulted; 0 for a light block of
+// an unknown kind.
+int lightEntryFromBlock(int index, const char* lightName);
+void lightTableFree();
+
+int lightTableCount();
+const LightTableEntry* lightTableEntry(int index);
+bool sceneLightRecordExists();
+// The scene name of the scene light record (up to 9 characters).
+const char* sceneLightName();
+void setSceneLightName(const char* name);
+int sceneLightIndex(int i);

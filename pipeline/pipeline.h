@@ -1,55 +1,46 @@
 // What the module shell uses of the render pipeline: its per-document
-// globals and its entries. The render road's own steps (arguments, scene,
-// renderers, statistics) are not in the module yet: the steps that would
-// render answer as a function number that no handler takes, so that RENDER
-// fails with its message instead of pretending to have rendered.
+// globals and its entries. The kit passes and SHOWMAT are not in the module
+// yet: their entries answer as a function number that no handler takes.
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 
+#include "pipeline/hostframe.h"
+#include "pipeline/lighttable.h"
 #include "pipeline/prefaccess.h"
+#include "pipeline/rendercommand.h"
+#include "pipeline/renderconfig.h"
+#include "pipeline/statistics.h"
+#include "pipeline/view.h"
 #include "tv/tvcore.h"
-
-struct StatEntry;
 
 // Per-document globals, copied by the per-document state.
 struct PipelineGlobals {
     std::int32_t renderToggles;
     std::int32_t renderOptions;
     tvdsName renderSelection;
-    StatEntry* statList;
-    StatEntry* currentTiming;
-    std::int32_t statCounters[6];
-    char statsReportFile[260];
+    // The statistics of the last render: the list, its kept phase entries,
+    // the render's start (0 before any render), its renderer kind and
+    // counters, and the statistics file.
+    StatisticsEntry* statList;
+    StatisticsEntry* statPhases[phaseCount];
+    std::time_t renderStart;
+    std::int32_t rendererKind;
+    long facets;
+    long polygons;
+    long lastSeconds;
+    char statsFile[statsFileSize];
+    std::int32_t statsFileOn;
 };
 
 extern PipelineGlobals pipelineData;
 PipelineGlobals pipelineDefaults();
 
-int fileOutputSetup();
-int renderParseArgs(tvResbuf* args, double* crop);
-void renderViewSetup();
-int renderInteractive();
-
-void statListFree(StatEntry** list);
-StatEntry* statStart(StatEntry** list, const char* label, int kind);
-void statElapsed(StatEntry* entry);
-void statSetSeconds();
-void statsFormat();
-void statStamp();
-void renderStatsReset();
-
-int renderMain(const char* sceneName);
-void renderUpdateStep();
-void renderWithKit(int kind);
-void renderHostFrame();
-int statsCommand(tvResbuf* args);
+// Renderer types 50 (kind 0) and 60 (kind 1): 5100 when rendered.
+int renderWithKit(int kind);
 int cmdShowmat(tvResbuf* args);
-void renderSelectionFree();
-void clearRenderBusy();
-void lightTableFree();
-// Seven texts of 60 bytes each for the information dialog.
-void renderHeaderInit(char (*texts)[60]);
 
-// The pipeline's output buffer and its counters, freed at unload.
+// What the pipeline keeps between renders (the break flag, an output file
+// name no render took), let go at unload.
 void resetRenderOutputState();

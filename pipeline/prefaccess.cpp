@@ -6,13 +6,18 @@
 #include "drawingdata/prefrecord.h"
 #include "drawingdata/renderdata.h"
 #include "drawingdata/settings.h"
+#include "output/outputdriver.h"
+#include "output/outputrequest.h"
 #include "tv/tvut.h"
 
 namespace {
 
-// SMOOTH and MERGE act on the current output device's pixel rows; until
-// the RENDER road supplies a device, they change only the record.
-bool deviceHasPixelRows() { return false; }
+// SMOOTH and MERGE act on the current output device's pixel rows.
+bool deviceHasPixelRows()
+{
+    const OutputDeviceDesc* d = outputDrivers().currentDeviceDesc;
+    return d != nullptr && (d->flags & devicePixelFormat) != 0;
+}
 
 }  // namespace
 

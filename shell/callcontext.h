@@ -17,7 +17,7 @@ struct CallContext {
     tvResbuf** apiResult = nullptr;
     // RENDER with arguments, or the RPREF argument form, is running: the end
     // of a render's output does not wait for the user.
-    bool renderFromArgs = false;
+    bool renderWithArguments = false;
 };
 
 // The one record of the running call.

@@ -39,7 +39,7 @@ int promptFileName(const char* title, char* buffer, std::size_t size)
     if (sysvarShort("CMDACTIVE", 0) == scriptRunning)
         return tvedGetString(0, msgGet(31, 1), buffer, size) == TV_NORMAL ? 1 : 0;
 
-    bool fileOutput = outputData.fileOutputPending != 0;
+    bool fileOutput = outputData.outputToFile != 0;
     tvResbuf result{};
     int status = tvedGetFileD(title != nullptr ? title : "",
                               buffer,

@@ -39,7 +39,7 @@ const FunctionTableEntry functionTable[] = {
     {"c:renderupdate", 84, fnRenderUpdate, cmdRenderUpdate, 19},
     // Internal functions: run by the module itself, never by the host.
     {nullptr, 0, fnPrepareDrawing, prepareDrawing, apiNone},
-    {nullptr, 0, fnSubSampling, nullptr, apiNone},
+    {nullptr, 0, fnSubSampling, setSubSamplingArg, apiNone},
     // API codes without a function of their own. Code 5 dispatches a
     // number that no handler takes, so that the call fails.
     {nullptr, 0, fnUnhandled, nullptr, apiUnhandled},

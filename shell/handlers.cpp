@@ -16,7 +16,7 @@
 
 int replayFunction(tvResbuf* args)
 {
-    if (outputData.fileOutputPending != 0 && fileOutputSetup() == 0) {
+    if (outputData.outputToFile != 0 && fileOutputSetup() == 0) {
         msgPrint(83, 93);
         // The replay did not happen: a failure, not a normal end.
         return TV_ERROR;
@@ -43,8 +43,8 @@ int lightFunction(tvResbuf* args)
 int rprefFunction(tvResbuf* args)
 {
     if (args != nullptr && args->code == TVT_STR) {
-        callContext().renderFromArgs = true;
-        ScopeGuard clear([] { callContext().renderFromArgs = false; });
+        callContext().renderWithArguments = true;
+        ScopeGuard clear([] { callContext().renderWithArguments = false; });
         int status = rprefCommandLine(args);
         clear.run();
         return status;

@@ -5,6 +5,7 @@
 #include "shell/callcontext.h"
 #include "shell/msgprint.h"
 #include "shell/report.h"
+#include "shell/resbuf.h"
 #include "tv/tved.h"
 #include "tv/tvut.h"
 
@@ -178,16 +179,5 @@ int returnNameList(const tvResbuf* list)
         *tail = copy;
         tail = &copy->next;
     }
-    if (callContext().inApiCall) {
-        if (callContext().apiResult != nullptr) {
-            tvutRelRb(*callContext().apiResult);
-            *callContext().apiResult = names;
-        } else {
-            tvutRelRb(names);
-        }
-        return TV_NONE;
-    }
-    int status = names != nullptr ? tvedRetList(names) : tvedRetNil();
-    tvutRelRb(names);
-    return status == TV_NORMAL ? TV_NONE : TV_ERROR;
+    return returnValueList(names, TV_ERROR);
 }

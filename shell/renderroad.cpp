@@ -1,6 +1,8 @@
-// The render road of function 1004: arguments or the interactive form, the
-// statistics timer, the scene step, file output, and the renderer of the
-// preferences' type.
+// The render road of function 1004: the paper-space test, the argument form
+// or the interactive form, the statistics bracket, the scene step, the file
+// output, and the renderer of the preferences' type. RENDER answers a
+// failure when nothing was rendered (the file output could not be set up,
+// the renderer failed or is unknown), not the scene step's success.
 #include "drawingdata/prefcodes.h"
 #include "output/output.h"
 #include "pipeline/pipeline.h"
@@ -9,19 +11,37 @@
 #include "shell/handlers.h"
 #include "shell/memory.h"
 #include "shell/msgprint.h"
-#include "shell/scopeguard.h"
 #include "tv/tvcore.h"
+
+namespace {
+
+int failed() { return callContext().argsGiven ? TV_NIL : TV_ERROR; }
+
+// Runs the renderer of the type: true when it rendered (type 40 renders
+// nothing and is no failure).
+bool runRenderer(int rendererType)
+{
+    switch (rendererType) {
+    case rendererBasic: return renderBasic() == TV_NORMAL;
+    case rendererQuick: return true;
+    case rendererScanLine: return renderWithKit(0) == TV_NORMAL;
+    case rendererRayTracer: return renderWithKit(1) == TV_NORMAL;
+    case rendererHostGraphics: return renderHostFrame() == TV_NORMAL;
+    default: msgPrint(83, 11); return false;
+    }
+}
+
+}  // namespace
 
 int renderRoad(tvResbuf* args)
 {
+    CallContext& call = callContext();
     if (isPaperSpace(true))
-        return callContext().argsGiven ? TV_NIL : TV_NORMAL;
-    callContext().renderFromArgs = callContext().argsGiven;
-    ScopeGuard fromArgsOff([] { callContext().renderFromArgs = false; });
+        return call.argsGiven ? TV_NIL : TV_NORMAL;
+    call.renderWithArguments = call.argsGiven;
 
-    if (callContext().argsGiven) {
-        double crop[4] = {0, 0, 0, 0};
-        int status = renderParseArgs(args, crop);
+    if (call.argsGiven) {
+        int status = renderParseArgs(args);
         if (status != TV_NORMAL)
             return status;
         renderViewSetup();
@@ -31,15 +51,8 @@ int renderRoad(tvResbuf* args)
             return status;
     }
 
-    statListFree(&pipelineData.statList);
-    StatEntry* timing = statStart(&pipelineData.statList, msgGet(83, 92), 2);
-    pipelineData.currentTiming = timing;
-    // The timer stops and the statistics are formatted on every way out.
-    ScopeGuard statsClose([timing] {
-        statElapsed(timing);
-        statSetSeconds();
-        statsFormat();
-    });
+    statListFree(statisticsList());
+    statisticsPhase(phaseOverall) = statStart(statisticsList(), msgGet(83, 92), statKeyOverall);
 
     int rendererType = 0;
     char* sceneName = nullptr;
@@ -48,24 +61,19 @@ int renderRoad(tvResbuf* args)
     int status = renderMain(sceneName);
     rendFreeNull(&sceneName);
 
-    if (outputData.fileOutputPending != 0 && fileOutputSetup() == 0) {
+    if (outputData.outputToFile != 0 && fileOutputSetup() == 0) {
         msgPrint(83, 93);
-        return TV_ERROR;
+        return failed();
     }
     statStamp();
     renderUpdateStep();
-    switch (rendererType) {
-    case rendererBasic: renderBasic(); break;
-    case rendererScanLine: renderWithKit(0); break;
-    case rendererRayTracer: renderWithKit(1); break;
-    case rendererHostGraphics: renderHostFrame(); break;
-    case rendererQuick: break;
-    default:
-        msgPrint(83, 11);
-        status = TV_ERROR;
-        break;
-    }
-    statsClose.run();
-    fromArgsOff.run();
+    bool rendered = runRenderer(rendererType);
+
+    statElapsed(statisticsPhase(phaseOverall));
+    statSetSeconds();
+    statsFormat();
+    call.renderWithArguments = false;
+    if (!rendered || status != TV_NORMAL)
+        return failed();
     return status;
 }

@@ -1,6 +1,8 @@
 #include "shell/resbuf.h"
 
+#include "shell/callcontext.h"
 #include "shell/report.h"
+#include "tv/tved.h"
 
 tvResbuf* rbFindCode(int code, tvResbuf* list)
 {
@@ -48,4 +50,20 @@ int rbReleaseNull(tvResbuf** list)
     tvResbuf* l = *list;
     *list = nullptr;
     return tvutRelRb(l);
+}
+
+int returnValueList(tvResbuf* list, int refused)
+{
+    if (callContext().inApiCall) {
+        if (callContext().apiResult != nullptr) {
+            tvutRelRb(*callContext().apiResult);
+            *callContext().apiResult = list;
+        } else {
+            tvutRelRb(list);
+        }
+        return TV_NONE;
+    }
+    int status = list != nullptr ? tvedRetList(list) : tvedRetNil();
+    tvutRelRb(list);
+    return status == TV_NORMAL ? TV_NONE : refused;
 }

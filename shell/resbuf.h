@@ -31,3 +31,8 @@ template <class V> tvResbuf* rbReplaceNext(tvResbuf** link, int type, V value)
 // Releases the list and leaves the pointer null: the host's release status,
 // or TV_NONE when there was no list.
 int rbReleaseNull(tvResbuf** list);
+
+// Hands the list back as the running function's value (nil when empty), or
+// during a programmatic call into its result slot; the list is taken
+// over. TV_NONE, or refused when the host did not take the value.
+int returnValueList(tvResbuf* list, int refused);

@@ -251,7 +251,7 @@ TEST_F(Dialogs, FileNameThroughTheFileDialog)
         EXPECT_TRUE(has("[host] file dialog \"Image\" \"start\" \"\" 7\n")) << transcript;
     }
     // A file output offers its extension and no "type it" button.
-    outputData.fileOutputPending = 1;
+    outputData.outputToFile = 1;
     tvhost::Answer file;
     file.kind = tvhost::Answer::File;
     file.text = "a/b.c/d.x";
@@ -261,7 +261,7 @@ TEST_F(Dialogs, FileNameThroughTheFileDialog)
     EXPECT_EQ(promptFileName("Render", small, sizeof small), 1);
     EXPECT_STREQ(small, "a/b.c");  // cut to the buffer
     EXPECT_TRUE(has("\" 3\n")) << transcript;
-    outputData.fileOutputPending = 0;
+    outputData.outputToFile = 0;
 
     EXPECT_EQ(lineFailures(), "");
 }

@@ -168,11 +168,16 @@ TEST_F(Dispatch, UnknownCodeAndNotAvailableHandlers)
 
 TEST_F(Dispatch, ReplayFileOutputFailureIsAFailure)
 {
-    outputData.fileOutputPending = 1;
+    // Options whose size no frame buffer can hold: the file output cannot
+    // be set up.
+    outputData.outputToFile = 1;
+    outputData.fileOptions = fileOptionsDefaults();
+    outputData.fileOptions.width = 0;
     EXPECT_EQ(dispatch(104, nullptr), TV_ERROR);
     EXPECT_TRUE(has("The file output cannot be set up."));
     EXPECT_EQ(apiEntryPoint(15, nullptr, nullptr), 16);
-    outputData.fileOutputPending = 0;
+    outputData.outputToFile = 0;
+    outputData.fileOptions = FileOutputOptions{};
 }
 
 TEST_F(Dispatch, PaperSpace)
