@@ -4,11 +4,13 @@
 // statistics file and list, and the sample session.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "install.h"
+#include "pngread.h"
 
 namespace {
 
@@ -205,6 +207,44 @@ TEST(Render, TheSampleSession)
     EXPECT_EQ(Install::read(install.work() / "build" / "sample-render.png"), before);
     EXPECT_EQ(Install::read(install.work() / "build" / "sample-hidden.png"), before);
     EXPECT_TRUE(r.has("The render failed.")) << r.out;
+
+    // The picture shows the sample's edges where the script's view puts
+    // them: a parallel view of VIEWDIR (1, -1.2, 0.9) centred on the target
+    // (5, 4, 1), VIEWSIZE 14 over the 480 rows of the 640 x 480 viewport.
+    // Display axes: z along the direction, x = Z x z, y = z x x.
+    Png picture = readPng((install.work() / "build" / "sample-render.png").string());
+    ASSERT_EQ(picture.width, 640);
+    ASSERT_EQ(picture.height, 480);
+    const double dir[3] = {1.0, -1.2, 0.9}, target[3] = {5.0, 4.0, 1.0}, viewSize = 14.0;
+    const double dn = std::sqrt(dir[0] * dir[0] + dir[1] * dir[1] + dir[2] * dir[2]);
+    const double z[3] = {dir[0] / dn, dir[1] / dn, dir[2] / dn};
+    const double xn = std::hypot(z[1], z[0]);
+    const double x[3] = {-z[1] / xn, z[0] / xn, 0.0};
+    const double y[3] = {z[1] * x[2] - z[2] * x[1], z[2] * x[0] - z[0] * x[2], z[0] * x[1] - z[1] * x[0]};
+    const Rgb background = picture.at(0, 0);
+    // Whether a pixel within one of the world point's projection is of the
+    // colour (or, with none, of any colour but the background).
+    auto shows = [&](double px, double py, double pz, const Rgb* colour) {
+        const double d[3] = {px - target[0], py - target[1], pz - target[2]};
+        const double scale = picture.height / viewSize;
+        const double col = picture.width / 2.0 + (d[0] * x[0] + d[1] * x[1] + d[2] * x[2]) * scale;
+        const double row = picture.height / 2.0 - (d[0] * y[0] + d[1] * y[1] + d[2] * y[2]) * scale;
+        for (int j = -1; j <= 1; ++j)
+            for (int i = -1; i <= 1; ++i) {
+                Rgb c = picture.at(static_cast<int>(col) + i, static_cast<int>(row) + j);
+                if (colour != nullptr ? c == *colour : !(c == background))
+                    return true;
+            }
+        return false;
+    };
+    const Rgb red{255, 0, 0}, blue{0, 0, 255};
+    EXPECT_TRUE(shows(5.0, 0.0, 3.0, &red));      // the top of the wall coloured red
+    EXPECT_TRUE(shows(0.0, 4.0, 3.0, &blue));     // the top of the other wall, blue by layer
+    EXPECT_TRUE(shows(10.0, 4.0, 0.0, nullptr));  // the floor's edges
+    EXPECT_TRUE(shows(5.0, 8.0, 0.0, nullptr));
+    EXPECT_TRUE(shows(2.5, 2.0, 1.0, nullptr));  // the inserted boxes
+    EXPECT_TRUE(shows(7.0, 4.0, 2.0, nullptr));
+    EXPECT_FALSE(shows(5.0, 4.0, 1.0, nullptr));  // nothing at the target
 }
 
 }  // namespace

@@ -3,14 +3,13 @@
 // colours), images laid over it and taken off again, the host's frame
 // renderer in libtvgs.so, the drive table and the view's variables. The
 // pictures are read back from the PNGs the host writes, with libpng.
-#include <png.h>
-
 #include <cstring>
 #include <fstream>
 #include <sstream>
 #include <vector>
 
 #include "hostfixture.h"
+#include "pngread.h"
 #include "tv/tvdb.h"
 #include "tv/tved.h"
 #include "tv/tvgs.h"
@@ -19,42 +18,7 @@
 
 namespace {
 
-struct Rgb {
-    int r, g, b;
-    bool operator==(const Rgb& o) const { return r == o.r && g == o.g && b == o.b; }
-};
-std::ostream& operator<<(std::ostream& out, const Rgb& c)
-{
-    return out << "(" << c.r << " " << c.g << " " << c.b << ")";
-}
-
 const Rgb black{0, 0, 0}, white{255, 255, 255}, red{255, 0, 0};
-
-struct Png {
-    int width = 0, height = 0;
-    std::vector<unsigned char> rgb;
-    Rgb at(int x, int y) const
-    {
-        const unsigned char* p = rgb.data() + 3 * (static_cast<size_t>(y) * width + x);
-        return {p[0], p[1], p[2]};
-    }
-};
-
-Png readPng(const std::string& path)
-{
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    Png out;
-    if (!png_image_begin_read_from_file(&image, path.c_str()))
-        return out;
-    image.format = PNG_FORMAT_RGB;
-    out.width = static_cast<int>(image.width);
-    out.height = static_cast<int>(image.height);
-    out.rgb.resize(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, out.rgb.data(), 0, nullptr))
-        out = Png{};
-    return out;
-}
 
 class Graphics : public HostTest {
 protected:
