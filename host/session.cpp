@@ -100,7 +100,7 @@ std::string usage()
            "      --module PATH       the render module to load (default: tvRender.tvx beside tvrl)\n"
            "      --no-landscape      start without the landscape-object module\n"
            "      --trace KINDS       print the host calls of modules: setvar, command, return,\n"
-           "                          bracket, defun, document, module, service, all\n"
+           "                          bracket, defun, document, module, service, graphics, all\n"
            "      --hide-host-symbol NAME  a host without the export NAME\n"
            "      --save FILE         save the drawing to FILE when the input has run\n"
            "      --syscodepage NAME  the code page the host reports in SYSCODEPAGE (default UTF-8),\n"

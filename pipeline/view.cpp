@@ -14,6 +14,7 @@
 #include "output/outputdriver.h"
 #include "pipeline/lighttable.h"
 #include "shell/drawingtables.h"
+#include "shell/entityaccess.h"
 #include "shell/extents.h"
 #include "shell/memory.h"
 #include "shell/msgprint.h"
@@ -669,3 +670,12 @@ int computePlaneAxes(const double o[3], const double p1[3], const double p2[3], 
 }
 
 double imageAspectOfMap(const char*) { return 1.0; }
+
+void entityGraphicsUpdate(const tvdsName* entity)
+{
+    TvDbEntity* object = openObjectByName(entity, true);
+    if (object == nullptr)
+        return;
+    object->recordGraphicsModified();
+    object->close();
+}

@@ -131,3 +131,7 @@ int normalizeDirection(double v[3]);
 int computePlaneAxes(const double origin[3], const double p1[3], const double p2[3], double a[3], double b[3]);
 // The width over the height of a map's image; 1.0 until images are read.
 double imageAspectOfMap(const char* mapName);
+// Has the host draw the entity again, once it was changed behind its
+// graphics (the facet decoding). An entity that cannot be opened for
+// write is reported and left as it is.
+void entityGraphicsUpdate(const tvdsName* entity);

@@ -25,6 +25,7 @@ enum TraceKind {
     TraceModule = 64,
     TraceService = 128,
     TraceDebug = 256,
+    TraceGraphics = 512,
 };
 bool tracing(int kind);
 void tracef(int kind, const char* format, ...) __attribute__((format(printf, 2, 3)));

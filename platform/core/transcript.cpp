@@ -109,7 +109,8 @@ bool tvhost::setTrace(const std::string& kind, bool on)
         {"module", tvplat::TraceModule},
         {"service", tvplat::TraceService},
         {"debug", tvplat::TraceDebug},
-        {"all", 0x1FF},
+        {"graphics", tvplat::TraceGraphics},
+        {"all", 0x3FF},
     };
     for (const auto& k : kinds) {
         if (tvplat::equalNoCase(kind, k.name)) {

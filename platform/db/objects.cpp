@@ -20,6 +20,7 @@ struct TvDbObject::Open {
     uint32_t id = 0;
     int mode = tvdbForRead;
     bool changed = false;
+    bool graphicsModified = false;  // redrawn at the close
     std::string handleText;
     std::string scratch;  // texts handed out while open
 };
@@ -214,6 +215,8 @@ int TvDbObject::close()
     uint32_t id = open_->id;
     Object& o = db->object(id);
     bool changed = open_->changed;
+    if (open_->graphicsModified)
+        tracef(TraceGraphics, "graphics of %s drawn again", open_->handleText.c_str());
     if (open_->mode == tvdbForWrite)
         o.flags &= static_cast<uint8_t>(~ObjOpenWrite);
     else if (open_->mode == tvdbForRead && o.openReads > 0)
@@ -305,7 +308,13 @@ int TvDbEntity::getGeomExtents(double box[6]) const
     return open_->db->entityExtents(open_->id, box) ? tvdbOk : tvdbInvalidExtents;
 }
 
-int TvDbEntity::recordGraphicsModified() { return tvdbOk; }
+int TvDbEntity::recordGraphicsModified()
+{
+    if (open_->mode != tvdbForWrite)
+        return tvdbNotOpenForWrite;
+    open_->graphicsModified = true;
+    return tvdbOk;
+}
 
 TvRxClass* TvDbBlockReference::desc()
 {

@@ -4,8 +4,10 @@
 // cameras. Expectations come from the formulas worked by hand here.
 #include <cmath>
 #include <string>
+#include <utility>
 
 #include "output/outputfixture.h"
+#include "pipeline/view.h"
 #include "shell/resbuf.h"
 #include "tv/tvdb.h"
 #include "tv/tvgs.h"
@@ -311,3 +313,58 @@ TEST_F(View, ASavedViewGivesTheCameraOfTheViewItCameFrom)
 }
 
 }  // namespace
+
+// The host draws an entity again only when the entity can be opened for
+// write: one on a locked layer is reported and not drawn.
+TEST_F(View, AnEntityIsDrawnAgainWhenItCanBeWritten)
+{
+    struct TraceOff {
+        ~TraceOff() { tvhost::setTrace("graphics", false); }
+    } traceOff;
+    ASSERT_TRUE(tvhost::setTrace("graphics", true));
+    auto lineOn = [](const char* layer) {
+        const double a[3] = {0, 0, 0}, b[3] = {1, 1, 0};
+        tvResbuf* list = tvutBuildList(TVT_DXF0, "LINE", TVG_LAYER, layer, TVG_POINT, a, TVG_POINT2, b, 0);
+        EXPECT_EQ(tvdbEntMake(list), TV_NORMAL);
+        tvutRelRb(list);
+        tvdsName made{};
+        tvdbEntLast(&made);
+        tvResbuf* got = tvdbEntGet(&made);
+        const tvResbuf* handle = rbFindCode(5, static_cast<const tvResbuf*>(got));
+        std::string text = handle != nullptr ? handle->value.text : "";
+        tvutRelRb(got);
+        return std::make_pair(made, text);
+    };
+    ASSERT_EQ(tvedCommand(TVT_STR,
+                          "_.LAYER",
+                          TVT_STR,
+                          "_MAKE",
+                          TVT_STR,
+                          "KEPT",
+                          TVT_STR,
+                          "_SET",
+                          TVT_STR,
+                          "0",
+                          TVT_STR,
+                          "_LOCK",
+                          TVT_STR,
+                          "KEPT",
+                          TVT_STR,
+                          "",
+                          0),
+              TV_NORMAL);
+    auto [open, openHandle] = lineOn("0");
+    auto [locked, lockedHandle] = lineOn("KEPT");
+    transcript.clear();
+
+    ASSERT_TRUE(runProtected([&] { entityGraphicsUpdate(&open); }));
+    EXPECT_TRUE(has("graphics of " + openHandle + " drawn again")) << transcript;
+    transcript.clear();
+    ASSERT_TRUE(runProtected([&] { entityGraphicsUpdate(&locked); }));
+    EXPECT_TRUE(has("eOnLockedLayer")) << transcript;
+    EXPECT_FALSE(has("graphics of")) << transcript;
+    // The entity was closed again: it opens for write as before.
+    transcript.clear();
+    ASSERT_TRUE(runProtected([&] { entityGraphicsUpdate(&open); }));
+    EXPECT_TRUE(has("graphics of " + openHandle + " drawn again")) << transcript;
+}

@@ -297,6 +297,8 @@ TEST_F(DrawingTest, LockedLayersRefuseWritesAndObjectsTellTheirClass)
     ASSERT_EQ(static_cast<TvDbEntity*>(object)->getGeomExtents(box), tvdbOk);
     EXPECT_EQ(box[3], 1.0);
     EXPECT_STREQ(static_cast<TvDbEntity*>(object)->layer(), "UMBRIX");
+    // Drawing again is asked of an entity open for write only.
+    EXPECT_EQ(static_cast<TvDbEntity*>(object)->recordGraphicsModified(), tvdbNotOpenForWrite);
     object->close();
     // Unlocked through the layer's record, the write goes through.
     TvDbDatabase* db = tvdbHostServices()->workingDatabase();

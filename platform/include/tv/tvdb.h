@@ -101,7 +101,8 @@ public:
     // Minimum and maximum point of the entity's geometry, in the
     // coordinates of its block (world for model space).
     int getGeomExtents(double box[6]) const;
-    // Asks the host to draw the entity again. tvdbOk.
+    // Asks the host to draw the entity again when it is closed: tvdbOk,
+    // or tvdbNotOpenForWrite when it was opened for read.
     int recordGraphicsModified();
 };
 

@@ -52,7 +52,8 @@ void printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // commands run), "return" (the values functions give back), "bracket"
 // (document brackets), "defun" (functions defined), "document" (reactor
 // notifications sent), "module" (modules loaded and unloaded), "service"
-// (services registered and removed). "all" turns on every kind.
+// (services registered and removed), "graphics" (entities drawn again at
+// a module's request). "all" turns on every kind.
 bool setTrace(const std::string& kind, bool on);
 
 // ---- documents -------------------------------------------------------------------
