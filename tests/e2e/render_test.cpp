@@ -145,7 +145,10 @@ TEST(Render, StatisticsFileAndList)
                                         "(c:stats nil)",
                                         "(c:render nil)",
                                         "(c:stats 5)",
-                                        "(c:stats \"no/such/folder/stats.txt\")"}));
+                                        "(c:stats \"no/such/folder/stats.txt\")",
+                                        "(c:stats \"stats.txt\")",
+                                        "(c:stats \"no/such/folder/stats.txt\")",
+                                        "(c:render nil)"}));
     ASSERT_EQ(r.status, 0) << r.out;
     // Before any render: the file's name, then nothing.
     EXPECT_EQ(r.value(firstOwnLine), "(\"stats.txt\" nil nil nil nil nil nil nil nil nil nil nil nil nil nil nil)");
@@ -158,14 +161,17 @@ TEST(Render, StatisticsFileAndList)
     EXPECT_NE(r.line(firstOwnLine + 6).find("a file name or nil"), std::string::npos) << r.out;
     EXPECT_NE(r.line(firstOwnLine + 7).find("The statistics file cannot be written."), std::string::npos) << r.out;
     EXPECT_EQ(r.value(firstOwnLine + 7), "nil");
+    EXPECT_EQ(r.value(firstOwnLine + 8), "1");
+    EXPECT_EQ(r.value(firstOwnLine + 9), "nil");
     // Chosen before the first render, then two renders appended; the third
-    // render came after STATS nil.
+    // render came after STATS nil. Chosen again, the file keeps its choice
+    // when another cannot be written, and the last render is appended.
     std::string file = Install::read(install.work() / "stats.txt");
     int reports = 0;
     for (std::size_t p = file.find("Render statistics of "); p != std::string::npos;
          p = file.find("Render statistics of ", p + 1))
         ++reports;
-    EXPECT_EQ(reports, 4) << file;  // two from STATS itself, two from the renders
+    EXPECT_EQ(reports, 6) << file;  // three from STATS itself, three from the renders
     EXPECT_NE(file.find("Render statistics of no render yet"), std::string::npos) << file;
 }
 
