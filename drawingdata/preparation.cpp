@@ -5,18 +5,21 @@
 // light and scene lists built. Also the per-drawing start and reset
 // routines.
 //
-// The materials and the block tracking come with the materials.
+// The block tracking comes with the database reactor.
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "drawingdata/attachment.h"
 #include "drawingdata/lights.h"
+#include "drawingdata/materialstorage.h"
 #include "drawingdata/olderblocks.h"
 #include "drawingdata/prefrecord.h"
 #include "drawingdata/renderdata.h"
 #include "drawingdata/scenes.h"
 #include "drawingdata/settings.h"
+#include "drawingdata/shaderinserts.h"
 #include "output/output.h"
 #include "pipeline/pipeline.h"
 #include "shell/bracket.h"
@@ -400,6 +403,7 @@ int renderInitDrawing()
     clappersErase();
     shotsConvert();
     scenesListBuild();
+    materialsInitDrawing();
     if (newDrawing)
         iconScaleFromFirstLight();
     rememberDrawingName();
@@ -418,8 +422,9 @@ int drawingListsReset()
 {
     setSettingsEntity(kindPref, nullptr);
     drawingDataRelease(&drawingData);
-    drawingData.materialList = nullptr;
-    drawingData.globalMaterial = nullptr;
+    tciCacheClear();
+    layerMaterialCacheClear();
+    shaderArgumentClear();
     return 1;
 }
 

@@ -40,6 +40,7 @@ void drawingDataRelease(DrawingDataGlobals* g)
     rbReleaseNull(&g->currentLightData);
     rbReleaseNull(&g->lightList);
     g->currentLight = nullptr;
+    materialGlobalsFree(g->materials);
 }
 
 const tvdsName* preferencesEntity() { return settingsEntity(kindPref); }
@@ -150,9 +151,6 @@ int wcsOriginInUcs(double* point)
     return 1;
 }
 
-void mapLayerRelease(void*) {}
-
 void freeDrawingRecord() { drawingData.drawingName[0] = '\0'; }
 
-int cmdFinish(tvResbuf*) { return functionNotAvailable(127); }
 int cmdRendscr() { return functionNotAvailable(131); }

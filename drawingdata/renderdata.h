@@ -1,14 +1,14 @@
 // What the module shell uses of the render data in the drawing: the
 // per-document globals of this subsystem (settings records, preferences,
 // renderer options, background and fog, light set-up, name lists) and its
-// entries. The lights, scenes, materials and their commands are not in
-// the module yet: their entries answer as a function number that no
-// handler takes.
+// entries. The lights, scenes and their commands are not in the module
+// yet: their entries answer as a function number that no handler takes.
 #pragma once
 
 #include <cstdint>
 
 #include "drawingdata/environment.h"
+#include "drawingdata/materialentry.h"
 #include "drawingdata/prefrecord.h"
 #include "drawingdata/rendereroptions.h"
 #include "tv/tvcore.h"
@@ -52,8 +52,7 @@ struct DrawingDataGlobals {
     tvResbuf* sceneList;
     tvResbuf* currentScene;
     tvResbuf* sceneData;
-    void* materialList;
-    void* globalMaterial;
+    MaterialGlobals materials;
     // The drawing's name as the preparation found it (DRWNAME).
     char drawingName[drawingNameSize];
 };
@@ -61,8 +60,8 @@ struct DrawingDataGlobals {
 extern DrawingDataGlobals drawingData;
 // A new document's values: the defaults of every record and the light set-up.
 DrawingDataGlobals drawingDataDefaults();
-// Releases what a document's globals own (its lists and current data) and
-// leaves them empty.
+// Releases what a document's globals own (its lists, current data and
+// materials) and leaves them empty.
 void drawingDataRelease(DrawingDataGlobals* globals);
 
 // The preferences record's entity, null when the drawing has not been
@@ -96,7 +95,6 @@ int wcsOriginInUcs(double* point);
 // 2 indexed; the same model, or one outside 0..2, leaves it and answers from.
 int convertColor(int from, int to, double* triple);
 bool isCurrentLayerLocked();
-void mapLayerRelease(void* mapLayer);
 int drawingListsReset();
 
 // The render data's database reactor, null while none exists, and the
@@ -108,7 +106,6 @@ void freeDrawingRecord();
 int cmdLights(tvResbuf* args);
 int cmdScene(tvResbuf* args);
 int rprefCommandLine(tvResbuf* args);
-int cmdFinish(tvResbuf* args);
 int cmdRendscr();
 
 // The working palette: 256 colours as RGB doubles in 0..1.

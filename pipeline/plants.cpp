@@ -1,8 +1,16 @@
-// The entries the landscape-object module calls by name: the current view,
-// and a plant quad added to the scene of a running kit render. Until the
-// pipeline keeps a view record the view is the default one; no kit scene is
-// ever being built, so a plant has nowhere to go.
-#include "tv/tvcore.h"
+// The entries the landscape-object module calls by name (the current view,
+// and a plant quad added to the scene of a running kit render) and the
+// plant test of the module's own selections. Until the pipeline keeps a
+// view record the view is the default one; no kit scene is ever being
+// built, so a plant has nowhere to go.
+#include "pipeline/plants.h"
+
+#include <vector>
+
+#include "shell/entityaccess.h"
+#include "shell/lifecycle.h"
+#include "tv/tvdb.h"
+#include "tv/tved.h"
 
 extern "C" TV_EXPORT void lmvGetView(double* eye, double* direction, int* perspective)
 {
@@ -17,3 +25,33 @@ extern "C" TV_EXPORT void lmvGetView(double* eye, double* direction, int* perspe
 }
 
 extern "C" TV_EXPORT void vxrAddPlant(const double (*)[3], const char*, const char*) {}
+
+int isLandscapePlant(const tvdsName* entity)
+{
+    LandscapePlantTest test = landscapeObjectIsAPlant();
+    if (test == nullptr)
+        return 0;
+    TvDbEntity* object = openObjectByName(entity, false);
+    if (object == nullptr)
+        return 0;
+    int answer = test(object);
+    object->close();
+    return answer;
+}
+
+void removePlantsFromSelection(const tvdsName* set)
+{
+    std::int32_t length = 0;
+    if (tvedSSLength(set, &length) != TV_NORMAL)
+        return;
+    // The plants are found first and deleted after, so that a deletion
+    // never moves an entity past the walk.
+    std::vector<tvdsName> plants;
+    for (std::int32_t i = 0; i < length; ++i) {
+        tvdsName entity{};
+        if (tvedSSName(set, i, &entity) == TV_NORMAL && isLandscapePlant(&entity) != 0)
+            plants.push_back(entity);
+    }
+    for (const tvdsName& plant : plants)
+        tvedSSDel(&plant, set);
+}

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "drawingdata/renderdata.h"
+#include "drawingdata/shaderinserts.h"
 #include "output/output.h"
 #include "pipeline/pipeline.h"
 #include "shell/handlers.h"

@@ -184,6 +184,12 @@ void connectLandscapeService(StartupSteps& steps)
         reinterpret_cast<TvLsRenderIsHereFn>(tvrxGetServiceSymbolAddr("LSOBJ_SERVICES", "renderIsHere"));
 }
 
+}  // namespace
+
+LandscapePlantTest landscapeObjectIsAPlant() { return hooks.objectIsAPlant; }
+
+namespace {
+
 void removeDatabaseReactor()
 {
     if (databaseReactor == nullptr)

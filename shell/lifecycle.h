@@ -16,5 +16,10 @@ void getModuleDirectory();
 
 bool moduleStarted();
 
+// The landscape module's "objectIsAPlant" entry, null when the module's
+// service did not offer it.
+using LandscapePlantTest = int (*)(const class TvDbObject* object);
+LandscapePlantTest landscapeObjectIsAPlant();
+
 // The handle of the module's dialog file, loaded at start-up (0 before).
 int dialogFileHandle();

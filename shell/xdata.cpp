@@ -91,3 +91,10 @@ tvResbuf* xdNextReal(int code, float* value, tvResbuf* item)
 int xdMissingCode() { return missingCode; }
 
 void xdClearMissingCode() { missingCode = 0; }
+
+bool xdMarkMissingCode(int code)
+{
+    bool first = missingCode == 0;
+    missingCode = code;
+    return first;
+}

@@ -33,3 +33,7 @@ tvResbuf* xdNextReal(int code, float* value, tvResbuf* item);
 // The render data clear it before they read a record.
 int xdMissingCode();
 void xdClearMissingCode();
+// Marks the code of a value found missing by another reader of the
+// render data; answers true when no code was marked before (the reader
+// then prints its message).
+bool xdMarkMissingCode(int code);

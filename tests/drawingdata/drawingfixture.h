@@ -10,6 +10,7 @@
 
 #include "drawingdata/renderdata.h"
 #include "drawingdata/settings.h"
+#include "pipeline/viewrecords.h"
 #include "shell/callcontext.h"
 #include "shell/drawingtables.h"
 #include "shell/hostfixture.h"
@@ -38,7 +39,8 @@ protected:
     }
     void TearDown() override
     {
-        drawingDataRelease(&drawingData);
+        drawingListsReset();
+        viewRecordsFree();
         drawingData = drawingDataDefaults();
         callContext() = CallContext{};
         HostFixture::TearDown();

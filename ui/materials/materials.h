@@ -15,5 +15,8 @@ extern MaterialsUiGlobals materialsUiData;
 MaterialsUiGlobals materialsUiDefaults();
 
 int setuvCommand(tvResbuf* args);
+// The materials dialog of RMAT and FINISH, and FINISH's argument form.
+int materialsDialog();
+int finishArgs(tvResbuf* args);
 int rmatCommand(tvResbuf* args);
 int matlibCommand(tvResbuf* args);
