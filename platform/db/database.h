@@ -380,4 +380,8 @@ bool readDrawingText(const std::string& text, Database* db, DrawingVars* vars, s
 bool saveDrawingFile(const Database& db, const DrawingVars& vars, const std::string& path, std::string* error);
 bool loadDrawingFile(const std::string& path, Database* db, DrawingVars* vars, std::string* error);
 
+// True when a test asked for this call of the named host function to be
+// refused (tvhost::refuseCall); the call then fails as a host refuses.
+bool callRefused(const char* function);
+
 }  // namespace tvplat

@@ -520,6 +520,23 @@ bool blockNameOk(const Database& db, const std::string& name, std::string* why)
 
 std::string refusedType;
 
+namespace {
+std::string refusedCall;
+int refusedCallSkip = 0;
+}  // namespace
+
+bool callRefused(const char* function)
+{
+    if (refusedCall.empty() || refusedCall != function)
+        return false;
+    if (refusedCallSkip > 0) {
+        --refusedCallSkip;
+        return false;
+    }
+    refusedCall.clear();
+    return true;
+}
+
 int entityMake(Database& db, const tvResbuf* list, tvdsName* made)
 {
     Database::Making& m = db.making;
@@ -811,6 +828,8 @@ int tvdbEntMakeX(const tvResbuf* list, tvdsName* result)
 
 int tvdbEntMod(const tvResbuf* list)
 {
+    if (callRefused("tvdbEntMod"))
+        return refusedWith(TV_ERRNO_BAD_ARGUMENT);
     const tvResbuf* named = list;
     while (named && named->code != -1)
         named = named->next;
@@ -905,3 +924,9 @@ int tvdbHandEnt(const char* handle, tvdsName* result)
 }
 
 void tvhost::refuseNextMake(const std::string& type) { tvplat::refusedType = tvplat::upper(type); }
+
+void tvhost::refuseCall(const std::string& function, int skip)
+{
+    tvplat::refusedCall = function;
+    tvplat::refusedCallSkip = skip > 0 ? skip : 0;
+}

@@ -255,6 +255,10 @@ int TvDbObject::setXData(const tvResbuf* xdata)
 {
     if (open_->mode != tvdbForWrite)
         return tvdbNotOpenForWrite;
+    if (callRefused("setXData")) {
+        setErrno(TV_ERRNO_BAD_ARGUMENT);
+        return tvdbInvalidInput;
+    }
     Database& db = *open_->db;
     std::vector<Item> items;
     ListCheck check;

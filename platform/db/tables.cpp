@@ -243,6 +243,10 @@ tvResbuf* tvdbDictNext(const tvdsName* dictionary, int rewind)
 
 int tvdbDictAdd(const tvdsName* dictionary, const char* key, const tvdsName* object)
 {
+    if (callRefused("tvdbDictAdd")) {
+        setErrno(TV_ERRNO_BAD_ARGUMENT);
+        return TV_ERROR;
+    }
     Database* db = nullptr;
     uint32_t id = 0;
     if (!dictionaryNamed(dictionary, &db, &id) || !key || !object)
@@ -257,6 +261,10 @@ int tvdbDictAdd(const tvdsName* dictionary, const char* key, const tvdsName* obj
 
 int tvdbDictRemove(const tvdsName* dictionary, const char* key)
 {
+    if (callRefused("tvdbDictRemove")) {
+        setErrno(TV_ERRNO_BAD_ARGUMENT);
+        return TV_ERROR;
+    }
     Database* db = nullptr;
     uint32_t id = 0;
     if (!dictionaryNamed(dictionary, &db, &id) || !key)
@@ -266,6 +274,10 @@ int tvdbDictRemove(const tvdsName* dictionary, const char* key)
 
 int tvdbDictRename(const tvdsName* dictionary, const char* key, const char* newKey)
 {
+    if (callRefused("tvdbDictRename")) {
+        setErrno(TV_ERRNO_BAD_ARGUMENT);
+        return TV_ERROR;
+    }
     Database* db = nullptr;
     uint32_t id = 0;
     if (!dictionaryNamed(dictionary, &db, &id))

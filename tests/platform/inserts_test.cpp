@@ -268,4 +268,47 @@ TEST_F(InsertTest, ADictionaryEntryTakesAnotherKeyAndKeepsItsObject)
     EXPECT_EQ(renamed.rb, nullptr);
 }
 
+TEST_F(InsertTest, ACallRefusedForATestFailsOnceAfterItsSkips)
+{
+    tvdsName named{}, a{}, b{};
+    ASSERT_EQ(tvdbNamedObjDict(&named), TV_NORMAL);
+    tvResbuf* d = tvutBuildList(TVT_DXF0, "DICTIONARY", 0);
+    ASSERT_EQ(tvdbEntMakeX(d, &a), TV_NORMAL);
+    ASSERT_EQ(tvdbEntMakeX(d, &b), TV_NORMAL);
+    tvutRelRb(d);
+    // The second add is refused, the third goes through again.
+    tvhost::refuseCall("tvdbDictAdd", 1);
+    EXPECT_EQ(tvdbDictAdd(&named, "A", &a), TV_NORMAL);
+    EXPECT_EQ(tvdbDictAdd(&named, "B", &b), TV_ERROR);
+    tvResbuf rb{};
+    tvedGetVar("ERRNO", &rb);
+    EXPECT_EQ(rb.value.i16, TV_ERRNO_BAD_ARGUMENT);
+    EXPECT_EQ(tvdbDictAdd(&named, "B", &b), TV_NORMAL);
+    // Other calls are not touched; "" clears a refusal not yet made.
+    tvhost::refuseCall("tvdbDictRename");
+    EXPECT_EQ(tvdbDictRemove(&named, "A"), TV_NORMAL);
+    tvhost::refuseCall("");
+    EXPECT_EQ(tvdbDictRename(&named, "B", "C"), TV_NORMAL);
+    tvhost::refuseCall("tvdbEntMod");
+    List entry(tvdbDictSearch(&named, "C", 0));
+    ASSERT_NE(entry.rb, nullptr);
+    tvResbuf* mod = tvutBuildList(-1, &group(entry.rb, -1)->value.name, 0);
+    EXPECT_EQ(tvdbEntMod(mod), TV_ERROR);
+    EXPECT_EQ(tvdbEntMod(mod), TV_NORMAL);
+    tvutRelRb(mod);
+    // An open object's extended data.
+    ASSERT_EQ(tvdbRegApp("TESTAPP"), TV_NORMAL);
+    tvResbuf* data = tvutBuildList(TVG_XD_APP, "TESTAPP", TVG_XD_INT16, 1, 0);
+    TvDbObject* object = nullptr;
+    ASSERT_EQ(tvdbOpenTvDbObject(&object, TvDbObjectId{{b.w[0], b.w[1]}}, tvdbForWrite), tvdbOk);
+    tvhost::refuseCall("setXData");
+    EXPECT_EQ(object->setXData(data), tvdbInvalidInput);
+    EXPECT_EQ(object->setXData(data), tvdbOk);
+    object->close();
+    tvutRelRb(data);
+    tvhost::refuseCall("tvdbDictRemove");
+    EXPECT_EQ(tvdbDictRemove(&named, "C"), TV_ERROR);
+    EXPECT_EQ(tvdbDictRemove(&named, "C"), TV_NORMAL);
+}
+
 }  // namespace

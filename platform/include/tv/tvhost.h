@@ -244,6 +244,11 @@ bool lastDialog(const std::string& dialogName, int* status, std::vector<TileStat
 // The next entity make of that type ("ENDBLK", "INSERT", ...) is refused,
 // as a host refuses a write it cannot do.
 void refuseNextMake(const std::string& type);
+// The call of the named host function ("tvdbDictAdd", "tvdbDictRemove",
+// "tvdbDictRename", "tvdbEntMod", or "setXData" of an open object) after
+// skip calls that go through is refused, as a host refuses a change it
+// cannot make (ERRNO 60); once. "" clears it.
+void refuseCall(const std::string& function, int skip = 0);
 
 // Queues what the user does in the next dialog of that name.
 void queueDialog(const std::string& dialogName, const std::vector<DialogStep>& steps);
