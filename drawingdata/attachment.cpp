@@ -65,6 +65,22 @@ bool storeReference(const tvdsName* entity, tvResbuf* xdata)
     return ok;
 }
 
+// The same on a table record, whose extended data the host takes through
+// the record's object.
+bool storeOnRecord(const tvdsName* record, tvResbuf* xdata)
+{
+    if (xdata == nullptr)
+        return false;
+    TvDbObject* object = nullptr;
+    bool ok = tvdbOpenTvDbObject(&object, TvDbObjectId{{record->w[0], record->w[1]}}, tvdbForWrite) == tvdbOk;
+    if (ok) {
+        ok = object->setXData(xdata->code == TVG_XDATA ? xdata->next : xdata) == tvdbOk;
+        object->close();
+    }
+    tvutRelRb(xdata);
+    return ok;
+}
+
 tvResbuf* referenceOrDetach(const MaterialEntry* entry)
 {
     if (entry != nullptr)
@@ -229,7 +245,7 @@ int materialAttachToLayer(const char* layer, const char* material)
     tvResbuf* reference = finishXdataBuild(entry);
     if (reference == nullptr)
         return 0;
-    if (!storeReference(&record, reference)) {
+    if (!storeOnRecord(&record, reference)) {
         // The layer keeps what it had: the caller hears of the failure.
         msgPrint(56, 25, layer);
         return 0;
@@ -243,7 +259,7 @@ int materialDetachFromLayer(const char* layer)
     tvdsName record{};
     if (!layerRecord(layer, &record) || ensureRegApp(finishApp) == 0)
         return 0;
-    const bool ok = storeReference(&record, referenceOrDetach(nullptr));
+    const bool ok = storeOnRecord(&record, referenceOrDetach(nullptr));
     layerMaterialCacheClear();
     return ok ? 1 : 0;
 }

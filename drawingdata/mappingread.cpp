@@ -83,6 +83,7 @@ void inMappingHead(XdIn& in, MappingRecord* r)
             *tail = p;
             tail = &p->next;
             inProjector(in, p);
+            xdClose(in);
         }
         xdClose(in);
     }
@@ -138,12 +139,15 @@ int mappingRead(const tvResbuf* list, MappingRecord* record)
         return TV_ERROR;
     inMappingHead(in, record);
     double points[4][3] = {};
+    int pointsRead = 0;
     for (auto& p : points)
-        xdPoint(in, TVG_XD_WORLD_POS, p);
+        pointsRead += xdPoint(in, TVG_XD_WORLD_POS, p) ? 1 : 0;
     xdClose(in);
     if (xdMissingCode() != 0)
         return TV_ERROR;
-    if (Projector* first = record->projectors) {
+    // A form that ends before its points keeps the stored matrix.
+    Projector* first = record->projectors;
+    if (first != nullptr && pointsRead == 4) {
         for (int row = 0; row < 3; ++row) {
             for (int axis = 0; axis < 3; ++axis)
                 first->matrix[4 * row + axis] = static_cast<float>(points[axis + 1][row] - points[0][row]);

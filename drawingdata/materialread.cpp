@@ -38,7 +38,9 @@ void inMapSlotData(XdIn& in, MapSlot* slot)
     std::int16_t kind = 0;
     if (!xdInt16(in, &kind))
         return;
-    slot->kind = kind;
+    // A kind the module does not make holds nothing it could use or store
+    // again: the slot reads as empty.
+    slot->kind = kind == mapSlotBitmap || kind == mapSlotProcedural ? kind : int(mapSlotEmpty);
     if (kind == mapSlotBitmap) {
         BitmapSlot& b = slot->bitmap;
         b.flags = 1;
@@ -146,6 +148,10 @@ void inChannelValue(XdIn& in, ChannelValue* cv)
         return;
     std::int16_t kind = 0;
     if (xdInt16(in, &kind)) {
+        // A kind the module does not make reads as none, as it would be
+        // stored again.
+        if (kind != channelKindValue && kind != channelKindColour)
+            kind = channelKindNone;
         if (kind != cv->kind) {
             channelValueRelease(cv);
             cv->kind = kind;

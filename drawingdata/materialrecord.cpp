@@ -1,16 +1,32 @@
 // Material records: making, defaults, deep copies, releasing, and the
-// setters that other subsystems call. Kinds of channel values and map
-// slots that the module does not make come only from drawings, where the
-// reader keeps the kind alone; releasing and copying such a part handle it
-// as holding nothing, so that a drawing's odd record can still be freed.
+// setters that other subsystems call. A channel value or map slot of a
+// kind the module does not make is a fault of the module (the reader
+// never leaves one): handling it ends the call.
 #include <cstring>
 
 #include "drawingdata/material.h"
 #include "shell/memory.h"
 #include "shell/msgprint.h"
 #include "shell/report.h"
+#include "shell/scopeguard.h"
 
 namespace {
+
+bool knownSlotKind(std::int32_t kind)
+{
+    return kind == mapSlotEmpty || kind == mapSlotBitmap || kind == mapSlotProcedural;
+}
+
+bool knownChannelKind(std::int32_t kind)
+{
+    return kind == channelKindNone || kind == channelKindValue || kind == channelKindColour;
+}
+
+[[noreturn]] void unknownKind(int message, std::int32_t kind, const char* code)
+{
+    msgPrint(55, message, int(kind));
+    reportInternalError(code);
+}
 
 char* dupText(const char* text) { return text != nullptr ? rendStrDup(text) : nullptr; }
 
@@ -29,13 +45,17 @@ void bitmapSlotRelease(BitmapSlot* b)
 void mapSlotCopy(MapSlot* to, const MapSlot* from)
 {
     std::memset(to, 0, sizeof *to);
+    if (!knownSlotKind(from->kind))
+        unknownKind(3, from->kind, "1011");
     to->kind = from->kind;
     if (from->kind == mapSlotBitmap) {
         const BitmapSlot& f = from->bitmap;
         BitmapSlot& t = to->bitmap;
         t = f;
-        t.fileName = dupText(f.fileName);
+        t.fileName = nullptr;
         t.info = nullptr;
+        t.extensions = nullptr;
+        t.fileName = dupText(f.fileName);
         if (f.info != nullptr) {
             t.info = static_cast<BitmapInfo*>(zeroAlloc(sizeof(BitmapInfo)));
             *t.info = *f.info;
@@ -51,6 +71,8 @@ void mapSlotCopy(MapSlot* to, const MapSlot* from)
 void colourLayerCopy(ColourLayer* to, const ColourLayer* from)
 {
     *to = *from;
+    to->name = nullptr;
+    to->map1 = to->map2 = nullptr;
     to->name = dupText(from->name);
     to->map1 = mapLayerDup(from->map1);
     to->map2 = mapLayerDup(from->map2);
@@ -59,6 +81,8 @@ void colourLayerCopy(ColourLayer* to, const ColourLayer* from)
 void valueLayerCopy(ValueLayer* to, const ValueLayer* from)
 {
     *to = *from;
+    to->name = nullptr;
+    to->map1 = to->map2 = nullptr;
     to->name = dupText(from->name);
     to->map1 = mapLayerDup(from->map1);
     to->map2 = mapLayerDup(from->map2);
@@ -84,6 +108,8 @@ void valueLayerSet(ValueLayer* layer, float value)
 // A channel value made a value layer (another kind released first).
 ValueLayer* channelAsValue(ChannelValue* channel)
 {
+    if (!knownChannelKind(channel->kind))
+        unknownKind(6, channel->kind, "1014");
     if (channel->kind != channelKindValue) {
         channelValueRelease(channel);
         channel->kind = channelKindValue;
@@ -190,6 +216,8 @@ ProcExtEntry* procExtListDup(const ProcExtEntry* list)
 
 void mapSlotRelease(MapSlot* slot)
 {
+    if (!knownSlotKind(slot->kind))
+        unknownKind(2, slot->kind, "1010");
     if (slot->kind == mapSlotBitmap)
         bitmapSlotRelease(&slot->bitmap);
     else if (slot->kind == mapSlotProcedural) {
@@ -223,11 +251,14 @@ MapLayer* mapLayerDup(const MapLayer* layer)
     if (layer == nullptr)
         return nullptr;
     auto* copy = static_cast<MapLayer*>(zeroAlloc(sizeof(MapLayer)));
+    // A copy that ends the call half-made is released, not left behind.
+    ScopeGuard partial([&] { matFreeHandle(&copy); });
     mapSlotCopy(&copy->main, &layer->main);
     if (layer->second != nullptr) {
         copy->second = static_cast<MapSlot*>(zeroAlloc(sizeof(MapSlot)));
         mapSlotCopy(copy->second, layer->second);
     }
+    partial.dismiss();
     return copy;
 }
 
@@ -249,6 +280,8 @@ void valueLayerRelease(ValueLayer* layer)
 
 void channelValueRelease(ChannelValue* value)
 {
+    if (!knownChannelKind(value->kind))
+        unknownKind(4, value->kind, "1012");
     if (value->kind == channelKindValue)
         valueLayerRelease(&value->valueLayer);
     else if (value->kind == channelKindColour)
@@ -259,6 +292,8 @@ void channelValueRelease(ChannelValue* value)
 void channelValueCopy(ChannelValue* to, const ChannelValue* from)
 {
     std::memset(to, 0, sizeof *to);
+    if (!knownChannelKind(from->kind))
+        unknownKind(5, from->kind, "1013");
     to->kind = from->kind;
     if (from->kind == channelKindValue)
         valueLayerCopy(&to->valueLayer, &from->valueLayer);
@@ -278,6 +313,7 @@ void optionBlockDefaults(OptionBlock* options)
 void optionBlockCopy(OptionBlock* to, const OptionBlock* from)
 {
     *to = *from;
+    to->extensions = nullptr;
     to->extensions = procExtListDup(from->extensions);
 }
 
@@ -345,6 +381,7 @@ MaterialRecord* materialRecordDup(const MaterialRecord* record)
     if (record == nullptr)
         return nullptr;
     MaterialRecord* copy = materialRecordNew();
+    ScopeGuard partial([&] { materialRecordRelease(&copy); });
     copy->name = dupText(record->name);
     copy->version = dupText(record->version);
     copy->note = dupText(record->note);
@@ -358,19 +395,23 @@ MaterialRecord* materialRecordDup(const MaterialRecord* record)
     valueLayerCopy(&copy->general, &record->general);
     valueLayerCopy(&copy->shininess, &record->shininess);
     copy->bump = record->bump;
+    copy->bump.map1 = copy->bump.map2 = nullptr;
     copy->bump.map1 = mapLayerDup(record->bump.map1);
     copy->bump.map2 = mapLayerDup(record->bump.map2);
     copy->extraColour.value = record->extraColour.value;
     colourLayerCopy(&copy->extraColour.layer, &record->extraColour.layer);
     copy->reflection = record->reflection;
+    copy->reflection.map = nullptr;
     channelValueCopy(&copy->reflection.value, &record->reflection.value);
     copy->reflection.map = mapLayerDup(record->reflection.map);
     copy->refraction = record->refraction;
+    copy->refraction.map = nullptr;
     channelValueCopy(&copy->refraction.value, &record->refraction.value);
     copy->refraction.map = mapLayerDup(record->refraction.map);
     copy->extensions = procExtListDup(record->extensions);
     optionBlockCopy(&copy->options, &record->options);
     std::memcpy(copy->extraValues, record->extraValues, sizeof copy->extraValues);
+    partial.dismiss();
     return copy;
 }
 
@@ -470,10 +511,8 @@ void materialSetDiffuseMap(MaterialRecord* record, const char* fileName, float b
 void materialSetOpacityMap(MaterialRecord* record, const char* fileName, float blend)
 {
     ChannelValue& cv = record->opacity.value;
-    if (cv.kind == 2) {
-        msgPrint(55, 7, cv.kind);
-        reportInternalError("1015");
-    }
+    if (cv.kind == 2)
+        unknownKind(7, cv.kind, "1015");
     if (cv.kind == channelKindNone)
         channelAsValue(&cv)->factor = 1.0f;
     if (cv.kind == channelKindColour) {

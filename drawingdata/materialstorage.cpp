@@ -305,8 +305,8 @@ int materialRecordToEntry(const MaterialRecord* record)
     materialRecordRelease(&g.working->record);
     g.working->record = materialRecordDup(record);
     materialEntryFromRecord(g.working->record, g.working);
-    materialEntryAppend();
-    return 1;
+    // A material that could not be put into the drawing is no success.
+    return materialEntryAppend() != 0 ? 1 : 3;
 }
 
 int materialsInitDrawing()
