@@ -3,6 +3,7 @@
 // the index rules.
 #include <bit>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "drawingdata/attachment.h"
@@ -390,6 +391,71 @@ TEST_F(MaterialRecords, FlatColoursOfEachKind)
     ASSERT_EQ(materialBasicColors(wood, 0, 0, 0, out), 0);
     EXPECT_FLOAT_EQ(out[3], float(0.75 * 0.3 + 0.25 * 0.6));
     materialRecordRelease(&wood);
+}
+
+TEST_F(MaterialRecords, APartOfAKindTheModuleDoesNotMakeEndsTheCall)
+{
+    materialSetDiffuseMap(record, "a.tga", 1.0f);
+    MapSlot* slot = &record->diffuse.map1->main;
+    ChannelValue* opacity = &record->opacity.value;
+    struct Case {
+        const char* what;
+        std::function<void()> spoil;
+        std::function<void()> run;
+        const char* message;
+        const char* code;
+        std::function<void()> mend;
+    } cases[] = {
+        {"slot released",
+         [&] { slot->kind = 5; },
+         [&] { mapSlotRelease(slot); },
+         "map of kind 5 cannot be released",
+         "1010",
+         [&] { slot->kind = mapSlotBitmap; }},
+        {"slot copied",
+         [&] { slot->kind = 5; },
+         [&] { mapLayerDup(record->diffuse.map1); },
+         "map of kind 5 cannot be copied",
+         "1011",
+         [&] { slot->kind = mapSlotBitmap; }},
+        {"channel released",
+         [&] { opacity->kind = 2; },
+         [&] { channelValueRelease(opacity); },
+         "channel of kind 2 cannot be released",
+         "1012",
+         [&] { opacity->kind = channelKindValue; }},
+        {"channel copied",
+         [&] { opacity->kind = 2; },
+         [&] {
+             MaterialRecord* c = materialRecordDup(record);
+             (void)c;
+         },
+         "channel of kind 2 cannot be copied",
+         "1013",
+         [&] { opacity->kind = channelKindValue; }},
+        {"channel set",
+         [&] { opacity->kind = 4; },
+         [&] { materialSetTransparency(0.5f, record); },
+         "channel of kind 4 cannot be set",
+         "1014",
+         [&] { opacity->kind = channelKindValue; }},
+        {"opacity map",
+         [&] { opacity->kind = 2; },
+         [&] { materialSetOpacityMap(record, "b.tga", 1.0f); },
+         "opacity channel of kind 2 takes no map",
+         "1015",
+         [&] { opacity->kind = channelKindValue; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        transcript.clear();
+        internalErrorReset();  // each shown as the first of a module's life
+        c.spoil();
+        EXPECT_FALSE(runProtected([&] { c.run(); }));
+        EXPECT_TRUE(has(c.message)) << transcript;
+        EXPECT_TRUE(has(std::string("internal error: ") + c.code)) << transcript;
+        c.mend();
+    }
 }
 
 class MaterialEntries : public DrawingFixture {};

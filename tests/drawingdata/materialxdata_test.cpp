@@ -370,6 +370,44 @@ TEST_F(MaterialData, ATextWhereARealBelongsFailsWithOneMessage)
     EXPECT_EQ(transcript.find("render data lack", first + 1), std::string::npos) << transcript;
 }
 
+TEST_F(MaterialData, KindsTheModuleDoesNotMakeAreNotKept)
+{
+    MaterialRecord* r = fresh();
+    materialSetDiffuseMap(r, "tile.tga", 1.0f);
+    StoredForm form(xdataWriteMaterial(r));
+    // The diffuse map's slot kind (the 1070 before the bitmap group) and the
+    // opacity channel's kind (the 1070 after the opacity mode) spoiled.
+    int spoiled = 0;
+    for (tvResbuf* i = form.list(); i != nullptr && i->next != nullptr; i = i->next) {
+        if (i->code == TVG_XD_INT16 && i->value.i16 == mapSlotBitmap && xdIsOpen(i->next) && spoiled == 0) {
+            i->value.i16 = 5;
+            ++spoiled;
+        } else if (i->code == TVG_XD_INT16 && i->value.i16 == 0 && xdIsOpen(i->next) && i->next->next != nullptr &&
+                   i->next->next->code == TVG_XD_INT16 && i->next->next->value.i16 == channelKindValue &&
+                   spoiled == 1) {
+            i->next->next->value.i16 = 2;
+            ++spoiled;
+        }
+    }
+    ASSERT_EQ(spoiled, 2);
+    MaterialRecord* back = materialRecordNew();
+    records.push_back(back);
+    EXPECT_EQ(materialRead(form.list(), back), 1);
+    ASSERT_NE(back->diffuse.map1, nullptr);
+    EXPECT_EQ(back->diffuse.map1->main.kind, mapSlotEmpty);
+    EXPECT_EQ(back->opacity.value.kind, channelKindNone);
+
+    // Written, a part of such a kind is the empty group, with a message.
+    r->diffuse.map1->main.kind = 9;
+    tvResbuf* list = written(r);
+    r->diffuse.map1->main.kind = mapSlotBitmap;
+    EXPECT_TRUE(has("map of kind 9 is not stored")) << transcript;
+    MaterialRecord* emptied = materialRecordNew();
+    records.push_back(emptied);
+    EXPECT_EQ(materialRead(list, emptied), 1);
+    EXPECT_EQ(emptied->diffuse.map1->main.kind, mapSlotEmpty);
+}
+
 TEST_F(MaterialData, RefusedForms)
 {
     MaterialRecord* back = materialRecordNew();

@@ -1,0 +1,393 @@
+// Material attachment on one fixture drawing: materials M1 to M4, layer L5
+// of colour 5 and layer L9 attached to M3, colour 5 bound to M1 and
+// colour 3 to M2, entities attached or not, nested inserts. Resolution,
+// the caches, bindings and their table, deleting bound materials, and the
+// table rebuilt when the host refuses a step.
+#include <string>
+
+#include "drawingdata/attachment.h"
+#include "drawingdata/materialstorage.h"
+#include "drawingfixture.h"
+#include "pipeline/viewrecords.h"
+#include "shell/memory.h"
+#include "tv/tvhost.h"
+#include "ui/materials/materialinfo.h"
+
+namespace {
+
+class Attachment : public DrawingFixture {
+protected:
+    void SetUp() override
+    {
+        DrawingFixture::SetUp();
+        ASSERT_EQ(prepare(), TV_NONE) << transcript;
+        for (const char* name : {"M1", "M2", "M3", "M4"}) {
+            MaterialRecord* r = materialSetDefaults(materialRecordNew());
+            strReplace(&r->name, name);
+            ASSERT_EQ(materialRecordToEntry(r), 1);
+            materialRecordRelease(&r);
+        }
+        ASSERT_EQ(tvedCommand(TVT_STR,
+                              "_.LAYER",
+                              TVT_STR,
+                              "_NEW",
+                              TVT_STR,
+                              "L5,L9",
+                              TVT_STR,
+                              "_COLOR",
+                              TVT_SHORT,
+                              5,
+                              TVT_STR,
+                              "L5",
+                              TVT_STR,
+                              "_COLOR",
+                              TVT_SHORT,
+                              9,
+                              TVT_STR,
+                              "L9",
+                              TVT_STR,
+                              "",
+                              0),
+                  TV_NORMAL)
+            << transcript;
+        ASSERT_EQ(tciBindMaterialByName(5, "M1"), 1);
+        ASSERT_EQ(tciBindMaterialByName(3, "M2"), 1);
+        ASSERT_EQ(materialAttachToLayer("L9", "M3"), 1) << transcript;
+    }
+    static MaterialEntry* named(const char* name)
+    {
+        int index = 0;
+        return materialIndexByName(name, &index, nullptr);
+    }
+    // A face of the colour (0: none given) on the layer, attached to the
+    // material when one is named.
+    static tvdsName face(int colour, const char* layer, const char* attached)
+    {
+        const double a[3] = {0, 0, 0}, b[3] = {1, 0, 0}, c[3] = {1, 1, 0};
+        tvResbuf* list = tvutBuildList(TVT_DXF0, "3DFACE", TVG_LAYER, layer, 10, a, 11, b, 12, c, 13, c, 0);
+        if (colour != 0) {
+            tvResbuf* tail = list;
+            while (tail->next != nullptr)
+                tail = tail->next;
+            tail->next = tvutBuildList(TVG_COLOR, colour, 0);
+        }
+        EXPECT_EQ(tvdbEntMake(list), TV_NORMAL);
+        tvutRelRb(list);
+        tvdsName made{};
+        tvdbEntLast(&made);
+        if (attached != nullptr)
+            attach(&made, attached);
+        return made;
+    }
+    static void attach(const tvdsName* entity, const char* material)
+    {
+        tvResbuf* reference = finishXdataBuild(named(material));
+        tvResbuf* head = tvutBuildList(TVG_ENAME, entity, 0);
+        head->next = reference;
+        EXPECT_EQ(tvdbEntMod(head), TV_NORMAL);
+        tvutRelRb(head);
+    }
+    // The colour entry of the table is there.
+    static bool tableHas(int colour)
+    {
+        tvdsName named{}, table{};
+        tvdbNamedObjDict(&named);
+        tvResbuf* t = tvdbDictSearch(&named, "LMV_TCITABLE", 0);
+        if (t == nullptr)
+            return false;
+        for (const tvResbuf* i = t; i != nullptr; i = i->next)
+            if (i->code == TVG_ENAME)
+                table = i->value.name;
+        tvutRelRb(t);
+        tvResbuf* entry = tvdbDictSearch(&table, std::to_string(colour).c_str(), 0);
+        tvutRelRb(entry);
+        return entry != nullptr;
+    }
+};
+
+TEST_F(Attachment, ResolutionOrder)
+{
+    struct Case {
+        const char* what;
+        int colour;
+        const char* layer;
+        const char* attached;
+        int check;
+        const char* want;
+        int kind;
+    } cases[] = {
+        {"by layer's colour, bound", 256, "L5", nullptr, 1, "M1", foundByColour},
+        {"attached, check on", 3, "L9", "M4", 1, "M4", foundAttached},
+        {"attached, check off", 3, "L9", "M4", 0, "M2", foundByColour},
+        {"layer attached", 4, "L9", nullptr, 1, "M3", foundByLayer},
+        {"nothing", 4, "0", nullptr, 1, nullptr, foundGlobal},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const tvdsName e = face(c.colour, c.layer, c.attached);
+        int kind = -1;
+        MaterialEntry* got = materialEntryForEntity(&e, &kind, c.colour, c.layer, c.check);
+        EXPECT_EQ(got, c.want != nullptr ? named(c.want) : globalMaterial());
+        EXPECT_EQ(kind, c.kind);
+        EXPECT_EQ(materialForEntity(&e, &kind, c.colour, c.layer, c.check), got->record);
+        // The commands' resolution from the entity's data reads the same.
+        tvResbuf* list = tvdbEntGet(&e);
+        int colour = 0;
+        char layer[layerNameSize];
+        // It always looks at the entity's own attachment.
+        const MaterialEntry* info = entityMaterialInfo(list, &kind, &colour, layer);
+        EXPECT_EQ(info, c.attached != nullptr ? named(c.attached) : got);
+        EXPECT_STREQ(layer, c.layer);
+        tvutRelRb(list);
+    }
+    // By layer: the caller's colour becomes the layer's.
+    int colour = 256;
+    int kind = -1;
+    EXPECT_EQ(materialByColour(&colour, "L5", &kind), named("M1"));
+    EXPECT_EQ(colour, 5);
+    EXPECT_EQ(kind, foundByColour);
+    int unknown = 0;
+    EXPECT_EQ(entityMaterialInfo(nullptr, &kind, &unknown, nullptr), globalMaterial());
+    EXPECT_EQ(kind, foundNoEntity);
+}
+
+TEST_F(Attachment, BindingsAndTheirTable)
+{
+    EXPECT_EQ(tciBindMaterialByName(0, "M4"), 1);
+    int zero = 0;
+    EXPECT_EQ(materialByColour(&zero, nullptr, nullptr), nullptr);
+    EXPECT_EQ(tciBindMaterialByName(256, "M4"), 0);
+    EXPECT_EQ(tciBindMaterialByName(7, "NO SUCH"), 0);
+    EXPECT_EQ(materialUnbindTci(200), 1);  // not bound: no error
+    EXPECT_EQ(materialUnbindTci(256), 0);
+    EXPECT_EQ(materialUnbindTci(-1), 0);
+
+    ASSERT_EQ(tciBindMaterialByName(7, "M2"), 1);
+    tvResbuf* tcis = materialTcisOf("M2");
+    ASSERT_NE(tcis, nullptr);
+    EXPECT_EQ(tcis->code, TVT_SHORT);
+    EXPECT_EQ(tcis->value.i16, 3);
+    ASSERT_NE(tcis->next, nullptr);
+    EXPECT_EQ(tcis->next->value.i16, 7);
+    EXPECT_EQ(tcis->next->next, nullptr);
+    tvutRelRb(tcis);
+    EXPECT_EQ(materialTcisOf("M4"), nullptr);
+    EXPECT_EQ(materialTcisOf("NO SUCH"), nullptr);
+    EXPECT_TRUE(tableHas(7));
+    EXPECT_FALSE(tableHas(0));
+
+    // Rebinding a colour replaces its material; unbinding takes the entry
+    // out.
+    ASSERT_EQ(tciBindMaterialByName(7, "M4"), 1);
+    EXPECT_EQ(materialBoundToColour(7), named("M4"));
+    EXPECT_EQ(materialUnbindTci(7), 1);
+    EXPECT_FALSE(tableHas(7));
+    EXPECT_EQ(materialBoundToColour(7), nullptr);
+
+    tvResbuf* layers = materialLayersOf("M3");
+    ASSERT_NE(layers, nullptr);
+    EXPECT_STREQ(layers->value.text, "L9");
+    EXPECT_EQ(layers->next, nullptr);
+    tvutRelRb(layers);
+    EXPECT_EQ(materialDetachFromLayer("L9"), 1);
+    EXPECT_EQ(materialByLayer("L9", nullptr), nullptr);
+    EXPECT_EQ(materialLayersOf("M3"), nullptr);
+    EXPECT_EQ(materialAttachToLayer("NO LAYER", "M3"), 0);
+    EXPECT_EQ(materialAttachToLayer("L9", "NO SUCH"), 0);
+}
+
+TEST_F(Attachment, TheCachesKeepTheTwoNewest)
+{
+    // Looked up before the cache is on: a lookup by name reads every colour.
+    MaterialEntry* m1 = named("M1");
+    MaterialEntry* m2 = named("M2");
+    MaterialEntry* m3 = named("M3");
+    MaterialEntry* m4 = named("M4");
+    tciCacheOn();
+    bool release = true;
+    tvResbuf* one = tciTableRead(1, &release);
+    EXPECT_FALSE(release);
+    EXPECT_EQ(one, nullptr);  // unbound
+    tvResbuf* five = tciTableRead(5, &release);
+    ASSERT_NE(five, nullptr);
+    tvResbuf* three = tciTableRead(3, &release);
+    ASSERT_NE(three, nullptr);
+    EXPECT_EQ(materialOfReference(three), m2);
+    // 3 and 5 are held: the same lists come back.
+    EXPECT_EQ(tciTableRead(3, &release), three);
+    EXPECT_EQ(tciTableRead(5, &release), five);
+    EXPECT_FALSE(release);
+    // A read of 1 puts it first and 3 second: 5 falls out and is read anew.
+    tciTableRead(1, &release);
+    EXPECT_EQ(tciTableRead(3, &release), three);
+    tvResbuf* again = tciTableRead(5, &release);
+    EXPECT_FALSE(release);
+    EXPECT_EQ(materialOfReference(again), m1);
+    // A new binding is not hidden by the cache.
+    tciCacheClear();
+    ASSERT_EQ(tciBindMaterialByName(3, "M4"), 1);
+    tciCacheOn();
+    tciTableRead(3, &release);
+    ASSERT_EQ(tciTableWrite(3, nullptr), 1);
+    EXPECT_EQ(materialBoundToColour(3), nullptr);
+    tciCacheClear();
+    tvResbuf* fresh = tciTableRead(5, &release);
+    EXPECT_TRUE(release);
+    EXPECT_EQ(materialOfReference(fresh), m1);
+    tvutRelRb(fresh);
+
+    layerMaterialCacheOn();
+    tvResbuf* l9 = layerReferenceRead("L9", &release);
+    EXPECT_FALSE(release);
+    ASSERT_NE(l9, nullptr);
+    layerReferenceRead("L5", &release);
+    EXPECT_EQ(layerReferenceRead("L9", &release), l9);
+    layerReferenceRead("0", &release);
+    layerReferenceRead("L5", &release);
+    EXPECT_NE(layerReferenceRead("L9", &release), nullptr);
+    layerMaterialCacheClear();
+    tvResbuf* off = layerReferenceRead("L9", &release);
+    EXPECT_TRUE(release);
+    EXPECT_EQ(materialOfReference(off), m3);
+    EXPECT_NE(m4, nullptr);
+    tvutRelRb(off);
+}
+
+TEST_F(Attachment, DeletingABoundMaterialTakesItsBindingsAlong)
+{
+    ASSERT_EQ(tciBindMaterialByName(7, "M1"), 1);
+    MaterialEntry* m1 = named("M1");
+    ASSERT_NE(m1, nullptr);
+    const std::string handle = m1->handle;
+    EXPECT_EQ(materialDeleteByName(m1->record), 1);
+    EXPECT_EQ(named("M1"), nullptr);
+    EXPECT_FALSE(tableHas(5));
+    EXPECT_FALSE(tableHas(7));
+    EXPECT_TRUE(tableHas(3));
+    tvdsName gone{};
+    EXPECT_NE(tvdbHandEnt(handle.c_str(), &gone), TV_NORMAL);
+
+    // An entry whose insert is gone is dropped; one whose erase is refused
+    // stays.
+    MaterialEntry* m2 = named("M2");
+    tvdsName insert{};
+    ASSERT_EQ(tvdbHandEnt(m2->handle, &insert), TV_NORMAL);
+    ASSERT_EQ(tvdbEntDel(&insert), TV_NORMAL);
+    MaterialRecord* r2 = materialRecordDup(m2->record);
+    EXPECT_EQ(materialDeleteByName(r2), 1);
+    EXPECT_EQ(named("M2"), nullptr);
+    EXPECT_FALSE(tableHas(3));
+    materialRecordRelease(&r2);
+
+    MaterialEntry* m3 = named("M3");
+    tvResbuf* list = tvdbEntGet(&m3->object);
+    std::string layer;
+    for (const tvResbuf* i = list; i != nullptr; i = i->next)
+        if (i->code == TVG_LAYER)
+            layer = i->value.text;
+    tvutRelRb(list);
+    ASSERT_EQ(tvedCommand(TVT_STR, "_.LAYER", TVT_STR, "_LOCK", TVT_STR, layer.c_str(), TVT_STR, "", 0), TV_NORMAL);
+    EXPECT_EQ(materialDeleteByName(m3->record), 3);
+    EXPECT_EQ(named("M3"), m3);
+    // The global material is never deleted.
+    EXPECT_EQ(materialDeleteByName(globalMaterial()->record), 3);
+}
+
+TEST_F(Attachment, ARebuildThatFailsAfterTheRemovalKeepsTheBindings)
+{
+    ASSERT_EQ(tciTableRecreate(), 1);
+    EXPECT_EQ(materialBoundToColour(5), named("M1"));
+    EXPECT_EQ(materialBoundToColour(3), named("M2"));
+    // Each host step of the swap refused in turn: the bindings stay.
+    for (const char* call : {"tvdbDictRename", "tvdbDictRemove", "tvdbDictAdd"})
+        for (int skip = 0; skip < 3; ++skip) {
+            SCOPED_TRACE(std::string(call) + " after " + std::to_string(skip));
+            tvhost::refuseCall(call, skip);
+            tciTableRecreate();
+            tvhost::refuseCall("", 0);
+            EXPECT_EQ(materialBoundToColour(5), named("M1"));
+            EXPECT_EQ(materialBoundToColour(3), named("M2"));
+            EXPECT_EQ(materialBoundToColour(9), nullptr);
+        }
+}
+
+TEST_F(Attachment, ARefusedLayerStoreIsAFailure)
+{
+    tvhost::refuseCall("setXData", 0);
+    EXPECT_EQ(materialAttachToLayer("L5", "M4"), 0);
+    tvhost::refuseCall("", 0);
+    EXPECT_NE(transcript.find("cannot be attached to the layer L5"), std::string::npos) << transcript;
+    EXPECT_EQ(materialByLayer("L5", nullptr), nullptr);
+}
+
+// An entity inside an insert of INNER inside an insert of OUTER: the
+// inner insert attached to M1, the outer to M2.
+TEST_F(Attachment, TheInnerInsertsMaterialComesFirst)
+{
+    const double zero[3] = {0, 0, 0};
+    auto block = [&](const char* name, auto members) {
+        tvResbuf* l = tvutBuildList(TVT_DXF0, "BLOCK", TVG_NAME, name, TVG_POINT, zero, TVG_FLAGS, 0, 0);
+        EXPECT_EQ(tvdbEntMake(l), TV_NORMAL);
+        tvutRelRb(l);
+        members();
+        l = tvutBuildList(TVT_DXF0, "ENDBLK", 0);
+        EXPECT_EQ(tvdbEntMake(l), TV_KWORD);
+        tvutRelRb(l);
+    };
+    auto first = [](const char* name) {
+        tvdsName f{};
+        tvResbuf* entry = tvdbTblSearch("BLOCK", name, 0);
+        for (const tvResbuf* i = entry; i != nullptr; i = i->next)
+            if (i->code == TVG_OWNER)
+                f = i->value.name;
+        tvutRelRb(entry);
+        return f;
+    };
+    block("INNER", [] { face(4, "0", nullptr); });
+    block("OUTER", [&] {
+        tvResbuf* l = tvutBuildList(TVT_DXF0, "INSERT", TVG_NAME, "INNER", TVG_POINT, zero, 0);
+        EXPECT_EQ(tvdbEntMake(l), TV_NORMAL);
+        tvutRelRb(l);
+    });
+    tvResbuf* l = tvutBuildList(TVT_DXF0, "INSERT", TVG_NAME, "OUTER", TVG_POINT, zero, 0);
+    ASSERT_EQ(tvdbEntMake(l), TV_NORMAL);
+    tvutRelRb(l);
+    tvdsName outer{};
+    tvdbEntLast(&outer);
+    const tvdsName inner = first("OUTER");
+    const tvdsName member = first("INNER");
+    attach(&inner, "M1");
+    attach(&outer, "M2");
+
+    tvhost::Answer pick;
+    pick.kind = tvhost::Answer::Pick;
+    pick.names = {member};
+    pick.containers = {inner, outer};
+    tvhost::queueAnswer(pick);
+    int kind = -1, colour = 0;
+    char layer[layerNameSize];
+    EXPECT_EQ(pickEntityNested(&kind, &colour, layer), named("M1"));
+    EXPECT_EQ(kind, foundAttached);
+
+    // The render's chain of the same inserts gives the same.
+    tvhost::queueAnswer(pick);
+    tvdsName picked{};
+    double point[3], transform[4][4];
+    tvResbuf* containers = nullptr;
+    ASSERT_EQ(tvedNEntSelP(nullptr, &picked, point, 0, transform, &containers), TV_NORMAL);
+    ASSERT_TRUE(viewRecordsFromContainers(containers));
+    tvutRelRb(containers);
+    EXPECT_EQ(materialEntryForEntity(&member, &kind, 4, "0", 1), named("M1"));
+    EXPECT_EQ(kind, foundAttached);
+    viewRecordsFree();
+    EXPECT_EQ(materialEntryForEntity(&member, &kind, 4, "0", 1), globalMaterial());
+
+    // A cancelled pick.
+    tvhost::Answer cancel;
+    cancel.kind = tvhost::Answer::Cancel;
+    tvhost::queueAnswer(cancel);
+    EXPECT_EQ(pickEntityNested(&kind, &colour, layer), nullptr);
+    EXPECT_EQ(kind, foundCancelled);
+}
+
+}  // namespace
