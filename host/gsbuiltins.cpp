@@ -1,6 +1,8 @@
 // The graphics system's built-ins: (viewport-size w h) sets the current
 // document's viewport size, (viewport-save "out.png" [viewport]) writes a
-// viewport's picture, (set-view '((VIEWDIR 1 -1 1) (VIEWSIZE . 12.0) ...))
+// viewport's picture, (viewport-load "in.png" [viewport]) lays a picture
+// over its base ("" forgets it), (screen-shot-depth n) sets the depth of
+// the host's screen shots, (set-view '((VIEWDIR 1 -1 1) (VIEWSIZE . 12.0) ...))
 // sets the current view as the host's view commands do, and
 // (hide-library "tvgs.dll" [nil]) makes a library's load fail (or work
 // again).
@@ -40,6 +42,26 @@ Value viewportSave(Evaluator&, const Args& args)
     std::string error;
     if (viewport < 0 || viewport > 2 || !tvhost::saveViewport(path, static_cast<int>(viewport), &error))
         throw EvalError{error.empty() ? "viewport-save: there is no such viewport" : error};
+    return Value::t();
+}
+
+Value viewportLoad(Evaluator&, const Args& args)
+{
+    expectCount("viewport-load", args, 1, 2);
+    std::string path = expectText("viewport-load", args[0]);
+    int64_t viewport = args.size() > 1 ? expectInteger("viewport-load", args[1]) : 0;
+    std::string error;
+    if (viewport < 0 || viewport > 2 || !tvhost::loadViewportPicture(path, static_cast<int>(viewport), &error))
+        throw EvalError{error.empty() ? "viewport-load: there is no such viewport" : "viewport-load: " + error};
+    return Value::t();
+}
+
+Value screenShotDepth(Evaluator&, const Args& args)
+{
+    expectCount("screen-shot-depth", args, 1, 1);
+    int64_t depth = expectInteger("screen-shot-depth", args[0]);
+    if (depth < 0 || depth > 32 || !tvhost::setScreenShotDepth(static_cast<int>(depth)))
+        throw EvalError{"screen-shot-depth takes 32, 8, 24, 16 or 0"};
     return Value::t();
 }
 
@@ -96,6 +118,8 @@ Value hideLibrary(Evaluator&, const Args& args)
 void defineGraphicsBuiltins(Evaluator& e)
 {
     e.define("viewport-size", viewportSize);
+    e.define("viewport-load", viewportLoad);
+    e.define("screen-shot-depth", screenShotDepth);
     e.define("viewport-save", viewportSave);
     e.define("set-view", setView);
     e.define("hide-library", hideLibrary);

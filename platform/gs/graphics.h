@@ -31,6 +31,8 @@ int currentViewport();
 
 // Forgets every document's viewports and images; sizes back to 640 x 480.
 void graphicsReset();
+// Screen shots back to the display's depth.
+void screenShotReset();
 
 // The picture as a PNG (red, green, blue), written whole.
 bool savePicturePng(const Picture& picture, const std::string& path, std::string* error);

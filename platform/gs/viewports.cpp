@@ -17,6 +17,7 @@
 #include "core/sysvars.h"
 #include "db/database.h"
 #include "gs/graphics.h"
+#include "ie70/engine.h"
 #include "tv/tved.h"
 #include "tv/tvgs.h"
 #include "tv/tvhost.h"
@@ -39,10 +40,17 @@ struct Image {
     std::vector<uint8_t> pixels;
 };
 
+// A picture read from a file, laid over the base at the top left.
+struct LoadedPicture {
+    int width = 0, height = 0;
+    std::vector<uint8_t> pixels;  // blue, green, red, 255
+};
+
 struct DocumentGraphics {
     int width, height;
     std::vector<Image> images[3];
     std::unique_ptr<TvGsView> views[3];
+    LoadedPicture loaded[3];
 };
 
 int defaultWidth = 640, defaultHeight = 480;
@@ -59,7 +67,7 @@ DocumentGraphics& ofCurrent()
     int number = d != nullptr ? d->number() : 0;
     auto found = graphics.find(number);
     if (found == graphics.end())
-        found = graphics.emplace(number, DocumentGraphics{defaultWidth, defaultHeight, {}, {}}).first;
+        found = graphics.emplace(number, DocumentGraphics{defaultWidth, defaultHeight, {}, {}, {}}).first;
     return found->second;
 }
 
@@ -112,6 +120,13 @@ Picture viewportPicture(int viewport)
         drawBasePicture(*db, viewport, g.width, g.height, p.pixels.data());
     if (!validViewport(viewport))
         return p;
+    const LoadedPicture& loaded = g.loaded[viewport];
+    for (int y = 0; y < std::min(loaded.height, g.height); ++y) {
+        int n = std::min(loaded.width, g.width);
+        std::memcpy(p.pixels.data() + 4 * static_cast<size_t>(y) * static_cast<size_t>(g.width),
+                    loaded.pixels.data() + 4 * static_cast<size_t>(y) * static_cast<size_t>(loaded.width),
+                    4 * static_cast<size_t>(n));
+    }
     for (const Image& image : g.images[viewport]) {
         // The image's top row lands on viewport row "top", counted from the
         // bottom; rows and columns outside the viewport are cut.
@@ -154,6 +169,7 @@ bool savePicturePng(const Picture& picture, const std::string& path, std::string
 void graphicsReset()
 {
     graphics.clear();
+    screenShotReset();
     defaultWidth = 640;
     defaultHeight = 480;
     aspectWidth = aspectHeight = 1;
@@ -306,6 +322,44 @@ bool tvhost::saveViewport(const std::string& path, int viewport, std::string* er
         return false;
     }
     return savePicturePng(viewportPicture(number), path, error);
+}
+
+bool tvhost::loadViewportPicture(const std::string& path, int viewport, std::string* error)
+{
+    int number = viewport == 0 ? currentViewport() : viewport;
+    if (!validViewport(number)) {
+        *error = "there is no viewport " + std::to_string(viewport);
+        return false;
+    }
+    LoadedPicture& loaded = ofCurrent().loaded[number];
+    if (path.empty()) {
+        loaded = LoadedPicture{};
+        return true;
+    }
+    IeImgRep* image = tvie::readImageFile(path, true, error);
+    if (image == nullptr)
+        return false;
+    IeSize size{};
+    std::vector<uint8_t> rgba;
+    bool whole = image->isValid() && tvie::pullRgba(image->reader(ieSizeFull, ieOffsetOrigin, 0, -1, 0), &size, &rgba);
+    image->release();
+    if (!whole) {
+        if (error->empty())
+            *error = path + " cannot be read as a picture";
+        return false;
+    }
+    LoadedPicture picture;
+    picture.width = size.width;
+    picture.height = size.height;
+    picture.pixels.resize(rgba.size());
+    for (size_t i = 0; i + 3 < rgba.size(); i += 4) {
+        picture.pixels[i] = rgba[i + 2];
+        picture.pixels[i + 1] = rgba[i + 1];
+        picture.pixels[i + 2] = rgba[i];
+        picture.pixels[i + 3] = 255;
+    }
+    loaded = std::move(picture);
+    return true;
 }
 
 void tvhost::setDisplayDump(const std::string& folder)

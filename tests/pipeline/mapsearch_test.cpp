@@ -106,8 +106,7 @@ TEST_F(MapSearch, TheListFileSkipsCommentsAndTrailingBlanks)
     make("one/d.png");
     std::string listed = make("listed/d.png");
     make("listed/e.png");
-    dir.write("profile/lmvmaps.pth",
-              "# " + folder("one") + "\r\n" + folder("listed") + "   \r\n");
+    dir.write("profile/lmvmaps.pth", "# " + folder("one") + "\r\n" + folder("listed") + "   \r\n");
     tvedSetEnv("LMVMAPS", folder("nothing-here").c_str());
     const char* d = mapFindFile("d.png");
     ASSERT_NE(d, nullptr);

@@ -44,3 +44,27 @@ typedef int (*TvGsRenderFrameFn)(TvGsView* view, void* pixels, int width, int he
 TV_EXPORT int tvgsRenderBasePicture(TvGsView* view, void* pixels, int width, int height);
 
 TV_END_C
+
+#ifdef __cplusplus
+// A copy of a viewport's picture as it was when taken, at the display's
+// depth: 32 bits (blue, green, red, 255) or 8 (an index into the host's
+// 256 colours). Rows count from the top. Its operations, in this order:
+class TvGsScreenShot {
+public:
+    // Width, height and bits per pixel (any pointer may be null). TV_NORMAL.
+    virtual int getSize(int32_t* width, int32_t* height, int32_t* depth) = 0;
+    // The colour of table entry 0..255; TV_ERROR for another index.
+    virtual int getColour(int index, uint8_t* red, uint8_t* green, uint8_t* blue) = 0;
+    // The pixels of row y from column x; null outside the picture.
+    virtual const uint8_t* getRow(int32_t x, int32_t y) = 0;
+    // Gives the shot back to the host; it is gone afterwards.
+    virtual void release() = 0;
+
+protected:
+    virtual ~TvGsScreenShot() = default;
+};
+
+// A shot of the viewport (0 stands for the paper-space viewport 1), or
+// null when the host gives none.
+TV_EXPORT TvGsScreenShot* tvgsGetScreenShot(int viewport);
+#endif

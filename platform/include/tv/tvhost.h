@@ -148,6 +148,17 @@ void setPixelAspect(int width, int height);
 // current view, with the images shown over it) as a PNG; viewport 0: the
 // current one. False with the reason.
 bool saveViewport(const std::string& path, int viewport, std::string* error);
+// Lays the picture of an image file (any engine reader) over the top left
+// of a viewport's base picture (0 the current viewport), under the images
+// shown on it, until "" forgets it. False with the reason for a file that
+// cannot be read.
+bool loadViewportPicture(const std::string& path, int viewport, std::string* error);
+// The depth of the host's screen shots: 32 (the display's) or 8; 0 makes
+// the host give none, 16 and 24 give shots of those depths. False for
+// another value.
+bool setScreenShotDepth(int depth);
+// Screen shots given out and not yet released.
+int screenShotsHeld();
 // Writes every image that tvgsDisplayImage receives, as it was given, into
 // the folder as display-NNNN.png with display-NNNN.txt (its viewport,
 // left, top, width, height and keep); "" stops.
