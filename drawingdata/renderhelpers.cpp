@@ -5,10 +5,14 @@
 
 #include <cstring>
 
+#include "output/output.h"
 #include "output/outputdriver.h"
 #include "output/outputrequest.h"
+#include "output/screenshot.h"
 #include "pipeline/renderconfig.h"
 #include "pipeline/view.h"
+#include "shell/memory.h"
+#include "shell/msgprint.h"
 
 namespace {
 bool remapActive = false;
@@ -52,3 +56,60 @@ void displayPaletteReset() { remapActive = false; }
 bool paletteRemapActive() { return remapActive; }
 
 void setPaletteRemapActive(bool active) { remapActive = active; }
+
+namespace {
+
+// The depth of the picture the frame reads, set when its record is made.
+int imageDepth = 0;
+
+}  // namespace
+
+OutputRegion* newOutputRegion(int count, unsigned char* destination, unsigned char* red, unsigned char* green,
+                              unsigned char* blue)
+{
+    OutputRegion* region = static_cast<OutputRegion*>(rendMalloc(sizeof(OutputRegion)));
+    region->count = count;
+    region->destination = destination;
+    region->red = red;
+    region->green = green;
+    region->blue = blue;
+    imageDepth = screenShotGetSize();
+    return region;
+}
+
+void freeBlock(void* block) { rendFree(block); }
+
+int imageRowToRgba(int y, const OutputRegion* region, void*, int quiet)
+{
+    if (outputData.outputToDevice != 0) {
+        if (quiet == 0)
+            msgPrint(72, outputData.outputToFile != 0 ? 18 : 17);
+        return 0;
+    }
+    const unsigned char* row = screenShotGetRow(0, y);
+    int width = 0, height = 0;
+    if (row == nullptr || region == nullptr || screenShotDimensions(&width, &height) == 0)
+        return 0;
+    // A record wider than the shot gets the shot's pixels only.
+    int n = region->count < width ? region->count : width;
+    unsigned char* out = region->destination;
+    if (imageDepth == 32) {
+        for (int x = 0; x < n; ++x, out += 4, row += 4) {
+            out[0] = row[2];
+            out[1] = row[1];
+            out[2] = row[0];
+            out[3] = row[3];
+        }
+        return 1;
+    }
+    if (imageDepth == 8) {
+        for (int x = 0; x < n; ++x, out += 4) {
+            out[0] = region->red[row[x]];
+            out[1] = region->green[row[x]];
+            out[2] = region->blue[row[x]];
+            out[3] = 0;
+        }
+        return 1;
+    }
+    return 0;
+}

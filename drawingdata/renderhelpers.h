@@ -1,6 +1,7 @@
 // Small services of the render data that the output and the pipeline call:
-// the render-time inquiry of the current output device and the reset of the
-// display palette's state at the end of a viewport frame.
+// the render-time inquiry of the current output device, the reset of the
+// display palette's state at the end of a viewport frame, and the row
+// record through which a merge frame reads the held screen shot.
 #pragma once
 
 // Asks the current driver for its description (request 2005) and copies
@@ -14,3 +15,25 @@ void displayPaletteReset();
 // to the display's palette.
 bool paletteRemapActive();
 void setPaletteRemapActive(bool active);
+
+// A frame's row record over the held screen shot: the pixels a row, the
+// destination of four bytes a pixel, and the red, green and blue tables
+// (256 each) of an 8-bit shot's colours.
+struct OutputRegion {
+    int count;
+    unsigned char* destination;
+    unsigned char* red;
+    unsigned char* green;
+    unsigned char* blue;
+};
+
+// A new record of those five words (freed with freeBlock); the module's
+// image depth becomes the held shot's.
+OutputRegion* newOutputRegion(int count, unsigned char* destination, unsigned char* red, unsigned char* green,
+                              unsigned char* blue);
+void freeBlock(void* block);
+// Row y (from the top) of the held shot into the record's destination as
+// red, green, blue and a fourth byte: 1, or 0 when the row cannot be had.
+// While the output goes to a device other than the viewport there is no
+// picture to read: 0, with a message unless quiet.
+int imageRowToRgba(int y, const OutputRegion* region, void* unused, int quiet);
