@@ -4,7 +4,9 @@
 // the application callbacks, renderer start, render and end (vlRelease of the
 // renderer), the descriptor-list methods through which procedures and lights
 // reach the renderer, the user procedures, the primitive classes with their data records and the
-// colour-combine functions. Everything else under kit/ is the kit's own.
+// colour-combine functions, and the format registry with the table
+// operations through which an application adds a table format of its own.
+// Everything else under kit/ is the kit's own.
 #pragma once
 
 #include "kit/core/prims/composites.h"
@@ -20,4 +22,7 @@
 #include "kit/core/system/system.h"
 #include "kit/procs/proc.h"
 #include "kit/tables/context.h"
+#include "kit/tables/registry.h"
+#include "kit/tables/table.h"
 #include "kit/tables/table_cache.h"
+#include "kit/tables/table_status.h"
