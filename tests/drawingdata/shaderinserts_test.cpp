@@ -328,6 +328,52 @@ TEST_F(ShaderInserts, ANewMaterialsInsertAndItsRewriting)
     EXPECT_FALSE(tvhost::alerts().empty());
 }
 
+// A record put under the name of a known material replaces the entry's
+// record and refreshes the older values, the insert's attributes and the
+// stored object; the list keeps one entry of the name.
+TEST_F(ShaderInserts, ARecordUnderAKnownNameRefreshesItsEntry)
+{
+    ASSERT_EQ(prepare(), TV_NONE) << transcript;
+    MaterialRecord* first = materialSetDefaults(materialRecordNew());
+    strReplace(&first->name, "Chrome");
+    ASSERT_EQ(materialRecordToEntry(first), 1);
+    materialRecordRelease(&first);
+    MaterialEntry* chrome = named("Chrome");
+    ASSERT_NE(chrome, nullptr);
+    const auto listLength = [] {
+        int n = 0;
+        for (const MaterialEntry* e = materialGlobals().list; e != nullptr; e = e->next)
+            ++n;
+        return n;
+    };
+    const int entries = listLength();
+
+    MaterialRecord* second = materialSetDefaults(materialRecordNew());
+    strReplace(&second->name, "Chrome");
+    const float red[3] = {1.0f, 0.0f, 0.0f};
+    materialSetDiffuse(second, red, 0.25f);
+    materialSetAmbient(second, red, 0.125f);
+    ASSERT_EQ(materialRecordToEntry(second), 1);
+    materialRecordRelease(&second);
+
+    EXPECT_EQ(named("Chrome"), chrome);
+    EXPECT_EQ(listLength(), entries);
+    EXPECT_EQ(materialGlobals().last, chrome);
+    EXPECT_DOUBLE_EQ(chrome->kd, 0.25);
+    EXPECT_DOUBLE_EQ(chrome->ka, 0.125);
+    EXPECT_DOUBLE_EQ(chrome->colour[0], 1.0);
+    EXPECT_DOUBLE_EQ(chrome->colour[1], 0.0);
+    EXPECT_EQ(attributes(chrome->object)[2], "1.0000,0.0000,0.0000");
+    EXPECT_EQ(attributes(chrome->object)[5],
+              "(11 \"Ka\" \"0.125\")(11 \"Kd\" \"0.25\")(11 \"Ks\" \"0.2\")(11 \"roughness\" \"0.5\")");
+    MaterialRecord* stored = nullptr;
+    tvdsName object{};
+    ASSERT_EQ(materialObjectRead(chrome->handle, &object, &stored, nullptr), 1);
+    EXPECT_FLOAT_EQ(stored->diffuse.value, 0.25f);
+    EXPECT_FLOAT_EQ(stored->ambient.value, 0.125f);
+    materialRecordRelease(&stored);
+}
+
 TEST_F(ShaderInserts, TheGlobalMaterialGoesIntoThePreferences)
 {
     ASSERT_EQ(prepare(), TV_NONE) << transcript;
