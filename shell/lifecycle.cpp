@@ -188,6 +188,13 @@ void connectLandscapeService(StartupSteps& steps)
 
 LandscapePlantTest landscapeObjectIsAPlant() { return hooks.objectIsAPlant; }
 
+LandscapePlantTest landscapePlantTestReplace(LandscapePlantTest test)
+{
+    LandscapePlantTest replaced = hooks.objectIsAPlant;
+    hooks.objectIsAPlant = test;
+    return replaced;
+}
+
 namespace {
 
 void removeDatabaseReactor()

@@ -20,6 +20,9 @@ bool moduleStarted();
 // service did not offer it.
 using LandscapePlantTest = int (*)(const class TvDbObject* object);
 LandscapePlantTest landscapeObjectIsAPlant();
+// Puts another plant test in the entry's place (tests run without the
+// landscape module); answers the one it replaced.
+LandscapePlantTest landscapePlantTestReplace(LandscapePlantTest test);
 
 // The handle of the module's dialog file, loaded at start-up (0 before).
 int dialogFileHandle();

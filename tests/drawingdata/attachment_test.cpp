@@ -8,7 +8,9 @@
 #include "drawingdata/attachment.h"
 #include "drawingdata/materialstorage.h"
 #include "drawingfixture.h"
+#include "pipeline/plants.h"
 #include "pipeline/viewrecords.h"
+#include "shell/lifecycle.h"
 #include "shell/memory.h"
 #include "tv/tvhost.h"
 #include "ui/materials/materialinfo.h"
@@ -388,6 +390,96 @@ TEST_F(Attachment, TheInnerInsertsMaterialComesFirst)
     tvhost::queueAnswer(cancel);
     EXPECT_EQ(pickEntityNested(&kind, &colour, layer), nullptr);
     EXPECT_EQ(kind, foundCancelled);
+}
+
+// Faces of colour 2 stand in for landscape plants.
+int plantByColour(const TvDbObject* object)
+{
+    tvdsName name{};
+    if (object == nullptr || tvdbGetAdsName(&name, object->objectId()) != tvdbOk)
+        return 0;
+    tvResbuf* list = tvdbEntGet(&name);
+    int plant = 0;
+    for (const tvResbuf* item = list; item != nullptr; item = item->next)
+        if (item->code == TVG_COLOR)
+            plant = item->value.i16 == 2;
+    tvutRelRb(list);
+    return plant;
+}
+
+// The plant test of the landscape module replaced while a test runs.
+struct PlantsByColour {
+    PlantsByColour() : replaced(landscapePlantTestReplace(plantByColour)) {}
+    ~PlantsByColour() { landscapePlantTestReplace(replaced); }
+    LandscapePlantTest replaced;
+};
+
+TEST_F(Attachment, SelectionsLeaveLandscapePlantsOut)
+{
+    const tvdsName a = face(1, "0", nullptr);
+    const tvdsName b = face(1, "0", nullptr);
+    const tvdsName plant = face(2, "0", nullptr);
+    {
+        // Without the landscape module nothing is a plant.
+        const LandscapePlantTest none = landscapePlantTestReplace(nullptr);
+        EXPECT_EQ(isLandscapePlant(&plant), 0);
+        landscapePlantTestReplace(none);
+    }
+    PlantsByColour plants;
+    EXPECT_EQ(isLandscapePlant(&plant), 1);
+    EXPECT_EQ(isLandscapePlant(&a), 0);
+
+    // Plants side by side and at the ends all leave the set.
+    const tvdsName plant2 = face(2, "0", nullptr);
+    const tvdsName plant3 = face(2, "0", nullptr);
+    tvdsName set{};
+    for (const tvdsName& e : {plant, plant2, a, plant3, b})
+        ASSERT_EQ(tvedSSAdd(&e, set.w[0] == 0 && set.w[1] == 0 ? nullptr : &set, &set), TV_NORMAL);
+    ASSERT_NE(materialEntryFind("M4"), nullptr);
+    callContext().argsGiven = true;
+    transcript.clear();
+    EXPECT_EQ(materialSelectByPick(&set), 1);
+    std::int32_t length = 0;
+    tvedSSLength(&set, &length);
+    EXPECT_EQ(length, 2);
+    EXPECT_NE(transcript.find("Landscape plants are left out"), std::string::npos) << transcript;
+    int kind = -1;
+    EXPECT_EQ(materialEntryForEntity(&a, &kind, 1, "0", 1), named("M4"));
+    EXPECT_EQ(kind, foundAttached);
+    EXPECT_EQ(materialEntryForEntity(&b, &kind, 1, "0", 1), named("M4"));
+    EXPECT_NE(materialEntryForEntity(&plant, &kind, 2, "0", 1), named("M4"));
+    tvedSSFree(&set);
+
+    // A set of plants alone: nothing is attached.
+    tvdsName onlyPlants{};
+    ASSERT_EQ(tvedSSAdd(&plant, nullptr, &onlyPlants), TV_NORMAL);
+    ASSERT_EQ(tvedSSAdd(&plant2, &onlyPlants, &onlyPlants), TV_NORMAL);
+    transcript.clear();
+    EXPECT_EQ(materialSelectByPick(&onlyPlants), 1);
+    EXPECT_NE(transcript.find("The selection holds only landscape plants; nothing is attached."), std::string::npos)
+        << transcript;
+    EXPECT_NE(materialEntryForEntity(&plant2, &kind, 2, "0", 1), named("M4"));
+    tvedSSFree(&onlyPlants);
+
+    // The objects of the working material are found.
+    tvdsName found{};
+    transcript.clear();
+    EXPECT_EQ(materialSelectAttach(&found), TV_NORMAL);
+    tvedSSLength(&found, &length);
+    EXPECT_EQ(length, 2);
+    EXPECT_EQ(tvedSSMemb(&a, &found), TV_NORMAL);
+    EXPECT_EQ(tvedSSMemb(&b, &found), TV_NORMAL);
+    EXPECT_NE(transcript.find("2 objects have the material."), std::string::npos) << transcript;
+    tvedSSFree(&found);
+
+    // Detaching a set of a face and a plant detaches the face alone.
+    tvdsName detach{};
+    ASSERT_EQ(tvedSSAdd(&a, nullptr, &detach), TV_NORMAL);
+    ASSERT_EQ(tvedSSAdd(&plant, &detach, &detach), TV_NORMAL);
+    EXPECT_EQ(materialSelectDetach(&detach), 1);
+    tvedSSFree(&detach);
+    EXPECT_NE(materialEntryForEntity(&a, &kind, 1, "0", 1), named("M4"));
+    EXPECT_EQ(materialEntryForEntity(&b, &kind, 1, "0", 1), named("M4"));
 }
 
 }  // namespace
