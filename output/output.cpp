@@ -49,6 +49,5 @@ void paletteFromTci(unsigned char* red, unsigned char* green, unsigned char* blu
 
 void apiSetPaletteRamp(const unsigned char*, const unsigned char*, const unsigned char*, double) {}
 
-int setDialogPaletteFromDisplay() { return TV_NORMAL; }
 
 int displayMaxIntensity() { return 255; }
