@@ -12,8 +12,6 @@ PipelineGlobals pipelineDefaults() { return PipelineGlobals{}; }
 // it is not available.
 int renderWithKit(int) { return functionNotAvailable(1004); }
 
-int cmdShowmat(tvResbuf*) { return functionNotAvailable(143); }
-
 void resetRenderOutputState()
 {
     clearRenderBusy();

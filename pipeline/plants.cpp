@@ -1,27 +1,30 @@
 // The entries the landscape-object module calls by name (the current view,
 // and a plant quad added to the scene of a running kit render) and the
-// plant test of the module's own selections. Until the pipeline keeps a
-// view record the view is the default one; no kit scene is ever being
-// built, so a plant has nowhere to go.
+// plant test of the module's own selections. No kit scene is built yet, so
+// a plant has nowhere to go.
 #include "pipeline/plants.h"
 
 #include <vector>
 
+#include "pipeline/view.h"
 #include "shell/entityaccess.h"
 #include "shell/lifecycle.h"
 #include "tv/tvdb.h"
 #include "tv/tved.h"
 
+// The eye, the direction eye - target and 1 for a perspective view, from
+// the view record of the render.
 extern "C" TV_EXPORT void lmvGetView(double* eye, double* direction, int* perspective)
 {
+    const CurrentViewRecord* view = currentViewRecord();
     for (int i = 0; i < 3; ++i) {
         if (eye != nullptr)
-            eye[i] = -1.0;
+            eye[i] = view->eye[i];
         if (direction != nullptr)
-            direction[i] = -1.0;
+            direction[i] = view->eye[i] - view->target[i];
     }
     if (perspective != nullptr)
-        *perspective = 0;
+        *perspective = view->perspective != 0 ? 1 : 0;
 }
 
 extern "C" TV_EXPORT void vxrAddPlant(const double (*)[3], const char*, const char*) {}
