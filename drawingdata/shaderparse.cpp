@@ -2,6 +2,7 @@
 // "SURF1" and "SURF2", the surface text of "SURFACE" and the colour of
 // "COLOR". They come from drawings: every reader stays inside the text it
 // is given and refuses what does not follow its grammar.
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -60,6 +61,18 @@ std::string unwrap(std::string token)
     return token;
 }
 
+// The code token's decimal value; a number beyond an int's range is held
+// at its end, as a drawing's text may hold any digits.
+int codeOf(const std::string& token)
+{
+    const long value = std::strtol(token.c_str(), nullptr, 10);
+    if (value > INT_MAX)
+        return INT_MAX;
+    if (value < INT_MIN)
+        return INT_MIN;
+    return static_cast<int>(value);
+}
+
 }  // namespace
 
 int attributeListParse(const char* text, ShaderAttribute** list)
@@ -88,7 +101,7 @@ int attributeListParse(const char* text, ShaderAttribute** list)
             return 0;
         }
         auto* item = static_cast<ShaderAttribute*>(zeroAlloc(sizeof(ShaderAttribute)));
-        item->code = std::atoi(code.c_str());
+        item->code = codeOf(code);
         item->name = rendStrDup(unwrap(name).c_str());
         item->value = rendStrDup(unwrap(value).c_str());
         *tail = item;

@@ -2,6 +2,7 @@
 // converted when it is prepared (values, names met twice, bound colours,
 // other shaders), a new material's insert and its rewriting, the global
 // material in the preferences, and materials saved and read back.
+#include <climits>
 #include <string>
 
 #include "drawingdata/attachment.h"
@@ -53,6 +54,19 @@ TEST(ShaderTexts, AttributeLists)
         attributeListFree(&list);
         EXPECT_EQ(list, nullptr);
     }
+    // A code of more digits than an int holds is held at the end of its
+    // range; one that is no number reads as 0.
+    ShaderAttribute* codes = nullptr;
+    ASSERT_EQ(
+        attributeListParse("(99999999999999999999 \"Ka\" \"1\")(-99999999999 \"Kd\" \"1\")(x \"Ks\" \"1\")", &codes),
+        1);
+    ASSERT_NE(codes, nullptr);
+    ASSERT_NE(codes->next, nullptr);
+    ASSERT_NE(codes->next->next, nullptr);
+    EXPECT_EQ(codes->code, INT_MAX);
+    EXPECT_EQ(codes->next->code, INT_MIN);
+    EXPECT_EQ(codes->next->next->code, 0);
+    attributeListFree(&codes);
     ShaderAttribute* none = nullptr;
     EXPECT_EQ(attributeListParse(nullptr, &none), 1);
     EXPECT_EQ(none, nullptr);
