@@ -139,6 +139,8 @@ struct VlBBoxPending {
     float key;  // a scan-line row, or -1.0 for none
     void* target;
     VlBBoxPending* next;
+    VlBBoxPending** link;  // the field that points to this node
+    uint32_t serial;       // tells a node from a later one at the same address
 };
 
 struct VlBBoxData {
@@ -148,6 +150,7 @@ struct VlBBoxData {
     VlBBoxChild* children;
     VlBBoxPending* pending;
     VlBound rayBound;  // the bound in camera space, made by preparation
+    uint32_t pendingSerial;
 };
 
 int32_t bboxNewData(VlContext* ctx, void* argument, void** data);
@@ -158,9 +161,12 @@ int32_t bboxIntersect(RenderContext* rc, VlPrim* box, intptr_t value, VlRay* ray
                       int32_t rayKind, VlHit** hit, int32_t* found);
 int32_t bboxPrint(VlPrim* box);
 
-int32_t bboxAddPending(VlPrim* box, VlPendingObject* object, float key, void* target);
+// *node, when given, is the registration made, for bboxWithdrawPending.
+int32_t bboxAddPending(VlPrim* box, VlPendingObject* object, float key, void* target, VlBBoxPending** node = nullptr);
 // 1 when no registration has that target.
 int32_t bboxRemovePending(VlPrim* box, void* target);
+// Removes a registration that bboxAddPending made, at once.
+void bboxWithdrawPending(VlBBoxPending* node);
 // Removes and releases a child; *next is the node after it. 1 when it is not a child.
 int32_t bboxRemoveChild(VlPrim* box, VlPrim* child, VlBBoxChild** next);
 

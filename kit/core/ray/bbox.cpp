@@ -84,28 +84,43 @@ int32_t bboxPrepare(VlRenderer*, VlPrim* box, const VlXformPair* transform)
     return 0;
 }
 
-int32_t bboxAddPending(VlPrim* box, VlPendingObject* object, float key, void* target)
+int32_t bboxAddPending(VlPrim* box, VlPendingObject* object, float key, void* target, VlBBoxPending** node)
 {
     auto* p = static_cast<VlBBoxPending*>(getBytes(sizeof(VlBBoxPending)));
     if (p == nullptr)
         return kVlNoMemory;
+    VlBBoxData* d = dataOf(box);
     p->object = object;
     p->key = key;
     p->target = target;
-    p->next = dataOf(box)->pending;
-    dataOf(box)->pending = p;
+    p->serial = ++d->pendingSerial;
+    p->next = d->pending;
+    p->link = &d->pending;
+    if (p->next != nullptr)
+        p->next->link = &p->next;
+    d->pending = p;
+    if (node != nullptr)
+        *node = p;
     return 0;
+}
+
+// Registrations are withdrawn as the scan reaches them, in an order of its
+// own: each unlinks itself without a search.
+void bboxWithdrawPending(VlBBoxPending* p)
+{
+    *p->link = p->next;
+    if (p->next != nullptr)
+        p->next->link = p->link;
+    freeBytes(p);
 }
 
 int32_t bboxRemovePending(VlPrim* box, void* target)
 {
-    for (VlBBoxPending** link = &dataOf(box)->pending; *link != nullptr; link = &(*link)->next) {
-        if ((*link)->target != target)
-            continue;
-        VlBBoxPending* p = *link;
-        *link = p->next;
-        freeBytes(p);
-        return 0;
+    for (VlBBoxPending* p = dataOf(box)->pending; p != nullptr; p = p->next) {
+        if (p->target == target) {
+            bboxWithdrawPending(p);
+            return 0;
+        }
     }
     return 1;
 }
@@ -142,12 +157,14 @@ int32_t bboxIntersect(RenderContext* rc, VlPrim* box, intptr_t, VlRay* ray, floa
     // What the scan has not reached yet, the ray needs now.
     while (d->pending != nullptr) {
         VlBBoxPending* p = d->pending;
+        const uint32_t serial = p->serial;
         int32_t key = p->key != -1.0f ? floatToFix1616(p->key) : kBBoxNoKey;
         int32_t status = p->object->complete(p->object, box, key, p->target);
         // The completion withdraws its registration; one that did not is
-        // withdrawn here, so that the walk always moves on.
-        if (d->pending == p)
-            bboxRemovePending(box, p->target);
+        // withdrawn here, so that the walk always moves on. (The completion
+        // may register others, in the freed node's memory too.)
+        if (d->pending == p && p->serial == serial)
+            bboxWithdrawPending(p);
         if (status != 0)
             return status;
     }

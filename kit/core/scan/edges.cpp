@@ -783,7 +783,9 @@ int32_t enterYSortBucket(VlRenderer* renderer, YSortBucket* bucket, VlSkeleton* 
     sk->entering = bucket;
     while (YSortEntry* y = popYSortEntry(bucket)) {
         prefetchEntering(bucket->head);
+        sk->enteringEntry = y;
         int32_t status = y->enter(renderer, y->payload);
+        sk->enteringEntry = nullptr;
         returnBlockItem(sk->ysePool, y);
         if (status != 0) {
             sk->entering = nullptr;

@@ -146,12 +146,14 @@ int32_t edgeXAtRow(const int32_t* upper, const int32_t* lower, int32_t y);
 typedef int32_t (*YSortEnter)(VlRenderer* renderer, void* payload);
 typedef int32_t (*YSortFree)(VlSkeleton* skeleton, void* payload);
 
+struct VlBBoxPending;
 struct YSortEntry {
     YSortEntry* next;
     YSortEnter enter;
     YSortFree free;
     void* payload;
     YSortEntry** previous;
+    VlBBoxPending* registration;  // a marker's with its box, for rays that need it first; else null
 };
 
 struct YSortBucket {

@@ -5,6 +5,7 @@
 #include "kit/core/scan/markers.h"
 
 #include "kit/core/prims/bound.h"
+#include "kit/core/prims/composites.h"
 #include "kit/core/prims/instance.h"
 #include "kit/core/prims/primitives.h"
 #include "kit/core/render/renderer.h"
@@ -19,6 +20,8 @@ namespace {
 
 constexpr int32_t kNoYSortEntry = 0x1002B;
 constexpr int32_t kNoMarkerEntry = 43;
+// The row at which ray-trace-only markers are registered with their box.
+constexpr float kRayOnlyRow = -100.5f;
 
 inline VlContext* kitOf(const VlRenderer* r) { return r->rc.kit; }
 
@@ -68,6 +71,7 @@ YSortEntry* newMarker(VlSkeleton* sk, YSortEnter enter, YSortFree free, VlObject
     e->payload = payload;
     e->next = nullptr;
     e->previous = nullptr;
+    e->registration = nullptr;
     vlRef(payload);
     return e;
 }
@@ -75,6 +79,44 @@ inline void dropMarker(VlSkeleton* sk, YSortEntry* e)
 {
     vlRelease(static_cast<VlObject*>(e->payload));
     returnBlockItem(sk->ysePool, e);
+}
+
+// The bounding box of the instance that owns the primitive, or null.
+inline VlPrim* ownerBox(const VlPrim* prim) { return prim->owner != nullptr ? prim->owner->ssObject : nullptr; }
+
+// A marker registered with its box runs when a ray needs the box's contents
+// before the scan reaches the marker's row: it leaves its bucket (or the
+// ray-trace-only list) and enters at once.
+int32_t completeMarker(VlPendingObject*, VlPrim* box, int32_t key, void* target)
+{
+    VlRenderer* r = box->cls->renderer;
+    auto* e = static_cast<YSortEntry*>(target);
+    if (e->registration != nullptr) {
+        bboxWithdrawPending(e->registration);
+        e->registration = nullptr;
+    }
+    VlSkeleton* sk = r->skeleton;
+    int32_t status = yListRemove(sk, e, key);
+    if (status != 0)
+        return status;
+    YSortEntry* outer = sk->enteringEntry;
+    sk->enteringEntry = e;
+    status = e->enter(r, e->payload);
+    sk->enteringEntry = outer;
+    returnBlockItem(sk->ysePool, e);
+    return status;
+}
+VlPendingObject gMarkerCompletion{completeMarker};
+
+// The marker being entered gives up its registration: the scan has reached
+// it first.
+void withdrawEntered(VlRenderer* r)
+{
+    YSortEntry* e = r->skeleton->enteringEntry;
+    if (e != nullptr && e->registration != nullptr) {
+        bboxWithdrawPending(e->registration);
+        e->registration = nullptr;
+    }
 }
 
 // Ray entries: the primitive stands for itself in the ray-tracing
@@ -88,12 +130,16 @@ bool needsSecondRayEntry(const VlRenderer* r, const VlPrim* prim)
     return rayTraceActive(r) && prim->rayRef2 == nullptr && prim->cls->intersect != nullptr &&
            !(prim->flags & kPrimSSObject);
 }
-void setRayEntries(const VlRenderer* r, VlPrim* prim)
+// A primitive that stands for itself is a member of its owner's box.
+int32_t setRayEntries(const VlRenderer* r, VlPrim* prim)
 {
     if (needsSecondRayEntry(r, prim))
         prim->rayRef2 = prim;
-    if (needsRayEntry(r, prim))
-        prim->rayRef1 = prim;
+    if (!needsRayEntry(r, prim))
+        return 0;
+    prim->rayRef1 = prim;
+    VlPrim* box = ownerBox(prim);
+    return box != nullptr ? box->cls->addChild(box, prim, nullptr) : 0;
 }
 
 // A child takes the ray references of the primitive it comes from: a child
@@ -141,7 +187,9 @@ int32_t prepareAndExpand(VlRenderer* r, VlPrim* prim, VlAddPrim add)
     int32_t status = prepareMarked(r, prim, &dropped);
     if (status != 0 || dropped)
         return status;
-    setRayEntries(r, prim);
+    status = setRayEntries(r, prim);
+    if (status != 0)
+        return status;
     return expandWith(r, prim, add);
 }
 
@@ -203,6 +251,14 @@ int32_t killSubtree(VlRenderer* r, VlInstMarker* s)
 }
 
 }  // namespace
+
+int32_t registerForRays(VlRenderer*, VlPrim* prim, YSortEntry* marker, float y)
+{
+    VlPrim* box = ownerBox(prim);
+    if (box == nullptr || marker == nullptr)
+        return 0;
+    return bboxAddPending(box, &gMarkerCompletion, y, marker, &marker->registration);
+}
 
 bool rayTraceActive(const VlRenderer* r)
 {
@@ -282,7 +338,11 @@ int32_t primMarkerTop(VlRenderer* r, VlPrim* prim, float* topY, bool* wanted)
         int32_t flag;
         return rayTraceActive(r) ? rtOnly(r, prim, &flag) : 0;
     }
-    const float limit = static_cast<float>(r->skeleton->row + 1);
+    // While a bucket's entries enter, a marker may still go on it; a ray
+    // that expands a primitive while the row is drawn files it no higher
+    // than the next row, whose bucket enters next.
+    const VlSkeleton* sk = r->skeleton;
+    const float limit = static_cast<float>(sk->entering != nullptr ? sk->row + 1 : sk->row);
     if (!(y <= limit))
         y = limit;
     *topY = y;
@@ -348,7 +408,12 @@ int32_t rtOnly(VlRenderer* r, VlPrim* prim, int32_t* flag)
     YSortBucket list{sk->rtOnly, 0};
     pushYSortEntry(&list, e);
     sk->rtOnly = list.head;
-    return 0;
+    int32_t status = registerForRays(r, prim, e, kRayOnlyRow);
+    if (status != 0) {
+        yListRemove(sk, e, kYSortRayOnly);
+        dropMarker(sk, e);
+    }
+    return status;
 }
 
 // ---- Enter methods -------------------------------------------------------------
@@ -356,12 +421,16 @@ int32_t rtOnly(VlRenderer* r, VlPrim* prim, int32_t* flag)
 int32_t expandINYSM(VlRenderer* r, void* payload)
 {
     VlPrim* prim = static_cast<VlPrim*>(payload);
+    withdrawEntered(r);
     int32_t status = 0;
     if (canDrawDirect(r, prim)) {
         VlSkeleton* sk = r->skeleton;
+        if (ownerBox(prim) != nullptr)
+            status = setRayEntries(r, prim);
         float top = 0.0f;
-        bool wanted;
-        status = primMarkerTop(r, prim, &top, &wanted);
+        bool wanted = false;
+        if (status == 0)
+            status = primMarkerTop(r, prim, &top, &wanted);
         if (status == 0 && wanted) {
             // Most primitives start on the row of their bound's top: their
             // marker would go on the bucket being emptied and be its next
@@ -383,6 +452,7 @@ int32_t expandINYSM(VlRenderer* r, void* payload)
 int32_t drawPPYSM(VlRenderer* r, void* payload)
 {
     VlPrim* prim = static_cast<VlPrim*>(payload);
+    withdrawEntered(r);
     int32_t status = drawMarked(r, prim);
     vlRelease(prim);
     return status;
@@ -391,6 +461,7 @@ int32_t drawPPYSM(VlRenderer* r, void* payload)
 int32_t expandPPYSM(VlRenderer* r, void* payload)
 {
     VlPrim* prim = static_cast<VlPrim*>(payload);
+    withdrawEntered(r);
     int32_t status = prepareAndExpand(r, prim, addExpandedPrim);
     vlRelease(prim);
     return status;
@@ -399,6 +470,7 @@ int32_t expandPPYSM(VlRenderer* r, void* payload)
 int32_t rtOnlyExpand(VlRenderer* r, void* payload)
 {
     VlPrim* prim = static_cast<VlPrim*>(payload);
+    withdrawEntered(r);
     int32_t status = prepareAndExpand(r, prim, rtOnlyAddChild);
     vlRelease(prim);
     return status;
@@ -457,8 +529,11 @@ int32_t addExpandedPrim(VlRenderer* r, VlPrim* child, const float* bound)
         return status;
     }
     float top = 0.0f;
-    YSortEntry* marker;
+    YSortEntry* marker = nullptr;
     status = inysm2ppysm(r, child, &top, &marker);
+    // A child that does not stand for itself in its box waits there too.
+    if (status == 0 && marker != nullptr && rayTraceActive(r) && child->rayRef1 == nullptr)
+        status = registerForRays(r, child, marker, top);
     dropUnheld(child);
     return status;
 }
@@ -466,8 +541,9 @@ int32_t addExpandedPrim(VlRenderer* r, VlPrim* child, const float* bound)
 int32_t rtOnlyAddChild(VlRenderer* r, VlPrim* child, const float*)
 {
     int32_t status = adoptChild(r, child);
+    if (status == 0)
+        status = setRayEntries(r, child);
     if (status == 0) {
-        setRayEntries(r, child);
         int32_t flag;
         status = rtOnly(r, child, &flag);
     }

@@ -50,3 +50,7 @@ int32_t rtOnlyAddChild(VlRenderer* renderer, VlPrim* child, const float* bound);
 bool canDrawDirect(const VlRenderer* renderer, const VlPrim* prim);
 // Ray tracing is on and primitives are registered for rays as they expand.
 bool rayTraceActive(const VlRenderer* renderer);
+// Registers a marker of the primitive, filed at row y, with its owner's
+// bounding box, so that a ray reaching the box first runs it; nothing when
+// the owner has no box.
+int32_t registerForRays(VlRenderer* renderer, VlPrim* prim, YSortEntry* marker, float y);

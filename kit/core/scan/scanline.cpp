@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "kit/core/prims/bound.h"
+#include "kit/core/prims/composites.h"
 #include "kit/core/prims/instance.h"
 #include "kit/core/prims/primitives.h"
 #include "kit/core/prims/scene.h"
@@ -13,6 +14,7 @@
 #include "kit/core/render/renderer.h"
 #include "kit/core/render/renderers.h"
 #include "kit/core/scan/add_methods.h"
+#include "kit/core/scan/edges.h"
 #include "kit/core/scan/markers.h"
 #include "kit/core/scan/scan_loop.h"
 #include "kit/core/scan/skeleton.h"
@@ -248,6 +250,10 @@ int32_t addInstancePrims(VlRenderer* r, VlInstMarker* s, void*)
                     float top = pv.top;
                     YSortEntry* marker = nullptr;
                     status = addINYSM(r, prim, &top, pv.cls, &marker);
+                    // A ray that reaches the instance's box first needs it
+                    // before the scan does.
+                    if (status == 0 && rayTrace)
+                        status = registerForRays(r, prim, marker, top);
                     if (status == 0 && !killMade) {
                         killMade = true;
                         status = addInstanceKillMarker(r, s, iv.bottom);
@@ -283,6 +289,64 @@ int32_t dropStatePrims(VlRenderer*, VlInstMarker* s, void*)
 }
 
 int32_t instanceLights(VlRenderer* r, VlInstMarker* s, void*) { return setupRTLL(r, s); }
+
+// ---- Ray-tracing hierarchy ---------------------------------------------------------
+
+// Gives the instance its bounding box for rays, a member of its parent's:
+// the box holds the instance (its owner, whose matrix carries the bound to
+// camera space); the instance only links to it, since the box outlives the
+// instance's place in the tree. An instance whose bound stands for its
+// parent's shares the parent's box.
+int32_t makeInstanceBox(VlRenderer* r, VlInstMarker* s, void*)
+{
+    VlInstMarker* parent = s->parent;
+    VlPrim* parentBox = parent != nullptr ? parent->ssObject : nullptr;
+    if ((s->flags & kInstShared) && parentBox != nullptr) {
+        s->ssObject = parentBox;
+        return 0;
+    }
+    VlContext* ctx = r->rc.kit;
+    void* data = nullptr;
+    int32_t status = primNewData(ctx, kClassBBox, nullptr, &data);
+    if (status != 0)
+        return status;
+    auto* d = static_cast<VlBBoxData*>(data);
+    d->flags = s->bound.kind == kBoundEverything ? uint32_t{kBBoxUnbounded} : 0u;
+    d->bound = s->bound;
+    d->value = 0;
+    VlPrim* box = nullptr;
+    status = primCreate(ctx, &box, data, kClassBBox);
+    if (status != 0) {
+        classFreeData(ctx, kClassBBox, data);
+        return status;
+    }
+    box->flags |= kPrimKitMade;
+    box->owner = s;
+    vlRef(s);
+    vlRef(box);
+    if (parentBox != nullptr)
+        status = parentBox->cls->addChild(parentBox, box, nullptr);
+    else
+        r->rc.hierarchy = box;
+    if (parentBox != nullptr)
+        vlRelease(box);
+    if (status != 0)
+        return status;
+    s->ssObject = box;
+    return 0;
+}
+
+int32_t buildRayHierarchy(VlRenderer* r, VlInstMarker* top)
+{
+    // A render before this one leaves its boxes, and the ray-trace-only
+    // markers registered with them.
+    releaseHeld(r->rc.hierarchy);
+    r->rc.hierarchy = nullptr;
+    flushRayOnlyList(r->skeleton);
+    if (top == nullptr)
+        return 0;
+    return ourTraverse(r, top, makeInstanceBox, nullptr);
+}
 
 // ---- Render ------------------------------------------------------------------------
 
@@ -346,6 +410,14 @@ int32_t scanLineRender(VlRenderer* r, void*)
         status = ourTraverse(r, top, instanceLights, nullptr);
     if (status != 0)
         return status;
+
+    // Rays walk the instances' boxes; the primitives wait in them until a
+    // ray or the scan reaches them.
+    if (r->flags & kScanRayTrace) {
+        status = buildRayHierarchy(r, top);
+        if (status != 0)
+            return status;
+    }
 
     status = ourTraverse(r, top, addInstancePrims, nullptr);
     if (status != 0)

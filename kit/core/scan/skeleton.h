@@ -51,6 +51,7 @@ struct VlSkeleton : VlObject {
     ViewPort* viewport;
     YSortList* ysort;
     YSortBucket* entering;           // the bucket whose entries are entering now, or null
+    YSortEntry* enteringEntry;       // the entry whose enter method runs, or null
     VlPrim* leaving[kLeavingPrims];  // held: released in this order while the advance walks on
     int32_t leavingFirst, leavingCount;
     uint8_t advancing;        // the advance walks the band list: leaving primitives wait in leaving

@@ -437,6 +437,64 @@ TEST_F(KitBBox, PendingRegistrationsAreCompletedFirst)
     EXPECT_EQ(bboxRemovePending(box, &ta), 1);
 }
 
+// A completion that withdraws itself and registers another (whose node may
+// take the freed one's memory): each runs once and the walk ends.
+struct ChainingPending : CountingPending {
+    CountingPending* then = nullptr;
+    void* thenTarget = nullptr;
+};
+int32_t completeAndChain(VlPendingObject* object, VlPrim* box, int32_t key, void* target)
+{
+    auto* c = static_cast<ChainingPending*>(object);
+    int32_t status = completePending(object, box, key, target);
+    if (status == 0 && c->then != nullptr)
+        status = bboxAddPending(box, c->then, 7.0f, c->thenTarget);
+    c->then = nullptr;
+    return status;
+}
+
+TEST_F(KitBBox, ACompletionMayRegisterAnother)
+{
+    start();
+    VlPrim* box = bbox(nullptr);
+    child(box, square(5));
+    ChainingPending a;
+    CountingPending b;
+    a.complete = completeAndChain;
+    b.complete = completePending;
+    int ta = 0, tb = 0;
+    a.then = &b;
+    a.thenTarget = &tb;
+    ASSERT_EQ(bboxAddPending(box, &a, 2.0f, &ta), 0);
+    EXPECT_EQ(hits(box, makeRay(o, d, nextSerial())), 1);
+    EXPECT_EQ(a.calls, 1);
+    EXPECT_EQ(b.calls, 1);
+    EXPECT_EQ(b.target, &tb);
+    EXPECT_EQ(static_cast<VlBBoxData*>(box->data)->pending, nullptr);
+}
+
+TEST_F(KitBBox, RegistrationsAreWithdrawnInAnyOrder)
+{
+    start();
+    VlPrim* box = bbox(nullptr);
+    CountingPending a;
+    a.complete = completePending;
+    int t[3] = {0, 0, 0};
+    VlBBoxPending* node[3];
+    for (int i = 0; i < 3; ++i)
+        ASSERT_EQ(bboxAddPending(box, &a, 1.0f, &t[i], &node[i]), 0);
+    auto* d = static_cast<VlBBoxData*>(box->data);
+    bboxWithdrawPending(node[1]);  // the middle one
+    ASSERT_NE(d->pending, nullptr);
+    EXPECT_EQ(d->pending->target, &t[2]);
+    EXPECT_EQ(d->pending->next->target, &t[0]);
+    bboxWithdrawPending(node[2]);  // the head
+    EXPECT_EQ(d->pending->target, &t[0]);
+    EXPECT_EQ(bboxRemovePending(box, &t[1]), 1);
+    EXPECT_EQ(bboxRemovePending(box, &t[0]), 0);
+    EXPECT_EQ(d->pending, nullptr);
+}
+
 TEST_F(KitBBox, ChildThatCannotBePreparedIsDropped)
 {
     start();

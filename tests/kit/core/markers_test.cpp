@@ -114,18 +114,25 @@ TEST_F(KitMarkers, ChildrenAreNeverFiledAboveTheRowBeingScanned)
     // While row 5 is scanned, a child whose top is row 11 waits on row 5,
     // whose bucket is still being emptied.
     sk->row = 5;
+    sk->entering = &sk->ysort->buckets[5];
     float top = 0.0f;
     YSortEntry* marker = nullptr;
     ASSERT_EQ(inysm2ppysm(r, p, &top, &marker), 0);
     ASSERT_NE(marker, nullptr);
     EXPECT_EQ(top, 6.0f);
     EXPECT_EQ(payloads(5, drawPPYSM), std::vector<void*>{p});
+    sk->entering = nullptr;
+    // Once the bucket is emptied (a ray expands it while row 5 is drawn) it
+    // waits on row 4, whose bucket enters next.
+    ASSERT_EQ(inysm2ppysm(r, p, &top, &marker), 0);
+    EXPECT_EQ(top, 5.0f);
+    EXPECT_EQ(payloads(4, drawPPYSM), std::vector<void*>{p});
     // Seen from row 15 it waits on its own top row.
     sk->row = 15;
     ASSERT_EQ(inysm2ppysm(r, p, &top, &marker), 0);
     EXPECT_EQ(top, 12.0f);
     EXPECT_EQ(payloads(11, drawPPYSM), std::vector<void*>{p});
-    EXPECT_EQ(p->refCount, 2);  // one per marker
+    EXPECT_EQ(p->refCount, 3);  // one per marker
 }
 
 TEST_F(KitMarkers, ContinuingChildrenShareTheId)
