@@ -165,6 +165,8 @@ BasicSurface* basicInternSurface(const float values[surfaceValues])
 
 int basicSurfaceCount() { return surfaceCount; }
 
+void setBasicCurrentSurface(const BasicSurface* surface) { basicFrame.surface = surface; }
+
 int basicShadePoint(float colourOut[3])
 {
     const BasicFrame& f = basicFrame;

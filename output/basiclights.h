@@ -48,6 +48,8 @@ int buildBasicLightRecords();
 // The record holding exactly these ten values (ambient, diffuse, specular,
 // shininess), made when there is none; null when memory is short.
 BasicSurface* basicInternSurface(const float values[surfaceValues]);
+// The surface the next polygons take.
+void setBasicCurrentSurface(const BasicSurface* surface);
 BasicSurface* basicSurfaceLookup(const float values[surfaceValues], int* slotOut);
 int basicSurfaceSlot(const float diffuse[3]);
 int basicSurfaceCount();
