@@ -153,4 +153,3 @@ int wcsOriginInUcs(double* point)
 
 void freeDrawingRecord() { drawingData.drawingName[0] = '\0'; }
 
-int cmdRendscr() { return functionNotAvailable(131); }

@@ -106,7 +106,6 @@ void freeDrawingRecord();
 int cmdLights(tvResbuf* args);
 int cmdScene(tvResbuf* args);
 int rprefCommandLine(tvResbuf* args);
-int cmdRendscr();
 
 // The working palette: 256 colours as RGB doubles in 0..1.
 extern double workingPalette[256][3];

@@ -1,18 +1,20 @@
-// The device inquiry and the display palette's reset. The palette remap
-// tables and the quantiser come with the display palette; until then the
-// reset has only the marker to clear.
+// The device inquiry, the display palette requests, RENDSCR and the
+// display palette's reset.
 #include "drawingdata/renderhelpers.h"
 
 #include <cstring>
 
+#include "output/displaypalette.h"
 #include "output/output.h"
 #include "output/outputdriver.h"
 #include "output/outputrequest.h"
+#include "output/outputstage.h"
 #include "output/screenshot.h"
 #include "pipeline/renderconfig.h"
 #include "pipeline/view.h"
 #include "shell/memory.h"
 #include "shell/msgprint.h"
+#include "tv/tvcore.h"
 
 namespace {
 bool remapActive = false;
@@ -51,7 +53,60 @@ void queryDeviceInfo()
     viewCheck(currentViewRecord());
 }
 
-void displayPaletteReset() { remapActive = false; }
+void displayPaletteReset()
+{
+    remapActive = false;
+    displayPaletteForget();
+    paletteRequestsForget();
+}
+
+void driverPaletteClear()
+{
+    if (!outputToOwnImage())
+        sendRequest(outputDrivers().currentOutputDriver, requestPaletteStart);
+}
+
+void driverPaletteSetEntry(int index, int red, int green, int blue)
+{
+    OutputRequest* r = outputRequest();
+    if (r == nullptr)
+        return;
+    reqPutU16(r, reqIndex, static_cast<unsigned>(index) & 0xFFFF);
+    reqPutU16(r, reqRed, static_cast<unsigned>(red) & 0xFFFF);
+    reqPutU16(r, reqGreen, static_cast<unsigned>(green) & 0xFFFF);
+    reqPutU16(r, reqBlue, static_cast<unsigned>(blue) & 0xFFFF);
+    reqPutU16(r, reqPaletteKind, 1);  // the entry count
+    if (outputToOwnImage())
+        paletteSetEntry(static_cast<std::int16_t>(index), red, green, blue);
+    else
+        sendRequest(outputDrivers().currentOutputDriver, requestPaletteEntry);
+}
+
+int driverPaletteRealize()
+{
+    OutputRequest* r = outputRequest();
+    if (r == nullptr)
+        return 0;
+    if (outputToOwnImage()) {
+        sendDisplayPalette(r);
+        return 0;
+    }
+    sendRequest(outputDrivers().currentOutputDriver, requestPaletteRealise);
+    return reqI16(r, reqCode);
+}
+
+int cmdRendscr()
+{
+    const unsigned char* c = renderConfig().bytes + configOne;
+    bool screenWord = (c[0] | c[1] << 8) != 0;
+    if (!screenWord || outputData.outputToDevice != 0)
+        return TV_NORMAL;
+    setOutputRedisplay(true);
+    outputStart();
+    setOutputRedisplay(false);
+    outputFinish(1);
+    return TV_NORMAL;
+}
 
 bool paletteRemapActive() { return remapActive; }
 

@@ -1,7 +1,8 @@
 // Small services of the render data that the output and the pipeline call:
-// the render-time inquiry of the current output device, the reset of the
-// display palette's state at the end of a viewport frame, and the row
-// record through which a merge frame reads the held screen shot.
+// the render-time inquiry of the current output device, the display
+// palette requests, RENDSCR, the reset of the display palette's state at
+// the end of a viewport frame, and the row record through which a merge
+// frame reads the held screen shot.
 #pragma once
 
 // Asks the current driver for its description (request 2005) and copies
@@ -9,8 +10,18 @@
 // against the device's aspect.
 void queryDeviceInfo();
 
-// Clears the palette-remap marker and frees what the remapping held.
+// Clears the palette-remap marker, releases the remapping quantiser and
+// frees its tables; the next requested colour starts a new table.
 void displayPaletteReset();
+
+// The display palette requests: to the current driver, or into the
+// module's own palette when the output goes to its own viewport image.
+void driverPaletteClear();
+void driverPaletteSetEntry(int index, int red, int green, int blue);
+int driverPaletteRealize();
+
+// RENDSCR: the last image shown again in the viewport.
+int cmdRendscr();
 // The marker that displayPaletteReset clears: set while rows are remapped
 // to the display's palette.
 bool paletteRemapActive();

@@ -6,6 +6,15 @@
 #include <cstring>
 
 #include "drawingdata/colormodels.h"
+#include "drawingdata/prefrecord.h"
+#include "output/outputdriver.h"
+#include "output/outputrequest.h"
+#include "output/quantiser.h"
+#include "pipeline/prefaccess.h"
+#include "shell/memory.h"
+#include "shell/msgcatalog.h"
+#include "shell/report.h"
+#include "tv/tved.h"
 
 namespace {
 
@@ -141,4 +150,239 @@ void paletteNearestIndex(PaletteColourRecord* record)
         }
     }
     record->index = best;
+}
+
+// The requests side: the device palette is read and the fitted palette
+// sent through the palette driver slot of the output protocol.
+namespace {
+
+constexpr int displayHandles = 64;
+constexpr int reservedDeviceEntries = 16;
+constexpr int keepDevicePalette = 10;
+constexpr int remapWidth = 1536;
+constexpr int remapStrength = 127;
+enum PaletteSubCode { paletteRelease = 0, paletteRealise = 1, paletteDevice = 3 };
+
+struct DeviceSide {
+    std::uint8_t device[paletteEntries][3];
+    std::uint8_t table[3][paletteEntries];
+    int colours;
+    std::uint8_t indexMap[paletteEntries];
+    std::uint8_t fitted[paletteEntries][3];
+    int handles[displayHandles];
+    bool handlesSet;
+    int lastHandle;
+    int display;
+    bool remapStarted;
+    std::uint8_t* remapIndexes;
+    std::uint8_t* remapColours;
+};
+
+DeviceSide side;
+
+void initHandles()
+{
+    if (side.handlesSet)
+        return;
+    for (int& h : side.handles)
+        h = -1;
+    side.handlesSet = true;
+}
+
+int paletteMode()
+{
+    int mode = 0;
+    if (prefReadField(prefFieldPaletteMode, &mode) != TV_NORMAL)
+        return 0;
+    return mode;
+}
+
+OutputDriverFn paletteDriver() { return outputDrivers().paletteOutputDriver; }
+
+// Request 2016 for one entry (-1: the device's colour count in red).
+void readEntry(OutputRequest* r, int index, int out[3])
+{
+    reqPutU16(r, reqIndex, static_cast<unsigned>(index) & 0xFFFF);
+    reqPutU16(r, reqPaletteKind, reqPaletteKindValue);
+    sendRequest(paletteDriver(), requestReadPalette);
+    out[0] = reqI16(r, reqRed);
+    out[1] = reqI16(r, reqGreen);
+    out[2] = reqI16(r, reqBlue);
+}
+
+void readDevice(OutputRequest* r, int count)
+{
+    for (int i = 0; i < count && i < paletteEntries; ++i) {
+        int c[3];
+        readEntry(r, i, c);
+        for (int k = 0; k < 3; ++k) {
+            side.device[i][k] = static_cast<std::uint8_t>(c[k]);
+            side.table[k][i] = static_cast<std::uint8_t>(c[k]);
+        }
+    }
+}
+
+int deviceColourCount(OutputRequest* r)
+{
+    int c[3];
+    readEntry(r, -1, c);
+    return c[0] < 0 ? 0 : c[0] > paletteEntries ? paletteEntries : c[0];
+}
+
+}  // namespace
+
+bool outputToOwnImage() { return outputData.outputToDevice == 0 && displayIsConfiguredHost(); }
+
+void setPaletteDisplay(int number) { side.display = number >= 0 && number < displayHandles ? number : 0; }
+
+int paletteHandleOf(int display)
+{
+    initHandles();
+    return display >= 0 && display < displayHandles ? side.handles[display] : -1;
+}
+
+void displayPaletteForget()
+{
+    if (side.remapStarted)
+        quantRelease();
+    side.remapStarted = false;
+    rendFreeNull(&side.remapIndexes);
+    rendFreeNull(&side.remapColours);
+}
+
+void sendDisplayPalette(OutputRequest* r)
+{
+    if (r == nullptr)
+        return;
+    initHandles();
+    int mode = paletteMode();
+    int n = paletteRequestedCount();
+    displayPaletteForget();
+    if (mode == keepDevicePalette) {
+        reqPutU16(r, reqSubCode, paletteDevice);
+        sendRequest(paletteDriver(), requestHostPalette);
+        side.colours = deviceColourCount(r);
+        readDevice(r, side.colours);
+    } else if (mode == 20 || mode == 30) {
+        side.colours = deviceColourCount(r);
+        readDevice(r, reservedDeviceEntries);
+        int used = fitColours(
+            requested.entry, n, side.device, reservedDeviceEntries, side.colours, side.fitted, side.indexMap);
+        sendRequest(paletteDriver(), requestPaletteStart);
+        for (int i = reservedDeviceEntries; i < used; ++i) {
+            reqPutU16(r, reqIndex, static_cast<unsigned>(i));
+            reqPutU16(r, reqRed, side.fitted[i][0]);
+            reqPutU16(r, reqGreen, side.fitted[i][1]);
+            reqPutU16(r, reqBlue, side.fitted[i][2]);
+            reqPutU16(r, reqPaletteKind, 1);
+            sendRequest(paletteDriver(), requestPaletteEntry);
+        }
+        sendRequest(paletteDriver(), requestPaletteRealise);
+    }
+    int& handle = side.handles[side.display];
+    if (handle != -1) {
+        reqPutU16(r, reqSubCode, paletteRelease);
+        reqPutU32(r, reqPaletteHandle, static_cast<std::uint32_t>(handle));
+        sendRequest(paletteDriver(), requestHostPalette);
+    }
+    reqPutU16(r, reqSubCode, mode == keepDevicePalette ? paletteDevice : paletteRealise);
+    sendRequest(paletteDriver(), requestHostPalette);
+    handle = static_cast<std::int32_t>(reqU32(r, reqPaletteHandle));
+    side.lastHandle = handle;
+    tvResbuf value{};
+    value.code = TVT_LONG;
+    value.value.i64 = handle;
+    tvedSetVar("PHANDLE", &value);
+}
+
+void remapPalettePixels(OutputRequest* r)
+{
+    if (r == nullptr)
+        return;
+    int mode = paletteMode();
+    std::size_t count = reqU16(r, reqByteCount);
+    if (count > reqMaxPixelBytes)
+        count = reqMaxPixelBytes;
+    std::uint8_t* pixels = r->bytes + reqPixels;
+    if (mode == 20 || mode == 30) {
+        for (std::size_t i = 0; i < count; ++i)
+            pixels[i] = side.indexMap[pixels[i]];
+        return;
+    }
+    if (mode != keepDevicePalette)
+        return;
+    if (!side.remapStarted) {
+        if (quantInit(side.colours,
+                      side.table[0],
+                      side.table[1],
+                      side.table[2],
+                      remapWidth,
+                      remapStrength,
+                      0,
+                      nullptr,
+                      nullptr,
+                      nullptr,
+                      0) == 0) {
+            printAlert(msgGet(54, 1));
+            return;
+        }
+        side.remapStarted = true;
+        side.remapIndexes = static_cast<std::uint8_t*>(rendMalloc(remapWidth));
+        side.remapColours = static_cast<std::uint8_t*>(rendMalloc(remapWidth * 3));
+    }
+    requestIndexesToRgb(pixels, static_cast<int>(count));
+    quantMapRow(side.remapColours, side.remapIndexes, static_cast<int>(count));
+    std::memcpy(pixels, side.remapIndexes, count);
+}
+
+void requestIndexesToRgb(const std::uint8_t* indexes, int count)
+{
+    if (side.remapColours == nullptr)
+        return;
+    if (count > remapWidth)
+        count = remapWidth;
+    for (int i = 0; i < count; ++i)
+        std::memcpy(side.remapColours + 3 * i, requested.entry[indexes[i]], 3);
+}
+
+void paletteFromTci(unsigned char* red, unsigned char* green, unsigned char* blue, double scale)
+{
+    for (int i = 0; i < paletteEntries; ++i) {
+        red[i] = static_cast<unsigned char>(static_cast<int>(tciPalette[i][0] * scale));
+        green[i] = static_cast<unsigned char>(static_cast<int>(tciPalette[i][1] * scale));
+        blue[i] = static_cast<unsigned char>(static_cast<int>(tciPalette[i][2] * scale));
+    }
+    short index = 0, r = 0, g = 0, b = 0;
+    paletteSetBackground(&index, &r, &g, &b);
+    red[0] = static_cast<unsigned char>(static_cast<int>(r * scale));
+    green[0] = static_cast<unsigned char>(static_cast<int>(g * scale));
+    blue[0] = static_cast<unsigned char>(static_cast<int>(b * scale));
+}
+
+void paletteCurrentColour(float* red, float* green, float* blue)
+{
+    short index = 0, r = 0, g = 0, b = 0;
+    paletteSetBackground(&index, &r, &g, &b);
+    const OutputDeviceDesc* d = outputDrivers().currentDeviceDesc;
+    double levels = d != nullptr && d->levels > 0 ? d->levels : 256;
+    *red = static_cast<float>(r * (255.0 / levels) / 255.0);
+    *green = static_cast<float>(g * (255.0 / levels) / 255.0);
+    *blue = static_cast<float>(b * (255.0 / levels) / 255.0);
+}
+
+void apiSetPaletteRamp(const unsigned char* red, const unsigned char* green, const unsigned char* blue, double scale)
+{
+    OutputRequest* r = outputRequest();
+    if (r == nullptr)
+        return;
+    sendRequest(paletteDriver(), requestPaletteStart);
+    for (int i = 0; i < paletteEntries; ++i) {
+        reqPutU16(r, reqIndex, static_cast<unsigned>(i));
+        reqPutU16(r, reqRed, static_cast<unsigned>(static_cast<int>(red[i] * scale)) & 0xFF);
+        reqPutU16(r, reqGreen, static_cast<unsigned>(static_cast<int>(green[i] * scale)) & 0xFF);
+        reqPutU16(r, reqBlue, static_cast<unsigned>(static_cast<int>(blue[i] * scale)) & 0xFF);
+        reqPutU16(r, reqPaletteKind, 1);
+        sendRequest(paletteDriver(), requestPaletteEntry);
+    }
+    sendRequest(paletteDriver(), requestPaletteRealise);
 }

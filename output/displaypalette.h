@@ -31,3 +31,26 @@ int fitColours(const std::uint8_t (*requested)[3], int n, const std::uint8_t (*d
 
 // The index 0..255 of the nearest entry of the host's indexed-colour palette.
 void paletteNearestIndex(PaletteColourRecord* record);
+
+// The output goes to the module's own image: the viewport of the
+// configured host display, which the module draws itself.
+bool outputToOwnImage();
+
+struct OutputRequest;
+// Fits the requested colours into the display's palette, realises it and
+// publishes the handle in PHANDLE.
+void sendDisplayPalette(OutputRequest* request);
+// Rewrites the pixel bytes of a write request (2014) from requested to
+// device indexes.
+void remapPalettePixels(OutputRequest* request);
+// Forgets the index map and the mode-10 quantiser (the next realise makes
+// new ones).
+void displayPaletteForget();
+// The display number whose palette handle is kept (0..63).
+void setPaletteDisplay(int number);
+int paletteHandleOf(int display);
+
+// Expands requested indexes into the mode-10 colour buffer.
+void requestIndexesToRgb(const std::uint8_t* indexes, int count);
+// The host background colour as floats scaled by the device's levels.
+void paletteCurrentColour(float* red, float* green, float* blue);

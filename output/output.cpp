@@ -41,13 +41,5 @@ int saveImageEntry(tvResbuf*) { return functionNotAvailable(113); }
 
 void outputRequestFree() { rendFreeNull(&request); }
 
-void paletteFromTci(unsigned char* red, unsigned char* green, unsigned char* blue, double)
-{
-    for (int i = 0; i < 256; ++i)
-        red[i] = green[i] = blue[i] = 0;
-}
-
-void apiSetPaletteRamp(const unsigned char*, const unsigned char*, const unsigned char*, double) {}
-
 
 int displayMaxIntensity() { return 255; }

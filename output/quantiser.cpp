@@ -197,3 +197,10 @@ void quantMapRow(const std::uint8_t* pixels, std::uint8_t* indexes, int count)
         quant.next = cur;
     }
 }
+
+int showImageWithPalette(int colours, const std::uint8_t* red, const std::uint8_t* green, const std::uint8_t* blue,
+                         int width, int strength, int order, int fourBytes)
+{
+    return quantInit(colours, red, green, blue, width, strength, order, nullptr, nullptr, nullptr, fourBytes) != 0 ? 1
+                                                                                                                   : 0;
+}

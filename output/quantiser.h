@@ -25,3 +25,8 @@ bool quantStarted();
 // The palette index nearest to the colour among the candidates of its coarse
 // cell; 0 when the cell's neighbourhood holds no palette colour.
 int quantNearest(int red, int green, int blue);
+
+// Starts the quantiser on the given palette for rows of width pixels,
+// without look-up tables: 1 when it started, 0 when it could not.
+int showImageWithPalette(int colours, const std::uint8_t* red, const std::uint8_t* green, const std::uint8_t* blue,
+                         int width, int strength, int order, int fourBytes);

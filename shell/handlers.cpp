@@ -4,6 +4,7 @@
 #include "shell/handlers.h"
 
 #include "drawingdata/renderdata.h"
+#include "drawingdata/renderhelpers.h"
 #include "kltio/kltio.h"
 #include "output/output.h"
 #include "pipeline/pipeline.h"

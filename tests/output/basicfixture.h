@@ -16,8 +16,7 @@ struct Pixel2 {
     double x, y;
 };
 
-class BasicFrameTest : public ::testing::Test {
-protected:
+struct BasicFrameSetup {
     BasicImageDesc image{};
     BasicCamera camera{};
     std::uint8_t* rowBuffer = nullptr;
@@ -49,7 +48,7 @@ protected:
         basicFrame.surface = surface(0.5f, 0.5f, 0.5f);
     }
 
-    void TearDown() override
+    void endFrames()
     {
         basicFreeBuffers();
         basicFreeScratch();
@@ -98,6 +97,11 @@ protected:
             c[i] = (basicFrame.colour[i] >> 24) != 0;
         return c;
     }
+};
+
+class BasicFrameTest : public ::testing::Test, public BasicFrameSetup {
+protected:
+    void TearDown() override { endFrames(); }
 };
 
 // The fill rule computed directly: row y is covered where y0 < y <= y2, and

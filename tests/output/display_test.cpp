@@ -1,0 +1,290 @@
+// The basic renderer's display output through a recording driver: pixel
+// layouts, sub-sampling, crops, progress, the 8-bit palette path and
+// RENDSCR.
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "basicfixture.h"
+#include "drawingdata/renderhelpers.h"
+#include "output/basicoutput.h"
+#include "output/displaypalette.h"
+#include "output/quantiser.h"
+#include "outputfixture.h"
+#include "pipeline/rendercommand.h"
+#include "pipeline/renderconfig.h"
+
+namespace {
+
+// A palette device: 256 entries, the first 16 fixed, the rest set by 2008;
+// 2016 answers an entry, or the count for entry -1.
+struct PaletteDevice {
+    std::uint8_t entry[256][3] = {};
+    PaletteDevice()
+    {
+        for (int i = 0; i < 16; ++i)
+            entry[i][0] = entry[i][1] = entry[i][2] = static_cast<std::uint8_t>(i * 17);
+    }
+    void answer(OutputRequest* r)
+    {
+        int code = reqU16(r, reqCode);
+        int index = reqI16(r, reqIndex);
+        if (code == requestReadPalette) {
+            if (index == -1) {
+                reqPutU16(r, reqRed, 256);
+                return;
+            }
+            if (index >= 0 && index < 256)
+                for (int k = 0; k < 3; ++k)
+                    reqPutU16(r, reqRed + 2 * k, entry[index][k]);
+        } else if (code == requestPaletteEntry && index >= 16 && index < 256) {
+            for (int k = 0; k < 3; ++k)
+                entry[index][k] = static_cast<std::uint8_t>(reqU16(r, reqRed + 2 * k));
+        } else if (code == requestHostPalette) {
+            reqPutU32(r, reqPaletteHandle, 4242);
+        }
+    }
+};
+
+class Display : public OutputFixture, public BasicFrameSetup {
+protected:
+    PaletteDevice device;
+    void TearDown() override
+    {
+        endFrames();
+        quantRelease();
+        displayPaletteReset();
+        OutputFixture::TearDown();
+    }
+    // The frame as a device of this pixel format shows it: a solid
+    // background and a rectangle of one colour over its left part.
+    void renderTo(std::uint16_t format, int width, int height, int subSampling = 1, bool crop = false,
+                  const std::uint16_t rect[4] = nullptr)
+    {
+        OutputDeviceDesc* d = deviceOf(static_cast<std::uint16_t>(format), width * subSampling, height * subSampling);
+        d->levels = 256;
+        d->colours = 256;
+        d->maxIntensity = 255;
+        recordingAnswer = [this](OutputRequest* r) { device.answer(r); };
+        drawingData.prefs.subSampling = static_cast<std::int16_t>(subSampling);
+        drawingData.background.kind = backgroundSolid;
+        drawingData.background.useHostColour = 0;
+        drawingData.background.solidColour[0] = 0.2;
+        drawingData.background.solidColour[1] = 0.4;
+        drawingData.background.solidColour[2] = 0.6;
+        std::vector<std::uint8_t> rows(static_cast<std::size_t>(width) * 4);
+        rowBuffer = rows.data();
+        begin(width, height, 1, 1, crop, rect);
+        installDisplayOutput();
+        ambient();
+        basicFrame.surface = surface(0.6f, 0.2f, 1.0f);
+        polygon({{-0.5, -0.5}, {width / 2.0 - 0.5, -0.5}, {width / 2.0 - 0.5, height - 0.5}, {-0.5, height - 0.5}});
+        ASSERT_EQ(basicDeliverImage(), 0);
+        rowBuffer = nullptr;
+    }
+    std::vector<SeenRequest> writes() const
+    {
+        std::vector<SeenRequest> w;
+        for (const SeenRequest& s : seenRequests)
+            if (s.code == requestWritePixels)
+                w.push_back(s);
+        return w;
+    }
+};
+
+TEST_F(Display, PixelLayoutsOfEachDepth)
+{
+    // Bytes of the rendered and of the background pixels, device order.
+    const std::uint8_t rendered[4] = {255, 51, 153, 255}, background[4] = {153, 102, 51, 0};
+    for (int bytes : {4, 3}) {
+        SCOPED_TRACE(bytes);
+        seenRequests.clear();
+        renderTo(bytes == 4 ? pixelBytes4 : pixelBytes3, 8, 4);
+        std::vector<SeenRequest> w = writes();
+        ASSERT_EQ(w.size(), 4u);
+        for (std::size_t i = 0; i < w.size(); ++i) {
+            // Rows go out from the top; output lines count from the bottom.
+            EXPECT_EQ(w[i].i16(reqY), static_cast<int>(3 - i));
+            EXPECT_EQ(w[i].u16(reqByteCount), 8 * bytes);
+            for (int x = 0; x < 8; ++x)
+                for (int k = 0; k < bytes; ++k)
+                    EXPECT_EQ(w[i].bytes[reqPixels + x * bytes + k], x < 4 ? rendered[k] : background[k]) << x;
+        }
+        endFrames();
+    }
+    // 8 bits: indexes of the default palette loaded into the device, which
+    // holds both colours exactly.
+    seenRequests.clear();
+    renderTo(pixelBytes1, 8, 4);
+    std::vector<SeenRequest> w = writes();
+    ASSERT_EQ(w.size(), 4u);
+    for (const SeenRequest& s : w) {
+        EXPECT_EQ(s.u16(reqByteCount), 8);
+        for (int x = 0; x < 8; ++x) {
+            const std::uint8_t* c = device.entry[s.bytes[reqPixels + x]];
+            const std::uint8_t* want = x < 4 ? rendered : background;
+            EXPECT_EQ(c[0], want[2]) << x;
+            EXPECT_EQ(c[1], want[1]) << x;
+            EXPECT_EQ(c[2], want[0]) << x;
+        }
+    }
+    std::vector<int> codes = seenCodes();
+    EXPECT_NE(std::find(codes.begin(), codes.end(), requestPaletteStart), codes.end());
+    EXPECT_NE(std::find(codes.begin(), codes.end(), requestPaletteRealise), codes.end());
+}
+
+TEST_F(Display, SubSamplingRepeatsRowsAndPixels)
+{
+    renderTo(pixelBytes4, 6, 3, 2);
+    std::vector<SeenRequest> w = writes();
+    ASSERT_EQ(w.size(), 6u);
+    for (std::size_t i = 0; i < w.size(); ++i) {
+        int row = static_cast<int>(i / 2) + 1;
+        int k = 1 - static_cast<int>(i % 2);
+        EXPECT_EQ(w[i].i16(reqY), (3 - row) * 2 + k);
+        EXPECT_EQ(w[i].u16(reqByteCount), 6 * 2 * 4);
+        for (int x = 0; x < 12; ++x)
+            EXPECT_EQ(w[i].bytes[reqPixels + 4 * x], x < 6 ? 255 : 153) << x;
+    }
+}
+
+TEST_F(Display, ACropsPixelsAreTheWholeRendersAtTheirPlaces)
+{
+    const int W = 24, H = 20;
+    auto triangle = [&] {
+        basicFrame.surface = surface(0.9f, 0.5f, 0.1f);
+        polygon({{1.3, 2.1}, {22.6, 7.4}, {6.2, 18.7}});
+    };
+    std::map<std::pair<int, int>, std::array<std::uint8_t, 4>> whole;
+    {
+        OutputDeviceDesc* d = deviceOf(pixelBytes4, W, H);
+        d->levels = 256;
+        std::vector<std::uint8_t> rows(W * 4);
+        rowBuffer = rows.data();
+        begin(W, H);
+        installDisplayOutput();
+        ambient();
+        triangle();
+        ASSERT_EQ(basicDeliverImage(), 0);
+        for (const SeenRequest& s : writes())
+            for (int x = 0; x < s.u16(reqByteCount) / 4; ++x)
+                for (int k = 0; k < 4; ++k)
+                    whole[{s.i16(reqX) + x, s.i16(reqY)}][k] = s.bytes[reqPixels + 4 * x + k];
+        endFrames();
+    }
+    seenRequests.clear();
+    const std::uint16_t rect[4] = {5, 3, 17, 14};
+    std::vector<std::uint8_t> rows(W * 4);
+    rowBuffer = rows.data();
+    begin(W, H, 1, 1, true, rect);
+    installDisplayOutput();
+    ambient();
+    triangle();
+    ASSERT_EQ(basicDeliverImage(), 0);
+    std::vector<SeenRequest> w = writes();
+    ASSERT_EQ(w.size(), 12u);
+    int rendered = 0;
+    for (std::size_t i = 0; i < w.size(); ++i) {
+        EXPECT_EQ(w[i].i16(reqX), 5);
+        EXPECT_EQ(w[i].i16(reqY), H - (3 + 1 + static_cast<int>(i)));
+        EXPECT_EQ(w[i].u16(reqByteCount), 13 * 4);
+        for (int x = 0; x < 13; ++x) {
+            auto& want = whole[{5 + x, w[i].i16(reqY)}];
+            for (int k = 0; k < 4; ++k)
+                EXPECT_EQ(w[i].bytes[reqPixels + 4 * x + k], want[k])
+                    << "column " << 5 + x << " line " << w[i].i16(reqY);
+            rendered += want[3] == 255;
+        }
+    }
+    EXPECT_GT(rendered, 40);
+}
+
+TEST_F(Display, ProgressEverySixteenRows)
+{
+    renderTo(pixelBytes4, 4, 40);
+    EXPECT_FALSE(has("line 2 of 40")) << "row 1";
+    EXPECT_TRUE(has("line 17 of 40"));
+    EXPECT_TRUE(has("line 33 of 40"));
+    EXPECT_FALSE(has("line 41 of 40")) << "the last row";
+    EXPECT_TRUE(has("100.0% done: line 40 of 40"));
+}
+
+TEST_F(Display, ScanlineStopsAtAUserBreak)
+{
+    clearRenderBusy();
+    tvhost::breakAtPoll(1);
+    OutputDeviceDesc* d = deviceOf(pixelBytes4, 4, 4);
+    d->levels = 256;
+    std::vector<std::uint8_t> rows(16);
+    rowBuffer = rows.data();
+    begin(4, 4);
+    installDisplayOutput();
+    ambient();
+    EXPECT_EQ(basicDeliverImage(), -1);
+    EXPECT_EQ(writes().size(), 1u);
+    basicRenderFinish(-1);
+    EXPECT_TRUE(has("stopped"));
+    tvhost::breakAtPoll(0);
+}
+
+TEST_F(Display, FinishReportsByStatus)
+{
+    struct Case {
+        int status;
+        const char* text;
+    };
+    const Case cases[] = {{0, nullptr}, {TV_ERROR, nullptr}, {-2, "not enough memory"}, {-1, "failed"}, {7, "failed"}};
+    for (const Case& k : cases) {
+        transcript.clear();
+        basicRenderFinish(k.status);
+        if (k.text == nullptr) {
+            EXPECT_EQ(transcript, "") << k.status;
+        } else {
+            EXPECT_TRUE(has(k.text)) << k.status << ": " << transcript;
+        }
+    }
+}
+
+TEST_F(Display, RendscrRedisplaysTheViewportOnly)
+{
+    runProtected([] { renderConfigInit(); });
+    OutputDriverState& s = outputDrivers();
+    s.currentOutputDriver = recordingDriver;
+    setDisplayIsConfiguredHost(false);
+    outputData.outputToDevice = 0;
+    seenRequests.clear();
+    EXPECT_EQ(cmdRendscr(), TV_NORMAL);
+    ASSERT_FALSE(seenRequests.empty());
+    EXPECT_EQ(seenRequests[0].code, requestOpenImage);
+    EXPECT_EQ(seenRequests[0].u16(reqMerge), 1);
+    EXPECT_FALSE(outputRedisplay());
+    outputData.outputToDevice = 1;
+    seenRequests.clear();
+    EXPECT_EQ(cmdRendscr(), TV_NORMAL);
+    EXPECT_TRUE(seenRequests.empty());
+}
+
+TEST_F(Display, PaletteRequestsOfTheOwnImageFillTheRequestedTable)
+{
+    OutputDriverState& s = outputDrivers();
+    s.currentOutputDriver = recordingDriver;
+    s.paletteOutputDriver = recordingDriver;
+    setDisplayIsConfiguredHost(true);
+    outputData.outputToDevice = 0;
+    ASSERT_TRUE(outputToOwnImage());
+    displayPaletteReset();
+    driverPaletteClear();
+    driverPaletteSetEntry(3, 10, 20, 30);
+    driverPaletteSetEntry(400, 1, 1, 1);
+    EXPECT_TRUE(seenRequests.empty()) << "the own image's entries stay in the module";
+    EXPECT_EQ(paletteRequestedCount(), 4);
+    outputData.outputToDevice = 1;
+    driverPaletteClear();
+    driverPaletteSetEntry(3, 10, 20, 30);
+    ASSERT_EQ(seenCodes(), (std::vector<int>{requestPaletteStart, requestPaletteEntry}));
+    EXPECT_EQ(seenRequests[1].u16(reqIndex), 3);
+    EXPECT_EQ(seenRequests[1].u16(reqBlue), 30);
+    EXPECT_EQ(seenRequests[1].u16(reqPaletteKind), 1);
+}
+
+}  // namespace
