@@ -1,8 +1,7 @@
 // Display output of the basic renderer. The background of row n + 1 is
 // laid into the row buffer while row n goes out, so that the renderer
-// copies its covered pixels over a ready row. Gradient and image
-// backgrounds come with the image engine; until then they take the host
-// colour, and a merge with the screen cannot start.
+// copies its covered pixels over a ready row; gradient and image rows come
+// from the image engine strictly from the top down.
 #include "output/basicoutput.h"
 
 #include <cmath>
@@ -10,12 +9,15 @@
 
 #include "drawingdata/colormodels.h"
 #include "drawingdata/renderdata.h"
+#include "drawingdata/renderhelpers.h"
+#include "output/backgrounds.h"
 #include "output/basicframe.h"
 #include "output/displaypalette.h"
 #include "output/outputdriver.h"
 #include "output/outputrequest.h"
 #include "output/outputstage.h"
 #include "output/quantiser.h"
+#include "output/screenshot.h"
 #include "pipeline/outputpalette.h"
 #include "pipeline/rendercommand.h"
 #include "pipeline/renderconfig.h"
@@ -39,6 +41,7 @@ struct DisplayOutput {
     std::uint8_t deviceRed[paletteSize], deviceGreen[paletteSize], deviceBlue[paletteSize];
     std::uint8_t* indexRow;
     bool backgroundFailed;
+    OutputRegion* region;  // over the held screen shot of a merge
     std::uint8_t hostColour[4];
 };
 
@@ -150,11 +153,35 @@ int dispFillBackgroundLine(std::uint8_t* row, int width, int height, int useBack
         fillWith(row, width, pixel);
         return 1;
     }
-    // Gradient and image backgrounds are made by the image engine, which
-    // this build does not have yet: they take the host colour, as a
-    // background that cannot be made does. Merge takes it too.
-    if (useBackground != 0 && (bg.kind == backgroundGradient || bg.kind == backgroundImage))
+    if (useBackground != 0 && (bg.kind == backgroundGradient || bg.kind == backgroundImage) && !disp.backgroundFailed) {
+        bool wasMayFail = mayFail();
+        setMayFail(true);
+        auto* made = static_cast<std::uint8_t*>(rendMalloc(static_cast<std::size_t>(width) * 4));
+        setMayFail(wasMayFail);
+        if (made == nullptr) {
+            disp.backgroundFailed = true;
+            return 0;
+        }
+        int y = height - rowFromBottom - 1;
+        int ok = bg.kind == backgroundGradient ? makeGradientImage(made, 1, y, width, height, &bg)
+                                               : loadBackgroundImage(made, 1, y, width, height, &bg, 1.0);
+        if (ok != 0) {
+            bool fog = fogOnBackground();
+            for (int x = 0; x < width; ++x) {
+                std::uint8_t* p = row + 4 * static_cast<std::size_t>(x);
+                std::memcpy(p, made + 4 * static_cast<std::size_t>(x), 3);
+                p[3] = 0;
+                if (fog)
+                    fogPixel(p, p);
+            }
+            rendFree(made);
+            return 1;
+        }
+        rendFree(made);
+        // A background that cannot be made takes the host colour for the
+        // rest of the frame.
         disp.backgroundFailed = true;
+    }
     (void)height;
     fillWith(row, width, disp.hostColour);
     return 1;
@@ -172,16 +199,19 @@ int dispBeginFrame(BasicImageDesc* image)
     outputStart();
     bool merge = drawingData.background.kind == backgroundMerge;
     if (merge) {
-        // The screen shot of the viewport comes with the image engine.
-        outputFinish(1);
-        return -1;
-    }
-    if (!cropOn(image))
+        if (screenShotTake(viewportOutputState().viewportNumber) == 0) {
+            outputFinish(1);
+            return -1;
+        }
+        disp.region =
+            newOutputRegion(image->width, *image->rowBuffer, disp.deviceRed, disp.deviceGreen, disp.deviceBlue);
+    } else if (!cropOn(image)) {
         outputStartDisplay();
+    }
     if (disp.palette) {
         float scale = colourLevelsScale();
         readDevicePalette(disp.deviceRed, disp.deviceGreen, disp.deviceBlue, scale);
-        if (!cropOn(image)) {
+        if (!merge && !cropOn(image)) {
             buildDisplayPalette(disp.red, disp.green, disp.blue);
         } else {
             std::memcpy(disp.red, disp.deviceRed, paletteSize);
@@ -268,6 +298,11 @@ int dispEndFrame(BasicImageDesc* image)
     } else {
         tvutPrintf("\r ");
     }
+    if (disp.region != nullptr) {
+        freeBlock(disp.region);
+        disp.region = nullptr;
+        screenShotRelease();
+    }
     if (disp.palette)
         quantRelease();
     return 0;
@@ -277,6 +312,7 @@ void basicRenderFinish(int status)
 {
     basicFreeBuffers();
     basicFreeScratch();
+    ieReleaseCachedImages();
     if (renderBusy() != 0) {
         msgPrint(21, 2);
         status = 0;

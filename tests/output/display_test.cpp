@@ -3,10 +3,12 @@
 // RENDSCR.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
 
 #include "basicfixture.h"
 #include "drawingdata/renderhelpers.h"
+#include "output/backgrounds.h"
 #include "output/basicoutput.h"
 #include "output/displaypalette.h"
 #include "output/quantiser.h"
@@ -285,6 +287,108 @@ TEST_F(Display, PaletteRequestsOfTheOwnImageFillTheRequestedTable)
     EXPECT_EQ(seenRequests[1].u16(reqIndex), 3);
     EXPECT_EQ(seenRequests[1].u16(reqBlue), 30);
     EXPECT_EQ(seenRequests[1].u16(reqPaletteKind), 1);
+}
+
+}  // namespace
+
+namespace {
+
+class Backgrounds : public Display {
+protected:
+    // The background rows of an empty frame as the device gets them, in
+    // red, green, blue order, top row first.
+    std::vector<std::array<std::uint8_t, 3>> rowsOf(int width, int height, int* begin = nullptr)
+    {
+        OutputDeviceDesc* d = deviceOf(pixelBytes4, width, height);
+        d->levels = 256;
+        d->maxIntensity = 255;
+        std::vector<std::uint8_t> rows(static_cast<std::size_t>(width) * 4);
+        rowBuffer = rows.data();
+        this->begin(width, height);
+        installDisplayOutput();
+        int r = basicDeliverImage();
+        if (begin != nullptr)
+            *begin = r;
+        rowBuffer = nullptr;
+        std::vector<std::array<std::uint8_t, 3>> out;
+        for (const SeenRequest& s : writes())
+            for (int x = 0; x < width; ++x)
+                out.push_back(
+                    {s.bytes[reqPixels + 4 * x + 2], s.bytes[reqPixels + 4 * x + 1], s.bytes[reqPixels + 4 * x]});
+        endFrames();
+        return out;
+    }
+};
+
+TEST_F(Backgrounds, GradientRowsComeFromTheImageEngine)
+{
+    BackgroundRecord& bg = drawingData.background;
+    bg = backgroundDefaults();
+    bg.kind = backgroundGradient;
+    bg.useHostColour = 0;
+    const double top[3] = {1, 0, 0}, middle[3] = {0, 1, 0}, bottom[3] = {0, 0, 1};
+    std::memcpy(bg.gradientColour1, top, sizeof top);
+    std::memcpy(bg.gradientColour2, middle, sizeof middle);
+    std::memcpy(bg.gradientColour3, bottom, sizeof bottom);
+    auto rows = rowsOf(8, 12);
+    ASSERT_EQ(rows.size(), 96u);
+    std::vector<unsigned char> made(8 * 4);
+    for (int y = 0; y < 12; ++y) {
+        makeGradientImage(made.data(), 1, y, 8, 12, &bg);
+        for (int x = 0; x < 8; ++x)
+            for (int k = 0; k < 3; ++k)
+                EXPECT_EQ(rows[static_cast<std::size_t>(y) * 8 + x][k], made[4 * x + k]) << x << "," << y;
+    }
+    EXPECT_NE(rows.front(), rows.back()) << "the gradient runs down the picture";
+    ieReleaseCachedImages();
+}
+
+TEST_F(Backgrounds, AnImageThatCannotBeHadTakesTheHostColour)
+{
+    BackgroundRecord& bg = drawingData.background;
+    bg = backgroundDefaults();
+    bg.kind = backgroundImage;
+    bg.useHostColour = 0;
+    std::strcpy(bg.imageName, "no-such-background.tga");
+    const std::uint8_t host[3] = {10, 20, 30};
+    setBasicBackgroundColour(host);
+    auto rows = rowsOf(6, 5);
+    ASSERT_EQ(rows.size(), 30u);
+    for (const auto& p : rows)
+        EXPECT_EQ(p, (std::array<std::uint8_t, 3>{10, 20, 30}));
+    ieReleaseCachedImages();
+}
+
+TEST_F(Backgrounds, FogOnTheBackground)
+{
+    BackgroundRecord& bg = drawingData.background;
+    bg = backgroundDefaults();
+    bg.kind = backgroundSolid;
+    bg.useHostColour = 0;
+    const double solid[3] = {0.2, 0.4, 0.6};
+    std::memcpy(bg.solidColour, solid, sizeof solid);
+    FogRecord& fog = drawingData.fog;
+    fog = fogDefaults();
+    fog.enable = 1;
+    fog.fogBackground = 1;
+    const double white[3] = {1, 1, 1};
+    std::memcpy(fog.colour, white, sizeof white);
+    fog.farPercentage = 0.5;
+    auto rows = rowsOf(4, 3);
+    ASSERT_EQ(rows.size(), 12u);
+    // c + trunc((F - c / 255) x P x 255) from the solid colour's bytes.
+    const int base[3] = {51, 102, 153};
+    for (const auto& p : rows)
+        for (int k = 0; k < 3; ++k)
+            EXPECT_EQ(p[k], base[k] + static_cast<int>(std::trunc((1.0 - base[k] / 255.0) * 0.5 * 255))) << k;
+    // The host colour fogged the same way when the background asks for it.
+    bg.useHostColour = 1;
+    const std::uint8_t host[3] = {0, 0, 0};
+    setBasicBackgroundColour(host);
+    seenRequests.clear();
+    rows = rowsOf(4, 3);
+    for (const auto& p : rows)
+        EXPECT_EQ(p, (std::array<std::uint8_t, 3>{127, 127, 127}));
 }
 
 }  // namespace
