@@ -1,0 +1,15 @@
+// Geometry providers: other applications that deliver the facets of their
+// own entities through the 8 KB exchange buffer, a batch a call, and
+// answer 6 (more follows), 7 (the last batch) or 8 (the host facets the
+// entity itself).
+#pragma once
+
+#include "tv/tvcore.h"
+
+// Hands each entity of the provider set to its application. An entity
+// finished by its provider (answer 7) leaves the main set. The number of
+// entities handled; -1 on a failure, -2 after the user's break.
+int invokeGeometryProviders(const tvdsName* providers, const tvdsName* mainSet);
+// Reports a failed provider call once per function, counting repeats;
+// null flushes the count.
+void reportProviderFailure(const char* name);
