@@ -8,9 +8,6 @@ PipelineGlobals pipelineData = pipelineDefaults();
 
 PipelineGlobals pipelineDefaults() { return PipelineGlobals{}; }
 
-// The kit passes come with their own issue: until then a kit render says
-// it is not available.
-int renderWithKit(int) { return functionNotAvailable(1004); }
 
 void resetRenderOutputState()
 {

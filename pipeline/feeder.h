@@ -1,0 +1,46 @@
+// The polygon feeder: the capture's two callbacks for the kit's passes.
+// Each facet becomes one kit polygon with its positions (z negated into
+// the kit's left-handed frame), its normals when it has them, and the kit
+// material index of its material's translation.
+#pragma once
+
+#include <cstdint>
+
+#include "pipeline/capture.h"
+
+struct MaterialRecord;
+struct VlContext;
+struct VlPrim;
+struct VlRenderer;
+
+// Where the feeder puts its polygons: the pass's context and renderer;
+// with rayTrace the polygons go into one group that the pass hands over
+// when the scene is complete.
+struct FeederTarget {
+    VlContext* context;
+    VlRenderer* renderer;
+    bool rayTrace;
+    bool quiet;  // no spinner (a dialog's preview)
+};
+void feederStart(const FeederTarget& target);
+// The ray-tracing group made so far (null when none); the caller takes it.
+VlPrim* feederTakeGroup();
+
+long feederFacetCount();
+long feederTriangleCount();
+
+int feedPolygon(const FacetRecord* facet, const NormalsRecord* normals);
+int prepareFacetTexturing(MaterialRecord* material, const tvdsName* runKey, int nested, const tvdsName* key);
+int addFacetPrimitive(VlPrim* prim, const float box[6], bool startsRun);
+void feederScratchFree();
+
+int dominantAxis(float x, float y, float z);
+void lightColourFromIndex(int index, double* red, double* green, double* blue);
+
+// The lights of the light table with mapped shadows (size > 0), and with
+// shadows that take no map.
+int countShadowMapLights();
+int countRayShadowLights();
+
+// The smallest normalised float: the kit takes no exact zero in a normal.
+inline constexpr float smallestNormalComponent = 1.17549435e-38f;

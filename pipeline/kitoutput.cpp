@@ -1,0 +1,196 @@
+// The kit passes' output callbacks.
+#include "pipeline/kitoutput.h"
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "drawingdata/renderdata.h"
+#include "kit/kit.h"
+#include "output/outputdriver.h"
+#include "output/outputstage.h"
+#include "pipeline/kitpass.h"
+#include "pipeline/rendercommand.h"
+#include "pipeline/renderconfig.h"
+#include "pipeline/statistics.h"
+#include "shell/msgprint.h"
+#include "shell/report.h"
+
+namespace {
+
+constexpr char spinnerCharacters[] = "|/-\\";
+constexpr int progressEvery = 16;
+
+struct OutputState {
+    int pixelBytes = 4;
+    unsigned char* outputRow = nullptr;
+    std::vector<unsigned char> wide;
+    int spinner = 0;
+    int shadowMaps = 0;
+    bool backgroundFailed = false;
+};
+OutputState out;
+
+bool showProgress() { return !renderConfigTextScreen() || outputData.outputToDevice != 0; }
+
+bool fogOnBackground() { return drawingData.fog.enable != 0 && drawingData.fog.fogBackground != 0; }
+
+void hostColourRow(unsigned char* buffer, int width)
+{
+    unsigned char pixel[4];
+    std::memcpy(pixel, passState().background, 4);
+    if (fogOnBackground())
+        applyFogToPixel(pixel, pixel, drawingData.fog, 1);
+    for (int i = 0; i < width; ++i)
+        std::memcpy(buffer + 4 * i, pixel, 4);
+}
+
+void nextBackground(int row)
+{
+    PassState& p = passState();
+    fillBackgroundRow(p.rowBuffer, p.width, p.height, 1, row);
+}
+
+}  // namespace
+
+void applyFogToPixel(unsigned char* destination, const unsigned char* source, const FogRecord& fog, int)
+{
+    unsigned char fourth = source[3];
+    for (int c = 0; c < 3; ++c) {
+        double v = source[c];
+        long blended =
+            static_cast<long>(v) + static_cast<long>(std::trunc((fog.colour[c] * 255.0 - v) * fog.farPercentage));
+        destination[c] = static_cast<unsigned char>(blended & 0xFF);
+    }
+    destination[3] = fourth;
+}
+
+int fillBackgroundRow(unsigned char* buffer, int width, int height, int enable, int row)
+{
+    if (row < 0 || buffer == nullptr)
+        return 0;
+    const BackgroundRecord& bg = drawingData.background;
+    if (enable != 0 && bg.kind == 0 && bg.useHostColour == 0) {
+        unsigned char pixel[4];
+        for (int c = 0; c < 3; ++c)
+            pixel[c] = static_cast<unsigned char>(static_cast<int>(bg.solidColour[c] * 255.0));
+        pixel[3] = 0;
+        if (fogOnBackground())
+            applyFogToPixel(pixel, pixel, drawingData.fog, 1);
+        for (int i = 0; i < width; ++i)
+            std::memcpy(buffer + 4 * i, pixel, 4);
+        return 1;
+    }
+    // Gradients, images and the merge with the screen come with the image
+    // engine's backgrounds; until then they take the host's colour.
+    (void)height;
+    hostColourRow(buffer, width);
+    return 1;
+}
+
+int32_t passOutputBegin(VlRenderView*)
+{
+    PassState& p = passState();
+    OutputDriverState& d = outputDrivers();
+    int destination = outputData.outputToDevice == 0 ? destinationViewportRows
+                      : outputData.outputToFile != 0 ? destinationFileRows
+                                                     : destinationWindowRows;
+    out.pixelBytes = d.currentDeviceDesc != nullptr ? pixelFormatBytes(d.currentDeviceDesc->flags) : 4;
+    if (out.pixelBytes != 3 && out.pixelBytes != 4)
+        out.pixelBytes = 4;
+    std::size_t wideBytes = static_cast<std::size_t>(p.width) * static_cast<std::size_t>(p.subSampling) * 4;
+    out.outputRow = growRowBuffer(destination, wideBytes + 16);
+    outputStart();
+    if (!p.cropped)
+        outputStartDisplay();
+    out.backgroundFailed = false;
+    out.spinner = 0;
+    if (p.cropped && p.cropY > 0) {
+        nextBackground(p.height - 1);
+        nextBackground(p.height - p.cropY - 1);
+    } else {
+        nextBackground(p.height - 1);
+    }
+    return 0;
+}
+
+int32_t passOutputLine(VlRenderView*, int32_t row, int32_t rows)
+{
+    PassState& p = passState();
+    unsigned char* kitRow = p.rowBuffer;
+    int width = p.width;
+    for (int i = 0; i < width; ++i)
+        std::swap(kitRow[4 * i], kitRow[4 * i + 2]);
+    const unsigned char* source = kitRow;
+    int s = p.subSampling;
+    if (s > 1) {
+        out.wide.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(s) * 4);
+        for (int i = 0; i < width; ++i)
+            for (int k = 0; k < s; ++k)
+                std::memcpy(&out.wide[(static_cast<std::size_t>(i) * s + k) * 4], kitRow + 4 * i, 4);
+        source = out.wide.data();
+    }
+    int pixels = width * s;
+    if (out.pixelBytes == 3) {
+        std::memcpy(out.outputRow, source, static_cast<std::size_t>(pixels) * 4);
+        convertPixelDepth(out.outputRow, static_cast<std::size_t>(pixels), 4, 3);
+        source = out.outputRow;
+    }
+    int pb = out.pixelBytes;
+    for (int k = s - 1; k >= 0; --k) {
+        int y = k + (rows - row) * s;
+        if (!p.cropped) {
+            outputWriteLine(0, y, 1, static_cast<std::size_t>(pixels) * pb, source, 1);
+        } else if (p.cropWidth > 0 && p.cropHeight > 0) {
+            int x = p.cropX * s;
+            outputWriteLine(
+                x, y, 1, static_cast<std::size_t>(p.cropWidth) * pb * s, source + static_cast<std::size_t>(x) * pb, 1);
+        }
+    }
+    if (row < rows) {
+        if (renderBusy() != 0)
+            return -1;
+        if (row % progressEvery == 0 && showProgress()) {
+            int n = p.cropped ? p.cropHeight : rows;
+            int r = p.cropped ? row - p.cropY : row;
+            double percent = n > 0 ? 100.0 - (n - r) * 100.0 / n : 100.0;
+            msgPrint(60, 1, percent, r + 1, n, std::string(1, spinnerCharacters[out.spinner]));
+            out.spinner = (out.spinner + 1) % 4;
+        }
+        nextBackground(rows - row - 1);
+    }
+    return 0;
+}
+
+int32_t passOutputEnd(VlRenderView*)
+{
+    PassState& p = passState();
+    if (renderBusy() == 0 && showProgress()) {
+        int n = p.cropped ? p.cropHeight : p.height;
+        msgPrint(60, 1, 100.0, n, n, std::string(" "));
+        printLine("\n");
+    }
+    statElapsed(statisticsPhase(phaseRendering));
+    statElapsed(statisticsPhase(phaseOverall));
+    outputFinish(1);
+    return 0;
+}
+
+int32_t shadowPassBegin(VlRenderView*) { return 0; }
+
+int32_t shadowPassLine(VlRenderView*, int32_t row, int32_t rows)
+{
+    if (showProgress() && row < rows && row % progressEvery == 0) {
+        double percent = rows > 0 ? 100.0 - (rows - row) * 100.0 / rows : 100.0;
+        msgPrint(60, 16, out.shadowMaps + 1, percent, row + 1, rows, std::string(1, spinnerCharacters[out.spinner]));
+        out.spinner = (out.spinner + 1) % 4;
+    }
+    return 0;
+}
+
+int32_t shadowPassEnd(VlRenderView* view)
+{
+    ++out.shadowMaps;
+    msgPrint(60, 9, out.shadowMaps, static_cast<int>(view->height), static_cast<int>(view->height));
+    return 0;
+}

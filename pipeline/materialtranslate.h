@@ -1,0 +1,28 @@
+// Material translation: a material becomes the kit's descriptors, one for
+// each map object it uses and one for the "ADS" shader that names them by
+// their place in the pass's list. The descriptors of a pass are collected
+// and handed to the renderer in one array when the scene is complete; the
+// shader descriptor's place is the kit material index of every polygon of
+// the material.
+#pragma once
+
+#include <vector>
+
+struct MaterialRecord;
+
+inline constexpr unsigned previewColourIndex = 0xFFFF;
+inline constexpr unsigned plantColourIndex = 0xFFFE;
+
+// The kit material index, or -1 when the material is null or cannot be
+// translated (nothing is cached then: the next facet tries again).
+int materialTranslate(unsigned colourIndex, MaterialRecord* material, float red, float green, float blue);
+int translatedMaterialCacheLookup(const MaterialRecord* material, unsigned colourIndex, int* index);
+// The index of the global material's translation, translated on demand
+// (with white); 0 when even that fails.
+int globalMaterialIndex();
+// The pass's descriptors in hand-over order: oldest material first, each
+// material's map, opacity, environment and bump descriptors, then its
+// shader.
+std::vector<const char*> translatedDescriptors();
+int translatedDescriptorCount();
+int freeTranslatedMaterials();
