@@ -8,6 +8,7 @@
 #include "pipeline/capture.h"
 #include "pipeline/entitydecode.h"
 #include "pipeline/facefile.h"
+#include "pipeline/rendertimings.h"
 #include "pipeline/viewrecords.h"
 #include "tv/tvre.h"
 
@@ -62,6 +63,14 @@ public:
     void calloutSetWordA(const double* vertices) override { state.vertices = vertices; }
     void calloutSetWordB(const double* normals) override { state.normals = normals; }
     void calloutPolygons(const TvReFace* faces, const std::int32_t* const* indexLists) override
+    {
+        auto start = std::chrono::steady_clock::now();
+        polygons(faces, indexLists);
+        addElapsed(renderTimings().callout, start);
+    }
+
+private:
+    void polygons(const TvReFace* faces, const std::int32_t* const* indexLists)
     {
         const TvReRecord& r = state.entity;
         if (state.failed || faces == nullptr || indexLists == nullptr)

@@ -2,7 +2,6 @@
 #include "pipeline/feeder.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 
 #include "drawingdata/colormodels.h"
@@ -10,7 +9,9 @@
 #include "kit/kit.h"
 #include "pipeline/lighttable.h"
 #include "pipeline/materialtranslate.h"
+#include "pipeline/rendertimings.h"
 #include "pipeline/statistics.h"
+#include "tv/tvut.h"
 
 namespace {
 
@@ -86,7 +87,21 @@ int prepareFacetTexturing(MaterialRecord*, const tvdsName*, int, const tvdsName*
     return 0;
 }
 
+namespace {
+int feedOne(const FacetRecord* facet, const NormalsRecord* normals);
+}
+
 int feedPolygon(const FacetRecord* facet, const NormalsRecord* normals)
+{
+    auto start = std::chrono::steady_clock::now();
+    int r = feedOne(facet, normals);
+    addElapsed(renderTimings().feeding, start);
+    return r;
+}
+
+namespace {
+
+int feedOne(const FacetRecord* facet, const NormalsRecord* normals)
 {
     // A facet that the repeated-index rules cut below three corners makes
     // no polygon.
@@ -95,7 +110,7 @@ int feedPolygon(const FacetRecord* facet, const NormalsRecord* normals)
         return 0;
     CaptureState& c = capture();
     if ((feeder.facets + 1) % spinnerEvery == 0 && !feeder.target.quiet) {
-        std::printf("\r%c", spinnerCharacters[feeder.spinner]);
+        tvutPrintf("\r%c", spinnerCharacters[feeder.spinner]);
         feeder.spinner = (feeder.spinner + 1) % 4;
     }
     feeder.triangles += n - 2;
@@ -154,6 +169,8 @@ int feedPolygon(const FacetRecord* facet, const NormalsRecord* normals)
     p->tag = static_cast<intptr_t>(facet->key0);
     return addFacetPrimitive(p, box, (c.runFlags & runFirst) != 0);
 }
+
+}  // namespace
 
 int addFacetPrimitive(VlPrim* prim, const float box[6], bool startsRun)
 {

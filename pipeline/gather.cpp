@@ -15,6 +15,7 @@
 #include "pipeline/pipeline.h"
 #include "pipeline/providers.h"
 #include "pipeline/rendercommand.h"
+#include "pipeline/rendertimings.h"
 #include "pipeline/viewrecords.h"
 #include "shell/bracket.h"
 #include "shell/dispatch.h"
@@ -202,7 +203,9 @@ int collectSceneGeometry(tvdsName* set)
         if (cacheReusable()) {
             tciCacheOn();
             layerMaterialCacheOn();
+            auto start = std::chrono::steady_clock::now();
             int r = readFaceRecords(cache.file, cache.offset);
+            addElapsed(renderTimings().decoding, start);
             tciCacheClear();
             layerMaterialCacheClear();
             faceFileClose(&cache.file);

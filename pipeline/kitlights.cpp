@@ -152,6 +152,13 @@ std::string shadowMapName(int n)
 std::vector<std::string> lightDescriptors(const VlCamera* camera, const VlRenderView* view, bool rayTrace,
                                           bool* outOfMemory)
 {
+    int n = lightTableCount();
+    return lightDescriptorsOf(n > 0 ? lightTableEntry(0) : nullptr, n, camera, view, rayTrace, outOfMemory);
+}
+
+std::vector<std::string> lightDescriptorsOf(const LightTableEntry* lights, int count, const VlCamera* camera,
+                                            const VlRenderView* view, bool rayTrace, bool* outOfMemory)
+{
     std::vector<std::string> out;
     *outOfMemory = false;
     const PrefSettings& p = drawingData.prefs;
@@ -160,10 +167,8 @@ std::vector<std::string> lightDescriptors(const VlCamera* camera, const VlRender
                              p.ambientColor[1] * p.ambientIntensity,
                              p.ambientColor[2] * p.ambientIntensity));
     mapsNamed = 0;
-    for (int i = 0; i < lightTableCount(); ++i) {
-        const LightTableEntry* e = lightTableEntry(i);
-        if (e == nullptr)
-            continue;
+    for (int i = 0; i < count; ++i) {
+        const LightTableEntry* e = &lights[i];
         int flags = lightFlagsWord(e, rayTrace);
         char type = static_cast<char>(std::toupper(static_cast<unsigned char>(e->type[0])));
         double colour[3] = {e->colour[0] * e->intensity, e->colour[1] * e->intensity, e->colour[2] * e->intensity};

@@ -17,6 +17,9 @@ struct VlRenderer;
 // light first. rayTrace chooses the ray tracer's shadow flags.
 std::vector<std::string> lightDescriptors(const VlCamera* camera, const VlRenderView* view, bool rayTrace,
                                           bool* outOfMemory);
+// The same for the given lights.
+std::vector<std::string> lightDescriptorsOf(const LightTableEntry* lights, int count, const VlCamera* camera,
+                                            const VlRenderView* view, bool rayTrace, bool* outOfMemory);
 // Hands them to the renderer: its answer, or 4 after 60/17 when a shadow
 // map would not fit.
 int emitLights(VlRenderer* renderer, const VlCamera* camera, const VlRenderView* view, bool rayTrace);

@@ -12,9 +12,11 @@
 #include "pipeline/kitpass.h"
 #include "pipeline/rendercommand.h"
 #include "pipeline/renderconfig.h"
+#include "pipeline/rendertimings.h"
 #include "pipeline/statistics.h"
 #include "shell/msgprint.h"
 #include "shell/report.h"
+#include "tv/tvut.h"
 
 namespace {
 
@@ -114,7 +116,21 @@ int32_t passOutputBegin(VlRenderView*)
     return 0;
 }
 
+namespace {
+int32_t outputLine(int32_t row, int32_t rows);
+}
+
 int32_t passOutputLine(VlRenderView*, int32_t row, int32_t rows)
+{
+    auto start = std::chrono::steady_clock::now();
+    int32_t r = outputLine(row, rows);
+    addElapsed(renderTimings().output, start);
+    return r;
+}
+
+namespace {
+
+int32_t outputLine(int32_t row, int32_t rows)
 {
     PassState& p = passState();
     unsigned char* kitRow = p.rowBuffer;
@@ -162,13 +178,15 @@ int32_t passOutputLine(VlRenderView*, int32_t row, int32_t rows)
     return 0;
 }
 
+}  // namespace
+
 int32_t passOutputEnd(VlRenderView*)
 {
     PassState& p = passState();
     if (renderBusy() == 0 && showProgress()) {
         int n = p.cropped ? p.cropHeight : p.height;
         msgPrint(60, 1, 100.0, n, n, std::string(" "));
-        printLine("\n");
+        tvutPrintf("\n");
     }
     statElapsed(statisticsPhase(phaseRendering));
     statElapsed(statisticsPhase(phaseOverall));

@@ -21,6 +21,7 @@
 #include "pipeline/materialtranslate.h"
 #include "pipeline/pipeline.h"
 #include "pipeline/rendercommand.h"
+#include "pipeline/rendertimings.h"
 #include "pipeline/statistics.h"
 #include "pipeline/view.h"
 #include "shell/drawingtables.h"
@@ -30,6 +31,7 @@
 #include "shell/msgprint.h"
 #include "shell/programnames.h"
 #include "shell/report.h"
+#include "tv/tvut.h"
 
 namespace {
 
@@ -293,7 +295,9 @@ int runKitRender()
     std::fegetenv(&saved);
     // Underflow is masked for the kit's arithmetic; the other masks stay.
     std::feclearexcept(FE_UNDERFLOW);
+    auto start = std::chrono::steady_clock::now();
     int s = beginRenderCommon(pass.renderer, nullptr);
+    addElapsed(renderTimings().kitRender, start);
     std::feclearexcept(FE_ALL_EXCEPT);
     std::fesetenv(&saved);
     return s;
@@ -322,7 +326,7 @@ void endRenderPass(int status)
     }
     clearRenderBusy();
     if (status != 0 && status != TV_ERROR && !shadowPass)
-        printLine(formatText("%s\n", kitErrorText(status)).c_str());
+        tvutPrintf("%s\n", kitErrorText(status).c_str());
     if (status != 0 && status != TV_ERROR && pass.context != nullptr && !shadowPass) {
         destroyKitContext(pass.context);
         pass.context = nullptr;
@@ -345,6 +349,12 @@ int shadowMapPass()
 }  // namespace
 
 PassState& passState() { return pass; }
+
+RenderTimings& renderTimings()
+{
+    static RenderTimings timings{};
+    return timings;
+}
 
 AntiAliasChoice antiAliasChoice(int optionMode, int adaptiveOption, int subSampling)
 {
@@ -452,6 +462,7 @@ int renderWithKit(int rayTrace)
     }
     bool isRay = rayTrace != 0;
     pass = PassState{};
+    renderTimings() = RenderTimings{};
     selectionMade = false;
     passSelection = tvdsName{};
     int status = 0;

@@ -4,7 +4,9 @@
 #include <array>
 #include <cstring>
 #include <list>
+#include <map>
 #include <string>
+#include <utility>
 
 #include "drawingdata/attachment.h"
 #include "drawingdata/material.h"
@@ -24,10 +26,10 @@ struct TranslationState {
     // Newest first, as the nodes are made; handed over oldest first.
     std::list<TranslatedMaterial> nodes;
     int counter = 0;
-    // The one-entry cache.
-    const MaterialRecord* cachedMaterial = nullptr;
-    unsigned cachedColour = 0;
-    int cachedIndex = -1;
+    // Every translation of the pass by material and colour index: a scene
+    // whose entities alternate among a few colours translates each pair
+    // once.
+    std::map<std::pair<const MaterialRecord*, unsigned>, int> cache;
 };
 TranslationState translation;
 
@@ -48,16 +50,16 @@ void resolvedColour(const ColourLayer& layer, bool on, const double fallback[3],
 int translatedMaterialCacheLookup(const MaterialRecord* material, unsigned colourIndex, int* index)
 {
     if (colourIndex >= plantColourIndex) {
-        translation.cachedMaterial = nullptr;
-        translation.cachedIndex = -1;
+        translation.cache.clear();
         return 0;
     }
-    if (translation.counter > 0 && translation.cachedIndex >= 0 && translation.cachedMaterial == material &&
-        translation.cachedColour == colourIndex) {
-        *index = translation.cachedIndex;
-        return 1;
-    }
-    return 0;
+    if (translation.counter == 0)
+        return 0;
+    auto found = translation.cache.find({material, colourIndex});
+    if (found == translation.cache.end())
+        return 0;
+    *index = found->second;
+    return 1;
 }
 
 int materialTranslate(unsigned colourIndex, MaterialRecord* material, float red, float green, float blue)
@@ -125,11 +127,8 @@ int materialTranslate(unsigned colourIndex, MaterialRecord* material, float red,
     node.filled[slotMaterial] = true;
     int index = translation.counter++;
     // The cache takes the material only now that it is translated.
-    if (colourIndex < plantColourIndex) {
-        translation.cachedMaterial = material;
-        translation.cachedColour = colourIndex;
-        translation.cachedIndex = index;
-    }
+    if (colourIndex < plantColourIndex)
+        translation.cache[{material, colourIndex}] = index;
     return index;
 }
 
@@ -156,7 +155,6 @@ int freeTranslatedMaterials()
 {
     translation.nodes.clear();
     translation.counter = 0;
-    translation.cachedMaterial = nullptr;
-    translation.cachedIndex = -1;
+    translation.cache.clear();
     return 5100;
 }

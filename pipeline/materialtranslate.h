@@ -16,6 +16,9 @@ inline constexpr unsigned plantColourIndex = 0xFFFE;
 // The kit material index, or -1 when the material is null or cannot be
 // translated (nothing is cached then: the next facet tries again).
 int materialTranslate(unsigned colourIndex, MaterialRecord* material, float red, float green, float blue);
+// 1 with the index of the pass's translation of the material with that
+// colour index; the preview's and the plants' colour indexes empty the
+// cache and miss.
 int translatedMaterialCacheLookup(const MaterialRecord* material, unsigned colourIndex, int* index);
 // The index of the global material's translation, translated on demand
 // (with white); 0 when even that fails.

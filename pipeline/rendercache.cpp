@@ -7,6 +7,7 @@
 #include "pipeline/callout.h"
 #include "pipeline/capture.h"
 #include "pipeline/facefile.h"
+#include "pipeline/rendertimings.h"
 #include "shell/memory.h"
 #include "shell/msgprint.h"
 #include "tv/kexi.h"
@@ -84,7 +85,9 @@ int entityToFaces(const tvdsName* set, bool useCallout, FaceFile** file, char** 
         calloutCaptureReset();
     }
     char* hostName = nullptr;
+    auto start = std::chrono::steady_clock::now();
     int status = kexi_ent2face(set, &hostName, facetingFlags);
+    addElapsed(renderTimings().facetingCall, start);
     bool seen = !useCallout || calloutHeaderSeen();
     bool failed = useCallout && calloutFailed();
     if (useCallout) {
