@@ -1,0 +1,249 @@
+// RENDER of a generated drawing with the kit's scan-line renderer, timed
+// from the command to the last row and split into faceting, gathering
+// (material resolution included), feeding, the kit and the output; cold
+// (the host facets through the render callout) and cached (the face file
+// of the first render decoded); with the peak memory of the process.
+//
+//   render_bench [--faces N] [--meshes] [--width W] [--height H]
+//
+// The drawing: N 3DFACEs on a grid of small quads (or polyface meshes of
+// 10000 faces each with --meshes), in a view that frames them.
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "drawingdata/renderdata.h"
+#include "pipeline/rendertimings.h"
+#include "shell/dispatch.h"
+#include "shell/functiontable.h"
+#include "shell/msgcatalog.h"
+#include "shell/recovery.h"
+#include "tv/tvcore.h"
+#include "tv/tvhost.h"
+#include "tv/tvrx.h"
+#include "tv/tvut.h"
+
+extern "C" int tvrxEntryPoint(int message, void* packet);
+
+namespace {
+
+constexpr int renderFunction = fnRender;
+constexpr int rprefFunction = fnRpref;
+constexpr int meshFaces = 10000;
+
+struct Options {
+    long faces = 100000;
+    bool meshes = false;
+    int width = 1920, height = 1080;
+};
+
+// A grid of side cells: each cell a quad (two triangles' worth of area) at
+// a gently varying height, so that the faces overlap nothing.
+void writeDrawing(const std::string& path, const Options& o, double* extent)
+{
+    std::ofstream out(path);
+    long side = static_cast<long>(std::ceil(std::sqrt(static_cast<double>(o.faces))));
+    *extent = static_cast<double>(side);
+    out << "(tvdrawing 1\n (tables (LAYER ((5 . \"10\") (2 . \"0\") (62 . 7) (70 . 0)))\n  (STYLE ((5 . \"15\") (2 . "
+           "\"STANDARD\") (3 . \"txt\") (40 . 0.0) (41 . 1.0) (50 . 0.0) (70 . 0))))\n (entities\n";
+    long handle = 0x100;
+    auto z = [](long i, long j) { return 0.3 * std::sin(i * 0.05) * std::cos(j * 0.07); };
+    if (!o.meshes) {
+        for (long f = 0; f < o.faces; ++f) {
+            long i = f % side, j = f / side;
+            out << "  ((0 . \"3DFACE\") (5 . \"" << std::hex << handle++ << std::dec << "\") (8 . \"0\") (62 . "
+                << 1 + (f % 7) << ") (10 " << i << " " << j << " " << z(i, j) << ") (11 " << i + 1 << " " << j << " "
+                << z(i + 1, j) << ") (12 " << i + 1 << " " << j + 1 << " " << z(i + 1, j + 1) << ") (13 " << i << " "
+                << j + 1 << " " << z(i, j + 1) << "))\n";
+        }
+    } else {
+        // Polyface meshes of 100 x 100 quads (meshFaces faces), tiled.
+        const int m = 100;
+        long meshes = (o.faces + meshFaces - 1) / meshFaces;
+        long perRow = static_cast<long>(std::ceil(std::sqrt(static_cast<double>(meshes))));
+        *extent = static_cast<double>(perRow * m);
+        for (long k = 0; k < meshes; ++k) {
+            long oi = (k % perRow) * m, oj = (k / perRow) * m;
+            out << "  ((0 . \"POLYLINE\") (5 . \"" << std::hex << handle++ << std::dec
+                << "\") (8 . \"0\") (66 . 1) (70 . 64) (71 . " << (m + 1) * (m + 1) << ") (72 . " << m * m
+                << ")\n   (sub";
+            for (int j = 0; j <= m; ++j)
+                for (int i = 0; i <= m; ++i)
+                    out << " ((0 . \"VERTEX\") (5 . \"" << std::hex << handle++ << std::dec << "\") (10 " << oi + i
+                        << " " << oj + j << " " << z(oi + i, oj + j) << ") (70 . 192))";
+            for (int j = 0; j < m; ++j)
+                for (int i = 0; i < m; ++i) {
+                    int a = j * (m + 1) + i + 1;
+                    out << " ((0 . \"VERTEX\") (5 . \"" << std::hex << handle++ << std::dec
+                        << "\") (10 0 0 0) (70 . 128) (71 . " << a << ") (72 . " << a + 1 << ") (73 . " << a + m + 2
+                        << ") (74 . " << a + m + 1 << "))";
+                }
+            out << " ((0 . \"SEQEND\") (5 . \"" << std::hex << handle++ << std::dec << "\"))))\n";
+        }
+    }
+    out << " ))\n";
+}
+
+double seconds(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_point b)
+{
+    return std::chrono::duration<double>(b - a).count();
+}
+
+long peakKilobytes()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_maxrss;
+}
+
+int dispatch(int code, tvResbuf* args)
+{
+    int status = 0;
+    runAtRecoveryPoint([&] { status = dispatchFunction(code, args); });
+    return status;
+}
+
+void report(const char* label, double total)
+{
+    const RenderTimings& t = renderTimings();
+    double faceting = t.facetingCall - t.callout;
+    double feeding = t.feeding;
+    double gathering = (t.callout + t.decoding) - feeding;
+    double kit = t.kitRender - t.output;
+    std::printf("%-7s total %7.3f s  faceting %7.3f  gathering %7.3f  feeding %7.3f  kit %7.3f  output %7.3f  "
+                "other %7.3f\n",
+                label,
+                total,
+                faceting,
+                gathering,
+                feeding,
+                kit,
+                t.output,
+                total - faceting - gathering - feeding - kit - t.output);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    Options o;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        if (a == "--faces" && i + 1 < argc)
+            o.faces = std::atol(argv[++i]);
+        else if (a == "--meshes")
+            o.meshes = true;
+        else if (a == "--width" && i + 1 < argc)
+            o.width = std::atoi(argv[++i]);
+        else if (a == "--height" && i + 1 < argc)
+            o.height = std::atoi(argv[++i]);
+        else {
+            std::fprintf(stderr, "usage: %s [--faces N] [--meshes] [--width W] [--height H]\n", argv[0]);
+            return 2;
+        }
+    }
+    namespace fs = std::filesystem;
+    fs::path folder = fs::temp_directory_path() / ("render-bench-" + std::to_string(::getpid()));
+    fs::create_directories(folder / "program");
+    for (const char* f : {"render.dcl",
+                          "render.lli",
+                          "base.dcl",
+                          "render.xmx",
+                          "simplex.shx",
+                          "direct.tvd",
+                          "overhead.tvd",
+                          "rm_sdb.tvd",
+                          "sh_spot.tvd"})
+        fs::copy_file(fs::path(TAVREL_BIN_DIR) / f, folder / "program" / f, fs::copy_options::overwrite_existing);
+    double extent = 0;
+    std::string drawing = (folder / "bench.tvds").string();
+    writeDrawing(drawing, o, &extent);
+
+    tvhost::Options options;
+    options.programFolder = (folder / "program").string();
+    options.profileFolder = (folder / "profile").string();
+    std::string error;
+    if (!tvhost::start(options, &error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 1;
+    }
+    tvhost::setTranscriptSink([](std::string_view t) {
+        if (std::getenv("RENDER_BENCH_TRANSCRIPT") != nullptr)
+            std::fwrite(t.data(), 1, t.size(), stderr);
+    });
+    tvhost::setDefaultViewportSize(o.width, o.height);
+    auto t0 = std::chrono::steady_clock::now();
+    if (tvhost::newDocument(drawing, &error) == 0) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 1;
+    }
+    auto t1 = std::chrono::steady_clock::now();
+    tvhost::setViewportSize(o.width, o.height);
+    if (tvrxEntryPoint(TVRX_INITIALISE, nullptr) != 0 || tvrxEntryPoint(TVRX_DRAWING_LOADED, nullptr) != 0) {
+        std::fprintf(stderr, "the module does not start\n");
+        return 1;
+    }
+    // A view from above and aside that frames the grid.
+    {
+        double c = extent / 2;
+        tvResbuf vs{};
+        vs.code = TVT_REAL;
+        vs.value.real = extent * 1.1;
+        tvhost::setViewVariable("VIEWSIZE", &vs, &error);
+        tvResbuf dir{};
+        dir.code = TVT_POINT3D;
+        dir.value.point[0] = 0.4;
+        dir.value.point[1] = -0.6;
+        dir.value.point[2] = 1.0;
+        tvhost::setViewVariable("VIEWDIR", &dir, &error);
+        tvResbuf ctr{};
+        ctr.code = TVT_POINT3D;
+        ctr.value.point[0] = c;
+        ctr.value.point[1] = c;
+        ctr.value.point[2] = 0.0;
+        tvhost::setViewVariable("TARGET", &ctr, &error);
+        tvhost::setViewVariable("VIEWCTR", &ctr, &error);
+    }
+    runAtRecoveryPoint([] { renderInitDrawing(); });
+    auto words = [](std::initializer_list<const char*> list) {
+        tvResbuf* head = nullptr;
+        tvResbuf** tail = &head;
+        for (const char* w : list) {
+            *tail = tvutBuildList(TVT_STR, w, 0);
+            tail = &(*tail)->next;
+        }
+        return head;
+    };
+    for (auto list : {words({"STYPE", "LSCAN"}),
+                      words({"TOGGLE", "SKIPRDLG", "ON"}),
+                      words({"TOGGLE", "CACHE", "ON"}),
+                      words({"TOGGLE", "SMOOTH", "OFF"})}) {
+        dispatch(rprefFunction, list);
+        tvutRelRb(list);
+    }
+    std::printf("drawing: %ld faces%s, %d x %d; loading %.3f s\n",
+                o.faces,
+                o.meshes ? " in polyface meshes" : "",
+                o.width,
+                o.height,
+                seconds(t0, t1));
+    for (const char* label : {"cold", "cached"}) {
+        auto a = std::chrono::steady_clock::now();
+        dispatch(renderFunction, nullptr);
+        auto b = std::chrono::steady_clock::now();
+        report(label, seconds(a, b));
+    }
+    std::printf("peak memory %ld MB\n", peakKilobytes() / 1024);
+    tvrxEntryPoint(TVRX_UNLOAD, nullptr);
+    tvhost::stop();
+    fs::remove_all(folder);
+    return 0;
+}
