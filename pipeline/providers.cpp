@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr long exchangeBytes = 8192;
+constexpr long exchangeBytes = exchangeBufferBytes;
 constexpr std::size_t countAt = 4, recordsAt = 12;
 constexpr std::size_t smallSlot = 168, largeSlot = 264;
 constexpr std::size_t flagsAt = 4, vertexCountAt = 8, verticesAt = 40, normalsAt = 136;
@@ -78,8 +78,9 @@ int answerOf(const tvResbuf* result)
     return 0;
 }
 
-// One batch to facets. 0 to go on, -1 when the facet callback failed.
-int deliverBatch(const unsigned char* buffer, int answer, MaterialRecord* material, const std::string& name)
+}  // namespace
+
+int providerBatchToFacets(const unsigned char* buffer, int answer, MaterialRecord* material, const std::string& name)
 {
     CaptureState& c = capture();
     bool smooth = drawingData.prefs.toggles[toggleSmooth] != 0;
@@ -134,8 +135,6 @@ int deliverBatch(const unsigned char* buffer, int answer, MaterialRecord* materi
     }
     return 0;
 }
-
-}  // namespace
 
 void reportProviderFailure(const char* name)
 {
@@ -231,7 +230,7 @@ int invokeGeometryProviders(const tvdsName* providers, const tvdsName* mainSet)
             if (answer == 8)
                 break;
             bool empty = i16At(buffer + countAt) <= 0;
-            if (deliverBatch(buffer, answer, material, name) != 0) {
+            if (providerBatchToFacets(buffer, answer, material, name) != 0) {
                 result = -1;
                 break;
             }
