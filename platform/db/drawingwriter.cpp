@@ -144,15 +144,21 @@ std::string drawingText(const Database& db, const DrawingVars& vars)
             out += "  (" + std::string(name) + varText(v) + ")\n";
     }
     out += "  (HANDSEED . " + quoted(hexHandle(db.handseed())) + "))\n (tables\n";
-    for (const Table& t : db.tables()) {
-        if (t.name == "BLOCK")
-            continue;
+    // The applications first: a reader meets them before any record's
+    // extended data names one (a layer may carry a material reference).
+    auto writeTable = [&](const Table& t) {
         out += "  (" + t.name;
         for (uint32_t id : t.records)
             if (!db.isErased(id))
                 out += "\n   " + groupsText(db, id, false) + ")";
         out += ")\n";
-    }
+    };
+    for (const Table& t : db.tables())
+        if (t.name == "APPID")
+            writeTable(t);
+    for (const Table& t : db.tables())
+        if (t.name != "BLOCK" && t.name != "APPID")
+            writeTable(t);
     out += " )\n (blocks\n";
     for (uint32_t id : db.table("BLOCK")->records) {
         if (db.isErased(id))
