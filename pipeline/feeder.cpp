@@ -27,8 +27,7 @@ struct FeederState {
     long triangles = 0;
     int spinner = 0;
     int materialIndex = 0;
-    VlPrim* group = nullptr;
-    long groupMembers = 0;
+    int kitStatus = 0;  // the first kit status a facet met
 };
 FeederState feeder;
 
@@ -42,20 +41,12 @@ float kitNormal(double v)
 
 void feederStart(const FeederTarget& target)
 {
-    if (feeder.group != nullptr)
-        vlRelease(feeder.group);
     feeder = FeederState{};
     feeder.target = target;
 }
 
-VlPrim* feederTakeGroup()
-{
-    VlPrim* g = feeder.group;
-    feeder.group = nullptr;
-    return g;
-}
-
 long feederFacetCount() { return feeder.facets; }
+int feederKitStatus() { return feeder.kitStatus; }
 long feederTriangleCount() { return feeder.triangles; }
 
 int dominantAxis(float x, float y, float z)
@@ -95,6 +86,8 @@ int feedPolygon(const FacetRecord* facet, const NormalsRecord* normals)
 {
     auto start = std::chrono::steady_clock::now();
     int r = feedOne(facet, normals);
+    if (r != 0 && feeder.kitStatus == 0)
+        feeder.kitStatus = r;
     addElapsed(renderTimings().feeding, start);
     return r;
 }
@@ -172,31 +165,13 @@ int feedOne(const FacetRecord* facet, const NormalsRecord* normals)
 
 }  // namespace
 
-int addFacetPrimitive(VlPrim* prim, const float box[6], bool startsRun)
+int addFacetPrimitive(VlPrim* prim, const float box[6], bool)
 {
     ++feeder.facets;
     countFacet();
-    if (!feeder.target.rayTrace)
-        return feeder.target.renderer->addPrim(feeder.target.renderer, prim, box);
-    if (feeder.group == nullptr || (startsRun && feeder.group == nullptr)) {
-        void* data = nullptr;
-        if (int32_t status = primNewData(feeder.target.context, kClassSSObject, nullptr, &data); status != 0) {
-            vlRelease(prim);
-            return status;
-        }
-        if (int32_t status = primCreate(feeder.target.context, &feeder.group, data, kClassSSObject); status != 0) {
-            classFreeData(feeder.target.context, kClassSSObject, data);
-            vlRelease(prim);
-            return status;
-        }
-        feeder.group->flags |= kPrimKitMade;
-        feeder.groupMembers = 0;
-    }
-    VlBound bound{kBoundBox, {box[0], box[1], box[2], box[3], box[4], box[5]}};
-    int32_t status = feeder.group->cls->addChild(feeder.group, prim, &bound);
-    vlRelease(prim);
-    ++feeder.groupMembers;
-    return status;
+    // The ray tracer takes its polygons one by one like the scan-line
+    // renderer and enters them in its own ray hierarchy.
+    return feeder.target.renderer->addPrim(feeder.target.renderer, prim, box);
 }
 
 void feederScratchFree() {}

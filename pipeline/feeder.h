@@ -13,9 +13,7 @@ struct VlContext;
 struct VlPrim;
 struct VlRenderer;
 
-// Where the feeder puts its polygons: the pass's context and renderer;
-// with rayTrace the polygons go into one group that the pass hands over
-// when the scene is complete.
+// Where the feeder puts its polygons: the pass's context and renderer.
 struct FeederTarget {
     VlContext* context;
     VlRenderer* renderer;
@@ -23,10 +21,10 @@ struct FeederTarget {
     bool quiet;  // no spinner (a dialog's preview)
 };
 void feederStart(const FeederTarget& target);
-// The ray-tracing group made so far (null when none); the caller takes it.
-VlPrim* feederTakeGroup();
 
 long feederFacetCount();
+// The kit status that stopped the feeding, 0 when none did.
+int feederKitStatus();
 long feederTriangleCount();
 
 int feedPolygon(const FacetRecord* facet, const NormalsRecord* normals);

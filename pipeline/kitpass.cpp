@@ -259,21 +259,15 @@ int buildPassScene(bool rayTrace)
     if (s != 0) {
         feederScratchFree();
         freeTranslatedMaterials();
-        return s;
+        // A kit status that stopped the gathering is the pass's, so that
+        // its text is shown.
+        return feederKitStatus() != 0 ? feederKitStatus() : s;
     }
     if (feederFacetCount() == 0) {
         msgPrint(60, 6);
         feederScratchFree();
         freeTranslatedMaterials();
         return statusNothingFed;
-    }
-    if (VlPrim* group = feederTakeGroup(); group != nullptr) {
-        s = pass.renderer->addPrim(pass.renderer, group, nullptr);
-        if (s != 0) {
-            feederScratchFree();
-            freeTranslatedMaterials();
-            return s;
-        }
     }
     VlCamera* camera = kitCameraRecord();
     s = emitLights(pass.renderer, camera, pass.view, rayTrace);
