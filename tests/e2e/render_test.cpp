@@ -210,7 +210,7 @@ TEST(Render, TheSampleSession)
     ASSERT_EQ(r.status, 0) << r.out;
     std::string before = Install::read(install.work() / "build" / "sample-before.png");
     ASSERT_FALSE(before.empty());
-    EXPECT_EQ(Install::read(install.work() / "build" / "sample-render.png"), before);
+    EXPECT_EQ(Install::read(install.work() / "build" / "sample-frame.png"), before);
     EXPECT_EQ(Install::read(install.work() / "build" / "sample-hidden.png"), before);
     EXPECT_TRUE(r.has("The render failed.")) << r.out;
 
@@ -218,7 +218,7 @@ TEST(Render, TheSampleSession)
     // them: a parallel view of VIEWDIR (1, -1.2, 0.9) centred on the target
     // (5, 4, 1), VIEWSIZE 14 over the 480 rows of the 640 x 480 viewport.
     // Display axes: z along the direction, x = Z x z, y = z x x.
-    Png picture = readPng((install.work() / "build" / "sample-render.png").string());
+    Png picture = readPng((install.work() / "build" / "sample-frame.png").string());
     ASSERT_EQ(picture.width, 640);
     ASSERT_EQ(picture.height, 480);
     const double dir[3] = {1.0, -1.2, 0.9}, target[3] = {5.0, 4.0, 1.0}, viewSize = 14.0;
@@ -251,6 +251,16 @@ TEST(Render, TheSampleSession)
     EXPECT_TRUE(shows(2.5, 2.0, 1.0, nullptr));  // the inserted boxes
     EXPECT_TRUE(shows(7.0, 4.0, 2.0, nullptr));
     EXPECT_FALSE(shows(5.0, 4.0, 1.0, nullptr));  // nothing at the target
+
+    // The scan-line render of the same view shows the surfaces themselves:
+    // the walls' and the floor's middles, the target on the floor.
+    picture = readPng((install.work() / "build" / "sample-render.png").string());
+    ASSERT_EQ(picture.width, 640);
+    EXPECT_TRUE(picture.at(0, 0) == background);
+    EXPECT_TRUE(shows(5.0, 0.0, 1.5, nullptr));
+    EXPECT_TRUE(shows(0.0, 4.0, 1.5, nullptr));
+    EXPECT_TRUE(shows(8.0, 6.0, 0.0, nullptr));
+    EXPECT_TRUE(r.has("Rendering: 100%")) << r.out;
 }
 
 }  // namespace
