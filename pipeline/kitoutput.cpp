@@ -7,6 +7,7 @@
 
 #include "drawingdata/renderdata.h"
 #include "kit/kit.h"
+#include "output/backgrounds.h"
 #include "output/outputdriver.h"
 #include "output/outputstage.h"
 #include "pipeline/kitpass.h"
@@ -27,6 +28,7 @@ struct OutputState {
     int pixelBytes = 4;
     unsigned char* outputRow = nullptr;
     std::vector<unsigned char> wide;
+    std::vector<unsigned char> working;  // a background row
     int spinner = 0;
     int shadowMaps = 0;
     bool backgroundFailed = false;
@@ -83,9 +85,26 @@ int fillBackgroundRow(unsigned char* buffer, int width, int height, int enable, 
             std::memcpy(buffer + 4 * i, pixel, 4);
         return 1;
     }
-    // Gradients, images and the merge with the screen come with the image
-    // engine's backgrounds; until then they take the host's colour.
-    (void)height;
+    if (enable != 0 && (bg.kind == 1 || bg.kind == 2) && !out.backgroundFailed) {
+        // The picture's rows come from the top.
+        out.working.resize(static_cast<std::size_t>(width) * 4);
+        int y = height - row - 1;
+        int made = bg.kind == 1 ? makeGradientImage(out.working.data(), 1, y, width, height, &bg)
+                                : loadBackgroundImage(out.working.data(), 1, y, width, height, &bg, 1.0);
+        if (made != 0) {
+            for (int i = 0; i < width; ++i) {
+                unsigned char* p = buffer + 4 * i;
+                std::memcpy(p, &out.working[static_cast<std::size_t>(i) * 4], 4);
+                p[3] = 0;
+                if (fogOnBackground())
+                    applyFogToPixel(p, p, drawingData.fog, 1);
+            }
+            return 1;
+        }
+        out.backgroundFailed = true;
+    }
+    // The merge with the screen picture is not made here: it takes the
+    // host's colour, as every background that cannot be produced.
     hostColourRow(buffer, width);
     return 1;
 }

@@ -9,6 +9,8 @@
 #include "drawingdata/colormodels.h"
 #include "drawingdata/renderdata.h"
 #include "kit/kit.h"
+#include "output/backgrounds.h"
+#include "output/kitimageformat.h"
 #include "output/outputdriver.h"
 #include "output/outputrequest.h"
 #include "output/outputstage.h"
@@ -138,9 +140,12 @@ int createPassRenderer(bool rayTrace)
     const RendererOptions& o = drawingData.options;
     int subSampling = std::max<int>(1, drawingData.prefs.subSampling);
     AntiAliasChoice aa = antiAliasChoice(o.antiAliasing, o.adaptive, subSampling);
-    if (pass.context == nullptr)
+    if (pass.context == nullptr) {
         if (int32_t s = createKitContext(&pass.context); s != 0)
             return s;
+        // The kit reads every picture the image engine opens.
+        registerIeImageReader(pass.context);
+    }
     const OutputDeviceDesc* d = outputDrivers().currentDeviceDesc;
     bool viewport = outputData.outputToDevice == 0;
     const ViewportOutputState& v = viewportOutputState();
@@ -306,7 +311,9 @@ void endRenderPass(int status)
         pass.renderer = nullptr;
     }
     if (!shadowPass) {
+        ieReleaseCachedImages();
         if (pass.context != nullptr) {
+            restoreKitImageFormats(pass.context);
             destroyKitContext(pass.context);
             pass.context = nullptr;
         }
@@ -321,10 +328,6 @@ void endRenderPass(int status)
     clearRenderBusy();
     if (status != 0 && status != TV_ERROR && !shadowPass)
         tvutPrintf("%s\n", kitErrorText(status).c_str());
-    if (status != 0 && status != TV_ERROR && pass.context != nullptr && !shadowPass) {
-        destroyKitContext(pass.context);
-        pass.context = nullptr;
-    }
 }
 
 int shadowMapPass()

@@ -16,9 +16,9 @@
 #include "drawingdata/attachment.h"
 #include "drawingdata/lights.h"
 #include "drawingdata/materialentry.h"
-#include "drawingdata/materialstorage.h"
 #include "drawingdata/renderdata.h"
 #include "drawingdata/scenes.h"
+#include "drawingdata/shaderinserts.h"
 #include "shell/dispatch.h"
 #include "shell/functiontable.h"
 #include "shell/recovery.h"
@@ -150,21 +150,29 @@ bool make()
         return fail("the spot light cannot be made");
     tvutRelRb(xdata);
 
-    // The material on the sphere's layer: a gold diffuse colour.
-    MaterialEntry* gold = materialEntryNewLast();
-    materialEntrySetName(gold, "GOLD");
-    MaterialRecord* m = gold->record;
+    // The material on the sphere's layer: a gold diffuse colour, made as
+    // the material dialog makes one, from a working entry.
+    MaterialGlobals& g = materialGlobals();
+    MaterialEntry* working = materialEntryNewLast();
+    materialEntryUnlink(working);
+    materialEntrySetName(working, "GOLD");
+    const double gold[3] = {0.9, 0.7, 0.2};
+    for (int i = 0; i < 3; ++i)
+        working->colour[i] = gold[i];
+    MaterialRecord* m = working->record;
     m->flags |= channelDiffuse | channelAmbient;
-    m->diffuse.colour[0] = 0.9f;
-    m->diffuse.colour[1] = 0.7f;
-    m->diffuse.colour[2] = 0.2f;
+    for (int i = 0; i < 3; ++i) {
+        m->diffuse.colour[i] = static_cast<float>(gold[i]);
+        m->ambient.colour[i] = static_cast<float>(gold[i]);
+    }
     m->diffuse.value = 1.0f;
-    m->ambient.colour[0] = 0.9f;
-    m->ambient.colour[1] = 0.7f;
-    m->ambient.colour[2] = 0.2f;
     m->ambient.value = 0.3f;
-    if (materialObjectStore(gold) != TV_NORMAL && materialObjectStore(gold) != 1)
-        return fail("the material cannot be stored");
+    g.working = working;
+    int appended = materialEntryAppend();
+    g.working = nullptr;
+    materialEntryFree(&working);
+    if (appended == 0)
+        return fail("the material cannot be made");
     if (materialAttachToLayer("SPHERE", "GOLD") == 0)
         return fail("the material cannot be attached");
 

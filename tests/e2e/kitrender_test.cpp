@@ -5,6 +5,7 @@
 // break at a chosen row.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -123,6 +124,154 @@ TEST(KitRender, TheUserBreakStopsTheRender)
     EXPECT_TRUE(r.has("The render was stopped by the user.")) << r.out;
     EXPECT_FALSE(r.has("the rendering kit reports")) << r.out;
     EXPECT_FALSE(r.has("Rendering: 100%")) << r.out;
+}
+
+}  // namespace
+
+namespace {
+
+// The boxes scene's view BOXVIEW: parallel, VIEWDIR (-0.8, -1, 0.9),
+// centred on (10, 10, 2), VIEWSIZE 26 over the 480 rows.
+void projectBoxView(const double p[3], double* col, double* row)
+{
+    const double dir[3] = {-0.8, -1.0, 0.9}, target[3] = {10.0, 10.0, 2.0}, viewSize = 26.0;
+    const double dn = std::sqrt(dir[0] * dir[0] + dir[1] * dir[1] + dir[2] * dir[2]);
+    const double z[3] = {dir[0] / dn, dir[1] / dn, dir[2] / dn};
+    const double xn = std::hypot(z[1], z[0]);
+    const double x[3] = {-z[1] / xn, z[0] / xn, 0.0};
+    const double y[3] = {z[1] * x[2] - z[2] * x[1], z[2] * x[0] - z[0] * x[2], z[0] * x[1] - z[1] * x[0]};
+    const double d[3] = {p[0] - target[0], p[1] - target[1], p[2] - target[2]};
+    const double scale = 480 / viewSize;
+    *col = 640 / 2.0 + (d[0] * x[0] + d[1] * x[1] + d[2] * x[2]) * scale;
+    *row = 480 / 2.0 - (d[0] * y[0] + d[1] * y[1] + d[2] * y[2]) * scale;
+}
+
+// A convex hull in picture columns and upward rows (row negated), its
+// points counter-clockwise.
+struct Hull {
+    std::vector<std::pair<double, double>> points;
+    // Signed distance of the pixel centre (column, row) to the border:
+    // positive inside.
+    double depth(double col, double row) const
+    {
+        double least = 1e300;
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            auto [ax, ay] = points[i];
+            auto [bx, by] = points[(i + 1) % points.size()];
+            double ex = bx - ax, ey = by - ay;
+            least = std::min(least, (ex * (-row - ay) - ey * (col - ax)) / std::hypot(ex, ey));
+        }
+        return least;
+    }
+};
+
+Hull boxHull(const double corners[8][3])
+{
+    std::vector<std::pair<double, double>> p;
+    for (int i = 0; i < 8; ++i) {
+        double c, r;
+        projectBoxView(corners[i], &c, &r);
+        p.push_back({c, -r});
+    }
+    std::sort(p.begin(), p.end());
+    auto cross = [](auto o, auto a, auto b) {
+        return (a.first - o.first) * (b.second - o.second) - (a.second - o.second) * (b.first - o.first);
+    };
+    // Andrew's monotone chain: the lower then the upper chain.
+    Hull hull;
+    std::vector<std::pair<double, double>>& h = hull.points;
+    for (int pass = 0; pass < 2; ++pass) {
+        std::size_t start = h.size();
+        for (auto& q : p) {
+            while (h.size() >= start + 2 && cross(h[h.size() - 2], h.back(), q) <= 0)
+                h.pop_back();
+            h.push_back(q);
+        }
+        h.pop_back();
+        std::reverse(p.begin(), p.end());
+    }
+    return hull;
+}
+
+void corners(double x, double y, double z, double w, double d, double h, double angle, double out[8][3])
+{
+    for (int i = 0; i < 8; ++i) {
+        double lx = (i & 1) ? w : 0, ly = (i & 2) ? d : 0;
+        out[i][0] = x + lx * std::cos(angle) - ly * std::sin(angle);
+        out[i][1] = y + lx * std::sin(angle) + ly * std::cos(angle);
+        out[i][2] = z + ((i & 4) ? h : 0);
+    }
+}
+
+TEST(KitRender, TheBoxesInTheirSilhouettes)
+{
+    for (const char* type : {"LSCAN", "LRAY"}) {
+        SCOPED_TRACE(type);
+        Install install;
+        install.writeWork("boxes.tvds", Install::read(std::string(TAVREL_SOURCE_DIR) + "/examples/boxes.tvds"));
+        RunResult r = install.run({(install.work() / "boxes.tvds").string()},
+                                  {std::string("(c:rpref \"STYPE\" \"") + type + "\")",
+                                   "(c:rpref \"TOGGLE\" \"SKIPRDLG\" \"ON\")",
+                                   "(c:rpref \"TOGGLE\" \"SHADOW\" \"OFF\")",
+                                   "(c:render)",
+                                   "(viewport-save \"boxes.png\")"});
+        ASSERT_EQ(r.status, 0) << r.out;
+        ASSERT_TRUE(r.has("Rendering scene BOXES.")) << r.out;
+        Png p = readPng((install.work() / "boxes.png").string());
+        ASSERT_EQ(p.width, 640) << r.out;
+        const Rgb background = p.at(0, 0);
+        EXPECT_EQ(p.at(639, 0), background);
+        EXPECT_EQ(p.at(0, 479), background);
+        // Each box: its own colour 1.5 pixels inside its hull, never its
+        // colour 1.5 pixels outside.
+        struct Box {
+            double c[8][3];
+            int channel;  // the box's dominant colour: 0 red, 1 green, 2 blue
+        };
+        Box boxes[3];
+        corners(3, 3, 0, 3, 3, 3, 0, boxes[0].c);
+        boxes[0].channel = 1;
+        corners(11, 4, 0, 2.5, 2.5, 4, 0, boxes[1].c);
+        boxes[1].channel = 2;
+        corners(5, 12, 0, 2, 2, 2, 0.5, boxes[2].c);
+        boxes[2].channel = 0;
+        for (const Box& b : boxes) {
+            Hull hull = boxHull(b.c);
+            int inside = 0, insideOwn = 0, outsideOwn = 0;
+            for (int y = 0; y < p.height; ++y)
+                for (int x = 0; x < p.width; ++x) {
+                    double depth = hull.depth(x + 0.5, y + 0.5);
+                    Rgb c = p.at(x, y);
+                    int v[3] = {c.r, c.g, c.b};
+                    // The box's colour, lit or in shade: its channel above
+                    // the other two, which stay level (the floor is grey,
+                    // the gold sphere's green and blue far apart).
+                    int a = v[(b.channel + 1) % 3], o = v[(b.channel + 2) % 3];
+                    bool own = v[b.channel] >= std::max(a, o) + 12 && std::abs(a - o) < 12;
+                    if (depth > 1.5) {
+                        ++inside;
+                        insideOwn += own ? 1 : 0;
+                    } else if (depth < -1.5 && own) {
+                        ++outsideOwn;
+                    }
+                }
+            SCOPED_TRACE(b.channel);
+            EXPECT_GT(inside, 200);
+            // The sphere may stand in front of part of a box; these boxes
+            // stand free, so all of each is seen.
+            EXPECT_EQ(insideOwn, inside);
+            EXPECT_EQ(outsideOwn, 0);
+        }
+        // The sphere with the material GOLD of its layer: more red than
+        // blue at its middle, where the layer's yellow would give equal red
+        // and green.
+        double sc, sr;
+        const double centre[3] = {14, 14, 3};
+        projectBoxView(centre, &sc, &sr);
+        Rgb s = p.at(static_cast<int>(sc), static_cast<int>(sr));
+        EXPECT_GT(s.r, s.b + 40) << s;
+        EXPECT_GT(s.r, s.g + 10) << s;
+    }
 }
 
 }  // namespace

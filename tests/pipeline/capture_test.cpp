@@ -902,6 +902,14 @@ TEST_F(Gather, TheCacheServesUntilTheFacetingWouldChange)
          },
          true},
         {"nothing changed again", [] {}, false},
+        // RENDERUPDATE asks for a refresh before the next render only.
+        {"RENDERUPDATE",
+         [] {
+             setRenderUpdateMode(renderUpdateNextOnly);
+             renderUpdateStep();
+         },
+         true},
+        {"after the refresh", [] { renderUpdateStep(); }, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

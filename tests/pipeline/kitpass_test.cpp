@@ -17,6 +17,9 @@
 #include "pipeline/kitpass.h"
 #include "pipeline/lighttable.h"
 #include "pipeline/materialtranslate.h"
+#include "pipeline/rendercommand.h"
+#include "pipeline/view.h"
+#include "shell/drawingtables.h"
 #include "shell/msgprint.h"
 #include "shell/programnames.h"
 
@@ -349,6 +352,43 @@ TEST_F(KitPass, FogBlendsTowardTheFogColour)
     EXPECT_EQ(out[1], 200 + static_cast<int>((0.0 - 200) * 0.5));
     EXPECT_EQ(out[2], 0 + static_cast<int>((127.5 - 0) * 0.5));
     EXPECT_EQ(out[3], 9);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(KitPass, CropCornersAreClampedToThePicture)
+{
+    // The plan view of a fresh drawing: display coordinates are the world's.
+    double p[3] = {1, 2, 0}, d[3];
+    ASSERT_TRUE(runProtected([&] { transPointChecked(p, 0, 2, 0, d); }));
+    ASSERT_DOUBLE_EQ(d[0], 1.0);
+    ASSERT_DOUBLE_EQ(d[1], 2.0);
+    CurrentViewRecord view = currentViewDefaults();
+    view.perspective = 0;
+    view.viewHeight = 10.0;
+    view.aspect = 4.0 / 3.0;
+    view.target[0] = view.target[1] = view.target[2] = 0.0;
+    struct Case {
+        double a[2], b[2];
+        PixelCrop want;
+    };
+    // 48 pixels a unit; the view's centre at pixel (320, 240).
+    const Case cases[] = {
+        {{-20, -20}, {1, 1}, {0, 192, 368, 480}},
+        {{1, 1}, {2, 3}, {368, 96, 416, 192}},
+        {{50, 50}, {60, 60}, {640, 0, 640, 0}},  // wholly outside: empty
+    };
+    for (const Case& c : cases) {
+        CropWindow crop{{c.a[0], c.a[1], 0}, {c.b[0], c.b[1], 0}};
+        PixelCrop got{};
+        ASSERT_TRUE(runProtected([&] { got = cropToPixels(crop, view, 640, 480); }));
+        EXPECT_EQ(got.x1, c.want.x1);
+        EXPECT_EQ(got.y1, c.want.y1);
+        EXPECT_EQ(got.x2, c.want.x2);
+        EXPECT_EQ(got.y2, c.want.y2);
+    }
 }
 
 }  // namespace
