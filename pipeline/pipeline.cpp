@@ -1,13 +1,9 @@
-// The pipeline's per-document globals and the entries whose Parts are not
-// in the module yet.
+// The pipeline's per-document globals and what it lets go at unload.
 #include "pipeline/pipeline.h"
-
-#include "shell/unavailable.h"
 
 PipelineGlobals pipelineData = pipelineDefaults();
 
 PipelineGlobals pipelineDefaults() { return PipelineGlobals{}; }
-
 
 void resetRenderOutputState()
 {
