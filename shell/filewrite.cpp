@@ -3,6 +3,7 @@
 // bytes to the system, the close and the rename.
 #include "shell/filewrite.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -63,59 +64,170 @@ std::FILE* openTemporary(const fs::path& target, std::string* name)
 
 }  // namespace
 
-bool writeFileWhole(const std::string& path, std::string_view bytes, std::string* error)
-{
-    auto fail = [&](const std::string& why) {
-        *error = "can't write " + path + ": " + why;
-        return false;
-    };
-    if (path.empty()) {
-        *error = "can't write a file without a name";
-        return false;
-    }
+struct FileWriteStream {
+    std::string path;       // the file as named
+    std::string temporary;  // beside the target, renamed over it at the end
     fs::path target;
+    std::FILE* file;
+    int failure;  // errno of the first step that failed, 0 while all went well
+};
+
+namespace {
+
+bool failWith(std::string* error, const std::string& path, const std::string& why)
+{
+    if (error)
+        *error = "can't write " + path + ": " + why;
+    return false;
+}
+
+// The target behind the links, checked: a regular file or none yet.
+bool resolveTarget(const std::string& path, fs::path* target, fs::file_status* status, std::string* error)
+{
+    if (path.empty()) {
+        if (error)
+            *error = "can't write a file without a name";
+        return false;
+    }
     std::error_code ec;
-    if (!followLinks(path, &target, &ec))
-        return fail(ec.message());
-    fs::file_status status = fs::status(target, ec);
-    bool exists = fs::exists(status);
-    if (exists && !fs::is_regular_file(status))
-        return fail("it is not a regular file");
-    std::string temporary;
-    std::FILE* file = openTemporary(target, &temporary);
-    if (!file)
-        return fail(std::strerror(errno));
-    auto abandon = [&](int code) {
-        if (file)
-            std::fclose(file);
-        std::remove(temporary.c_str());
-        return fail(std::strerror(code));
-    };
-    if (exists) {
-        fs::permissions(temporary, status.permissions(), ec);
-        if (ec)
-            return abandon(ec.value());
+    if (!followLinks(path, target, &ec))
+        return failWith(error, path, ec.message());
+    *status = fs::status(*target, ec);
+    if (fs::exists(*status) && !fs::is_regular_file(*status))
+        return failWith(error, path, "it is not a regular file");
+    return true;
+}
+
+void keepFailure(FileWriteStream* stream, int code)
+{
+    if (stream->failure == 0)
+        stream->failure = code ? code : EIO;
+}
+
+}  // namespace
+
+FileWriteStream* fileWriteBegin(const std::string& path, std::string* error)
+{
+    fs::path target;
+    fs::file_status status;
+    if (!resolveTarget(path, &target, &status, error))
+        return nullptr;
+    auto* stream = new FileWriteStream{path, {}, target, nullptr, 0};
+    stream->file = openTemporary(target, &stream->temporary);
+    if (!stream->file) {
+        failWith(error, path, std::strerror(errno));
+        delete stream;
+        return nullptr;
     }
-    for (size_t at = 0; at < bytes.size();) {
-        size_t n = std::min(bytes.size() - at, writeChunk);
-        if (seamFails(FileWriteStep::Write) || std::fwrite(bytes.data() + at, 1, n, file) != n)
-            return abandon(errno ? errno : EIO);
+    if (fs::exists(status)) {
+        std::error_code ec;
+        fs::permissions(stream->temporary, status.permissions(), ec);
+        if (ec) {
+            failWith(error, path, ec.message());
+            fileWriteAbandon(stream);
+            return nullptr;
+        }
+    }
+    return stream;
+}
+
+bool fileWriteBytes(FileWriteStream* stream, const void* bytes, std::size_t count)
+{
+    const char* at = static_cast<const char*>(bytes);
+    while (stream->failure == 0 && count > 0) {
+        std::size_t n = std::min(count, writeChunk);
+        if (seamFails(FileWriteStep::Write) || std::fwrite(at, 1, n, stream->file) != n)
+            keepFailure(stream, errno);
         at += n;
+        count -= n;
     }
-    if (seamFails(FileWriteStep::Flush) || std::fflush(file) != 0)
-        return abandon(errno ? errno : EIO);
+    return stream->failure == 0;
+}
+
+bool fileWriteSeek(FileWriteStream* stream, long offset)
+{
+    if (stream->failure == 0 && std::fseek(stream->file, offset, SEEK_SET) != 0)
+        keepFailure(stream, errno);
+    return stream->failure == 0;
+}
+
+bool fileWriteSeekEnd(FileWriteStream* stream)
+{
+    if (stream->failure == 0 && std::fseek(stream->file, 0, SEEK_END) != 0)
+        keepFailure(stream, errno);
+    return stream->failure == 0;
+}
+
+long fileWriteTell(FileWriteStream* stream)
+{
+    long at = stream->failure == 0 ? std::ftell(stream->file) : -1;
+    if (at < 0)
+        keepFailure(stream, errno);
+    return at;
+}
+
+bool fileWriteFailed(const FileWriteStream* stream) { return stream->failure != 0; }
+
+bool fileWriteCommit(FileWriteStream* stream, std::string* error)
+{
+    if (stream->failure == 0 && (seamFails(FileWriteStep::Flush) || std::fflush(stream->file) != 0))
+        keepFailure(stream, errno);
     bool refused = seamFails(FileWriteStep::Close);
     int code = errno;
-    if (std::fclose(file) != 0 && !refused) {
+    if (std::fclose(stream->file) != 0 && !refused) {
         refused = true;
-        code = errno ? errno : EIO;
+        code = errno;
     }
-    file = nullptr;
+    stream->file = nullptr;
     if (refused)
-        return abandon(code);
-    fs::rename(temporary, target, ec);
-    if (ec)
-        return abandon(ec.value());
+        keepFailure(stream, code);
+    if (stream->failure == 0) {
+        std::error_code ec;
+        fs::rename(stream->temporary, stream->target, ec);
+        if (ec)
+            keepFailure(stream, ec.value());
+        else
+            stream->temporary.clear();
+    }
+    bool written = stream->failure == 0;
+    if (!written)
+        failWith(error, stream->path, std::strerror(stream->failure));
+    fileWriteAbandon(stream);
+    return written;
+}
+
+void fileWriteAbandon(FileWriteStream* stream)
+{
+    if (stream == nullptr)
+        return;
+    if (stream->file)
+        std::fclose(stream->file);
+    if (!stream->temporary.empty())
+        std::remove(stream->temporary.c_str());
+    delete stream;
+}
+
+bool writeFileWhole(const std::string& path, std::string_view bytes, std::string* error)
+{
+    FileWriteStream* stream = fileWriteBegin(path, error);
+    if (!stream)
+        return false;
+    fileWriteBytes(stream, bytes.data(), bytes.size());
+    return fileWriteCommit(stream, error);
+}
+
+bool fileCanBeWritten(const std::string& path, std::string* error)
+{
+    fs::path target;
+    fs::file_status status;
+    if (!resolveTarget(path, &target, &status, error))
+        return false;
+    std::string temporary;
+    std::FILE* probe = openTemporary(target, &temporary);
+    if (!probe)
+        return failWith(error, path, std::strerror(errno));
+    std::fclose(probe);
+    std::remove(temporary.c_str());
     return true;
 }
 

@@ -7,6 +7,7 @@
 // library only, as the module is.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -14,6 +15,27 @@
 // written through to its target; a target that exists and is not a
 // regular file is refused. An existing file keeps its permissions.
 bool writeFileWhole(const std::string& path, std::string_view bytes, std::string* error);
+
+// The same written in pieces, for writers that produce a file as they go
+// (the raster writers, which also seek back to fill in offsets). Begin
+// opens the temporary; every later step is checked and the first failure
+// is kept, so that a writer may go on and ask once at the end. Commit
+// flushes, closes and renames the temporary over the file and frees the
+// stream whatever happened; abandon removes the temporary and frees it.
+struct FileWriteStream;
+FileWriteStream* fileWriteBegin(const std::string& path, std::string* error);
+bool fileWriteBytes(FileWriteStream* stream, const void* bytes, std::size_t count);
+bool fileWriteSeek(FileWriteStream* stream, long offset);
+bool fileWriteSeekEnd(FileWriteStream* stream);
+long fileWriteTell(FileWriteStream* stream);
+bool fileWriteFailed(const FileWriteStream* stream);
+bool fileWriteCommit(FileWriteStream* stream, std::string* error);
+void fileWriteAbandon(FileWriteStream* stream);
+
+// True when a file could be written at path (its folder takes a new file
+// and the path names no folder or special file), found without touching
+// a file that is there already.
+bool fileCanBeWritten(const std::string& path, std::string* error);
 
 // The test seam: the n-th step of that kind from now (1: the next) fails
 // as a full disk would; 0 clears it.

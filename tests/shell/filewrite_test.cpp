@@ -82,3 +82,43 @@ TEST_F(FileWrite, LinksAreWrittenThroughAndSpecialFilesRefused)
 }
 
 }  // namespace
+
+namespace {
+
+// Whether a file could be written is found without touching the file
+// that is there; a written stream replaces it only when committed.
+TEST_F(FileWrite, StreamsReplaceTheFileOnlyWhenCommitted)
+{
+    std::string path = dir.file("out.tif");
+    std::string error;
+    ASSERT_TRUE(writeFileWhole(path, "earlier", &error)) << error;
+    EXPECT_TRUE(fileCanBeWritten(path, &error)) << error;
+    EXPECT_TRUE(fileCanBeWritten(dir.file("new.tif"), &error)) << error;
+    EXPECT_FALSE(std::filesystem::exists(dir.file("new.tif")));
+    EXPECT_FALSE(fileCanBeWritten(dir.path().string(), &error));
+    EXPECT_FALSE(fileCanBeWritten(dir.file("no/such/folder.tif"), &error));
+
+    FileWriteStream* s = fileWriteBegin(path, &error);
+    ASSERT_NE(s, nullptr) << error;
+    EXPECT_TRUE(fileWriteBytes(s, "0123456789", 10));
+    EXPECT_TRUE(fileWriteSeek(s, 2));
+    EXPECT_TRUE(fileWriteBytes(s, "ab", 2));
+    EXPECT_TRUE(fileWriteSeekEnd(s));
+    EXPECT_EQ(fileWriteTell(s), 10);
+    fileWriteAbandon(s);
+    EXPECT_EQ(fileBytes(path), "earlier");
+
+    s = fileWriteBegin(path, &error);
+    ASSERT_NE(s, nullptr);
+    fileWriteBytes(s, "0123456789", 10);
+    fileWriteSeek(s, 2);
+    fileWriteBytes(s, "ab", 2);
+    EXPECT_TRUE(fileWriteCommit(s, &error)) << error;
+    EXPECT_EQ(fileBytes(path), "01ab456789");
+    int files = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+        files += e.is_regular_file();
+    EXPECT_EQ(files, 1);
+}
+
+}  // namespace
