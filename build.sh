@@ -12,7 +12,7 @@ cd "$(dirname "$0")"
 
 PACKAGES=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
           libpng-dev libjpeg62-turbo-dev libgif-dev libtiff-dev clang libclang-rt-14-dev
-          python3-pil imagemagick)
+          python3-pil imagemagick libtiff-tools ghostscript)
 JOBS=${JOBS:-$(nproc)}
 
 ensure_packages() {
