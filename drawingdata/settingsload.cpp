@@ -7,6 +7,7 @@
 #include "drawingdata/renderdata.h"
 #include "drawingdata/rendereroptions.h"
 #include "drawingdata/settings.h"
+#include "output/filedriver.h"
 #include "shell/msgprint.h"
 #include "tv/tved.h"
 #include "tv/tvut.h"
@@ -93,7 +94,10 @@ int settingsRecordsLoad()
         tvutRelRb(list);
     }
 
-    tvutRelRb(loadRecord(kindFileOpt, fileOptFields, static_cast<int>(sizeof fileOptFields / sizeof fileOptFields[0])));
+    tvResbuf* fileOpt =
+        loadRecord(kindFileOpt, fileOptFields, static_cast<int>(sizeof fileOptFields / sizeof fileOptFields[0]));
+    readFileOutputOptions(fileOpt);
+    tvutRelRb(fileOpt);
 
     tvResbuf* fog = loadRecord(kindFogOpt, fogLayout(), fogFieldCount);
     fogRecordRead(fog);

@@ -90,7 +90,7 @@ void exportSeekEnd(ExportOutput* out)
 
 bool exportFailed(const ExportOutput* out) { return out->stream == nullptr || fileWriteFailed(out->stream); }
 
-bool closeExportFile(ExportOutput* out, int deleteIt, std::string* error)
+bool exportOutputClose(ExportOutput* out, int deleteIt, std::string* error)
 {
     bool written = false;
     if (out->stream) {

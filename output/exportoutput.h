@@ -36,4 +36,4 @@ bool exportFailed(const ExportOutput* out);
 // Ends the file: deleteIt nonzero (or a failure before) removes the
 // temporary and keeps the earlier file; otherwise the file is replaced.
 // True when the file was written whole.
-bool closeExportFile(ExportOutput* out, int deleteIt, std::string* error);
+bool exportOutputClose(ExportOutput* out, int deleteIt, std::string* error);

@@ -4,6 +4,7 @@
 #include "output/fileoptions.h"
 
 #include <cstring>
+#include <numeric>
 
 #include "output/output.h"
 #include "shell/memory.h"
@@ -101,6 +102,21 @@ FileOutputOptions fileOptionsUnpack(const unsigned char r[fileOptionsRecordSize]
     o.description[sizeof o.description - 1] = '\0';
     o.marker = get32(r + 76);
     return o;
+}
+
+void fileAspectFraction(std::int32_t pixelAspect, std::uint16_t* numerator, std::uint16_t* denominator)
+{
+    unsigned long n = pixelAspect > 0 ? static_cast<unsigned long>(pixelAspect) : 10000UL;
+    unsigned long d = 10000UL;
+    unsigned long common = std::gcd(n, d);
+    n /= common;
+    d /= common;
+    while (n > 0xFFFF || d > 0xFFFF) {
+        n = (n + 1) / 2;
+        d = (d + 1) / 2;
+    }
+    *numerator = static_cast<std::uint16_t>(n);
+    *denominator = static_cast<std::uint16_t>(d);
 }
 
 const char* fileFormatName(int format) { return formatRow(format).name; }

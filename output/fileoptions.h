@@ -49,6 +49,11 @@ FileOutputOptions& fileOutputOptions();
 void fileOptionsPack(const FileOutputOptions& options, unsigned char record[fileOptionsRecordSize]);
 FileOutputOptions fileOptionsUnpack(const unsigned char record[fileOptionsRecordSize]);
 
+// The pixel aspect as a fraction that fits the descriptor's 16-bit
+// fields and is never 0: aspect x 10000 over 10000 (an aspect of 0 or
+// below reads as square), reduced.
+void fileAspectFraction(std::int32_t pixelAspect, std::uint16_t* numerator, std::uint16_t* denominator);
+
 // The format's name ("Windows BMP") and extension without the dot ("bmp");
 // a code outside 0..5 reads as none.
 const char* fileFormatName(int format);

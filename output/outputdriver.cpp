@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "output/filedriver.h"
 #include "output/fileoptions.h"
 #include "output/outputrequest.h"
 #include "output/outputstage.h"
@@ -253,7 +254,7 @@ int openOutputDriver(OutputDriverFn entry, const char*)
 
 void installConfiguredDriver() { state.paletteOutputDriver = configuredDisplayDriver; }
 
-void installFileDriver() { state.currentOutputDriver = nullRenderDriver; }
+void installFileDriver() { state.currentOutputDriver = fileRenderDriver; }
 
 void resetOutputDriver()
 {

@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <numeric>
 #include <string>
 #include <strings.h>
 
@@ -390,19 +389,7 @@ int fileOutputSetup()
     OutputDeviceDesc* d = s.fileDeviceDesc;
     d->width = static_cast<std::int16_t>(o.width);
     d->height = static_cast<std::int16_t>(o.height);
-    // The pixel aspect as numerator / denominator, never 0: aspect x 10000
-    // over 10000, reduced until both fit their 16 bits.
-    unsigned long numerator = o.pixelAspect > 0 ? static_cast<unsigned long>(o.pixelAspect) : 10000UL;
-    unsigned long denominator = 10000UL;
-    unsigned long common = std::gcd(numerator, denominator);
-    numerator /= common;
-    denominator /= common;
-    while (numerator > 0xFFFF || denominator > 0xFFFF) {
-        numerator = (numerator + 1) / 2;
-        denominator = (denominator + 1) / 2;
-    }
-    d->aspectNumerator = static_cast<std::uint16_t>(numerator);
-    d->aspectDenominator = static_cast<std::uint16_t>(denominator);
+    fileAspectFraction(o.pixelAspect, &d->aspectNumerator, &d->aspectDenominator);
     d->displayAspect = deviceDisplayAspect(d->aspectNumerator, d->aspectDenominator, d->width, d->height);
     d->maxIntensity = 255;
     std::string name = msgFormat(77, 7);
@@ -432,6 +419,8 @@ int renderBusy()
 }
 
 void clearRenderBusy() { breakFlag = 0; }
+
+int renderBreakSeen() { return breakFlag; }
 
 void renderSelectionFree()
 {

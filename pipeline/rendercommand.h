@@ -51,6 +51,8 @@ int fileOutputSetup();
 
 // The sticky user-break flag: polled from the host, kept until cleared.
 int renderBusy();
+// The break flag as the last poll left it, without polling again.
+int renderBreakSeen();
 void clearRenderBusy();
 void renderSelectionFree();
 int cleanupViewLists();

@@ -164,7 +164,8 @@ TEST(Rpref, ArgumentForms)
         {"(c:rpref \"STYPE\" \"ZOREN\")", "nil", "not ZOREN."},
         {"(c:rpref \"stype\" \"lray\")", "1", nullptr},
         {"(c:rpref \"DEST\" \"NOWHERE\")", "nil", "not NOWHERE."},
-        {"(c:rpref \"DEST\" \"FILE\")", "nil", "No other render destination can be chosen."},
+        // The file driver is in its slot: renders may go to a file.
+        {"(c:rpref \"DEST\" \"FILE\")", "1", nullptr},
         {"(c:rpref \"TOGGLE\" \"BLINK\" \"ON\")", "nil", "does not know the toggle BLINK."},
         {"(c:rpref \"TOGGLE\" \"SHADOW\")", "nil", "needs ON or OFF after the toggle."},
         {"(c:rpref \"TOGGLE\" \"SHADOW\" \"MAYBE\")", "nil", "RPREF TOGGLE takes ON or OFF."},
@@ -211,10 +212,10 @@ TEST(Rpref, ArgumentForms)
         }
     }
     int n = static_cast<int>(std::size(cases));
-    // Pref: renderer 60, SELECT ASK (20), icon scale 2.0, SHADOW on, the
+    // Pref: renderer 60, destination file (40), SELECT ASK (20), icon scale 2.0, SHADOW on, the
     // smoothing angle 30, sub-sampling 3.
     EXPECT_EQ(r.value(n),
-              "((1001 . \"LMV_RENDER\") (1002 . \"{\") (1070 . 7) (1000 . \"Pref\") (1070 . 60) (1070 . 20) (1070 . 1) "
+              "((1001 . \"LMV_RENDER\") (1002 . \"{\") (1070 . 7) (1000 . \"Pref\") (1070 . 60) (1070 . 40) (1070 . 1) "
               "(1070 . 0) (1000 . \"\") (1070 . 20) (1070 . 1) (1070 . 10) (1040 . 2.0) (1070 . 1) (1040 . 0.7) "
               "(1040 . 1.0) (1040 . 0.0) (1040 . 10.0) (1010 -1.0 -1.0 -1.0) (1040 . 0.3) (1070 . 49) (1070 . 1) "
               "(1070 . 0) (1010 1.0 1.0 1.0) (1040 . 30.0) (1070 . 3) (1070 . 0) (1000 . \"WCS\") (1040 . 0.0) "

@@ -98,7 +98,7 @@ protected:
         std::string error;
         EXPECT_TRUE(exportOutputOpen(&out, path, &error)) << error;
         writerOf(f)(&out, image);
-        EXPECT_TRUE(closeExportFile(&out, 0, &error)) << error;
+        EXPECT_TRUE(exportOutputClose(&out, 0, &error)) << error;
         return path;
     }
 };
@@ -386,7 +386,7 @@ TEST_F(RasterWriters, AFailedWriteKeepsTheEarlierFile)
         Pattern other(300, 200, 32);
         exportWriteTga(&out, other.image(1));
         EXPECT_TRUE(exportFailed(&out));
-        EXPECT_FALSE(closeExportFile(&out, 0, &error));
+        EXPECT_FALSE(exportOutputClose(&out, 0, &error));
         EXPECT_NE(error.find("No space left on device"), std::string::npos) << error;
         failFileWriteStep(FileWriteStep::Write, 0);
         EXPECT_EQ(readBytes(path), before);

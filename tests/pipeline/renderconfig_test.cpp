@@ -8,6 +8,7 @@
 #include "drawingdata/prefcodes.h"
 #include "drawingdata/prefrecord.h"
 #include "drawingdata/renderhelpers.h"
+#include "output/filedriver.h"
 #include "output/outputfixture.h"
 
 namespace {
@@ -97,15 +98,16 @@ TEST_F(RenderConfig, InitOpensTheDriversAndTheViewportIsCurrent)
     const OutputDriverState& s = outputDrivers();
     EXPECT_EQ(s.displayOutputDriver, configuredDisplayDriver);
     EXPECT_EQ(s.paletteOutputDriver, configuredDisplayDriver);
-    // The render window's and the file's drivers are not built: both
-    // slots hold the null device.
+    // The render window's driver is not built: its slot holds the null
+    // device; the file's is the file driver.
     EXPECT_EQ(s.windowOutputDriver, nullRenderDriver);
-    EXPECT_EQ(s.fileOutputDriver, nullRenderDriver);
+    EXPECT_EQ(s.fileOutputDriver, fileRenderDriver);
     EXPECT_EQ(outputData.outputToDevice, 0);
     EXPECT_EQ(s.currentDeviceDesc, s.hostDisplayDesc);
     ASSERT_NE(s.hostDisplayDesc, nullptr);
     EXPECT_EQ(s.hostDisplayDesc->flags, 0x1C00);
-    EXPECT_FALSE(destinationChoice());
+    // The file is a destination to choose besides the viewport.
+    EXPECT_TRUE(destinationChoice());
     ASSERT_NE(s.fileDeviceDesc, nullptr);
     EXPECT_EQ(s.fileDeviceDesc->width, 640);
     EXPECT_TRUE(renderConfigAccepted(renderConfig().bytes, renderConfigSize));
