@@ -242,7 +242,7 @@ TEST(Functions, ApiEntryCodes)
     EXPECT_EQ(r.value(4), "16");  // RENDERUPDATE refused the word: nil
     EXPECT_EQ(r.value(5), "0");   // no palette display: nothing to reserve
     EXPECT_EQ(r.value(6), "0");
-    EXPECT_EQ(r.value(7), "16");  // REPLAY is not in the module
+    EXPECT_EQ(r.value(7), "16");  // REPLAY without arguments: its dialog is not in the module
     EXPECT_EQ(r.value(8), "16");  // nor RMAT
 }
 

@@ -4,6 +4,9 @@
                        its first line and the pixel bytes after it (1-bit
                        as one byte a pixel, palette images as RGB)
   rgba PATH OUT        the same with every pixel as red, green, blue, alpha
+  tgarle SRC OUT MODE RLE
+                       Pillow writes the PNM SRC as a TGA of MODE (L, P, RGB,
+                       RGBA), run-length packed when RLE is 1, top-left origin
   tiff SRC OUT MODE COMPRESSION
                        Pillow writes the PNM SRC as a TIFF: MODE 1, L, P,
                        RGB, RGBA or I;16; COMPRESSION raw, tiff_lzw or
@@ -48,12 +51,20 @@ def tiff(src, out, mode, compression):
     im.save(out, compression=compression)
 
 
+def tgarle(src, out, mode, rle):
+    im = Image.open(src)
+    im = im.convert("RGB").quantize(colors=64) if mode == "P" else im.convert(mode)
+    im.save(out, compression="tga_rle" if rle == "1" else None, orientation=1)
+
+
 if __name__ == "__main__":
     cmd = sys.argv[1]
     if cmd == "pixels":
         pixels(sys.argv[2], sys.argv[3])
     elif cmd == "rgba":
         rgba(sys.argv[2], sys.argv[3])
+    elif cmd == "tgarle":
+        tgarle(sys.argv[2], sys.argv[3], sys.argv[4], sys.argv[5])
     elif cmd == "tiff":
         tiff(sys.argv[2], sys.argv[3], sys.argv[4], sys.argv[5])
     else:
