@@ -24,7 +24,6 @@ int rprefCommand() { return functionNotAvailable(124); }
 int renderPreferencesDialog(int) { return functionNotAvailable(1004); }
 int pickCropWindow(CropWindow*) { return functionNotAvailable(1004); }
 int statsDialog(StatisticsEntry**, char*, std::size_t, int*) { return functionNotAvailable(125); }
-int rfileoptCommand(tvResbuf*) { return functionNotAvailable(144); }
 int fogCommand(tvResbuf*) { return functionNotAvailable(147); }
 int backgroundCommand(tvResbuf*) { return functionNotAvailable(149); }
 int lsnewCommand(tvResbuf*) { return functionNotAvailable(150); }
