@@ -10,6 +10,7 @@
 #include "drawingdata/renderdata.h"
 #include "kit/kit.h"
 #include "output/backgrounds.h"
+#include "output/filedriver.h"
 #include "output/kitimageformat.h"
 #include "output/outputdriver.h"
 #include "output/outputrequest.h"
@@ -511,5 +512,9 @@ int renderWithKit(int rayTrace)
     if (selectionMade)
         selectionMade = false;
     pass.kind = passNone;
+    // A pass that failed or was broken off leaves no picture pending for
+    // a later close to write over the earlier file.
+    if (!rendered)
+        closeExportFile(1);
     return rendered ? TV_NORMAL : TV_ERROR;
 }
