@@ -64,6 +64,19 @@ void removeModuleInserts(const tvdsName* set)
     tvedSSFree(&blocks);
 }
 
+tvdsName copySelection(const tvdsName* from)
+{
+    tvdsName copy{};
+    std::int32_t n = 0;
+    tvedSSLength(from, &n);
+    for (std::int32_t i = 0; i < n; ++i) {
+        tvdsName e{};
+        if (tvedSSName(from, i, &e) == TV_NORMAL)
+            tvedSSAdd(&e, isNull(copy) ? nullptr : &copy, &copy);
+    }
+    return copy;
+}
+
 bool refreshForced() { return askedRefresh || renderRefreshFlag() != 0; }
 
 // The provider entities of the selection, handed to their applications.
@@ -148,7 +161,9 @@ int selectRenderEntities(tvdsName* set)
         releaseSelection();
         tvdsName picked{};
         if (sysvarShort("PICKFIRST", 0) == 1 && impliedSelection(&picked)) {
-            *set = picked;
+            // The call's bracket frees the implied selection when the call
+            // ends; the render keeps a copy of its own.
+            *set = copySelection(&picked);
             implied = true;
         } else {
             int status = tvedSSGet(nullptr, nullptr, nullptr, filter, set);

@@ -275,3 +275,40 @@ TEST(KitRender, TheBoxesInTheirSilhouettes)
 }
 
 }  // namespace
+
+namespace {
+
+// The facet count of STATS' list after the render of a run: its twelfth
+// item.
+std::string facetsOf(const RunResult& r, int line)
+{
+    std::string v = r.value(line);
+    std::size_t at = 0;
+    for (int item = 0; item < 11 && at != std::string::npos; ++item)
+        at = v.find(' ', at + 1);
+    return at == std::string::npos ? "" : v.substr(at + 1, v.find(' ', at + 1) - at - 1);
+}
+
+TEST(KitRender, AnImpliedSelectionLeavesTheModulesInsertsOut)
+{
+    Install install;
+    install.writeWork("boxes.tvds", Install::read(std::string(TAVREL_SOURCE_DIR) + "/examples/boxes.tvds"));
+    RunResult r = install.run({(install.work() / "boxes.tvds").string()},
+                              {"(c:rpref \"STYPE\" \"LSCAN\")",
+                               "(c:rpref \"TOGGLE\" \"SKIPRDLG\" \"ON\")",
+                               "(c:rpref \"TOGGLE\" \"SHADOW\" \"OFF\")",
+                               "(c:render)",
+                               "(c:stats nil \"L\")",
+                               "(c:rpref \"SELECT\" \"ASK\")",
+                               "(setvar \"PICKFIRST\" 1)",
+                               "(sssetfirst (ssget \"_X\"))",
+                               "(c:render)",
+                               "(c:stats nil \"L\")"});
+    ASSERT_EQ(r.status, 0) << r.out;
+    // The floor, a box of six faces, two inserts of six and the sphere's
+    // 12 x 24 faces: no face of the light's icon or the material's insert.
+    EXPECT_EQ(facetsOf(r, 4), "307.0") << r.line(4);
+    EXPECT_EQ(facetsOf(r, 9), "307.0") << r.line(9);
+}
+
+}  // namespace
