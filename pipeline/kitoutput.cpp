@@ -6,10 +6,12 @@
 #include <vector>
 
 #include "drawingdata/renderdata.h"
+#include "drawingdata/renderhelpers.h"
 #include "kit/kit.h"
 #include "output/backgrounds.h"
 #include "output/outputdriver.h"
 #include "output/outputstage.h"
+#include "output/screenshot.h"
 #include "pipeline/kitpass.h"
 #include "pipeline/rendercommand.h"
 #include "pipeline/renderconfig.h"
@@ -32,8 +34,25 @@ struct OutputState {
     int spinner = 0;
     int shadowMaps = 0;
     bool backgroundFailed = false;
+    // A merge pass's row record over the screen shot taken at its begin,
+    // with the shot's colour tables (8-bit shots).
+    OutputRegion* screenRegion = nullptr;
+    unsigned char screenColours[3][256] = {};
 };
 OutputState out;
+
+// Only the viewport's own picture lies under a render: a file or the
+// render window has no screen to merge with.
+bool mergeWithScreen() { return outputData.outputToDevice == 0; }
+
+void releaseMergeScreen()
+{
+    if (out.screenRegion == nullptr)
+        return;
+    freeBlock(out.screenRegion);
+    out.screenRegion = nullptr;
+    screenShotRelease();
+}
 
 bool showProgress() { return !renderConfigTextScreen() || outputData.outputToDevice != 0; }
 
@@ -103,8 +122,25 @@ int fillBackgroundRow(unsigned char* buffer, int width, int height, int enable, 
         }
         out.backgroundFailed = true;
     }
-    // The merge with the screen picture is not made here: it takes the
-    // host's colour, as every background that cannot be produced.
+    if (enable != 0 && bg.kind == backgroundMerge && mergeWithScreen() && !out.backgroundFailed &&
+        out.screenRegion != nullptr) {
+        // The screen picture's rows come from the top, as the picture's.
+        int y = height - row - 1;
+        int made = 0;
+        if (passState().subSampling != 1) {
+            out.working.resize(static_cast<std::size_t>(width) * 4);
+            made = scaleScreenShot(out.working.data(), 1, y, width, height, &bg, 1.0, out.screenRegion);
+            if (made != 0)
+                std::memcpy(buffer, out.working.data(), static_cast<std::size_t>(width) * 4);
+        } else {
+            out.screenRegion->destination = buffer;
+            out.screenRegion->count = width;
+            made = imageRowToRgba(y, out.screenRegion, nullptr, 0);
+        }
+        if (made != 0)
+            return 1;
+        out.backgroundFailed = true;
+    }
     hostColourRow(buffer, width);
     return 1;
 }
@@ -122,8 +158,28 @@ int32_t passOutputBegin(VlRenderView*)
     std::size_t wideBytes = static_cast<std::size_t>(p.width) * static_cast<std::size_t>(p.subSampling) * 4;
     out.outputRow = growRowBuffer(destination, wideBytes + 16);
     outputStart();
-    if (!p.cropped)
+    releaseMergeScreen();
+    bool merge = drawingData.background.kind == backgroundMerge;
+    if (merge) {
+        // The screen picture as it is when the pass begins.
+        if (screenShotTake(viewportOutputState().viewportNumber) == 0) {
+            outputFinish(1);
+            return -1;
+        }
+        out.screenRegion =
+            newOutputRegion(p.width, p.rowBuffer, out.screenColours[0], out.screenColours[1], out.screenColours[2]);
+        if (screenShotGetSize() == 8) {
+            unsigned char palette[4 * 256];
+            screenShotGetPalette(palette);
+            for (int i = 0; i < 256; ++i) {
+                out.screenColours[2][i] = palette[4 * i];
+                out.screenColours[1][i] = palette[4 * i + 1];
+                out.screenColours[0][i] = palette[4 * i + 2];
+            }
+        }
+    } else if (!p.cropped) {
         outputStartDisplay();
+    }
     out.backgroundFailed = false;
     out.spinner = 0;
     if (p.cropped && p.cropY > 0) {
@@ -210,6 +266,7 @@ int32_t passOutputEnd(VlRenderView*)
     statElapsed(statisticsPhase(phaseRendering));
     statElapsed(statisticsPhase(phaseOverall));
     outputFinish(1);
+    releaseMergeScreen();
     return 0;
 }
 
