@@ -35,8 +35,6 @@ int* driverPaletteHandles() { return paletteHandles; }
 // The basic renderer comes with its own issue.
 int renderBasic() { return functionNotAvailable(1004); }
 
-int saveImageEntry(tvResbuf*) { return functionNotAvailable(113); }
-
 void outputRequestFree() { rendFreeNull(&request); }
 
 
