@@ -18,6 +18,8 @@
 #include "output/outputstage.h"
 #include "output/quantiser.h"
 #include "output/screenshot.h"
+#include "pipeline/basicprepare.h"
+#include "pipeline/kitoutput.h"
 #include "pipeline/outputpalette.h"
 #include "pipeline/rendercommand.h"
 #include "pipeline/renderconfig.h"
@@ -75,24 +77,11 @@ int subSampling()
 
 bool fogOnBackground() { return drawingData.fog.enable != 0 && drawingData.fog.fogBackground != 0; }
 
-// The fog record's blend: each colour byte moves toward the fog colour by
-// the far percentage; the fourth byte is kept.
-void fogPixel(std::uint8_t* out, const std::uint8_t* in)
-{
-    const FogRecord& f = drawingData.fog;
-    for (int k = 0; k < 3; ++k) {
-        double c = in[k];
-        double v = c + std::trunc((f.colour[k] - c / 255.0) * f.farPercentage * 255.0);
-        out[k] = static_cast<std::uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
-    }
-    out[3] = in[3];
-}
-
 void fillWith(std::uint8_t* row, int width, const std::uint8_t pixel[4])
 {
     std::uint8_t p[4];
     if (fogOnBackground())
-        fogPixel(p, pixel);
+        applyFogToPixel(p, pixel, drawingData.fog, 1);
     else
         std::memcpy(p, pixel, 4);
     for (int x = 0; x < width; ++x)
@@ -172,7 +161,7 @@ int dispFillBackgroundLine(std::uint8_t* row, int width, int height, int useBack
                 std::memcpy(p, made + 4 * static_cast<std::size_t>(x), 3);
                 p[3] = 0;
                 if (fog)
-                    fogPixel(p, p);
+                    applyFogToPixel(p, p, drawingData.fog, 1);
             }
             rendFree(made);
             return 1;
@@ -313,6 +302,7 @@ void basicRenderFinish(int status)
     basicFreeBuffers();
     basicFreeScratch();
     ieReleaseCachedImages();
+    basicRowBufferFree();
     if (renderBusy() != 0) {
         msgPrint(21, 2);
         status = 0;

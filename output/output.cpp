@@ -32,8 +32,6 @@ bool outputRequestAllocate()
 
 int* driverPaletteHandles() { return paletteHandles; }
 
-// The basic renderer comes with its own issue.
-int renderBasic() { return functionNotAvailable(1004); }
 
 void outputRequestFree() { rendFreeNull(&request); }
 

@@ -92,10 +92,10 @@ TEST(Render, TypesTheSwitchDoesNotRender)
 {
     Install install;
     // Type 40, the retired quick renderer, reads as the basic renderer,
-    // which is not in the module yet.
+    // which finds no faces in an empty drawing.
     RunResult quick = install.run({}, withType(40, {"(c:render nil)", "(c:stats nil \"L\")"}));
     EXPECT_NE(quick.line(firstOwnLine).find(rendering), std::string::npos) << quick.out;
-    EXPECT_NE(quick.line(firstOwnLine).find("function 1004 is not available"), std::string::npos) << quick.out;
+    EXPECT_NE(quick.line(firstOwnLine).find("Nothing was rendered"), std::string::npos) << quick.out;
     EXPECT_EQ(quick.value(firstOwnLine), "nil") << quick.out;
     // The statistics are recorded all the same: the scene's line is there.
     EXPECT_NE(quick.value(firstOwnLine + 1).find("\"current view\""), std::string::npos) << quick.out;

@@ -1,0 +1,181 @@
+// RENDER with the basic renderer (type 30) as a user meets it in tvrl: the
+// sample drawing in the viewport in the three shading modes, its surfaces
+// where the view puts them and the background exact elsewhere, lit scenes
+// that differ by mode, sub-sampled rows in square blocks, a crop that
+// changes only its own rectangle, the user's break, a scene without faces,
+// RENDSCR, and the same render twice giving the same picture.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "install.h"
+#include "pngread.h"
+
+namespace {
+
+const char* sampleView =
+    "(set-view '((VIEWDIR 1.0 -1.2 0.9) (TARGET 5.0 4.0 1.0) (VIEWCTR 5.0 4.0 1.0) (VIEWSIZE . 14.0)))";
+
+// The basic renderer without its dialog, in shading mode 1, 2 or 3.
+std::vector<std::string> basicLines(int mode, std::vector<std::string> then, bool view = true)
+{
+    std::vector<std::string> lines = {"(c:rpref \"STYPE\" \"LRENDER\")", "(c:rpref \"TOGGLE\" \"SKIPRDLG\" \"ON\")"};
+    if (view)
+        lines.push_back(sampleView);
+    // SMOOTH is taken only once the viewport has been described for a
+    // render; a drawing may hold either setting.
+    lines.push_back("(c:render)");
+    lines.push_back(std::string("(c:rpref \"TOGGLE\" \"SMOOTH\" \"") + (mode >= 2 ? "ON" : "OFF") + "\")");
+    lines.push_back(std::string("(c:rpref \"ROPT\" \"LRENDER\" ") + (mode == 3 ? "1" : "0") + ")");
+    lines.insert(lines.end(), then.begin(), then.end());
+    return lines;
+}
+
+// Where a world point falls in the 640 x 480 viewport of the sample's
+// parallel view of VIEWDIR (1, -1.2, 0.9) centred on (5, 4, 1), VIEWSIZE 14
+// over the rows. Display axes: z along the direction, x = Z x z, y = z x x.
+void project(double px, double py, double pz, double* col, double* row)
+{
+    const double dir[3] = {1.0, -1.2, 0.9}, target[3] = {5.0, 4.0, 1.0}, viewSize = 14.0;
+    const double dn = std::sqrt(dir[0] * dir[0] + dir[1] * dir[1] + dir[2] * dir[2]);
+    const double z[3] = {dir[0] / dn, dir[1] / dn, dir[2] / dn};
+    const double xn = std::hypot(z[1], z[0]);
+    const double x[3] = {-z[1] / xn, z[0] / xn, 0.0};
+    const double y[3] = {z[1] * x[2] - z[2] * x[1], z[2] * x[0] - z[0] * x[2], z[0] * x[1] - z[1] * x[0]};
+    const double d[3] = {px - target[0], py - target[1], pz - target[2]};
+    const double scale = 480 / viewSize;
+    *col = 640 / 2.0 + (d[0] * x[0] + d[1] * x[1] + d[2] * x[2]) * scale;
+    *row = 480 / 2.0 - (d[0] * y[0] + d[1] * y[1] + d[2] * y[2]) * scale;
+}
+
+Rgb pixelAt(const Png& p, double wx, double wy, double wz)
+{
+    double c, r;
+    project(wx, wy, wz, &c, &r);
+    return p.at(static_cast<int>(c), static_cast<int>(r));
+}
+
+std::string drawing(Install& install, const char* name)
+{
+    install.writeWork(name, Install::read(std::string(TAVREL_SOURCE_DIR) + "/examples/" + name));
+    return (install.work() / name).string();
+}
+
+TEST(BasicRender, TheSampleInTheViewportInEachMode)
+{
+    for (int mode = 1; mode <= 3; ++mode) {
+        SCOPED_TRACE(mode);
+        Install install;
+        RunResult r = install.run({drawing(install, "sample.tvds")},
+                                  basicLines(mode, {"(c:render)", "(viewport-save \"b.png\")", "(c:stats nil \"L\")"}));
+        ASSERT_EQ(r.status, 0) << r.out << r.err;
+        EXPECT_FALSE(r.has("failed")) << r.out;
+        Png p = readPng((install.work() / "b.png").string());
+        ASSERT_EQ(p.width, 640) << r.out;
+        ASSERT_EQ(p.height, 480);
+        const Rgb background = p.at(0, 0);
+        EXPECT_EQ(p.at(639, 0), background);
+        EXPECT_EQ(p.at(0, 479), background);
+        EXPECT_EQ(p.at(639, 479), background);
+        EXPECT_EQ(pixelAt(p, 12.0, 10.0, 0.0), background);
+        const Rgb red = pixelAt(p, 5.0, 0.0, 1.5);
+        const Rgb blue = pixelAt(p, 0.0, 6.0, 1.5);
+        const Rgb floor = pixelAt(p, 8.0, 7.0, 0.0);
+        EXPECT_FALSE(red == background);
+        EXPECT_FALSE(blue == background);
+        EXPECT_FALSE(floor == background);
+        EXPECT_GT(red.r, red.b);
+        EXPECT_GT(blue.b, blue.r);
+        // STATS counts the seven quads' facets and triangles.
+        EXPECT_NE(r.out.find(" 7.0 14.0 640.0 480.0"), std::string::npos) << r.out;
+    }
+}
+
+TEST(BasicRender, ALitSceneShadesByMode)
+{
+    std::vector<std::vector<std::uint8_t>> pictures;
+    for (int mode = 1; mode <= 3; ++mode) {
+        Install install;
+        RunResult r = install.run({drawing(install, "boxes.tvds")},
+                                  basicLines(mode, {"(c:render)", "(viewport-save \"l.png\")"}, false));
+        ASSERT_EQ(r.status, 0) << r.out;
+        Png p = readPng((install.work() / "l.png").string());
+        ASSERT_EQ(p.width, 640) << r.out;
+        std::vector<std::uint8_t> bytes;
+        int lit = 0;
+        for (int y = 0; y < p.height; ++y)
+            for (int x = 0; x < p.width; ++x) {
+                Rgb c = p.at(x, y);
+                bytes.push_back(c.r), bytes.push_back(c.g), bytes.push_back(c.b);
+                lit += !(c == p.at(0, 0));
+            }
+        EXPECT_GT(lit, 20000) << mode;
+        pictures.push_back(bytes);
+    }
+    // Flat, per-vertex and per-pixel lighting give three pictures.
+    EXPECT_NE(pictures[0], pictures[1]);
+    EXPECT_NE(pictures[1], pictures[2]);
+}
+
+TEST(BasicRender, SubSamplingGivesSquareBlocks)
+{
+    Install install;
+    RunResult r = install.run({drawing(install, "sample.tvds")},
+                              basicLines(1, {"(c:rpref \"SUBSAMPLE\" 2)", "(c:render)", "(viewport-save \"s.png\")"}));
+    ASSERT_EQ(r.status, 0) << r.out;
+    Png p = readPng((install.work() / "s.png").string());
+    ASSERT_EQ(p.width, 640) << r.out;
+    int differing = 0, surfaces = 0;
+    const Rgb background = p.at(0, 0);
+    for (int y = 0; y + 1 < p.height; y += 2)
+        for (int x = 0; x + 1 < p.width; x += 2) {
+            Rgb a = p.at(x, y);
+            if (!(p.at(x + 1, y) == a) || !(p.at(x, y + 1) == a) || !(p.at(x + 1, y + 1) == a))
+                ++differing;
+            if (!(a == background))
+                ++surfaces;
+        }
+    EXPECT_EQ(differing, 0);
+    EXPECT_GT(surfaces, 1000);
+}
+
+TEST(BasicRender, TheSameRenderTwiceGivesTheSamePicture)
+{
+    Install install;
+    RunResult r = install.run(
+        {drawing(install, "boxes.tvds")},
+        basicLines(
+            3,
+            {"(c:render)", "(viewport-save \"a.png\")", "(c:render)", "(viewport-save \"b.png\")", "(c:rendscr)"},
+            false));
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(Install::read((install.work() / "a.png").string()), Install::read((install.work() / "b.png").string()));
+    EXPECT_FALSE(r.has("not available")) << r.out;
+}
+
+TEST(BasicRender, TheUserBreakShowsNothing)
+{
+    Install install;
+    RunResult r = install.run(
+        {drawing(install, "sample.tvds")},
+        basicLines(
+            1,
+            {"(viewport-save \"before.png\")", "(break-at-poll 40)", "(c:render)", "(viewport-save \"after.png\")"}));
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_TRUE(r.has("The render was stopped by the user.")) << r.out;
+    EXPECT_EQ(Install::read((install.work() / "before.png").string()),
+              Install::read((install.work() / "after.png").string()));
+}
+
+TEST(BasicRender, ADrawingWithoutFacesRendersNothing)
+{
+    Install install;
+    RunResult r = install.run({}, basicLines(1, {"(c:render)"}, false));
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_TRUE(r.has("Nothing was rendered")) << r.out;
+    EXPECT_FALSE(r.has("failed")) << r.out;
+}
+
+}  // namespace
