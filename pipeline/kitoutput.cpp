@@ -11,8 +11,10 @@
 #include "output/backgrounds.h"
 #include "output/outputdriver.h"
 #include "output/outputstage.h"
+#include "output/quantiser.h"
 #include "output/screenshot.h"
 #include "pipeline/kitpass.h"
+#include "pipeline/outputpalette.h"
 #include "pipeline/rendercommand.h"
 #include "pipeline/renderconfig.h"
 #include "pipeline/rendertimings.h"
@@ -38,6 +40,11 @@ struct OutputState {
     // with the shot's colour tables (8-bit shots).
     OutputRegion* screenRegion = nullptr;
     unsigned char screenColours[3][256] = {};
+    // 8-bit palette devices: the rows are quantised to the output palette.
+    bool palette = false;
+    unsigned char deviceRed[256], deviceGreen[256], deviceBlue[256];
+    unsigned char red[256], green[256], blue[256];
+    std::vector<unsigned char> indexes;
 };
 OutputState out;
 
@@ -153,7 +160,8 @@ int32_t passOutputBegin(VlRenderView*)
                       : outputData.outputToFile != 0 ? destinationFileRows
                                                      : destinationWindowRows;
     out.pixelBytes = d.currentDeviceDesc != nullptr ? pixelFormatBytes(d.currentDeviceDesc->flags) : 4;
-    if (out.pixelBytes != 3 && out.pixelBytes != 4)
+    out.palette = out.pixelBytes == 1;
+    if (out.pixelBytes != 1 && out.pixelBytes != 3 && out.pixelBytes != 4)
         out.pixelBytes = 4;
     std::size_t wideBytes = static_cast<std::size_t>(p.width) * static_cast<std::size_t>(p.subSampling) * 4;
     out.outputRow = growRowBuffer(destination, wideBytes + 16);
@@ -179,6 +187,24 @@ int32_t passOutputBegin(VlRenderView*)
         }
     } else if (!p.cropped) {
         outputStartDisplay();
+    }
+    if (out.palette) {
+        int intensity =
+            d.currentDeviceDesc != nullptr ? static_cast<std::int16_t>(d.currentDeviceDesc->maxIntensity) : 0;
+        float scale = intensity > 0 ? 255.0f / static_cast<float>(intensity) : 1.0f;
+        readDevicePalette(out.deviceRed, out.deviceGreen, out.deviceBlue, scale);
+        if (!merge && !p.cropped) {
+            setupOutputPalette(out.red, out.green, out.blue);
+        } else {
+            std::memcpy(out.red, out.deviceRed, sizeof out.red);
+            std::memcpy(out.green, out.deviceGreen, sizeof out.green);
+            std::memcpy(out.blue, out.deviceBlue, sizeof out.blue);
+        }
+        out.indexes.resize(static_cast<std::size_t>(p.width));
+        if (showImageWithPalette(256, out.red, out.green, out.blue, p.width, 127, 1, 1) < 1) {
+            outputFinish(1);
+            return -1;
+        }
     }
     out.backgroundFailed = false;
     out.spinner = 0;
@@ -214,7 +240,17 @@ int32_t outputLine(int32_t row, int32_t rows)
         std::swap(kitRow[4 * i], kitRow[4 * i + 2]);
     const unsigned char* source = kitRow;
     int s = p.subSampling;
-    if (s > 1) {
+    if (out.palette) {
+        quantMapRow(kitRow, out.indexes.data(), width);
+        source = out.indexes.data();
+        if (s > 1) {
+            out.wide.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(s));
+            for (int i = 0; i < width; ++i)
+                for (int k = 0; k < s; ++k)
+                    out.wide[static_cast<std::size_t>(i) * s + k] = out.indexes[static_cast<std::size_t>(i)];
+            source = out.wide.data();
+        }
+    } else if (s > 1) {
         out.wide.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(s) * 4);
         for (int i = 0; i < width; ++i)
             for (int k = 0; k < s; ++k)
@@ -231,11 +267,15 @@ int32_t outputLine(int32_t row, int32_t rows)
     for (int k = s - 1; k >= 0; --k) {
         int y = k + (rows - row) * s;
         if (!p.cropped) {
-            outputWriteLine(0, y, 1, static_cast<std::size_t>(pixels) * pb, source, 1);
+            outputWriteLine(0, y, 1, static_cast<std::size_t>(pixels) * pb, source, out.palette ? 0 : 1);
         } else if (p.cropWidth > 0 && p.cropHeight > 0) {
             int x = p.cropX * s;
-            outputWriteLine(
-                x, y, 1, static_cast<std::size_t>(p.cropWidth) * pb * s, source + static_cast<std::size_t>(x) * pb, 1);
+            outputWriteLine(x,
+                            y,
+                            1,
+                            static_cast<std::size_t>(p.cropWidth) * pb * s,
+                            source + static_cast<std::size_t>(x) * pb,
+                            out.palette ? 0 : 1);
         }
     }
     if (row < rows) {
@@ -267,6 +307,8 @@ int32_t passOutputEnd(VlRenderView*)
     statElapsed(statisticsPhase(phaseOverall));
     outputFinish(1);
     releaseMergeScreen();
+    if (out.palette)
+        quantRelease();
     return 0;
 }
 

@@ -13,6 +13,8 @@
 #include "output/displaypalette.h"
 #include "output/quantiser.h"
 #include "outputfixture.h"
+#include "pipeline/kitoutput.h"
+#include "pipeline/kitpass.h"
 #include "pipeline/rendercommand.h"
 #include "pipeline/renderconfig.h"
 
@@ -389,6 +391,58 @@ TEST_F(Backgrounds, FogOnTheBackground)
     rows = rowsOf(4, 3);
     for (const auto& p : rows)
         EXPECT_EQ(p, (std::array<std::uint8_t, 3>{127, 127, 127}));
+}
+
+}  // namespace
+
+namespace {
+
+// The kit passes' rows on an 8-bit palette device: the quantiser maps each
+// finished row to indexes of the loaded default palette.
+TEST_F(Display, KitRowsOnAPaletteDeviceAreIndexes)
+{
+    OutputDeviceDesc* d = deviceOf(pixelBytes1, 6, 2);
+    d->levels = 256;
+    d->colours = 256;
+    d->maxIntensity = 255;
+    recordingAnswer = [this](OutputRequest* r) { device.answer(r); };
+    drawingData.background = backgroundDefaults();
+    drawingData.background.kind = backgroundSolid;
+    drawingData.background.useHostColour = 0;
+    const double solid[3] = {0.2, 0.4, 0.6};
+    std::memcpy(drawingData.background.solidColour, solid, sizeof solid);
+    std::vector<std::uint8_t> kitRow(6 * 4);
+    PassState& p = passState();
+    PassState saved = p;
+    p.rowBuffer = kitRow.data();
+    p.width = 6;
+    p.height = 2;
+    p.subSampling = 1;
+    p.cropped = false;
+    ASSERT_EQ(passOutputBegin(nullptr), 0);
+    for (int row = 1; row <= 2; ++row) {
+        // The kit lays its pixels over the background: a red one at 0.
+        kitRow[0] = 255, kitRow[1] = 0, kitRow[2] = 0, kitRow[3] = 255;
+        ASSERT_EQ(passOutputLine(nullptr, row, 2), 0);
+    }
+    passOutputEnd(nullptr);
+    p = saved;
+    std::vector<SeenRequest> w = writes();
+    ASSERT_EQ(w.size(), 2u);
+    for (const SeenRequest& s : w) {
+        EXPECT_EQ(s.u16(reqByteCount), 6);
+        const std::uint8_t* red = device.entry[s.bytes[reqPixels]];
+        EXPECT_EQ(red[0], 255);
+        EXPECT_EQ(red[1], 0);
+        EXPECT_EQ(red[2], 0);
+        for (int x = 1; x < 6; ++x) {
+            const std::uint8_t* c = device.entry[s.bytes[reqPixels + x]];
+            EXPECT_EQ(c[0], 51) << x;
+            EXPECT_EQ(c[1], 102) << x;
+            EXPECT_EQ(c[2], 153) << x;
+        }
+    }
+    EXPECT_FALSE(quantStarted()) << "the pass's end releases the quantiser";
 }
 
 }  // namespace
