@@ -95,15 +95,19 @@ TEST(Files, RenderToAFileAndReplayIt)
     EXPECT_EQ(wrong, 0);
     EXPECT_GT(lit, 1000);  // the walls and the floor are in the file
 
+    // Broken off in the kit's renderer and in the basic one alike.
     const std::string before = Install::read(out);
-    lines = setUp;
-    lines.push_back("(break-at-poll 3)");
-    lines.push_back("(c:render \"out\")");
-    r = install.run({(install.work() / "sample.tvds").string()}, lines);
-    EXPECT_TRUE(r.has("*Break*")) << r.out;
-    EXPECT_EQ(Install::read(out), before);
-    for (const auto& e : std::filesystem::directory_iterator(install.work()))
-        EXPECT_EQ(e.path().string().find(".tmp"), std::string::npos) << e.path();
+    for (const char* type : {"LSCAN", "LRENDER"}) {
+        lines = setUp;
+        lines[0] = std::string("(c:rpref \"STYPE\" \"") + type + "\")";
+        lines.push_back("(break-at-poll 3)");
+        lines.push_back("(c:render \"out\")");
+        r = install.run({(install.work() / "sample.tvds").string()}, lines);
+        EXPECT_TRUE(r.has("*Break*")) << type << "\n" << r.out;
+        EXPECT_EQ(Install::read(out), before) << type;
+        for (const auto& e : std::filesystem::directory_iterator(install.work()))
+            EXPECT_EQ(e.path().string().find(".tmp"), std::string::npos) << e.path();
+    }
 
     r = install.run({},
                     {"(c:rpref \"TOGGLE\" \"SKIPRDLG\" \"ON\")",
