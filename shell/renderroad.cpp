@@ -4,6 +4,7 @@
 // failure when nothing was rendered (the file output could not be set up,
 // the renderer failed or is unknown), not the scene step's success.
 #include "drawingdata/prefcodes.h"
+#include "output/filedriver.h"
 #include "output/output.h"
 #include "pipeline/pipeline.h"
 #include "shell/callcontext.h"
@@ -68,6 +69,10 @@ int renderRoad(tvResbuf* args)
     statStamp();
     renderUpdateStep();
     bool rendered = runRenderer(rendererType);
+    // Whatever renderer failed, no picture stays pending for a later close
+    // to write over the earlier file.
+    if (!rendered && outputData.outputToFile != 0)
+        closeExportFile(1);
 
     statElapsed(statisticsPhase(phaseOverall));
     statSetSeconds();
