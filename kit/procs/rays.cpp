@@ -191,6 +191,7 @@ int32_t traceRay(RenderContext* rc, VlPrim* scene, VlRay* ray, float colour[8], 
         return traceBackground(rc, status, colour, ray);
     VlContext* ctx = rc->kit;
     ray->serial = ctx->raySerial++;
+    ++rc->raysCast[kind == kTraceRefract ? kRaysRefracted : kRaysReflected];
     if (depthOf(ray->depth) > treeDepth(rc)) {
         *status = kTraceTooDeep;
         return 0;
@@ -342,6 +343,7 @@ int32_t shadowRayTransmit(RenderContext* rc, VlPrim* object, VlRay* ray, VlPrim*
     int32_t s = ensurePrepared(r, object);
     if (s != 0)
         return s;
+    ++rc->raysCast[kRaysShadow];
     ray->depth |= kRayShadowFeeler;
     // A ray of its own: the grids test each primitive once per serial.
     ray->serial = ctx->raySerial++;

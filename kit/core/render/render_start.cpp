@@ -106,6 +106,8 @@ void setDefaults(VlContext* ctx, VlRenderer* r, TableCache* appTableCache)
     rc.rayTreeDepth = 4;
     rc.rayPruneThreshold = 0.0f;
     rc.shading = nullptr;
+    for (int64_t& n : rc.raysCast)
+        n = 0;
 
     r->view = nullptr;
     r->userValue = nullptr;

@@ -34,6 +34,9 @@ typedef int32_t (*VlAddObject)(VlRenderer* renderer, VlObject* object, const flo
 typedef int32_t (*VlAddPrim)(VlRenderer* renderer, VlPrim* prim, const float* bound);
 typedef int32_t (*VlStateMethod)(VlRenderer* renderer);
 
+// The secondary rays a render casts, counted by kind for its statistics.
+enum : int32_t { kRaysReflected, kRaysRefracted, kRaysShadow, kRayCountKinds };
+
 // The block that procedures receive as their render context.
 struct RenderContext {
     const Matrix4f* inverseView;  // of the block being shaded
@@ -49,6 +52,7 @@ struct RenderContext {
     int32_t rayTreeDepth;     // 4 by default
     float rayPruneThreshold;  // 0 by default
     VlShdrContext* shading;
+    int64_t raysCast[kRayCountKinds];
 };
 
 // Shading-context pools of a renderer.
