@@ -6,10 +6,12 @@
 // world x and y map one to one onto the sample grid and every expected
 // pixel is worked out here from the geometry: a mirror sphere over a checker
 // floor, refraction through a tilted slab, a square outside the view seen in
-// a mirror, and two facing mirrors whose light stops at the ray-tree depth.
+// a mirror, two facing mirrors whose light stops at the ray-tree depth, and
+// the boxes of placed instances.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -22,6 +24,7 @@
 #include "kit/core/render/vertex.h"
 #include "kit/core/scan/edges.h"
 #include "kit/core/scan_fixture.h"
+#include "kit/core/system/matrix.h"
 
 namespace {
 
@@ -440,6 +443,118 @@ TEST_F(RayScene, FacingMirrorsStopAtTheRayTreeDepth)
             for (int32_t c = 16; c < 48; c += 5)
                 for (int ch = 0; ch < 3; ++ch)
                     EXPECT_NEAR(at(img, c, k)[ch], byteOf(e[ch] * sum), 1) << c << "," << k;
+    }
+}
+
+// ---- Instances -------------------------------------------------------------------
+
+// A scene node of the test application: a translation, a bound in its own
+// space and the polygons its geometry marker delivers when expanded.
+struct TNode {
+    std::vector<TNode*> kids;
+    float move[3] = {0, 0, 0};
+    float bound[6] = {};
+    std::vector<std::vector<V3>> polygons;
+    int16_t attribute = 0;
+    int expansions = 0;
+};
+TNode* gRoot = nullptr;
+RayScene* gScene = nullptr;
+
+int32_t rootOf(void*, VlNode* root)
+{
+    *root = gRoot;
+    return 0;
+}
+int32_t hasKids(void*, VlNode node) { return static_cast<TNode*>(node)->kids.empty() ? 1 : 0; }
+int32_t kidOf(void*, VlNode node, VlNode previous, VlNode* out)
+{
+    auto& kids = static_cast<TNode*>(node)->kids;
+    auto it = previous == nullptr ? kids.begin() : std::find(kids.begin(), kids.end(), previous) + 1;
+    if (it >= kids.end())
+        return 1;
+    *out = *it;
+    return 0;
+}
+int32_t moveOf(void*, VlNode node, Matrix4f* m)
+{
+    auto* n = static_cast<TNode*>(node);
+    if (n == gRoot)
+        return 1;
+    identityMatrix(m);
+    translateMatrix(m, n->move[0], n->move[1], n->move[2]);
+    return 0;
+}
+int32_t boundOf(void*, VlNode node, float b[6])
+{
+    auto* n = static_cast<TNode*>(node);
+    if (n == gRoot)
+        return 1;
+    std::memcpy(b, n->bound, sizeof n->bound);
+    return 0;
+}
+int32_t geometryOf(VlRenderer*, VlNode node)
+{
+    auto* n = static_cast<TNode*>(node);
+    ++n->expansions;
+    for (const std::vector<V3>& p : n->polygons)
+        gScene->polygon(p, n->attribute);
+    return 0;
+}
+
+TEST_F(RayScene, EachInstanceHasABoxInItsParentsAndRaysFindWhatItHolds)
+{
+    // Two placed instances under the root: a 45-degree mirror in view, and
+    // above the view the red square it shows, delivered only when a ray
+    // reaches its instance's box (moved with the instance to y = 60).
+    ASSERT_EQ(open("flags=16", {kMirror, kRed}), 0);
+    TNode root, mirror, square;
+    root.kids = {&mirror, &square};
+    mirror.move[2] = 200;
+    mirror.polygons = {{{-20, -20, -20}, {-20, 20, 20}, {20, 20, 20}, {20, -20, -20}}};
+    const float mb[6] = {-20, -20, -20, 20, 20, 20};
+    std::memcpy(mirror.bound, mb, sizeof mb);
+    square.move[1] = 60, square.move[2] = 200;
+    square.polygons = {{{-30, 0, -50}, {30, 0, -50}, {30, 0, 50}, {-30, 0, 50}}};
+    square.attribute = 1;
+    const float sb[6] = {-30, 0, -50, 30, 0, 50};
+    std::memcpy(square.bound, sb, sizeof sb);
+    gRoot = &root;
+    gScene = this;
+    ASSERT_EQ(setSceneCallbacks(renderer, rootOf, hasKids, kidOf, moveOf, boundOf), 0);
+    ASSERT_EQ(setPrimCallbacks(renderer, geometryOf, nullptr), 0);
+    const int32_t status = render();
+    gRoot = nullptr;
+    gScene = nullptr;
+    ASSERT_EQ(status, 0);
+
+    const std::vector<uint8_t> img = image();
+    int mirrored = 0;
+    for (int32_t k = 0; k < kSize; ++k)
+        for (int32_t c = 0; c < kSize; ++c)
+            if (std::fabs(worldX(c)) < 19 && std::fabs(worldY(k)) < 19) {
+                ++mirrored;
+                EXPECT_EQ(at(img, c, k)[0], 255) << c << "," << k;
+                EXPECT_EQ(at(img, c, k)[1], 0) << c << "," << k;
+            }
+    EXPECT_GT(mirrored, 1000);
+    EXPECT_EQ(square.expansions, 1);
+    // The root's box holds one box per instance, each owned by its
+    // instance, each holding that instance's polygon.
+    const VlBBoxData* d = rootBox();
+    ASSERT_NE(d, nullptr);
+    ASSERT_EQ(count(d, false), 2);
+    for (const VlBBoxChild* c = d->children; c != nullptr; c = c->next) {
+        VlPrim* box = c->prim;
+        ASSERT_EQ(box->cls->id, kClassBBox);
+        ASSERT_NE(box->owner, nullptr);
+        EXPECT_EQ(box->owner->ssObject, box);
+        EXPECT_NE(box->owner->node, nullptr);
+        const auto* inner = static_cast<const VlBBoxData*>(box->data);
+        EXPECT_EQ(count(inner, true), 0);
+        ASSERT_EQ(count(inner, false), 1);
+        EXPECT_EQ(inner->children->prim->cls->id, kClassPolygon);
+        EXPECT_EQ(inner->children->prim->owner, box->owner);
     }
 }
 
