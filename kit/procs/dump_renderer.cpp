@@ -3,8 +3,6 @@
 // its creation and camera, procedure lists, transforms, primitives, and at
 // render the application's scene as it walks it.
 #include <cstring>
-#include <string>
-#include <vector>
 
 #include "kit/core/prims/polygon.h"
 #include "kit/core/prims/primitives.h"
@@ -13,6 +11,7 @@
 #include "kit/core/ray/ss_object.h"
 #include "kit/core/render/renderer.h"
 #include "kit/core/render/renderers.h"
+#include "kit/core/system/kit_allocator.h"
 #include "kit/core/system/status.h"
 #include "kit/core/system/stream.h"
 #include "kit/procs/packet_bytes.h"
@@ -195,7 +194,7 @@ int32_t dumpBackgroundProcs(VlRenderer* r, const char* const* d, int32_t n)
 // goes now.
 int32_t dumpAddPrim(VlRenderer* r, VlPrim* prim, const float* box)
 {
-    int32_t status = primAndBound(r, prim, box);
+    int32_t status = kitNoMemoryGuard(kVlModPacketLog, [&] { return primAndBound(r, prim, box); });
     if (prim->refCount < 1) {
         vlRef(prim);
         vlRelease(prim);
@@ -213,9 +212,9 @@ int32_t gatherPacket(VlRenderer* r, void* node, uint32_t kind, VlGatherBegin beg
         return kVlStop;
     if (answer == 1)
         return 0;
-    std::vector<std::string> descs;
-    std::vector<bool> present;
-    std::vector<uint16_t> groups;
+    KitVector<KitString> descs;
+    KitVector<bool> present;
+    KitVector<uint16_t> groups;
     int32_t batches = 0;
     bool grouped = false;
     for (;;) {
@@ -244,7 +243,7 @@ int32_t gatherPacket(VlRenderer* r, void* node, uint32_t kind, VlGatherBegin beg
         if (end(user, node, batch, n, starts, startCount) == -1)
             return kVlStop;
     }
-    std::vector<const char*> pointers;
+    KitVector<const char*> pointers;
     for (size_t i = 0; i < descs.size(); ++i)
         pointers.push_back(present[i] ? descs[i].c_str() : nullptr);
     const bool table = batches != 1 || grouped;
@@ -342,7 +341,7 @@ constexpr const char* kPlatformText = "Intel x86 Windows NT";
 
 int32_t creationPacket(VlRenderer* r, int32_t kind, const VlRenderView* view, TableCache* cache, const char* options)
 {
-    std::vector<std::string> names;
+    KitVector<KitString> names;
     if (cache) {
         rewindCacheNames(cache);
         while (const char* n = nextCacheName(cache))
@@ -373,14 +372,14 @@ int32_t creationPacket(VlRenderer* r, int32_t kind, const VlRenderView* view, Ta
         b.text(m.built ? "" : "Stubbed Out", 128);
         b.u8(0);
     }
-    for (const std::string& n : names) {
+    for (const KitString& n : names) {
         if (n.size() + 1 > 0xffff)
             return kVlModPacketLog | kPacketBadPayload;
         b.u16(static_cast<uint16_t>(n.size() + 1));
     }
     if (options)
         b.raw(options, optionBytes);
-    for (const std::string& n : names)
+    for (const KitString& n : names)
         b.raw(n.c_str(), n.size() + 1);
     b.pad4();
     return put(r, kPacketRenderer, kPacketCreation, b);
@@ -409,6 +408,15 @@ int32_t cameraPacket(VlRenderer* r, const VlCamera* c)
     return put(r, kPacketGeometry, kPacketCamera, b);
 }
 
+// A method whose packets could not be built for lack of memory answers 4.
+template <auto F> struct Guarded;
+template <typename... A, int32_t (*F)(A...)> struct Guarded<F> {
+    static int32_t call(A... a)
+    {
+        return kitNoMemoryGuard(kVlModPacketLog, [&] { return F(a...); });
+    }
+};
+
 }  // namespace
 
 int32_t newDumpRenderer(VlContext* ctx, int32_t kind, VlRenderer** out, void* userValue, VlRenderView* view,
@@ -420,18 +428,19 @@ int32_t newDumpRenderer(VlContext* ctx, int32_t kind, VlRenderer** out, void* us
     if (status != 0)
         return status;
     r->lastPrimId = reinterpret_cast<intptr_t>(ctx->packetLog);
-    r->render = dumpRender;
-    r->setTransform = dumpSetTransform;
-    r->setAttrProcs = dumpAttrProcs;
-    r->setFogProcs = dumpFogProcs;
-    r->setBackgroundProcs = dumpBackgroundProcs;
-    r->setLightProcs = dumpLightProcs;
+    r->render = Guarded<dumpRender>::call;
+    r->setTransform = Guarded<dumpSetTransform>::call;
+    r->setAttrProcs = Guarded<dumpAttrProcs>::call;
+    r->setFogProcs = Guarded<dumpFogProcs>::call;
+    r->setBackgroundProcs = Guarded<dumpBackgroundProcs>::call;
+    r->setLightProcs = Guarded<dumpLightProcs>::call;
     r->addPrim = dumpAddPrim;
-    r->pushState = dumpPush;
-    r->popState = dumpPop;
-    status = creationPacket(r, kind, view, appTableCache, options);
-    if (status == 0)
-        status = cameraPacket(r, camera);
+    r->pushState = Guarded<dumpPush>::call;
+    r->popState = Guarded<dumpPop>::call;
+    status = kitNoMemoryGuard(kVlModPacketLog, [&] {
+        int32_t written = creationPacket(r, kind, view, appTableCache, options);
+        return written ? written : cameraPacket(r, camera);
+    });
     if (status != 0) {
         freeDumpRenderer(r);
         return status;

@@ -5,10 +5,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <vector>
+
+#include "kit/core/system/kit_allocator.h"
 
 struct PacketBytes {
-    std::vector<uint8_t> bytes;
+    KitVector<uint8_t> bytes;
 
     void u8(uint8_t v) { bytes.push_back(v); }
     void u16(uint16_t v)

@@ -8,9 +8,8 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <string>
-#include <vector>
 
+#include "kit/core/system/kit_allocator.h"
 #include "kit/core/system/status.h"
 #include "kit/core/system/stream.h"
 #include "kit/procs/packet_bytes.h"
@@ -108,7 +107,7 @@ bool takes(const PacketHandlerEntry& h, const PacketHeader& header)
 }
 
 // The file's bytes; false when it cannot be opened or read.
-bool slurp(const std::string& path, std::vector<uint8_t>* out)
+bool slurp(const KitString& path, KitVector<uint8_t>* out)
 {
     const int fd = ::open(path.c_str(), O_RDONLY);
     if (fd < 0)
@@ -129,7 +128,7 @@ bool slurp(const std::string& path, std::vector<uint8_t>* out)
 }
 
 // The log as named, else in each directory of the search path.
-bool findLog(const PacketReader* reader, const char* name, std::vector<uint8_t>* out)
+bool findLog(const PacketReader* reader, const char* name, KitVector<uint8_t>* out)
 {
     if (name == nullptr || *name == 0)
         return false;
@@ -140,11 +139,11 @@ bool findLog(const PacketReader* reader, const char* name, std::vector<uint8_t>*
     const char* path = reader->searchPath ? reader->searchPath : std::getenv("PACPATH");
     if (path == nullptr)
         return false;
-    std::string dirs(path);
+    KitString dirs(path);
     size_t start = 0;
     while (start <= dirs.size()) {
         size_t end = dirs.find_first_of(":;", start);
-        if (end == std::string::npos)
+        if (end == KitString::npos)
             end = dirs.size();
         if (end > start && slurp(dirs.substr(start, end - start) + "/" + name, out))
             return true;
@@ -155,7 +154,9 @@ bool findLog(const PacketReader* reader, const char* name, std::vector<uint8_t>*
 
 }  // namespace
 
-int32_t readPacketLogData(PacketReader* reader, uint8_t* data, size_t size, int32_t depth)
+namespace {
+
+int32_t readData(PacketReader* reader, uint8_t* data, size_t size, int32_t depth)
 {
     size_t pos = 0;
     while (pos < size) {
@@ -221,10 +222,19 @@ int32_t readPacketLogData(PacketReader* reader, uint8_t* data, size_t size, int3
     return 0;
 }
 
+}  // namespace
+
+int32_t readPacketLogData(PacketReader* reader, uint8_t* data, size_t size, int32_t depth)
+{
+    return kitNoMemoryGuard(kVlModPacketLog, [&] { return readData(reader, data, size, depth); });
+}
+
 int32_t readPacketLog(PacketReader* reader, const char* fileName, int32_t depth)
 {
-    std::vector<uint8_t> bytes;
-    if (!findLog(reader, fileName, &bytes))
-        return fail(kPacketOpenFailed);
-    return readPacketLogData(reader, bytes.data(), bytes.size(), depth);
+    return kitNoMemoryGuard(kVlModPacketLog, [&] {
+        KitVector<uint8_t> bytes;
+        if (!findLog(reader, fileName, &bytes))
+            return fail(kPacketOpenFailed);
+        return readData(reader, bytes.data(), bytes.size(), depth);
+    });
 }
