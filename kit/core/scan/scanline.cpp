@@ -17,6 +17,7 @@
 #include "kit/core/scan/edges.h"
 #include "kit/core/scan/markers.h"
 #include "kit/core/scan/scan_loop.h"
+#include "kit/core/scan/shadow_volumes.h"
 #include "kit/core/scan/skeleton.h"
 #include "kit/core/system/stats.h"
 #include "kit/core/system/status.h"
@@ -410,6 +411,13 @@ int32_t scanLineRender(VlRenderer* r, void*)
         status = ourTraverse(r, top, instanceLights, nullptr);
     if (status != 0)
         return status;
+
+    // Shadow volumes hang under the root as instances of their own.
+    if (r->flags & kScanShadowVolumes) {
+        status = ourTraversePost(r, top, instShadows, nullptr);
+        if (status != 0)
+            return status;
+    }
 
     // Rays walk the instances' boxes; the primitives wait in them until a
     // ray or the scan reaches them.
