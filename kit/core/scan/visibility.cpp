@@ -162,24 +162,25 @@ void visAdvance(VlSkeleton* sk, int32_t x)
             s = next;
             continue;
         }
-        if (s->slopeRatio != 0.0f) {
+        if (s->slopeRatio != 0.0f)
             s->curDepth = saturateToInt32(static_cast<double>(s->leftDepth) +
                                           (static_cast<double>(x) - s->xStart) * static_cast<double>(s->slopeRatio));
-            VlSpan* p = s->prev;
-            if (p != nullptr && strictlyInFront(s, p)) {
-                while (p->prev != nullptr && strictlyInFront(s, p->prev))
-                    p = p->prev;
-                // The span that followed s now follows another span, and
-                // s has new neighbours: all their crossings are due again.
-                if (next != nullptr)
-                    next->flags |= kSpanRecross;
-                unlinkSpan(vis, s);
-                linkBefore(vis, s, p, nullptr);
-                s->flags |= kSpanRecross;
-                p->flags |= kSpanRecross;
-                s = next;
-                continue;
-            }
+        // A span of constant depth comes in front too, when the span before
+        // it rises past it: the crossing found for it is due here.
+        VlSpan* p = s->prev;
+        if (p != nullptr && strictlyInFront(s, p)) {
+            while (p->prev != nullptr && strictlyInFront(s, p->prev))
+                p = p->prev;
+            // The span that followed s now follows another span, and
+            // s has new neighbours: all their crossings are due again.
+            if (next != nullptr)
+                next->flags |= kSpanRecross;
+            unlinkSpan(vis, s);
+            linkBefore(vis, s, p, nullptr);
+            s->flags |= kSpanRecross;
+            p->flags |= kSpanRecross;
+            s = next;
+            continue;
         }
         if (s->eventX == x)
             s->eventX += 256;

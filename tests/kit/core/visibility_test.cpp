@@ -64,6 +64,33 @@ TEST_F(KitVisibility, CrossingSpansGiveThreeIntervals)
     EXPECT_EQ(spansOut(), 0);
 }
 
+// A span of constant depth behind one that rises past it comes in front at
+// the crossing and stays there: the sweep does not creep on in tiny steps
+// with the rising span still in front.
+TEST_F(KitVisibility, AFlatSpanComesInFrontOfOneRisingPastIt)
+{
+    VlPrim* a = owner();
+    VlPrim* flat = owner();
+    // a rises from depth 1 to 5 over [0, 8); flat stays at 3 over [0, 10):
+    // a is nearer until 1 + 0.5 x = 3, at x = 4.
+    ASSERT_EQ(add(span(flat, 0, 10, 3, 3)), 0);
+    ASSERT_EQ(add(span(a, 0, 8, 1, 5)), 0);
+    ASSERT_EQ(flush(), 0);
+    ASSERT_EQ(gDrawn.size(), 3u);
+    EXPECT_EQ(gDrawn[0].front, a);
+    EXPECT_EQ(gDrawn[0].x0, 0);
+    EXPECT_NEAR(gDrawn[0].x1 / 65536.0, 4.0, 0.01);
+    EXPECT_EQ(gDrawn[1].front, flat);
+    EXPECT_EQ(gDrawn[1].x0, gDrawn[0].x1);
+    EXPECT_EQ(gDrawn[1].x1, fx(8));
+    ASSERT_EQ(gDrawn[1].behind.size(), 1u);
+    EXPECT_EQ(gDrawn[1].behind[0], a);
+    EXPECT_EQ(gDrawn[2].front, flat);
+    EXPECT_EQ(gDrawn[2].x1, fx(10));
+    EXPECT_TRUE(gDrawn[2].behind.empty());
+    EXPECT_EQ(spansOut(), 0);
+}
+
 TEST_F(KitVisibility, SpansEndingBeforeTheCurrentXAreDropped)
 {
     VlPrim* a = owner();
