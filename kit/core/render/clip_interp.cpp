@@ -2,6 +2,7 @@
 #include "kit/core/render/clip_interp.h"
 
 #include <cstring>
+#include <utility>
 
 #include "kit/core/render/camera.h"
 #include "kit/core/render/vertex.h"
@@ -158,6 +159,11 @@ int32_t interpClipVertex(const VlViewBox* box, const VlClipInterp* ci, int32_t c
         limit = ci->low, answer = kClipBelow;
     }
     const int32_t axis = ci->axis, n = ci->floatsPerVertex;
+    // The cut of a segment does not depend on its direction: two polygons
+    // sharing an edge walk it opposite ways and must meet the plane at the
+    // same point, or their spans part by a pixel along the edge.
+    if (b[0] < a[0] || (b[0] == a[0] && (b[1] < a[1] || (b[1] == a[1] && b[2] < a[2]))))
+        std::swap(a, b);
     const float t = (limit - a[axis]) / (b[axis] - a[axis]);
     auto lerp = [t](float x, float y) { return x == y ? x : x + (y - x) * t; };
     // The position first: the perspective form needs the new vertex's depth.

@@ -299,6 +299,40 @@ TEST(KitClipInterp, PerspectiveCorrectValues)
     EXPECT_NEAR(out[7] / (10 * 32768), 1 / zEye, 1e-6);
 }
 
+// Two polygons that share an edge walk it opposite ways: the cut must be the
+// same point to the bit, or their spans part by a pixel along the edge.
+TEST(KitClipInterp, TheCutDoesNotDependOnTheDirection)
+{
+    const VlViewBox qb = perspectiveBox();
+    const uint32_t mask = kMaskNormals;
+    uint32_t seed = 12345;
+    auto next = [&seed]() {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<float>(seed >> 8) / 16777216.0f;
+    };
+    int differentLerps = 0;
+    for (int i = 0; i < 500; ++i) {
+        float a[6], b[6];
+        for (int k = 0; k < 6; ++k) {
+            a[k] = next() * 200 - 50;
+            b[k] = next() * 200 - 50;
+        }
+        a[0] = next() * 100, b[0] = 120 + next() * 1000;  // a within, b above 120
+        VlClipInterp ci;
+        initClipInterp(&ci, 6, 0, 0, 120, mask, 1);
+        float forward[6], backward[6];
+        ASSERT_EQ(interpClipVertex(&qb, &ci, kClipWithin, kClipAbove, a, b, forward), kClipAbove);
+        ASSERT_EQ(interpClipVertex(&qb, &ci, kClipAbove, kClipWithin, b, a, backward), kClipWithin);
+        for (int k = 0; k < 6; ++k)
+            ASSERT_EQ(forward[k], backward[k]) << i << " " << k;
+        // The plain lerps of the two ways part often enough for the check
+        // to mean something.
+        const float t0 = (120 - a[0]) / (b[0] - a[0]), t1 = (120 - b[0]) / (a[0] - b[0]);
+        differentLerps += a[1] + (b[1] - a[1]) * t0 != b[1] + (a[1] - b[1]) * t1;
+    }
+    EXPECT_GT(differentLerps, 50);
+}
+
 // ---- Polygon clipping ------------------------------------------------------
 
 // A closed polygon of 3-float vertices in a kit allocation.
