@@ -2,8 +2,9 @@
 // image as a binary PPM. The scene is a seeded synthetic scene of N
 // triangles in front of the default camera, a mesh file of triangles (one a
 // line, nine numbers), so that the same scene can be given to other
-// renderers, a displaced icosphere, and spheres and a ground square, lit by ambient, distant, point
-// and spot lights and shaded by the kit's lit materials.
+// renderers, a displaced icosphere, and spheres, boxes and a ground square, lit by ambient, distant,
+// point and spot lights (with shadows through maps, volumes or rays) and shaded by the kit's lit
+// materials.
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -22,8 +23,10 @@ void usage()
         "usage: kitscene [--out FILE] [--width W] [--height H] [--aa MODE]\n"
         "                [--triangles N | --mesh FILE | --icosphere K]\n"
         "                [--shade flat|gouraud] [--seed S] [--camera EYE:TARGET[:UP]] [--light LIGHT]...\n"
-        "                [--material MATERIAL] [--sphere X,Y,Z,R] [--plane Y,HALF] [--print-descriptors]\n"
-        "  --aa MODE       anti-aliasing mode 1 to 5 (1: none, 2: horizontal coverage, 3 to 5: 2 to 4 rows)\n"
+        "                [--material MATERIAL] [--sphere X,Y,Z,R] [--plane Y,HALF] [--box X0,Y0,Z0:X1,Y1,Z1]\n"
+        "                [--shadows map|volume|ray] [--print-descriptors]\n"
+        "  --aa MODE       anti-aliasing mode 1 to 8 (1: none, 2: horizontal coverage, 3 to 5: 2 to 4 rows,\n"
+        "                  6 to 8: adaptive on 2 x 2 to 4 x 4 samples a pixel)\n"
         "  --triangles N   a seeded synthetic scene of N triangles (default 10000 unless spheres or planes are given)\n"
         "  --mesh FILE     triangles from a text file, x y z x y z x y z a line\n"
         "  --icosphere K   a closed displaced icosphere of 20 x 4^K triangles (K 0 to 10)\n"
@@ -37,6 +40,9 @@ void usage()
         "                  [:reflect=R][:refract=T][:ior=N] for the objects after it; TGA or BMP textures\n"
         "  --sphere        a sphere of centre X,Y,Z and radius R\n"
         "  --plane         a ground square at height Y from -HALF to HALF in x and z, with texture coordinates\n"
+        "  --box           a box between the two corners\n"
+        "  --shadows       every light but the ambient ones casts shadows: through depth maps drawn before\n"
+        "                  the render (map), shadow volumes (volume) or shadow rays (ray)\n"
         "  --print-descriptors  print the kit's material and light descriptors\n");
 }
 
@@ -83,7 +89,7 @@ int main(int argc, char** argv)
             o.width = static_cast<int32_t>(n);
         else if (a == "--height" && ok && (ok = number(v, 1, 32767, &n)))
             o.height = static_cast<int32_t>(n);
-        else if (a == "--aa" && ok && (ok = number(v, 1, 5, &n)))
+        else if (a == "--aa" && ok && (ok = number(v, 1, 8, &n)))
             o.aaMode = static_cast<int16_t>(n);
         else if (a == "--triangles" && ok && (ok = number(v, 0, 100000000, &n))) {
             triangles = n;
@@ -114,8 +120,15 @@ int main(int argc, char** argv)
                 std::sscanf(v, "%f,%f%c", &y, &half, &tail) == 2 && half > 0 && std::isfinite(y) && std::isfinite(half);
             if (ok)
                 o.scene.planes.push_back({y, half, material});
+        } else if (a == "--box" && ok) {
+            kitscene::Box b{};
+            b.material = material;
+            if ((ok = kitscene::parseBox(v, &b, &error)))
+                o.scene.boxes.push_back(b);
+        } else if (a == "--shadows" && ok) {
+            ok = kitscene::parseShadows(v, &o.shadows);
         } else if (a == "--print-descriptors") {
-            printDescriptors = true;
+            printDescriptors = ok = true;
             --i;
         } else if (a == "--seed" && ok && (ok = number(v, 0, 0xFFFFFFFFll, &n)))
             seed = n;
@@ -146,11 +159,14 @@ int main(int argc, char** argv)
         std::vector<int16_t> index;
         for (const std::string& d : kitscene::materialDescriptors(o.scene, &index))
             std::printf("material: %s\n", d.c_str());
-        for (const std::string& d : kitscene::lightDescriptors(o.scene))
+        for (const std::string& d : kitscene::lightDescriptors(o.scene, o.shadows))
             std::printf("light: %s\n", d.c_str());
+        const std::string options = kitscene::rendererOptions(o.scene, o.shadows);
+        if (!options.empty())
+            std::printf("options: %s\n", options.c_str());
     }
     // Spheres and planes make a scene of their own unless triangles are asked for.
-    if (!trianglesGiven && (!o.scene.spheres.empty() || !o.scene.planes.empty()))
+    if (!trianglesGiven && (!o.scene.spheres.empty() || !o.scene.planes.empty() || !o.scene.boxes.empty()))
         triangles = 0;
     std::vector<kitscene::Triangle> tris;
     if (!mesh.empty()) {

@@ -180,6 +180,9 @@ void sceneCamera(const Scene& scene, const std::vector<Triangle>& tris, VlCamera
     for (const Plane& p : scene.planes)
         for (int k = 0; k < 4; ++k)
             point((k & 1) ? p.half : -p.half, p.y, (k & 2) ? p.half : -p.half);
+    for (const Box& b : scene.boxes)
+        for (int k = 0; k < 8; ++k)
+            point((k & 1) ? b.hi[0] : b.lo[0], (k & 2) ? b.hi[1] : b.lo[1], (k & 4) ? b.hi[2] : b.lo[2]);
     if (hi < lo)
         lo = hi = 1;
     cam->farDist = static_cast<float>(std::max(hi, 1e-3) * 1.5 + 1.0);
@@ -237,6 +240,55 @@ int32_t addPlane(VlContext* ctx, VlRenderer* r, const Plane& g, int16_t attribut
     p->flags |= kPrimKitMade;
     float box[6] = {-h, g.y, -h, h, g.y, h};
     return r->addPrim(r, p, box);
+}
+
+// A box of six square faces, each a polygon wound so that its normal points
+// out of the box.
+int32_t addBox(VlContext* ctx, VlRenderer* r, const Box& b, int16_t attribute)
+{
+    for (int axis = 0; axis < 3; ++axis)
+        for (int side = 0; side < 2; ++side) {
+            const int u = (axis + 1) % 3, v = (axis + 2) % 3;
+            float q[4][3];
+            const int corner[4][2] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
+            for (int k = 0; k < 4; ++k) {
+                q[k][axis] = side ? b.hi[axis] : b.lo[axis];
+                q[k][u] = corner[k][0] ? b.hi[u] : b.lo[u];
+                q[k][v] = corner[k][1] ? b.hi[v] : b.lo[v];
+            }
+            // Newell's normal of this order along the axis; turned round when
+            // it points into the box.
+            double n = 0;
+            for (int k = 0; k < 4; ++k) {
+                const float* p = q[(k + 3) % 4];
+                const float* c = q[k];
+                n += (static_cast<double>(p[u]) - c[u]) * (static_cast<double>(p[v]) + c[v]);
+            }
+            if ((n > 0) != (side == 1))
+                std::swap(q[1], q[3]);
+            const uint16_t shape[2] = {4, 3};
+            void* data = nullptr;
+            int32_t status = primNewData(ctx, kClassPolygon, const_cast<uint16_t*>(shape), &data);
+            if (status)
+                return status;
+            auto* pd = static_cast<VlPolyData*>(data);
+            std::memcpy(pd->vertices, q, sizeof q);
+            pd->attribute = attribute;
+            VlPrim* p = nullptr;
+            if ((status = primCreate(ctx, &p, data, kClassPolygon)) != 0) {
+                classFreeData(ctx, kClassPolygon, data);
+                return status;
+            }
+            p->flags |= kPrimKitMade;
+            float box[6];
+            for (int c = 0; c < 3; ++c) {
+                box[c] = std::min({q[0][c], q[1][c], q[2][c], q[3][c]});
+                box[3 + c] = std::max({q[0][c], q[1][c], q[2][c], q[3][c]});
+            }
+            if ((status = r->addPrim(r, p, box)) != 0)
+                return status;
+        }
+    return 0;
 }
 
 double seconds(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_point b)
@@ -541,49 +593,12 @@ bool readMesh(const std::string& path, std::vector<Triangle>* out, std::string* 
     return true;
 }
 
-Result render(const std::vector<Triangle>& tris, const Options& o, Image* image)
+namespace {
+
+// Hands the scene to a renderer: its attribute and light lists, the spheres,
+// planes and boxes, and the triangles; counts the triangles the kit refuses.
+int32_t feedScene(VlContext* ctx, VlRenderer* r, const std::vector<Triangle>& tris, const Options& o, int64_t* refused)
 {
-    Result res;
-    const auto t0 = std::chrono::steady_clock::now();
-    image->width = o.width;
-    image->height = o.height;
-    image->rgba.assign(static_cast<size_t>(o.width) * o.height * 4, 0);
-    std::vector<uint8_t> row(static_cast<size_t>(o.width) * 4, 0);
-    uint8_t* rowAddress = row.data();
-
-    const int64_t heldBefore = vlBytesInUse();
-    vlResetBytesPeak();
-    VlContext* ctx = nullptr;
-    if ((res.status = createKitContext(&ctx)) != 0)
-        return res;
-    VlRenderView view{};
-    view.width = static_cast<uint16_t>(o.width);
-    view.height = static_cast<uint16_t>(o.height);
-    // Square pixels: the longer side's pixel dimension is the view's aspect.
-    view.pixelWidth = o.width >= o.height ? static_cast<float>(o.width) / o.height : 1.0f;
-    view.pixelHeight = o.width >= o.height ? 1.0f : static_cast<float>(o.height) / o.width;
-    view.aaMode = o.aaMode;
-    view.rtLevel = 1;
-    view.rowBuffer = &rowAddress;
-
-    VlCamera* camera = newDefaultCamera();
-    if (o.scene.hasCamera)
-        sceneCamera(o.scene, tris, camera);
-    else if (o.fitCamera)
-        fitCamera(tris, o.width, o.height, camera);
-    VlRenderer* r = nullptr;
-    res.status = renderStart(ctx, kRenderScanLine, &r, nullptr, &view, camera, nullptr, nullptr);
-    destroyCamera(camera);
-    if (res.status != 0) {
-        destroyKitContext(ctx);
-        return res;
-    }
-    vlRef(r);
-    Delivery delivery{image, &row, 0};
-    gDelivery = &delivery;
-    setOutputCallbacks(r, nullptr, onLines, nullptr);
-    setCombineFunctions(r, combineOver, combineOver);
-
     const bool gouraud = o.shade == Shade::Gouraud;
     std::vector<std::string> texts = gouraud ? std::vector<std::string>{"cinterp"} : flatDescriptors(o.transparent);
     // A lit scene's materials follow the unlit descriptors.
@@ -607,23 +622,26 @@ Result render(const std::vector<Triangle>& tris, const Options& o, Image* image)
     std::vector<const char*> descriptors;
     for (const std::string& t : texts)
         descriptors.push_back(t.c_str());
-    res.status = r->setAttrProcs(r, descriptors.data(), static_cast<int32_t>(descriptors.size()), nullptr, 0);
-    const std::vector<std::string> lightTexts = lightDescriptors(o.scene);
-    if (res.status == 0 && !lightTexts.empty()) {
+    int32_t status = r->setAttrProcs(r, descriptors.data(), static_cast<int32_t>(descriptors.size()), nullptr, 0);
+    const std::vector<std::string> lightTexts = lightDescriptors(o.scene, o.shadows);
+    if (status == 0 && !lightTexts.empty()) {
         std::vector<const char*> lights;
         for (const std::string& t : lightTexts)
             lights.push_back(t.c_str());
-        res.status = r->setLightProcs(r, lights.data(), static_cast<int32_t>(lights.size()), nullptr, 0);
+        status = r->setLightProcs(r, lights.data(), static_cast<int32_t>(lights.size()), nullptr, 0);
     }
     auto attributeOf = [&](int32_t material, int16_t unlit) {
         return material >= 0 && material < static_cast<int32_t>(shaderIndex.size()) ? shaderIndex[material] : unlit;
     };
     for (const Sphere& sp : o.scene.spheres)
-        if (res.status == 0)
-            res.status = addSphere(ctx, r, sp, attributeOf(sp.material, kFlatLevels - 1));
+        if (status == 0)
+            status = addSphere(ctx, r, sp, attributeOf(sp.material, kFlatLevels - 1));
     for (const Plane& pl : o.scene.planes)
-        if (res.status == 0)
-            res.status = addPlane(ctx, r, pl, attributeOf(pl.material, kFlatLevels - 1));
+        if (status == 0)
+            status = addPlane(ctx, r, pl, attributeOf(pl.material, kFlatLevels - 1));
+    for (const Box& b : o.scene.boxes)
+        if (status == 0)
+            status = addBox(ctx, r, b, attributeOf(b.material, kFlatLevels - 1));
 
     // Every triangle a polygon primitive with its bound; Gouraud vertices
     // carry a colour that follows position and light.
@@ -635,10 +653,10 @@ Result render(const std::vector<Triangle>& tris, const Options& o, Image* image)
         for (int i = 0; i < 9; ++i)
             lo = std::min(lo, double(t.v[i])), hi = std::max(hi, double(t.v[i]));
     const double f = 6.0 / std::max(hi - lo, 1e-6);
-    for (size_t i = 0; i < tris.size() && res.status == 0; ++i) {
+    for (size_t i = 0; i < tris.size() && status == 0; ++i) {
         const Triangle& t = tris[i];
         void* data = nullptr;
-        if ((res.status = primNewData(ctx, kClassPolygon, const_cast<uint16_t*>(shape), &data)) != 0)
+        if ((status = primNewData(ctx, kClassPolygon, const_cast<uint16_t*>(shape), &data)) != 0)
             break;
         auto* pd = static_cast<VlPolyData*>(data);
         const double light = lightOf(t);
@@ -667,19 +685,98 @@ Result render(const std::vector<Triangle>& tris, const Options& o, Image* image)
         if (o.scene.triangleMaterial >= 0)
             pd->attribute = attributeOf(o.scene.triangleMaterial, pd->attribute);
         VlPrim* p = nullptr;
-        if ((res.status = primCreate(ctx, &p, data, kClassPolygon)) != 0) {
+        if ((status = primCreate(ctx, &p, data, kClassPolygon)) != 0) {
             classFreeData(ctx, kClassPolygon, data);
             // A triangle the kit refuses is left out; the rest is drawn.
-            if (res.status == kVlBadPolygon) {
-                res.status = 0;
-                ++res.refused;
+            if (status == kVlBadPolygon) {
+                status = 0;
+                ++*refused;
                 continue;
             }
             break;
         }
         p->flags |= kPrimKitMade;
-        res.status = r->addPrim(r, p, box);
+        status = r->addPrim(r, p, box);
     }
+    return status;
+}
+
+}  // namespace
+
+Result render(const std::vector<Triangle>& tris, const Options& o, Image* image)
+{
+    Result res;
+    const auto t0 = std::chrono::steady_clock::now();
+    image->width = o.width;
+    image->height = o.height;
+    image->rgba.assign(static_cast<size_t>(o.width) * o.height * 4, 0);
+    std::vector<uint8_t> row(static_cast<size_t>(o.width) * 4, 0);
+    uint8_t* rowAddress = row.data();
+
+    const int64_t heldBefore = vlBytesInUse();
+    vlResetBytesPeak();
+    VlContext* ctx = nullptr;
+    if ((res.status = createKitContext(&ctx)) != 0)
+        return res;
+    // The shadow maps pass from the depth render to the main render through
+    // the application's table cache.
+    TableCache* cache = nullptr;
+    if (o.shadows == Shadows::Map && (res.status = createTableCache(&cache)) != 0) {
+        destroyKitContext(ctx);
+        return res;
+    }
+    VlRenderView view{};
+    view.width = static_cast<uint16_t>(o.width);
+    view.height = static_cast<uint16_t>(o.height);
+    // Square pixels: the longer side's pixel dimension is the view's aspect.
+    view.pixelWidth = o.width >= o.height ? static_cast<float>(o.width) / o.height : 1.0f;
+    view.pixelHeight = o.width >= o.height ? 1.0f : static_cast<float>(o.height) / o.width;
+    view.aaMode = o.aaMode;
+    view.rtLevel = 1;
+    view.rowBuffer = &rowAddress;
+
+    VlCamera* camera = newDefaultCamera();
+    if (o.scene.hasCamera)
+        sceneCamera(o.scene, tris, camera);
+    else if (o.fitCamera)
+        fitCamera(tris, o.width, o.height, camera);
+    auto finish = [&]() {
+        destroyCamera(camera);
+        if (cache != nullptr)
+            destroyTableCache(cache);
+        destroyKitContext(ctx);
+    };
+    VlRenderer* r = nullptr;
+    if (o.shadows == Shadows::Map) {
+        // The depth renderer draws every shadow-casting light's maps into the
+        // cache (its copy reaches the application's when it is released).
+        res.status = renderStart(ctx, kRenderDepth, &r, nullptr, &view, camera, cache, nullptr);
+        if (res.status == 0) {
+            vlRef(r);
+            res.status = feedScene(ctx, r, tris, o, &res.refused);
+            if (res.status == 0)
+                res.status = beginRenderCommon(r, nullptr);
+            vlRelease(r);
+            r = nullptr;
+            res.refused = 0;
+        }
+        if (res.status != 0) {
+            finish();
+            return res;
+        }
+    }
+    const std::string options = rendererOptions(o.scene, o.shadows);
+    res.status = renderStart(ctx, kRenderScanLine, &r, nullptr, &view, camera, cache, options.c_str());
+    if (res.status != 0) {
+        finish();
+        return res;
+    }
+    vlRef(r);
+    Delivery delivery{image, &row, 0};
+    gDelivery = &delivery;
+    setOutputCallbacks(r, nullptr, onLines, nullptr);
+    setCombineFunctions(r, combineOver, combineOver);
+    res.status = feedScene(ctx, r, tris, o, &res.refused);
     res.samples = rendererSampleCount(r);
     const auto t1 = std::chrono::steady_clock::now();
     res.setupSeconds = seconds(t0, t1);
@@ -690,7 +787,7 @@ Result render(const std::vector<Triangle>& tris, const Options& o, Image* image)
     gDelivery = nullptr;
     const auto t2 = std::chrono::steady_clock::now();
     vlRelease(r);
-    destroyKitContext(ctx);
+    finish();
     res.teardownSeconds = seconds(t2, std::chrono::steady_clock::now());
     res.peakBytes = vlBytesPeak() - heldBefore;
     return res;

@@ -47,6 +47,15 @@ struct Plane {
     float y, half;  // a ground square at height y, from -half to half in x and z
     int32_t material;
 };
+struct Box {
+    float lo[3], hi[3];     // opposite corners, world units
+    int32_t material = -1;  // -1: the unlit default
+};
+
+// How every non-ambient light casts shadows: through depth maps drawn by the
+// kit's depth renderer before the render, through shadow volumes, or
+// through shadow rays.
+enum class Shadows { None, Map, Volume, Ray };
 
 struct Camera {
     float eye[3];
@@ -61,11 +70,13 @@ struct Scene {
     std::vector<Material> materials;
     std::vector<Sphere> spheres;
     std::vector<Plane> planes;
+    std::vector<Box> boxes;
     int32_t triangleMaterial = -1;  // the material of the triangles, -1: unlit
     float triangleUV = 0;           // > 0: the triangles get texture coordinates x and y times it
     bool lit() const
     {
-        return !lights.empty() || !materials.empty() || hasCamera || !spheres.empty() || !planes.empty();
+        return !lights.empty() || !materials.empty() || hasCamera || !spheres.empty() || !planes.empty() ||
+               !boxes.empty();
     }
 };
 
@@ -76,7 +87,8 @@ struct Options {
     Shade shade = Shade::Flat;
     bool fitCamera = false;    // look at the mesh's bounds instead of using the default camera
     bool transparent = false;  // every other flat colour level is see-through (alpha 0.6)
-    Scene scene;               // lit scenes; the unlit renders leave it empty
+    Shadows shadows = Shadows::None;
+    Scene scene;  // lit scenes; the unlit renders leave it empty
 };
 
 struct Image {
@@ -112,7 +124,17 @@ bool readMesh(const std::string& path, std::vector<Triangle>* out, std::string* 
 // The kit's descriptors of a lit scene: its attribute list (each material's
 // shader, then its texture when it has one) and its light list.
 std::vector<std::string> materialDescriptors(const Scene& scene, std::vector<int16_t>* shaderIndex);
-std::vector<std::string> lightDescriptors(const Scene& scene);
+// With shadows every light but the ambient ones carries the light flags of the
+// method (maps: 2 | 8 and the map names; volumes: 1; rays: 0x20).
+std::vector<std::string> lightDescriptors(const Scene& scene, Shadows shadows = Shadows::None);
+// The renderer's option string of a render: flags 1 (maps), 2 (volumes),
+// 16 | 8 (rays), and 16 when a material reflects or refracts.
+std::string rendererOptions(const Scene& scene, Shadows shadows);
+// The shadow method of its command-line name (map, volume, ray); false for
+// another.
+bool parseShadows(const std::string& text, Shadows* out);
+// Parses "X0,Y0,Z0:X1,Y1,Z1".
+bool parseBox(const std::string& text, Box* out, std::string* error);
 
 // Parses the command-line forms: "x,y,z"; a light "ambient:RGB",
 // "distant:DIR[:RGB]", "point:POS[:RGB[:C0,C1,C2]]", "spot:POS:DIR[:RGB[:INNER,OUTER]]";

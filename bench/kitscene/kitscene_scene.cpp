@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
+#include <utility>
 
 #include "bench/kitscene/kitscene_lib.h"
 
@@ -235,10 +236,35 @@ std::vector<std::string> materialDescriptors(const Scene& scene, std::vector<int
     return d;
 }
 
-std::vector<std::string> lightDescriptors(const Scene& scene)
+namespace {
+
+// The shadow words of light i: its flags and, for maps, the names the depth
+// renderer stores the maps under (six, one per face, for a point light).
+std::string shadowWords(const Light& l, size_t i, Shadows shadows)
+{
+    if (shadows == Shadows::None || l.kind == LightKind::Ambient)
+        return "";
+    if (shadows == Shadows::Volume)
+        return " flags=1";
+    if (shadows == Shadows::Ray)
+        return " flags=32";
+    std::string words = " flags=10";
+    const std::string name = "kitscene_map_" + std::to_string(i);
+    if (l.kind == LightKind::Point)
+        for (int f = 0; f < 6; ++f)
+            words += " sMapName" + std::to_string(f) + "=" + name + "_" + std::to_string(f);
+    else
+        words += " sMapName=" + name;
+    return words;
+}
+
+}  // namespace
+
+std::vector<std::string> lightDescriptors(const Scene& scene, Shadows shadows)
 {
     std::vector<std::string> d;
-    for (const Light& l : scene.lights) {
+    for (size_t i = 0; i < scene.lights.size(); ++i) {
+        const Light& l = scene.lights[i];
         char text[256];
         switch (l.kind) {
         case LightKind::Ambient: std::snprintf(text, sizeof text, "ambient color=%s", triple(l.rgb).c_str()); break;
@@ -268,9 +294,47 @@ std::vector<std::string> lightDescriptors(const Scene& scene)
                           l.outer);
             break;
         }
-        d.push_back(text);
+        d.push_back(text + shadowWords(l, i, shadows));
     }
     return d;
+}
+
+std::string rendererOptions(const Scene& scene, Shadows shadows)
+{
+    int flags = shadows == Shadows::Map ? 1 : shadows == Shadows::Volume ? 2 : shadows == Shadows::Ray ? 16 | 8 : 0;
+    for (const Material& m : scene.materials)
+        if (m.reflect != 0 || m.refract != 0)
+            flags |= 16;
+    return flags ? "flags=" + std::to_string(flags) : "";
+}
+
+bool parseShadows(const std::string& text, Shadows* out)
+{
+    if (text == "map")
+        *out = Shadows::Map;
+    else if (text == "volume")
+        *out = Shadows::Volume;
+    else if (text == "ray")
+        *out = Shadows::Ray;
+    else
+        return false;
+    return true;
+}
+
+bool parseBox(const std::string& text, Box* out, std::string* error)
+{
+    const std::vector<std::string> p = split(text, ':');
+    Box b{};
+    if (p.size() != 2 || !parseTriple(p[0], b.lo) || !parseTriple(p[1], b.hi)) {
+        *error = "bad box " + text + ": X0,Y0,Z0:X1,Y1,Z1";
+        return false;
+    }
+    for (int k = 0; k < 3; ++k)
+        if (b.lo[k] > b.hi[k])
+            std::swap(b.lo[k], b.hi[k]);
+    b.material = out->material;
+    *out = b;
+    return true;
 }
 
 }  // namespace kitscene
