@@ -3,6 +3,7 @@
 // the shadow procedure list whose descriptors the volume polygons carry; and
 // the direction toward a light that every volume builder asks for.
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -131,8 +132,11 @@ int32_t shdPolyListAdd(ShdPolyList* b, int32_t n, int32_t attribute, const float
     }
     if (b->vertsUsed + static_cast<uint32_t>(n) >= static_cast<uint32_t>(l->vertexCount)) {
         int64_t room = l->vertexCount;
-        while (b->vertsUsed + static_cast<uint32_t>(n) >= room)
+        while (b->vertsUsed + static_cast<int64_t>(n) >= room)
             room += kShdGrowth;
+        // The list counts its vertices in 32 bits.
+        if (room > INT32_MAX)
+            return kVlNoMemory;
         const size_t fpv = l->floatsPerVertex;
         if (!growArray(&l->vertices, static_cast<size_t>(l->vertexCount) * fpv, static_cast<size_t>(room) * fpv))
             return kVlNoMemory;
