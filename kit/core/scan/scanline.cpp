@@ -17,6 +17,7 @@
 #include "kit/core/scan/edges.h"
 #include "kit/core/scan/markers.h"
 #include "kit/core/scan/scan_loop.h"
+#include "kit/core/scan/scene_walk.h"
 #include "kit/core/scan/shadow_volumes.h"
 #include "kit/core/scan/skeleton.h"
 #include "kit/core/system/stats.h"
@@ -64,145 +65,6 @@ inline void releaseHeld(void* object)
 {
     if (object != nullptr)
         vlRelease(static_cast<VlObject*>(object));
-}
-
-// Instance flags of the scan-line renderer beyond the instance's own.
-enum : uint32_t {
-    kInstMerged = 0x20,  // the bound is united into the parent's
-    kInstShared = 0x40,  // the bound stands for the parent's (no bound of its own)
-    kInstHidden = 0x80,  // only rays may see it
-};
-
-// ---- Bound passes --------------------------------------------------------------
-
-inline bool hasBound(const VlInstMarker* s) { return (s->flags & kInstBoundValid) != 0; }
-
-// A child's bound in its parent's space: through the child's matrix and the
-// inverse of the parent's (both carry object to camera space).
-int32_t boundInParent(const VlInstMarker* child, VlBound* out)
-{
-    *out = child->bound;
-    const VlInstMarker* parent = child->parent;
-    if (parent == nullptr || std::memcmp(&child->point, &parent->point, sizeof(Matrix4f)) == 0)
-        return 0;
-    Matrix4f inverse, relative;
-    if (invertMatrix(&parent->point, &inverse) != 0) {
-        out->kind = kBoundEverything;
-        return 0;
-    }
-    multMatrix(&child->point, &inverse, &relative);
-    int32_t status = transformBound(&relative, out);
-    // A bound that cannot be carried over stands for everything.
-    if (status != 0)
-        out->kind = kBoundEverything;
-    return 0;
-}
-
-void uniteInto(VlInstMarker* s, const VlBound* b)
-{
-    VlBound u;
-    if (boundUnion(&s->bound, b, &u, kBoundBox) == 0)
-        s->bound = u;
-    else
-        s->bound.kind = kBoundEverything;
-}
-
-int32_t mergeChildren(VlRenderer*, VlInstMarker* s, void*)
-{
-    if (s->firstChild == nullptr)
-        return 0;
-    if (s->prims != nullptr && !hasBound(s))
-        return 0;
-    if (s->prims == nullptr && !hasBound(s)) {
-        for (VlInstMarker* c = s->firstChild; c != nullptr; c = c->nextSibling)
-            if (!hasBound(c))
-                return 0;
-        boundInParent(s->firstChild, &s->bound);
-        s->flags |= kInstBoundValid;
-    }
-    for (VlInstMarker* c = s->firstChild; c != nullptr; c = c->nextSibling) {
-        if (!hasBound(c))
-            continue;
-        VlBound b;
-        boundInParent(c, &b);
-        uniteInto(s, &b);
-        c->flags |= kInstMerged;
-    }
-    return 0;
-}
-
-struct CheckState {
-    bool secondMerge;
-};
-
-int32_t checkInsideParent(VlRenderer*, VlInstMarker* s, void* value)
-{
-    auto* check = static_cast<CheckState*>(value);
-    if (hasBound(s)) {
-        if (!(s->flags & kInstMerged) && s->parent != nullptr) {
-            VlBound b;
-            boundInParent(s, &b);
-            int32_t inside = 0;
-            if (boundContains(&s->parent->bound, &b, &inside) != 0 || !inside)
-                check->secondMerge = true;
-        }
-        return 0;
-    }
-    // Without a bound of its own the instance stands under its parent's for
-    // rays; for the view it is unbounded, since nothing says the parent's
-    // bound holds its contents.
-    s->bound.kind = kBoundEverything;
-    for (float& v : s->bound.v)
-        v = 0.0f;
-    s->flags |= kInstBoundValid;
-    if (s->parent != nullptr)
-        s->flags |= kInstShared;
-    return 0;
-}
-
-int32_t mergeRemaining(VlRenderer*, VlInstMarker* s, void*)
-{
-    for (VlInstMarker* c = s->firstChild; c != nullptr; c = c->nextSibling) {
-        if (c->flags & kInstMerged)
-            continue;
-        VlBound b;
-        boundInParent(c, &b);
-        uniteInto(s, &b);
-        c->flags |= kInstMerged;
-    }
-    s->flags &= ~(kInstMerged | kInstShared);
-    return 0;
-}
-
-// ---- Primitives of an instance ----------------------------------------------------
-
-// The visibility of a bound through the instance's matrix: 1 wholly inside,
-// 0 straddling, -1 outside, with its top and bottom sample rows.
-struct Visibility {
-    int32_t cls;
-    float top, bottom;
-};
-
-int32_t boundVisibility(VlRenderer* r, const VlInstMarker* s, const VlBound* b, bool inside, Visibility* v)
-{
-    const VlViewBox* box = r->rc.viewBox;
-    int32_t status;
-    if (inside) {
-        v->cls = 1;
-        status = boxYRange(box, &s->point, b, &v->top, &v->bottom);
-    } else {
-        status = boxViewTestRange(box, &s->point, b, &v->top, &v->bottom, &v->cls);
-    }
-    if (status == 0)
-        return 0;
-    // The application lets the render go on: a conservative visibility.
-    int32_t answer = reportError(status | kVlModRenderer, r->rc.kit, 0);
-    if (answer != 0)
-        return answer;
-    v->top = static_cast<float>(r->skeleton->od->sampleHeight);
-    v->bottom = -1.0f;
-    v->cls = inside ? 1 : 0;
-    return 0;
 }
 
 int32_t addInstancePrims(VlRenderer* r, VlInstMarker* s, void*)
@@ -274,19 +136,6 @@ int32_t addInstancePrims(VlRenderer* r, VlInstMarker* s, void*)
     }
     destroyPrimListPools(s);
     return status;
-}
-
-// The primitives still on a state after a render that did not reach them:
-// each holds its owner, so they go before the states do.
-int32_t dropStatePrims(VlRenderer*, VlInstMarker* s, void*)
-{
-    while (s->prims != nullptr) {
-        VlPrimNode* node = s->prims;
-        s->prims = node->next;
-        releaseHeld(node->prim);
-        freePrimListNode(s, node);
-    }
-    return 0;
 }
 
 int32_t instanceLights(VlRenderer* r, VlInstMarker* s, void*) { return setupRTLL(r, s); }
@@ -377,36 +226,14 @@ int32_t scanLineRender(VlRenderer* r, void*)
         }
     }
 
-    VlNode root = nullptr;
-    int32_t answer = r->sceneRoot(r->userValue, &root);
-    if (answer == -1)
-        return -1;
-    if (answer == 0) {
-        float b[6];
-        VlBound bound;
-        const VlBound* rootBound = nullptr;
-        int32_t ba = r->sceneBound(r->userValue, root, b);
-        if (ba == -1)
-            return kVlStop;
-        if (ba != 1) {
-            bound.kind = kBoundBox;
-            std::memcpy(bound.v, b, sizeof b);
-            rootBound = &bound;
-        }
-        int32_t status = appTraverse(r, root, rootBound, nullptr, 1, nullptr);
-        if (status != 0)
-            return status;
-    }
-
+    int32_t status = buildInstanceTree(r);
+    if (status != 0)
+        return status;
     VlInstMarker* top = r->rootState;
-    ourTraversePost(r, top, mergeChildren, nullptr);
-    CheckState check{false};
-    ourTraverse(r, top, checkInsideParent, &check);
-    if (check.secondMerge)
-        ourTraversePost(r, top, mergeRemaining, nullptr);
+    instanceBoundPasses(r);
 
     // The lights of the scene, and the lights of each instance.
-    int32_t status = buildGlobalLights(r);
+    status = buildGlobalLights(r);
     if (status == 0)
         status = ourTraverse(r, top, instanceLights, nullptr);
     if (status != 0)
@@ -585,7 +412,7 @@ int32_t freeScanLineRenderer(void* object)
         r->skeleton = nullptr;
     }
     if (r->rootState != nullptr)
-        ourTraverse(r, r->rootState, dropStatePrims, nullptr);
+        ourTraverse(r, r->rootState, dropInstancePrims, nullptr);
     freeRendererStates(r);
     freeRendererCommon(r);
     freeBytes(r);
