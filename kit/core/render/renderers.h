@@ -53,3 +53,6 @@ int32_t freeScanLineRenderer(void* renderer);
 int32_t newDepthRenderer(VlContext* ctx, int32_t kind, VlRenderer** out, void* userValue, VlRenderView* view,
                          VlCamera* camera, TableCache* appTableCache, const char* options);
 int32_t freeDepthRenderer(void* renderer);
+// The directory the depth renderer writes the maps it does not keep in
+// memory to; null or empty (the default): under their bare names.
+void setDepthMapDirectory(const char* directory);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "kit/core/render/renderer.h"
+#include "kit/core/render/renderers.h"
 #include "kit/core/scan/edges.h"
 #include "kit/core/scan/run_builders.h"
 #include "kit/core/scan/scan_loop.h"
@@ -56,14 +57,23 @@ int32_t recons(VlRenderer* renderer, VlOutputDesc* od)
 
 int32_t endFrame(VlRenderer* renderer, VlOutputDesc* od) { return od->visEnd(renderer->skeleton); }
 
-// The adaptive modes make their pixels in their own blocks and sample
-// shading, which this build does not carry: their span draw answers "not
-// available", so a render in those modes stops at its first visible span.
-int32_t adaptiveRunInit(VlRunState*) { return 0; }
-void adaptiveRunDriver(VlOutputDesc*, VlSkeleton*, const float*, int32_t, int32_t, int32_t) {}
-void adaptiveRunEnd(VlOutputDesc*, VlSkeleton*) {}
+// The run builder of a grid that emits no runs (the adaptive modes, which
+// make their pixels in their own blocks, and the depth renderer).
+int32_t noRunInit(VlRunState*) { return 0; }
+void noRunDriver(VlOutputDesc*, VlSkeleton*, const float*, int32_t, int32_t, int32_t) {}
+void noRunEnd(VlOutputDesc*, VlSkeleton*) {}
+int32_t noOutputStep(VlSkeleton*) { return 0; }
+// The adaptive modes' sample shading is not carried by this build: their
+// span draw answers "not available", so a render in those modes stops at
+// its first visible span.
 int32_t adaptiveSpanDraw(VlRenderer*, VlOutputDesc*, VlSpan*, int32_t, int32_t) { return kVlNotAvailable; }
-int32_t adaptiveClose(VlSkeleton*) { return 0; }
+
+// The stages the depth renderer's flags switch off answer 0 and do nothing.
+int32_t noFrame(VlRenderer*, VlOutputDesc*) { return 0; }
+int32_t noVisStep(VlSkeleton*) { return 0; }
+int32_t noVisAddSpan(VlRenderer*, VlOutputDesc*, VlSpan*, VlPrim*) { return 0; }
+int32_t noVisFlushRow(VlRenderer*, VlOutputDesc*) { return 0; }
+int32_t noSpanDraw(VlRenderer*, VlOutputDesc*, VlSpan*, int32_t, int32_t) { return 0; }
 
 // Sample rows per output row (k) and the rows the grid adds, by mode.
 struct ModeGrid {
@@ -157,12 +167,12 @@ int32_t newOutputDesc(VlOutputDesc* od, VlRenderView* view, VlRenderer* renderer
         od->runDriver = builder->driver;
         od->runEnd = builder->end;
     } else {
-        od->runInit = adaptiveRunInit;
-        od->runDriver = adaptiveRunDriver;
-        od->runEnd = adaptiveRunEnd;
+        od->runInit = noRunInit;
+        od->runDriver = noRunDriver;
+        od->runEnd = noRunEnd;
         od->spanDraw = adaptiveSpanDraw;
         od->openOutput = beginRowRuns;
-        od->closeOutput = adaptiveClose;
+        od->closeOutput = noOutputStep;
     }
     od->sampleWidth = static_cast<uint16_t>(sw);
     od->sampleHeight = static_cast<uint16_t>(sh);
@@ -187,4 +197,33 @@ int32_t newOutputDesc(VlOutputDesc* od, VlRenderView* view, VlRenderer* renderer
     freeOutputBuffers(od);
     od->rowHolder = view->rowBuffer;
     return allocRowBuffers(&od->rows, mode, od->sampleWidth);
+}
+
+int32_t newDepthOutputDesc(VlOutputDesc* od, const VlRenderView* view, uint16_t flags, VlSpanDraw spanDraw)
+{
+    od->zero = 0;
+    od->sampleWidth = view->width;
+    od->sampleHeight = view->height;
+    od->pixelWidth = view->pixelWidth;
+    od->pixelHeight = view->pixelHeight;
+    od->bounds[0] = od->bounds[1] = 0;
+    od->bounds[2] = view->width - 1;
+    od->bounds[3] = view->height - 1;
+    od->aaMode = view->aaMode;
+    const bool frames = !(flags & kDepthNoFrame), visibility = !(flags & kDepthNoVisibility);
+    od->beginFrame = frames ? beginFrame : noFrame;
+    od->drawRow = frames ? recons : noFrame;
+    od->endFrame = frames ? endFrame : noFrame;
+    od->visBegin = visibility ? visBegin : noVisStep;
+    od->visAddSpan = visibility ? visAddSpan : noVisAddSpan;
+    od->visFlushRow = visibility ? visFlushRow : noVisFlushRow;
+    od->visEnd = visibility ? visEnd : noVisStep;
+    od->runInit = noRunInit;
+    od->runDriver = noRunDriver;
+    od->runEnd = noRunEnd;
+    od->spanDraw = (flags & kDepthNoWrite) ? noSpanDraw : spanDraw;
+    od->openOutput = noOutputStep;
+    od->closeOutput = noOutputStep;
+    od->rowHolder = nullptr;
+    return 0;
 }

@@ -82,5 +82,9 @@ VlOutputDesc* allocOutputDesc();
 // mode's sample grid), 6 (the adaptive modes are not carried) or 4. The
 // renderer receives the sub-region in sample units.
 int32_t newOutputDesc(VlOutputDesc* od, VlRenderView* view, VlRenderer* renderer, uint16_t flags);
+// Fills a descriptor for one view of the depth renderer: the view's size
+// unscaled, no sub-region, no runs and no row buffer; the span draw writes
+// depths (spanDraw) unless the flags switch a stage off. Always 0.
+int32_t newDepthOutputDesc(VlOutputDesc* od, const VlRenderView* view, uint16_t flags, VlSpanDraw spanDraw);
 // Frees the row buffers of modes 3..5.
 void freeOutputBuffers(VlOutputDesc* od);

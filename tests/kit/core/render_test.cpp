@@ -12,6 +12,7 @@
 #include "kit/core/render/combine.h"
 #include "kit/core/render/renderer.h"
 #include "kit/core/render/renderers.h"
+#include "kit/core/scan/add_methods.h"
 #include "kit/core/system/status.h"
 #include "kit/procs/proc.h"
 #include "kit/procs/proc_list.h"
@@ -201,7 +202,11 @@ TEST_F(KitRender, CommonPart)
     EXPECT_EQ(renderer->sceneRoot(nullptr, &node), 1);
     EXPECT_EQ(renderer->attrEnd(nullptr, nullptr, nullptr, 0, nullptr, 0), 0);
     EXPECT_EQ(renderer->oldSpare(nullptr, nullptr), 0);
-    EXPECT_EQ(renderer->addPrim(renderer, nullptr, nullptr), kVlNotAvailable);
+    // The depth renderer files primitives as the scan-line renderer does.
+    EXPECT_EQ(renderer->addPrim, scanAddPrim);
+    EXPECT_EQ(renderer->addOldValue, scanAddOldValue);
+    EXPECT_EQ(renderer->addOldObject, scanAddOldObject);
+    EXPECT_EQ(renderer->addGeomMarker, scanAddGeomMarker);
 }
 
 int32_t gRenderCalls = 0;
