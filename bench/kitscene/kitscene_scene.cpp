@@ -1,5 +1,6 @@
 // The lit scenes of kitscene: their command-line forms and the kit's
 // descriptor strings for their materials and lights.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
@@ -238,9 +239,37 @@ std::vector<std::string> materialDescriptors(const Scene& scene, std::vector<int
 
 namespace {
 
+// The depth bias of shadow maps as a share of the scene's size.
+constexpr double kMapBias = 0.02;
+
 // The shadow words of light i: its flags and, for maps, the names the depth
 // renderer stores the maps under (six, one per face, for a point light).
-std::string shadowWords(const Light& l, size_t i, Shadows shadows)
+// The size of the scene's spheres, planes and boxes: the largest side of
+// their bound (1 without any).
+double sceneSize(const Scene& scene)
+{
+    double lo[3] = {1e300, 1e300, 1e300}, hi[3] = {-1e300, -1e300, -1e300};
+    auto point = [&](double x, double y, double z) {
+        const double p[3] = {x, y, z};
+        for (int k = 0; k < 3; ++k)
+            lo[k] = std::min(lo[k], p[k]), hi[k] = std::max(hi[k], p[k]);
+    };
+    for (const Sphere& sp : scene.spheres)
+        for (int k = 0; k < 2; ++k)
+            point(sp.centre[0] + (k ? sp.radius : -sp.radius),
+                  sp.centre[1] + (k ? sp.radius : -sp.radius),
+                  sp.centre[2] + (k ? sp.radius : -sp.radius));
+    for (const Plane& p : scene.planes)
+        point(-p.half, p.y, -p.half), point(p.half, p.y, p.half);
+    for (const Box& b : scene.boxes)
+        point(b.lo[0], b.lo[1], b.lo[2]), point(b.hi[0], b.hi[1], b.hi[2]);
+    double size = 0;
+    for (int k = 0; k < 3; ++k)
+        size = std::max(size, hi[k] - lo[k]);
+    return size > 0 ? size : 1.0;
+}
+
+std::string shadowWords(const Light& l, size_t i, Shadows shadows, double size)
 {
     if (shadows == Shadows::None || l.kind == LightKind::Ambient)
         return "";
@@ -248,7 +277,11 @@ std::string shadowWords(const Light& l, size_t i, Shadows shadows)
         return " flags=1";
     if (shadows == Shadows::Ray)
         return " flags=32";
-    std::string words = " flags=10";
+    // The map's depth bias goes with the scene's size (the light's default
+    // suits scenes in millimetres).
+    char bias[64];
+    std::snprintf(bias, sizeof bias, " minBias=%g maxBias=%g", size * kMapBias, size * 2 * kMapBias);
+    std::string words = std::string(" flags=10") + bias;
     const std::string name = "kitscene_map_" + std::to_string(i);
     if (l.kind == LightKind::Point)
         for (int f = 0; f < 6; ++f)
@@ -263,6 +296,7 @@ std::string shadowWords(const Light& l, size_t i, Shadows shadows)
 std::vector<std::string> lightDescriptors(const Scene& scene, Shadows shadows)
 {
     std::vector<std::string> d;
+    const double size = sceneSize(scene);
     for (size_t i = 0; i < scene.lights.size(); ++i) {
         const Light& l = scene.lights[i];
         char text[256];
@@ -294,7 +328,7 @@ std::vector<std::string> lightDescriptors(const Scene& scene, Shadows shadows)
                           l.outer);
             break;
         }
-        d.push_back(text + shadowWords(l, i, shadows));
+        d.push_back(text + shadowWords(l, i, shadows, size));
     }
     return d;
 }

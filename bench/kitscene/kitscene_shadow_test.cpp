@@ -25,6 +25,7 @@ struct Geometry {
     Box box;
     float planeHalf;
     Light light;
+    double reach = 1e30;  // points of the square farther from the box (in x and z) are not judged
     // The camera basis: forward, right, up (the kit's right is up x forward).
     double f[3], r[3], u[3], scale;
 
@@ -65,7 +66,8 @@ struct Geometry {
     }
 
     // What the pixel position (x, y from the top left, in pixels) sees: -1
-    // the box or nothing, 0 a lit point of the square, 1 a shadowed one.
+    // the box or nothing, 0 a lit point of the square, 1 a shadowed one, -3
+    // a point out of reach.
     int predict(double x, double y) const
     {
         const double px = (x - kW / 2.0) / scale, py = (kH / 2.0 - y) / scale;
@@ -80,6 +82,9 @@ struct Geometry {
             P[k] = o[k] + tp * d[k];
         if (std::fabs(P[0]) > planeHalf || std::fabs(P[2]) > planeHalf)
             return -1;
+        const double cx = P[0] - (box.lo[0] + box.hi[0]) / 2, cz = P[2] - (box.lo[2] + box.hi[2]) / 2;
+        if (cx * cx + cz * cz > reach * reach)
+            return -3;
         if (boxHit(o, d, tp) >= 0)
             return -1;
         double L[3];
@@ -156,6 +161,14 @@ Light spotLight(float x, float y, float z, float dx, float dy, float dz)
     return l;
 }
 
+// A cone of 60 degrees: its map's texels are a fifth of the wide spot's.
+Light narrowSpotLight(float x, float y, float z, float dx, float dy, float dz)
+{
+    Light l = spotLight(x, y, z, dx, dy, dz);
+    l.inner = 50, l.outer = 60;
+    return l;
+}
+
 struct ShadowCase {
     const char* what;
     Light light;
@@ -179,15 +192,35 @@ const ShadowCase kCases[] = {
     {"camera inside the volume", distantLight(0, 1, 0.05f), {0, 0.8f, 2}, {0, 0, 7}, {{-1.5f, 2, 0}, {1.5f, 2.5f, 4}}},
 };
 
-void checkShadows(Shadows method, double band)
+// Maps have texels that grow with the distance from the light and along
+// grazing rays, and a depth bias that lets light under an occluder standing
+// on the square: their scenes float every box, and only points of the square
+// near the box are judged.
+const ShadowCase kMapCases[] = {
+    {"distant over a floating box",
+     distantLight(1, 0.8f, 0.2f),
+     {0, 3, -4},
+     {0, 0, 2},
+     {{-0.5f, 0.5f, 1.5f}, {0.5f, 1.5f, 2.5f}}},
+    kCases[1],
+    {"spot over a floating box",
+     narrowSpotLight(1, 4, 3, -0.3f, -1, -0.3f),
+     {0, 3, -4},
+     {0, 0, 2},
+     {{-0.5f, 0.5f, 1.5f}, {0.5f, 1.5f, 2.5f}}},
+};
+
+template <size_t N>
+void checkShadows(Shadows method, double band, const ShadowCase (&cases)[N], double reach = 1e30, float planeHalf = 8)
 {
-    for (const ShadowCase& c : kCases) {
+    for (const ShadowCase& c : cases) {
         Geometry g{};
         std::copy(c.eye, c.eye + 3, g.eye);
         std::copy(c.target, c.target + 3, g.target);
         g.box = c.box;
-        g.planeHalf = 8;
+        g.planeHalf = planeHalf;
         g.light = c.light;
+        g.reach = reach;
         g.setUp();
         Image shadowed, unshadowed, dark;
         ASSERT_EQ(render({}, sceneOf(g, method, true), &shadowed).status, 0) << c.what;
@@ -219,11 +252,16 @@ void checkShadows(Shadows method, double band)
             }
         EXPECT_EQ(wrong, 0) << c.what;
         // The scenes are made so that both kinds of pixel are plenty.
-        EXPECT_GT(shade, 200) << c.what;
-        EXPECT_GT(lit, 2000) << c.what;
+        EXPECT_GT(shade, 100) << c.what;
+        EXPECT_GT(lit, 1000) << c.what;
     }
 }
 
-TEST(KitsceneShadows, VolumesShadowWhatTheBoxHidesFromTheLight) { checkShadows(Shadows::Volume, 1.0); }
+TEST(KitsceneShadows, VolumesShadowWhatTheBoxHidesFromTheLight) { checkShadows(Shadows::Volume, 1.0, kCases); }
+
+// Four pixels: the filter of the look-up spans three texels, which these
+// views show at up to a pixel and a bit each near the box (the square is
+// smaller, so that the directional light's map covers less).
+TEST(KitsceneShadows, MapsShadowWhatTheBoxHidesFromTheLight) { checkShadows(Shadows::Map, 4.0, kMapCases, 3.0, 3.0f); }
 
 }  // namespace
