@@ -41,6 +41,23 @@ int32_t boundInParent(const VlInstMarker* child, VlBound* out)
     return 0;
 }
 
+// The parent's bound in the child's space.
+void boundOfParent(const VlInstMarker* child, VlBound* out)
+{
+    const VlInstMarker* parent = child->parent;
+    *out = parent->bound;
+    if (out->kind == kBoundEverything || std::memcmp(&child->point, &parent->point, sizeof(Matrix4f)) == 0)
+        return;
+    Matrix4f inverse, relative;
+    if (invertMatrix(&child->point, &inverse) != 0) {
+        out->kind = kBoundEverything;
+        return;
+    }
+    multMatrix(&parent->point, &inverse, &relative);
+    if (transformBound(&relative, out) != 0)
+        out->kind = kBoundEverything;
+}
+
 void uniteInto(VlInstMarker* s, const VlBound* b)
 {
     VlBound u;
@@ -52,15 +69,29 @@ void uniteInto(VlInstMarker* s, const VlBound* b)
 
 int32_t mergeChildren(VlRenderer*, VlInstMarker* s, void*)
 {
+    // An instance that holds nothing neither has a bound nor keeps its
+    // parent from taking its other children's.
+    bool empty = s->prims == nullptr && !hasBound(s);
+    for (VlInstMarker* c = s->firstChild; empty && c != nullptr; c = c->nextSibling)
+        empty = (c->flags & kInstHoldsNothing) != 0;
+    if (empty) {
+        s->flags |= kInstHoldsNothing;
+        return 0;
+    }
     if (s->firstChild == nullptr)
         return 0;
     if (s->prims != nullptr && !hasBound(s))
         return 0;
     if (s->prims == nullptr && !hasBound(s)) {
-        for (VlInstMarker* c = s->firstChild; c != nullptr; c = c->nextSibling)
+        const VlInstMarker* first = nullptr;
+        for (VlInstMarker* c = s->firstChild; c != nullptr; c = c->nextSibling) {
+            if (c->flags & kInstHoldsNothing)
+                continue;
             if (!hasBound(c))
                 return 0;
-        boundInParent(s->firstChild, &s->bound);
+            first = first != nullptr ? first : c;
+        }
+        boundInParent(first, &s->bound);
         s->flags |= kInstBoundValid;
     }
     for (VlInstMarker* c = s->firstChild; c != nullptr; c = c->nextSibling) {
@@ -91,9 +122,18 @@ int32_t checkInsideParent(VlRenderer*, VlInstMarker* s, void* value)
         }
         return 0;
     }
-    // Without a bound of its own the instance stands under its parent's for
-    // rays; for the view it is unbounded, since nothing says the parent's
-    // bound holds its contents.
+    // An instance that holds nothing takes its parent's bound, carried into
+    // its own space: there is nothing it could cull wrongly.
+    if ((s->flags & kInstHoldsNothing) && s->parent != nullptr) {
+        boundOfParent(s, &s->bound);
+        s->flags |= kInstBoundValid;
+        s->flags |= kInstShared | kInstMerged;
+        return 0;
+    }
+    // Any other instance without a bound of its own holds primitives given
+    // without one (or such a descendant): the parent's bound, merged from
+    // the bounded children only, need not hold them, so for the view it is
+    // unbounded; for rays it stands under its parent's.
     s->bound.kind = kBoundEverything;
     for (float& v : s->bound.v)
         v = 0.0f;

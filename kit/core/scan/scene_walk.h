@@ -11,9 +11,10 @@ struct VlRenderer;
 
 // Instance flags of the scan renderers beyond the instance's own.
 enum : uint32_t {
-    kInstMerged = 0x20,  // the bound is united into the parent's
-    kInstShared = 0x40,  // the bound stands for the parent's (no bound of its own)
-    kInstHidden = 0x80,  // only rays may see it
+    kInstMerged = 0x20,         // the bound is united into the parent's
+    kInstShared = 0x40,         // the bound stands for the parent's (no bound of its own)
+    kInstHidden = 0x80,         // only rays may see it
+    kInstHoldsNothing = 0x200,  // no primitives, and children that hold nothing
 };
 
 // Asks the application for the scene root and its bound and builds the

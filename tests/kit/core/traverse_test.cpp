@@ -306,6 +306,80 @@ TEST_F(KitTraverse, TheRenderStartsAtTheRoot)
     EXPECT_EQ(beginRenderCommon(r, nullptr), -1);
 }
 
+// An instance that holds nothing takes its parent's bound and no longer
+// keeps the parent from its bounded children's; an instance whose
+// primitives come without a bound stays unbounded under a bounded parent,
+// so that nothing culls its primitives by the parent's bound.
+TEST_F(KitTraverse, InstancesWithoutABoundOfTheirOwn)
+{
+    std::vector<uint8_t> rowBuffer(640 * 4);
+    row = rowBuffer.data();
+    gRootAnswer = 1;  // the scene comes from the add methods
+    // The render releases the primitives it files: the fixture lets them go.
+    auto handOver = [this](VlPrim* p) { prims.erase(std::find(prims.begin(), prims.end(), p)); };
+    const float box[6] = {-1000, -1000, 0, 1000, 1000, 0};
+    const std::vector<float> square = {-1000, -1000, 0, -1000, 1000, 0, 1000, 1000, 0, 1000, -1000, 0};
+    for (bool emptyFirst : {true, false}) {
+        stop();
+        start();
+        ASSERT_EQ(setSceneCallbacks(r, sceneRoot, hasChildren, child, nodeMatrix, nodeBound), 0);
+        VlInstMarker* empty = nullptr;
+        auto addEmpty = [&] {
+            ASSERT_EQ(r->pushState(r), 0);
+            empty = r->currentState;
+            ASSERT_EQ(r->popState(r), 0);
+        };
+        if (emptyFirst)
+            addEmpty();
+        ASSERT_EQ(r->pushState(r), 0);
+        VlPrim* p = polygon(square);
+        ASSERT_EQ(r->addPrim(r, p, box), 0);
+        handOver(p);
+        ASSERT_EQ(r->popState(r), 0);
+        if (!emptyFirst)
+            addEmpty();
+        vlRef(empty);
+        ASSERT_EQ(beginRenderCommon(r, nullptr), 0);
+        const VlInstMarker* R = r->rootState;
+        EXPECT_EQ(R->bound.kind, kBoundBox) << emptyFirst;
+        for (int k = 0; k < 6; ++k)
+            EXPECT_EQ(R->bound.v[k], box[k]) << emptyFirst << " " << k;
+        EXPECT_EQ(empty->bound.kind, kBoundBox);
+        EXPECT_EQ(std::memcmp(empty->bound.v, R->bound.v, sizeof box), 0);
+        vlRelease(empty);
+    }
+
+    // P holds a square far out of sight; its child U one in sight, given
+    // without a bound.
+    stop();
+    start();
+    ASSERT_EQ(setSceneCallbacks(r, sceneRoot, hasChildren, child, nodeMatrix, nodeBound), 0);
+    const float far[6] = {1e6f - 1000, -1000, 0, 1e6f + 1000, 1000, 0};
+    std::vector<float> away = square;
+    for (size_t k = 0; k < away.size(); k += 3)
+        away[k] += 1e6f;
+    ASSERT_EQ(r->pushState(r), 0);
+    VlPrim* outOfSight = polygon(away);
+    ASSERT_EQ(r->addPrim(r, outOfSight, far), 0);
+    handOver(outOfSight);
+    ASSERT_EQ(r->pushState(r), 0);
+    VlInstMarker* unbounded = r->currentState;
+    vlRef(unbounded);
+    VlPrim* inSight = polygon(square);
+    ASSERT_EQ(r->addPrim(r, inSight, nullptr), 0);
+    handOver(inSight);
+    ASSERT_EQ(r->popState(r), 0);
+    ASSERT_EQ(r->popState(r), 0);
+    ASSERT_EQ(beginRenderCommon(r, nullptr), 0);
+    EXPECT_EQ(unbounded->bound.kind, kBoundEverything);
+    // P's bound is its square, out of sight: a copy of it would let the view
+    // test drop U and its square in sight.
+    const VlInstMarker* P = unbounded->parent;
+    EXPECT_EQ(P->bound.kind, kBoundBox);
+    EXPECT_EQ(P->bound.v[0], far[0]);
+    vlRelease(unbounded);
+}
+
 TEST_F(KitTraverse, EmptyPrimitiveNodePoolsAreDestroyed)
 {
     VlInstMarker* s = newInstMarker(0);
