@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "bench/kitscene/kitscene_lib.h"
 
@@ -258,6 +259,34 @@ void checkShadows(Shadows method, double band, const ShadowCase (&cases)[N], dou
 }
 
 TEST(KitsceneShadows, VolumesShadowWhatTheBoxHidesFromTheLight) { checkShadows(Shadows::Volume, 1.0, kCases); }
+
+// Shadow rays (light flag 0x20, renderer flags 16 | 8) through the ray
+// hierarchy: the shadow's edge is where the rays put it, a pixel's band.
+TEST(KitsceneShadows, RaysShadowWhatTheBoxHidesFromTheLight) { checkShadows(Shadows::Ray, 1.0, kCases); }
+
+TEST(KitsceneShadows, RayFormsSetTheRendererAndLightFlags)
+{
+    Scene s;
+    s.lights = {Light{}, distantLight(0, 1, 0), pointLight(1, 2, 3)};
+    EXPECT_EQ(rendererOptions(s, Shadows::Ray), "flags=24");
+    const std::vector<std::string> lights = lightDescriptors(s, Shadows::Ray);
+    ASSERT_EQ(lights.size(), 3u);
+    EXPECT_EQ(lights[0].find("flags="), std::string::npos) << lights[0];  // the ambient light casts none
+    for (size_t i = 1; i < 3; ++i)
+        EXPECT_NE(lights[i].find(" flags=32"), std::string::npos) << lights[i];
+    // A material that reflects or refracts turns ray tracing on by itself.
+    EXPECT_EQ(rendererOptions(s, Shadows::None), "");
+    const struct {
+        float reflect, refract;
+    } rays[] = {{0.5f, 0}, {0, 0.5f}};
+    for (const auto& r : rays) {
+        Material m;
+        m.reflect = r.reflect, m.refract = r.refract;
+        s.materials = {Material{}, m};
+        EXPECT_EQ(rendererOptions(s, Shadows::None), "flags=16");
+        EXPECT_EQ(rendererOptions(s, Shadows::Ray), "flags=24");
+    }
+}
 
 // Four pixels: the filter of the look-up spans three texels, which these
 // views show at up to a pixel and a bit each near the box (the square is
