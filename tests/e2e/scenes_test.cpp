@@ -21,7 +21,20 @@ std::string light(const char* handle, const char* name)
            " (1040 . 22.5) (1040 . 0.5) (1040 . 3.0) (1002 . \"}\") (1002 . \"}\"))))";
 }
 
-std::string sceneDrawing()
+// An older product's OVERHEAD light: its name and target as attributes.
+std::string olderLight()
+{
+    auto attrib = [](const char* handle, const char* tag, const char* value) {
+        return std::string("\n    ((0 . \"ATTRIB\") (5 . \"") + handle +
+               "\") (8 . \"0\") (10 0.0 0.0 0.0) (40 . 0.2) (1 . \"" + value + "\") (2 . \"" + tag + "\") (70 . 0))";
+    };
+    return "\n  ((0 . \"INSERT\") (5 . \"50\") (8 . \"0\") (66 . 1) (2 . \"OVERHEAD\") (10 1.0 2.0 3.0)"
+           "\n   (sub" +
+           attrib("51", "NAME", "bulb") + attrib("52", "X", "") + attrib("53", "TX", "0") + attrib("54", "TY", "0") +
+           attrib("55", "TZ", "0") + "\n    ((0 . \"SEQEND\") (5 . \"56\") (8 . \"0\"))))";
+}
+
+std::string sceneDrawing(bool withOlderLight = false)
 {
     const char* view = " (10 0.0 0.0 0.0) (11 0.0 -1.0 0.0) (12 0.0 0.0 0.0) (40 . 3.0) (41 . 4.0) (42 . 50.0)"
                        " (43 . 0.0) (44 . 0.0) (50 . 0.0)";
@@ -30,8 +43,10 @@ std::string sceneDrawing()
                        " (41 . 1.0) (50 . 0.0) (70 . 0)))\n  (VIEW\n   ((5 . \"15\") (2 . \"FRONT\")") +
            view + " (70 . 0) (71 . 0))\n   ((5 . \"16\") (2 . \"PAPER\")" + view +
            " (70 . 1) (71 . 0)))\n  (APPID\n   ((5 . \"14\") (2 . \"LMV_RENDER\"))))"
-           "\n (blocks\n  (block ((5 . \"20\") (2 . \"DIRECT\") (10 0.0 0.0 0.0) (70 . 0))))\n (entities" +
-           light("40", "SUN") + light("41", "LAMP") + ")\n (objects\n  (named . \"1\")\n  (dictionary (5 . \"1\"))))\n";
+           "\n (blocks\n  (block ((5 . \"20\") (2 . \"DIRECT\") (10 0.0 0.0 0.0) (70 . 0)))" +
+           (withOlderLight ? "\n  (block ((5 . \"21\") (2 . \"OVERHEAD\") (10 0.0 0.0 0.0) (70 . 2)))" : "") +
+           ")\n (entities" + light("40", "SUN") + light("41", "LAMP") + (withOlderLight ? olderLight() : "") +
+           ")\n (objects\n  (named . \"1\")\n  (dictionary (5 . \"1\"))))\n";
 }
 
 TEST(Scene, ArgumentForms)
@@ -114,6 +129,55 @@ TEST(Scene, ArgumentForms)
     EXPECT_EQ(r.value(n + 3),
               head + "(1000 . \"NIGHT\") (1000 . \"FRONT\") (1002 . \"{\") (1070 . 0) (1005 . \"40\") "
                      "(1005 . \"41\") (1002 . \"}\") (1002 . \"}\")))");
+}
+
+// Lights and scenes saved and opened again: the lists and records read
+// the same, and the drawing saved again is the same file.
+TEST(Scene, RoundTrip)
+{
+    Install install;
+    std::string path = install.writeWork("roundtrip.tvds", sceneDrawing(true));
+    std::string first = (install.work() / "first.tvds").string();
+    std::string second = (install.work() / "second.tvds").string();
+    const std::vector<std::string> listing = {
+        "(c:scene \"L\")",
+        "(c:scene \"L\" \"DUSK\")",
+        "(c:scene \"L\" \"NIGHT\")",
+        "(c:scene \"L\" \"NOON\")",
+        "(c:scene \"S\")",
+        "(sslength (setq lights (ssget \"_X\" '((2 . \"DIRECT,OVERHEAD,SH_SPOT\")))))",
+        "(cdr (assoc -3 (entget (ssname lights 0) '(\"LMV_RENDER\"))))",
+        "(cdr (assoc -3 (entget (ssname lights 1) '(\"LMV_RENDER\"))))",
+        "(cdr (assoc -3 (entget (ssname lights 2) '(\"LMV_RENDER\"))))",
+        "(sslength (setq scenes (ssget \"_X\" '((2 . \"LMV_RENDER\") (62 . 2)))))",
+        "(cdr (assoc -3 (entget (ssname scenes 0) '(\"LMV_RENDER\"))))",
+        "(cdr (assoc -3 (entget (ssname scenes 1) '(\"LMV_RENDER\"))))",
+        "(cdr (assoc -3 (entget (ssname scenes 2) '(\"LMV_RENDER\"))))",
+    };
+    std::vector<std::string> making = {"(c:scene \"N\" \"DUSK\")",
+                                       "(c:scene \"N\" \"NIGHT\" \"FRONT\" '(\"BULB\" \"SUN\"))",
+                                       "(c:scene \"N\" \"NOON\" T nil)",
+                                       "(c:scene \"S\" \"NIGHT\")"};
+    making.insert(making.end(), listing.begin(), listing.end());
+    making.push_back("(save-drawing \"" + first + "\")");
+    RunResult made = install.run({path}, making);
+    std::vector<std::string> again = listing;
+    again.push_back("(save-drawing \"" + second + "\")");
+    RunResult opened = install.run({first}, again);
+    ASSERT_EQ(made.value(static_cast<int>(making.size()) - 1), "T") << made.out;
+    ASSERT_EQ(opened.value(static_cast<int>(again.size()) - 1), "T") << opened.out;
+    EXPECT_EQ(made.value(4), "(\"\" \"DUSK\" \"NIGHT\" \"NOON\")");
+    EXPECT_EQ(made.value(6), "(\"FRONT\" (\"BULB\" \"SUN\"))");
+    EXPECT_EQ(made.value(8), "\"NIGHT\"");
+    EXPECT_EQ(made.value(9), "3");
+    EXPECT_EQ(made.value(13), "3");
+    for (std::size_t i = 0; i < listing.size(); ++i) {
+        SCOPED_TRACE(listing[i]);
+        EXPECT_EQ(opened.value(static_cast<int>(i)), made.value(static_cast<int>(i + 4)));
+    }
+    // The older light was converted when the drawing was first prepared.
+    EXPECT_NE(made.value(12).find("(1000 . \"BULB\")"), std::string::npos) << made.value(12);
+    EXPECT_EQ(Install::read(first), Install::read(second));
 }
 
 }  // namespace
