@@ -202,9 +202,15 @@ int Database::undoGroups(int count)
         for (const auto& t : touched) {
             const Object& o = objects_[t.first];
             uint32_t id = (o.flags & ObjSub) ? o.owner : t.first;
-            bool before = (o.flags & ObjSub) ? isErased(id) : t.second;
             if (std::any_of(told.begin(), told.end(), [&](const auto& x) { return x.first == id; }))
                 continue;
+            // The state before the undo: the main entity's own when it was
+            // touched too (a sub-entity met first must not give the state
+            // the undo has just set), else the sub-entity's, which follows it.
+            bool before = t.second;
+            for (const auto& m : touched)
+                if (m.first == id)
+                    before = m.second;
             told.emplace_back(id, before);
         }
         for (const auto& t : told) {

@@ -418,6 +418,32 @@ TEST_F(EditingTest, ReactorsHearEachHostSideChangeOnceAfterIt)
     // copy erases the copy.
     ASSERT_EQ(tvedCommand(TVT_STR, "_.UNDO", TVT_SHORT, 3, 0), TV_NORMAL);
     EXPECT_EQ(listener.take(), (std::vector<std::string>{"restored " + h, "modified " + h, "erased " + copy}));
+    // An insert with attributes: its copy undone is heard erased, once, as
+    // its main entity, however the undo meets its sub-entities.
+    {
+        const double base[3] = {0, 0, 0};
+        ASSERT_EQ(make(tvutBuildList(TVT_DXF0, "BLOCK", 2, "TAGGED", 10, base, 70, 2, 0)), TV_NORMAL);
+        ASSERT_EQ(make(tvutBuildList(TVT_DXF0, "ATTDEF", 10, base, 40, 0.2, 1, "", 2, "T", 3, "t", 70, 0, 0)),
+                  TV_NORMAL);
+        ASSERT_EQ(make(tvutBuildList(TVT_DXF0, "ENDBLK", 0)), TV_KWORD);
+        ASSERT_EQ(make(tvutBuildList(TVT_DXF0, "INSERT", 66, 1, 2, "TAGGED", 10, base, 0)), TV_NORMAL);
+        ASSERT_EQ(make(tvutBuildList(TVT_DXF0, "ATTRIB", 10, base, 40, 0.2, 1, "v", 2, "T", 0)), TV_NORMAL);
+        ASSERT_EQ(make(tvutBuildList(TVT_DXF0, "SEQEND", 0)), TV_NORMAL);
+        tvdsName insert = last();
+        tvhost::endLine();
+        listener.take();
+        ASSERT_EQ(
+            tvedCommand(TVT_STR, "_.COPY", TVT_ENAME, &insert, TVT_STR, "", TVT_POINT3D, from, TVT_POINT3D, to, 0),
+            TV_NORMAL);
+        std::string copied = handleOf(last());
+        EXPECT_EQ(listener.take(), std::vector<std::string>{"appended " + copied});
+        ASSERT_EQ(tvedCommand(TVT_STR, "_.U", 0), TV_NORMAL);
+        EXPECT_EQ(listener.take(), std::vector<std::string>{"erased " + copied});
+        ASSERT_EQ(tvedCommand(TVT_STR, "_.ERASE", TVT_ENAME, &insert, TVT_STR, "", 0), TV_NORMAL);
+        listener.take();
+        ASSERT_EQ(tvedCommand(TVT_STR, "_.U", 0), TV_NORMAL);
+        EXPECT_EQ(listener.take(), std::vector<std::string>{"restored " + handleOf(insert)});
+    }
     // A set transformed and a dictionary entry: once each.
     tvdsName set{};
     ASSERT_EQ(tvedSSAdd(&line, nullptr, &set), TV_NORMAL);
