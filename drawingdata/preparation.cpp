@@ -404,6 +404,7 @@ int renderInitDrawing()
     shotsConvert();
     scenesListBuild();
     materialsInitDrawing();
+    renderReactorAttach();
     if (newDrawing)
         iconScaleFromFirstLight();
     rememberDrawingName();

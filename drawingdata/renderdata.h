@@ -101,6 +101,11 @@ int drawingListsReset();
 // per-drawing record with the drawing's name.
 class TvDbDatabaseReactor;
 extern TvDbDatabaseReactor* databaseReactor;
+// Adds the module's reactor to the working drawing (made at the first
+// call); a drawing prepared again holds it once.
+void renderReactorAttach();
+// Removes the reactor from every open drawing and deletes it.
+void renderReactorDetach();
 void freeDrawingRecord();
 
 int cmdLights(tvResbuf* args);

@@ -197,16 +197,7 @@ LandscapePlantTest landscapePlantTestReplace(LandscapePlantTest test)
 
 namespace {
 
-void removeDatabaseReactor()
-{
-    if (databaseReactor == nullptr)
-        return;
-    if (TvDbHostServices* services = tvdbHostServices())
-        if (TvDbDatabase* database = services->workingDatabase())
-            database->removeReactor(databaseReactor);
-    delete databaseReactor;
-    databaseReactor = nullptr;
-}
+void removeDatabaseReactor() { renderReactorDetach(); }
 
 void moduleCleanup()
 {

@@ -36,9 +36,15 @@ protected:
         drawingDataRelease(&drawingData);
         drawingData = drawingDataDefaults();
         callContext() = CallContext{};
+        // The module's code runs here as inside one of its calls: its own
+        // changes are not heard by its reactor. Tests of the block
+        // tracking set the flag around what the user does.
+        setReactorFlag(0);
     }
     void TearDown() override
     {
+        renderReactorDetach();
+        setReactorFlag(1);
         drawingListsReset();
         viewRecordsFree();
         drawingData = drawingDataDefaults();
