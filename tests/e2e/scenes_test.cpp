@@ -4,6 +4,7 @@
 // holds afterwards.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -178,6 +179,29 @@ TEST(Scene, RoundTrip)
     // The older light was converted when the drawing was first prepared.
     EXPECT_NE(made.value(12).find("(1000 . \"BULB\")"), std::string::npos) << made.value(12);
     EXPECT_EQ(Install::read(first), Install::read(second));
+}
+
+// The session in examples/: a scene of two lights listed after a copy, an
+// erase and its undo.
+TEST(Scene, ExampleSession)
+{
+    std::vector<std::string> lines;
+    {
+        std::ifstream script(std::string(TAVREL_SOURCE_DIR) + "/examples/scenes.scr");
+        for (std::string line; std::getline(script, line);)
+            if (!line.empty() && line[0] != ';')
+                lines.push_back(line);
+    }
+    ASSERT_FALSE(lines.empty());
+    Install install;
+    RunResult r = install.run({std::string(TAVREL_SOURCE_DIR) + "/examples/lights.tvds"}, lines);
+    EXPECT_EQ(r.status, 0) << r.out;
+    std::vector<std::string> listed;
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        if (lines[i] == "(api-result)")
+            listed.push_back(r.value(static_cast<int>(i)));
+    const std::string both = "(\"FRONT\" (\"SUN\" \"LAMP\"))";
+    EXPECT_EQ(listed, (std::vector<std::string>{both, both, "(\"FRONT\" (\"SUN\"))", both})) << r.out;
 }
 
 }  // namespace
