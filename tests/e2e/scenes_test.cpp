@@ -50,7 +50,7 @@ std::string sceneDrawing(bool withOlderLight = false)
            ")\n (objects\n  (named . \"1\")\n  (dictionary (5 . \"1\"))))\n";
 }
 
-TEST(Scene, ArgumentForms)
+TEST(SceneCommand, ArgumentForms)
 {
     struct Case {
         const char* line;
@@ -59,6 +59,7 @@ TEST(Scene, ArgumentForms)
     };
     const Case cases[] = {
         {"(c:scene \"N\" \"DUSK\")", "1", nullptr},
+        {"(c:scene \"L\" \"DUSK\")", "(T T)", nullptr},
         {"(c:scene \"N\" \"NOON\" T nil \"SUN\")", "1", "the scene takes no lights, so SUN is left out"},
         {"(c:scene \"N\" \"EVE\" \"NOVIEW\")", "nil", "there is no model-space view named NOVIEW"},
         {"(c:scene \"N\" \"EVE\" \"PAPER\")", "nil", "there is no model-space view named PAPER"},
@@ -73,6 +74,8 @@ TEST(Scene, ArgumentForms)
         {"(c:scene \"M\" \"DUSK\")", "nil", "nothing is given to change in the scene DUSK"},
         {"(c:scene \"M\" \"DUSK\" nil)", "1", nullptr},
         {"(c:scene \"M\" \"DUSK\" \"FRONT\" '(\"LAMP\"))", "1", nullptr},
+        {"(c:scene \"M\" \"DUSK\" nil)", "1", nullptr},
+        {"(c:scene \"L\" \"DUSK\")", "(\"FRONT\" (\"LAMP\"))", nullptr},
         {"(c:scene \"S\" \"EVE\")", "1", nullptr},
         {"(c:scene \"S\")", "\"EVE\"", nullptr},
         {"(c:scene \"R\" \"EVE\" \"NIGHT\")", "1", nullptr},
@@ -134,7 +137,7 @@ TEST(Scene, ArgumentForms)
 
 // Lights and scenes saved and opened again: the lists and records read
 // the same, and the drawing saved again is the same file.
-TEST(Scene, RoundTrip)
+TEST(SceneCommand, RoundTrip)
 {
     Install install;
     std::string path = install.writeWork("roundtrip.tvds", sceneDrawing(true));
@@ -183,7 +186,7 @@ TEST(Scene, RoundTrip)
 
 // The session in examples/: a scene of two lights listed after a copy, an
 // erase and its undo.
-TEST(Scene, ExampleSession)
+TEST(SceneCommand, ExampleSession)
 {
     std::vector<std::string> lines;
     {
