@@ -89,8 +89,11 @@ bool getPoint(const char* name, double out[3])
 int lightOrientInsert(const tvdsName* insert)
 {
     tvResbuf* list = tvdbEntGet(insert);
-    if (list == nullptr)
-        return rcCheck(TV_ERROR) != 0 ? TV_NORMAL : TV_ERROR;
+    // An insert that cannot be read is not turned; the host's error is told.
+    if (list == nullptr) {
+        rcCheck(TV_ERROR);
+        return TV_NORMAL;
+    }
     double p[3] = {0, 0, 0};
     if (const tvResbuf* point = entityGroup(list, TVG_POINT))
         std::memcpy(p, point->value.point, sizeof p);

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "drawingdata/entitydata.h"
 #include "drawingdata/lights.h"
@@ -65,7 +66,7 @@ bool isLightBlock(int block) { return block == blockDirect || block == blockOver
 // The object as a block reference, when the reactor may act on it.
 const TvDbBlockReference* acting(const TvDbObject* object)
 {
-    if (reactorFlag() == 0 || object == nullptr || !object->isKindOf(TvDbBlockReference::desc()))
+    if (object == nullptr || !object->isKindOf(TvDbBlockReference::desc()))
         return nullptr;
     return static_cast<const TvDbBlockReference*>(object);
 }
@@ -187,19 +188,30 @@ void onRenderBlockErased(const TvDbObject* object, bool erased)
     lightRefSync(reference, erased);
 }
 
+// A reaction is the module's own work: what it changes in the drawing is
+// not heard again, and an internal error ends only the reaction.
+template <class F> void react(F&& work)
+{
+    if (reactorFlag() == 0)
+        return;
+    setReactorFlag(0);
+    runAtRecoveryPoint(std::forward<F>(work));
+    setReactorFlag(1);
+}
+
 class RenderBlockReactor : public TvDbDatabaseReactor {
 public:
     void objectAppended(const TvDbDatabase*, const TvDbObject* object) override
     {
-        runAtRecoveryPoint([object] { onRenderBlockAppended(object); });
+        react([object] { onRenderBlockAppended(object); });
     }
     void objectModified(const TvDbDatabase*, const TvDbObject* object) override
     {
-        runAtRecoveryPoint([object] { onRenderBlockModified(object); });
+        react([object] { onRenderBlockModified(object); });
     }
     void objectErased(const TvDbDatabase*, const TvDbObject* object, bool erased) override
     {
-        runAtRecoveryPoint([object, erased] { onRenderBlockErased(object, erased); });
+        react([object, erased] { onRenderBlockErased(object, erased); });
     }
 };
 
