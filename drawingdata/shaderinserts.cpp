@@ -534,8 +534,10 @@ void shaderInsertConvert(const tvdsName* insert, const ShaderInsertValues& value
         materialSetDefaults(entry->record);
         materialRecordFromEntry(entry, entry->record);
         materialObjectStore(entry);
-    } else if (renamed) {
-        // The record takes the entry's new name, in the drawing too.
+    } else if (renamed && (entry->record->name == nullptr || std::strcmp(entry->record->name, entry->name) != 0)) {
+        // The record takes the entry's new name, in the drawing too (a
+        // record that bears it already is left: an insert restored by an
+        // undo is not written again).
         strReplace(&entry->record->name, entry->name);
         materialObjectRewrite(entry->record, entry->handle, nullptr);
     }
