@@ -2,10 +2,8 @@
 // applications and block, the text style UMBRIX, the settings records
 // loaded, the older shading product's lights converted, its cameras made
 // into views, its clappers erased and its shots made into scenes, the
-// light and scene lists built. Also the per-drawing start and reset
-// routines.
-//
-// The block tracking comes with the database reactor.
+// light, scene and material lists built, the database reactor attached.
+// Also the per-drawing start and reset routines.
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -404,6 +402,7 @@ int renderInitDrawing()
     shotsConvert();
     scenesListBuild();
     materialsInitDrawing();
+    renderBlocksScanAll();
     renderReactorAttach();
     if (newDrawing)
         iconScaleFromFirstLight();

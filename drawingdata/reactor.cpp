@@ -6,18 +6,26 @@
 // module's own changes are never fed back to it. The host calls it
 // between the module's calls: each notification runs under a recovery
 // point of its own, so that an internal error ends only that reaction.
+// The block scan at preparation lists the shader inserts nested in block
+// definitions.
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "drawingdata/entitydata.h"
 #include "drawingdata/lights.h"
+#include "drawingdata/materialstorage.h"
+#include "drawingdata/materialxdata.h"
 #include "drawingdata/renderdata.h"
 #include "drawingdata/scenes.h"
 #include "drawingdata/settings.h"
+#include "drawingdata/shaderinserts.h"
+#include "pipeline/materialname.h"
 #include "shell/recovery.h"
 #include "shell/report.h"
+#include "shell/scopeguard.h"
 #include "tv/tvap.h"
 #include "tv/tvdb.h"
 #include "tv/tvut.h"
@@ -100,25 +108,42 @@ bool hasXdata(const TvDbObject* object, const char* application)
     return has;
 }
 
-// The text of the reference's attribute with the tag; empty when none.
-std::string attributeByTag(const TvDbBlockReference* reference, const char* tag)
+// Calls visit(tag, text) for each attribute of the insert, in order.
+template <class F> void forEachAttribute(const tvdsName& insert, F&& visit)
 {
-    tvdsName at{};
-    if (tvdbGetAdsName(&at, reference->objectId()) != tvdbOk)
-        return "";
+    tvdsName at = insert;
     for (;;) {
         tvdsName next{};
         if (tvdbEntNext(&at, &next) != TV_NORMAL)
-            return "";
+            return;
         tvResbuf* list = tvdbEntGet(&next);
-        bool attribute = std::strcmp(itemText(entityGroup(list, TVG_TYPE)), "ATTRIB") == 0;
-        bool found = attribute && std::strcmp(itemText(entityGroup(list, TVG_NAME)), tag) == 0;
-        std::string text = found ? itemText(entityGroup(list, TVG_TEXT)) : "";
-        tvutRelRb(list);
-        if (!attribute || found)
-            return text;
+        ScopeGuard release([&] { tvutRelRb(list); });
+        if (std::strcmp(itemText(entityGroup(list, TVG_TYPE)), "ATTRIB") != 0)
+            return;
+        visit(itemText(entityGroup(list, TVG_NAME)), itemText(entityGroup(list, TVG_TEXT)));
         at = next;
     }
+}
+
+bool entityOf(const TvDbObject* object, tvdsName* entity)
+{
+    return tvdbGetAdsName(entity, object->objectId()) == tvdbOk;
+}
+
+// The text of the reference's attribute with the tag; empty when none.
+std::string attributeByTag(const TvDbBlockReference* reference, const char* tag)
+{
+    tvdsName insert{};
+    std::string text;
+    bool found = false;
+    if (entityOf(reference, &insert))
+        forEachAttribute(insert, [&](const char* at, const char* value) {
+            if (!found && std::strcmp(at, tag) == 0) {
+                text = value;
+                found = true;
+            }
+        });
+    return text;
 }
 
 // The light's name: the first text of its LMV_RENDER data, else its
@@ -147,6 +172,61 @@ void lightRefSync(const TvDbBlockReference* reference, bool erased)
     lightListAdd(name.c_str(), handle.c_str());
 }
 
+// The values a shader insert is converted from, read by tag: an insert
+// may hold its attributes in another order than the block drawing's. TCI
+// is the colour index of older inserts; TVRLCOLOR, where present, holds.
+void shaderRefReadAttributes(const tvdsName& insert, ShaderInsertValues* values)
+{
+    *values = ShaderInsertValues{};
+    struct Slot {
+        const char* tag;
+        char* text;
+        std::size_t size;
+    } const slots[] = {
+        {"TCI", values->colourIndex, sizeof values->colourIndex},
+        {"NAME", values->name, sizeof values->name},
+        {"COLOR", values->colour, sizeof values->colour},
+        {"SURFACE", values->surface, sizeof values->surface},
+        {"TVRLCOLOR", values->colourIndex, sizeof values->colourIndex},
+        {"SURF1", values->surf1, sizeof values->surf1},
+        {"SURF2", values->surf2, sizeof values->surf2},
+    };
+    std::string texts[std::size(slots)];
+    bool seen[std::size(slots)] = {};
+    forEachAttribute(insert, [&](const char* tag, const char* text) {
+        for (std::size_t i = 0; i < std::size(slots); ++i)
+            if (!seen[i] && std::strcmp(tag, slots[i].tag) == 0) {
+                texts[i] = text;
+                seen[i] = true;
+            }
+    });
+    for (std::size_t i = 0; i < std::size(slots); ++i)
+        if (seen[i])
+            std::snprintf(slots[i].text, slots[i].size, "%s", texts[i].c_str());
+}
+
+// A shader insert met outside the drawing's preparation becomes a material
+// entry, unless its handle has one already.
+void shaderRefConvert(const tvdsName& insert)
+{
+    ShaderInsertValues values;
+    shaderRefReadAttributes(insert, &values);
+    tvResbuf* apps = tvutBuildList(TVT_STR, materialApp, 0);
+    tvResbuf* list = tvdbEntGetX(&insert, apps);
+    tvutRelRb(apps);
+    if (list == nullptr)
+        return;
+    ScopeGuard release([&] { tvutRelRb(list); });
+    shaderInsertConvert(&insert, values, list);
+}
+
+void shaderRefConvert(const TvDbBlockReference* reference)
+{
+    tvdsName insert{};
+    if (entityOf(reference, &insert))
+        shaderRefConvert(insert);
+}
+
 void renderRefRenamed(const TvDbBlockReference* reference)
 {
     const int block = blockOf(reference);
@@ -155,6 +235,10 @@ void renderRefRenamed(const TvDbBlockReference* reference)
         std::string name;
         if (lightNameFromBlock(reference, &name))
             lightListRename(handle.c_str(), name.c_str());
+    } else if (block == blockShader) {
+        const std::string name = firstText(reference, materialApp);
+        if (!name.empty())
+            materialNameCompare(handle.c_str(), name.c_str());
     } else if (block == blockRender && reference->colorIndex() == kindScene) {
         sceneListRename(handle.c_str(), firstText(reference, renderApp).c_str());
     }
@@ -166,6 +250,8 @@ void onRenderBlockAppended(const TvDbObject* object)
     if (reference == nullptr)
         return;
     blockIdLookup(reference->database());
+    if (blockOf(reference) == blockShader)
+        shaderRefConvert(reference);
     if (inModelSpace(reference))
         lightRefSync(reference, false);
 }
@@ -185,6 +271,14 @@ void onRenderBlockErased(const TvDbObject* object, bool erased)
     if (reference == nullptr || !inModelSpace(reference))
         return;
     blockIdLookup(reference->database());
+    if (blockOf(reference) == blockShader) {
+        // Erased: the entries whose inserts are gone leave the list.
+        if (erased)
+            materialListPurge();
+        else
+            shaderRefConvert(reference);
+        return;
+    }
     lightRefSync(reference, erased);
 }
 
@@ -221,7 +315,65 @@ TvDbDatabase* workingDatabase()
     return services != nullptr ? services->workingDatabase() : nullptr;
 }
 
+// Calls visit(entity id) for each entity of the block table record.
+template <class F> void forEachEntity(const TvDbObjectId& record, F&& visit)
+{
+    TvDbObject* object = nullptr;
+    if (tvdbOpenTvDbObject(&object, record, tvdbForRead) != tvdbOk)
+        return;
+    TvDbBlockTableRecordIterator* entities = nullptr;
+    if (object->isKindOf(TvDbBlockTableRecord::desc()))
+        static_cast<TvDbBlockTableRecord*>(object)->newIterator(&entities);
+    if (entities != nullptr) {
+        for (entities->start(); !entities->done(); entities->step()) {
+            TvDbObjectId id{};
+            if (entities->getEntityId(&id) == tvdbOk)
+                visit(id);
+        }
+        delete entities;
+    }
+    object->close();
+}
+
 }  // namespace
+
+void renderBlocksScanAll()
+{
+    TvDbDatabase* database = workingDatabase();
+    blockIdLookup(database);
+    if (database == nullptr || renderBlockIds[blockShader].isNull())
+        return;
+    TvDbSymbolTable* blocks = nullptr;
+    if (database->getBlockTable(&blocks, tvdbForRead) != tvdbOk)
+        return;
+    TvDbSymbolTableIterator* records = nullptr;
+    blocks->newIterator(&records);
+    // The model space's inserts are the preparation's own.
+    const TvDbObjectId modelSpace = database->modelSpaceId();
+    std::vector<tvdsName> inserts;
+    if (records != nullptr) {
+        for (records->start(); !records->done(); records->step()) {
+            TvDbObjectId record{};
+            if (records->getRecordId(&record) == tvdbOk && record != modelSpace)
+                forEachEntity(record, [&](const TvDbObjectId& id) {
+                    TvDbObject* entity = nullptr;
+                    if (tvdbOpenTvDbObject(&entity, id, tvdbForRead) != tvdbOk)
+                        return;
+                    const TvDbBlockReference* reference = acting(entity);
+                    tvdsName insert{};
+                    if (reference != nullptr && blockOf(reference) == blockShader && entityOf(reference, &insert))
+                        inserts.push_back(insert);
+                    entity->close();
+                });
+        }
+        delete records;
+    }
+    blocks->close();
+    // Converted once every object is closed again: a conversion may write
+    // to the insert.
+    for (const tvdsName& insert : inserts)
+        shaderRefConvert(insert);
+}
 
 void renderReactorAttach()
 {

@@ -106,6 +106,9 @@ extern TvDbDatabaseReactor* databaseReactor;
 void renderReactorAttach();
 // Removes the reactor from every open drawing and deletes it.
 void renderReactorDetach();
+// Registers the shader inserts nested in block definitions as materials
+// (the drawing's own inserts are the preparation's).
+void renderBlocksScanAll();
 void freeDrawingRecord();
 
 int cmdLights(tvResbuf* args);

@@ -1,10 +1,16 @@
 // Block tracking: what the user does to the module's inserts with the
-// host's own commands reaches the light and scene lists; what the module
-// does itself is not heard.
+// host's own commands reaches the light, scene and material lists; what
+// the module does itself is not heard.
+#include <cstdlib>
+#include <cstring>
 #include <regex>
 
+#include "drawingdata/attachment.h"
 #include "drawingdata/lights.h"
+#include "drawingdata/materialentry.h"
+#include "drawingdata/materialxdata.h"
 #include "drawingdata/scenes.h"
+#include "drawingdata/shaderinserts.h"
 #include "drawingfixture.h"
 #include "platform/entitylists.h"
 #include "shell/namelist.h"
@@ -57,6 +63,67 @@ protected:
     }
 
     static std::string handleOf(const tvdsName& entity) { return testlists::handleOf(entity); }
+
+    // A material made by the module: its shader insert.
+    tvdsName newMaterial(const char* name)
+    {
+        MaterialGlobals& g = materialGlobals();
+        materialEntrySetName(g.working, name);
+        int made = 0;
+        EXPECT_TRUE(runProtected([&] { made = materialEntryAppend(); })) << transcript;
+        EXPECT_EQ(made, 1) << transcript;
+        tvhost::endLine();
+        return g.last != nullptr ? g.last->object : tvdsName{};
+    }
+
+    // The named materials as name=handle, in list order.
+    static std::vector<std::string> materials()
+    {
+        std::vector<std::string> entries;
+        const MaterialGlobals& g = materialGlobals();
+        for (const MaterialEntry* e = g.list; e != nullptr; e = e->next)
+            if (e != g.global)
+                entries.push_back(std::string(e->name) + "=" + (e->handle != nullptr ? e->handle : ""));
+        return entries;
+    }
+
+    // The name item (the first text) of the insert's material record;
+    // null when it has none.
+    static tvResbuf* recordNameItem(tvResbuf* list)
+    {
+        bool material = false;
+        for (tvResbuf* item = list; item != nullptr; item = item->next) {
+            if (item->code == TVG_XD_APP)
+                material = std::strcmp(item->value.text, materialApp) == 0;
+            else if (material && item->code == TVG_XD_STRING)
+                return item;
+        }
+        return nullptr;
+    }
+    static tvResbuf* withRecord(const tvdsName& insert)
+    {
+        tvResbuf* apps = tvutBuildList(TVT_STR, materialApp, 0);
+        tvResbuf* list = tvdbEntGetX(&insert, apps);
+        tvutRelRb(apps);
+        return list;
+    }
+    static std::string recordName(const tvdsName& insert)
+    {
+        List list(withRecord(insert));
+        const tvResbuf* name = recordNameItem(list.rb);
+        return name != nullptr ? name->value.text : "";
+    }
+    // Gives the insert's record another name, as a user's script would.
+    static int renameRecord(const tvdsName& insert, const char* name)
+    {
+        List list(withRecord(insert));
+        tvResbuf* item = recordNameItem(list.rb);
+        if (item == nullptr)
+            return TV_ERROR;
+        std::free(item->value.text);
+        item->value.text = strdup(name);
+        return tvdbEntMod(list.rb);
+    }
 };
 
 TEST_F(Reactor, CopiesErasuresAndUndoOfALightReachTheList)
@@ -181,6 +248,93 @@ TEST_F(Reactor, ItHearsTheUserOnlyAndOnce)
     renderReactorDetach();
     asUser(copySun);
     EXPECT_EQ(lights().size(), 3u);
+}
+
+// Copies, erasures and undos of a shader insert keep the material list;
+// an insert edited to another material name renames its entry unless an
+// entry bears that name.
+TEST_F(Reactor, ShaderInsertsKeepTheMaterialList)
+{
+    tvdsName brass = newMaterial("BRASS");
+    const std::string original = "BRASS=" + handleOf(brass);
+    // The module's own insert was not heard: one entry.
+    EXPECT_EQ(materials(), (std::vector<std::string>{original}));
+    const double from[3] = {0, 0, 0}, to[3] = {5, 0, 0};
+    asUser([&] {
+        ASSERT_EQ(tvedCommand(TVT_STR, "_.COPY", TVT_ENAME, &brass, TVT_STR, "", TVT_POINT3D, from, TVT_POINT3D, to, 0),
+                  TV_NORMAL);
+    });
+    tvdsName copy = testlists::last();
+    // The copy's material takes the first free numbered name, in the
+    // drawing too.
+    const std::string copied = "BRASS*1*=" + handleOf(copy);
+    ASSERT_NE(copied, original);
+    const std::vector<std::string> both = {original, copied};
+    EXPECT_EQ(materials(), both);
+    EXPECT_EQ(recordName(copy), "BRASS*1*");
+
+    asUser([&] { ASSERT_EQ(tvedCommand(TVT_STR, "_.ERASE", TVT_ENAME, &copy, TVT_STR, "", 0), TV_NORMAL); });
+    EXPECT_EQ(materials(), (std::vector<std::string>{original}));
+    asUser([] { ASSERT_EQ(tvedCommand(TVT_STR, "_.U", 0), TV_NORMAL); });
+    EXPECT_EQ(materials(), both);
+
+    // The user gives the original's record another name.
+    asUser([&] { ASSERT_EQ(renameRecord(brass, "COPPER"), TV_NORMAL); });
+    EXPECT_EQ(materials(), (std::vector<std::string>{"COPPER=" + handleOf(brass), copied}));
+    ASSERT_NE(materialGlobals().list, nullptr);
+    MaterialEntry* copper = materialByHandle(handleOf(brass).c_str());
+    ASSERT_NE(copper, nullptr);
+    ASSERT_NE(copper->record, nullptr);
+    EXPECT_STREQ(copper->record->name, "COPPER");
+    // A name another entry bears (in any case) is not taken.
+    asUser([&] { ASSERT_EQ(renameRecord(brass, "brass*1*"), TV_NORMAL); });
+    EXPECT_EQ(materials(), (std::vector<std::string>{"COPPER=" + handleOf(brass), copied}));
+
+    // Undoing the rename, the refused one first, gives the entry its name
+    // back; undoing the copy takes its entry out.
+    for (int i = 0; i < 2; ++i)
+        asUser([] { ASSERT_EQ(tvedCommand(TVT_STR, "_.U", 0), TV_NORMAL); });
+    EXPECT_EQ(materials(), both);
+    asUser([] { ASSERT_EQ(tvedCommand(TVT_STR, "_.U", 0), TV_NORMAL); });
+    EXPECT_EQ(materials(), (std::vector<std::string>{original}));
+}
+
+// Shader inserts in block definitions reach the list when the drawing is
+// prepared, once however often it is prepared.
+TEST_F(Reactor, NestedShaderInsertsAreListedAtPreparation)
+{
+    tvdsName brass = newMaterial("BRASS");
+    const double origin[3] = {0, 0, 0};
+    auto attribute = [&](const char* tag, const char* value) {
+        return testlists::make(tvutBuildList(
+            TVT_DXF0, "ATTRIB", TVG_POINT, origin, TVG_HEIGHT, 0.2, TVG_TEXT, value, TVG_NAME, tag, TVG_FLAGS, 1, 0));
+    };
+    ASSERT_EQ(testlists::make(tvutBuildList(TVT_DXF0, "BLOCK", TVG_NAME, "HOLDER", TVG_POINT, origin, TVG_FLAGS, 0, 0)),
+              TV_NORMAL);
+    ASSERT_EQ(
+        testlists::make(tvutBuildList(TVT_DXF0, "INSERT", TVG_FOLLOW, 1, TVG_NAME, "RM_SDB", TVG_POINT, origin, 0)),
+        TV_NORMAL);
+    // Older attributes: the tags are read by name, not by place.
+    ASSERT_EQ(attribute("SURFACE", "(\"nullsurf\" \"\")"), TV_NORMAL);
+    ASSERT_EQ(attribute("NAME", "GILT"), TV_NORMAL);
+    ASSERT_EQ(attribute("SURF1", "(11 \"Ka\" \"0.5\")"), TV_NORMAL);
+    ASSERT_EQ(attribute("TCI", "7"), TV_NORMAL);
+    ASSERT_EQ(testlists::make(tvutBuildList(TVT_DXF0, "SEQEND", 0)), TV_NORMAL);
+    ASSERT_EQ(testlists::make(tvutBuildList(TVT_DXF0, "ENDBLK", 0)), TV_KWORD);
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        drawingListsReset();
+        ASSERT_EQ(prepare(), TV_NONE) << transcript;
+        std::vector<std::string> names;
+        for (const std::string& m : materials())
+            names.push_back(m.substr(0, m.find('=')));
+        EXPECT_EQ(names, (std::vector<std::string>{"BRASS", "GILT"}));
+        MaterialEntry* gilt = materialEntryFind("GILT");
+        ASSERT_NE(gilt, nullptr);
+        EXPECT_DOUBLE_EQ(gilt->ka, 0.5);
+        EXPECT_EQ(materialBoundToColour(7), gilt);
+    }
+    (void)brass;
 }
 
 }  // namespace
