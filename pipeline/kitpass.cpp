@@ -39,6 +39,10 @@
 namespace {
 
 PassState pass{};
+// The application's table cache that carries shadow maps kept in memory
+// from the shadow-map pass to the main pass; the renderers' own caches go
+// with them.
+TableCache* shadowMapCache = nullptr;
 VlRenderView kitView{};
 tvdsName passSelection{};
 bool selectionMade = false;
@@ -131,7 +135,9 @@ int createShadowPassRenderer()
     makeSelection();
     setKitCamera();
     VlCamera* camera = kitCameraRecord();
-    int32_t s = renderStart(pass.context, kRenderDepth, &pass.renderer, nullptr, &kitView, camera, nullptr, nullptr);
+    int32_t s = shadowMapCache == nullptr ? createTableCache(&shadowMapCache) : 0;
+    if (s == 0)
+        s = renderStart(pass.context, kRenderDepth, &pass.renderer, nullptr, &kitView, camera, shadowMapCache, nullptr);
     destroyCamera(camera);
     return s;
 }
@@ -191,8 +197,8 @@ int createPassRenderer(bool rayTrace)
     setKitCamera();
     std::string options = passOptionString(pass.flags, rayTrace, aa);
     VlCamera* camera = kitCameraRecord();
-    int32_t s =
-        renderStart(pass.context, kRenderScanLine, &pass.renderer, nullptr, &kitView, camera, nullptr, options.c_str());
+    int32_t s = renderStart(
+        pass.context, kRenderScanLine, &pass.renderer, nullptr, &kitView, camera, shadowMapCache, options.c_str());
     if (s != 0) {
         destroyCamera(camera);
         return s;
@@ -313,6 +319,10 @@ void endRenderPass(int status)
     }
     if (!shadowPass) {
         ieReleaseCachedImages();
+        if (shadowMapCache != nullptr) {
+            destroyTableCache(shadowMapCache);
+            shadowMapCache = nullptr;
+        }
         if (pass.context != nullptr) {
             restoreKitImageFormats(pass.context);
             destroyKitContext(pass.context);

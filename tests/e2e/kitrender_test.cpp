@@ -311,4 +311,39 @@ TEST(KitRender, AnImpliedSelectionLeavesTheModulesInsertsOut)
     EXPECT_EQ(facetsOf(r, 9), "307.0") << r.line(9);
 }
 
+// The boxes' spot light has a shadow map: with SHADOW on the depth pass's
+// maps reach the main pass, and shadows only take light away, so no pixel
+// is brighter than without them and the floor behind each box is darker.
+TEST(KitRender, MappedShadowsOnlyDarken)
+{
+    Install install;
+    install.writeWork("boxes.tvds", Install::read(std::string(TAVREL_SOURCE_DIR) + "/examples/boxes.tvds"));
+    RunResult r = install.run({(install.work() / "boxes.tvds").string()},
+                              {"(c:rpref \"STYPE\" \"LSCAN\")",
+                               "(c:rpref \"TOGGLE\" \"SKIPRDLG\" \"ON\")",
+                               "(c:rpref \"TOGGLE\" \"SHADOW\" \"OFF\")",
+                               "(c:render)",
+                               "(viewport-save \"plain.png\")",
+                               "(c:rpref \"TOGGLE\" \"SHADOW\" \"ON\")",
+                               "(c:render)",
+                               "(viewport-save \"shadowed.png\")"});
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_TRUE(r.has("The shadow maps are made.")) << r.out;
+    EXPECT_FALSE(r.has("the rendering kit reports")) << r.out;
+    Png plain = readPng((install.work() / "plain.png").string());
+    Png shadowed = readPng((install.work() / "shadowed.png").string());
+    ASSERT_EQ(plain.width, shadowed.width);
+    ASSERT_EQ(plain.height, shadowed.height);
+    int brighter = 0, darker = 0;
+    for (int y = 0; y < plain.height; ++y)
+        for (int x = 0; x < plain.width; ++x) {
+            Rgb a = plain.at(x, y), b = shadowed.at(x, y);
+            int d = (b.r + b.g + b.b) - (a.r + a.g + a.b);
+            brighter += d > 3;
+            darker += d < -60;
+        }
+    EXPECT_EQ(brighter, 0);
+    EXPECT_GT(darker, 1000);
+}
+
 }  // namespace
