@@ -12,11 +12,9 @@
 
 #include "install.h"
 #include "pngread.h"
+#include "sampleview.h"
 
 namespace {
-
-const char* sampleView =
-    "(set-view '((VIEWDIR 1.0 -1.2 0.9) (TARGET 5.0 4.0 1.0) (VIEWCTR 5.0 4.0 1.0) (VIEWSIZE . 14.0)))";
 
 // The basic renderer without its dialog, in shading mode 1, 2 or 3.
 std::vector<std::string> basicLines(int mode, std::vector<std::string> then, bool view = true)
@@ -31,30 +29,6 @@ std::vector<std::string> basicLines(int mode, std::vector<std::string> then, boo
     lines.push_back(std::string("(c:rpref \"ROPT\" \"LRENDER\" ") + (mode == 3 ? "1" : "0") + ")");
     lines.insert(lines.end(), then.begin(), then.end());
     return lines;
-}
-
-// Where a world point falls in the 640 x 480 viewport of the sample's
-// parallel view of VIEWDIR (1, -1.2, 0.9) centred on (5, 4, 1), VIEWSIZE 14
-// over the rows. Display axes: z along the direction, x = Z x z, y = z x x.
-void project(double px, double py, double pz, double* col, double* row)
-{
-    const double dir[3] = {1.0, -1.2, 0.9}, target[3] = {5.0, 4.0, 1.0}, viewSize = 14.0;
-    const double dn = std::sqrt(dir[0] * dir[0] + dir[1] * dir[1] + dir[2] * dir[2]);
-    const double z[3] = {dir[0] / dn, dir[1] / dn, dir[2] / dn};
-    const double xn = std::hypot(z[1], z[0]);
-    const double x[3] = {-z[1] / xn, z[0] / xn, 0.0};
-    const double y[3] = {z[1] * x[2] - z[2] * x[1], z[2] * x[0] - z[0] * x[2], z[0] * x[1] - z[1] * x[0]};
-    const double d[3] = {px - target[0], py - target[1], pz - target[2]};
-    const double scale = 480 / viewSize;
-    *col = 640 / 2.0 + (d[0] * x[0] + d[1] * x[1] + d[2] * x[2]) * scale;
-    *row = 480 / 2.0 - (d[0] * y[0] + d[1] * y[1] + d[2] * y[2]) * scale;
-}
-
-Rgb pixelAt(const Png& p, double wx, double wy, double wz)
-{
-    double c, r;
-    project(wx, wy, wz, &c, &r);
-    return p.at(static_cast<int>(c), static_cast<int>(r));
 }
 
 std::string drawing(Install& install, const char* name)
