@@ -46,24 +46,7 @@ TEST(BasicRender, TheSampleInTheViewportInEachMode)
                                   basicLines(mode, {"(c:render)", "(viewport-save \"b.png\")", "(c:stats nil \"L\")"}));
         ASSERT_EQ(r.status, 0) << r.out << r.err;
         EXPECT_FALSE(r.has("failed")) << r.out;
-        Png p = readPng((install.work() / "b.png").string());
-        ASSERT_EQ(p.width, 640) << r.out;
-        ASSERT_EQ(p.height, 480);
-        const Rgb background = p.at(0, 0);
-        EXPECT_EQ(p.at(639, 0), background);
-        EXPECT_EQ(p.at(0, 479), background);
-        EXPECT_EQ(p.at(639, 479), background);
-        EXPECT_EQ(pixelAt(p, 12.0, 10.0, 0.0), background);
-        const Rgb red = pixelAt(p, 5.0, 0.0, 1.5);
-        const Rgb blue = pixelAt(p, 0.0, 6.0, 1.5);
-        const Rgb floor = pixelAt(p, 8.0, 7.0, 0.0);
-        EXPECT_FALSE(red == background);
-        EXPECT_FALSE(blue == background);
-        EXPECT_FALSE(floor == background);
-        EXPECT_GT(red.r, red.b);
-        EXPECT_GT(blue.b, blue.r);
-        // STATS counts the seven quads' facets and triangles.
-        EXPECT_NE(r.out.find(" 7.0 14.0 640.0 480.0"), std::string::npos) << r.out;
+        expectSampleSurfaces(readPng((install.work() / "b.png").string()), r.out);
     }
 }
 

@@ -37,29 +37,7 @@ TEST(KitRender, TheSampleInTheViewport)
                                   kitLines(type, {"(c:render)", "(viewport-save \"kit.png\")", "(c:stats nil \"L\")"}));
         ASSERT_EQ(r.status, 0) << r.out << r.err;
         EXPECT_TRUE(r.has("Rendering: 100%")) << r.out;
-        Png p = readPng((install.work() / "kit.png").string());
-        ASSERT_EQ(p.width, 640) << r.out;
-        ASSERT_EQ(p.height, 480);
-        // Nothing but background where the view shows no surface: the
-        // picture's corners, and beyond the floor's far corner.
-        const Rgb background = p.at(0, 0);
-        EXPECT_EQ(p.at(639, 0), background);
-        EXPECT_EQ(p.at(0, 479), background);
-        EXPECT_EQ(p.at(639, 479), background);
-        EXPECT_EQ(pixelAt(p, 12.0, 10.0, 0.0), background);
-        // The surfaces where they must be: the two walls' middles and the
-        // floor's open part.
-        const Rgb red = pixelAt(p, 5.0, 0.0, 1.5);
-        const Rgb blue = pixelAt(p, 0.0, 6.0, 1.5);
-        const Rgb floor = pixelAt(p, 8.0, 7.0, 0.0);
-        EXPECT_FALSE(red == background);
-        EXPECT_FALSE(blue == background);
-        EXPECT_FALSE(floor == background);
-        // The wall of colour 1 is red, the other blue by its layer.
-        EXPECT_GT(red.r, red.b);
-        EXPECT_GT(blue.b, blue.r);
-        // STATS: the facets and triangles of the seven quads.
-        EXPECT_NE(r.out.find(" 7.0 14.0 640.0 480.0"), std::string::npos) << r.out;
+        expectSampleSurfaces(readPng((install.work() / "kit.png").string()), r.out);
     }
 }
 

@@ -2,7 +2,10 @@
 // and where a world point falls in the 640 x 480 viewport under it.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cmath>
+#include <string>
 
 #include "pngread.h"
 
@@ -31,4 +34,28 @@ inline Rgb pixelAt(const Png& p, double wx, double wy, double wz)
     double c, r;
     project(wx, wy, wz, &c, &r);
     return p.at(static_cast<int>(c), static_cast<int>(r));
+}
+
+// What any renderer must show of the sample under that view: background
+// where no surface is (the corners, beyond the floor's far corner), the red
+// wall of colour 1, the blue wall by its layer and the floor's open part;
+// and STATS counting the seven quads' facets and triangles.
+inline void expectSampleSurfaces(const Png& p, const std::string& out)
+{
+    ASSERT_EQ(p.width, 640) << out;
+    ASSERT_EQ(p.height, 480);
+    const Rgb background = p.at(0, 0);
+    EXPECT_EQ(p.at(639, 0), background);
+    EXPECT_EQ(p.at(0, 479), background);
+    EXPECT_EQ(p.at(639, 479), background);
+    EXPECT_EQ(pixelAt(p, 12.0, 10.0, 0.0), background);
+    const Rgb red = pixelAt(p, 5.0, 0.0, 1.5);
+    const Rgb blue = pixelAt(p, 0.0, 6.0, 1.5);
+    const Rgb floor = pixelAt(p, 8.0, 7.0, 0.0);
+    EXPECT_FALSE(red == background);
+    EXPECT_FALSE(blue == background);
+    EXPECT_FALSE(floor == background);
+    EXPECT_GT(red.r, red.b);
+    EXPECT_GT(blue.b, blue.r);
+    EXPECT_NE(out.find(" 7.0 14.0 640.0 480.0"), std::string::npos) << out;
 }
