@@ -153,31 +153,9 @@ int32_t execute(ProcInstance* p, VlShdrContext* sc, void*, int32_t count)
             uv[2 * i] = u, uv[2 * i + 1] = v;
         }
     }
-    const float* fp = nullptr;
-    if (d->footprint && sc->footprint) {
-        for (int32_t i = 0; i < n; ++i) {
-            float du = sc->footprint[2 * i], dv = sc->footprint[2 * i + 1];
-            if (scaled)
-                du *= d->invScale[0], dv *= d->invScale[1];
-            footprint[i] = du > dv ? du : dv;
-        }
-        fp = footprint;
-    }
-    int32_t status = 0;
-    if (d->sampletype != t->sampleMode)
-        status = setSample(t, d->sampletype, 0, nullptr);
-    if (!status) {
-        if ((t->flags & kTblRepeat) && (t->flags & kTblHasVectorSampler) && t->vectorSampler) {
-            status = t->vectorSampler(t, uv, fp, gradients, n);
-        } else {
-            for (int32_t i = 0; i < n && !status; ++i)
-                status = t->sampler(t, uv + 2 * i, fp ? fp + i : nullptr, gradients + 2 * i);
-        }
-    }
-    int32_t restored = t->sampleMode != savedMode ? setSample(t, savedMode, 0, nullptr) : 0;
-    t->flags = savedFlags;
-    if (status || restored)
-        return status ? status : restored;
+    const float* fp = d->footprint ? sampleFootprints(sc, scaled ? d->invScale : nullptr, footprint, n) : nullptr;
+    if (int32_t status = sampleTableBlock(t, d->sampletype, uv, fp, gradients, 2, n, savedMode, savedFlags))
+        return status;
     bumpNormals(sc, gradients, d->amp, n);
     return 0;
 }

@@ -155,3 +155,16 @@ void ambientSum(const VlShdrContext* sc, float out[3])
             for (int c = 0; c < 3; ++c)
                 out[c] += sc->lights[k].colors[0][c];
 }
+
+const float* sampleFootprints(const VlShdrContext* sc, const float* invScale, float* out, int32_t n)
+{
+    if (sc->footprint == nullptr)
+        return nullptr;
+    for (int32_t i = 0; i < n; ++i) {
+        float du = sc->footprint[2 * i], dv = sc->footprint[2 * i + 1];
+        if (invScale != nullptr)
+            du *= invScale[0], dv *= invScale[1];
+        out[i] = du > dv ? du : dv;
+    }
+    return out;
+}

@@ -51,6 +51,9 @@ void metalHighlight(const float* h, const float* lightColors, const float* metal
 // Tilts the normals by the gradients (du, dv per sample) along the bump
 // basis, renormalises them and renews facing values and reflections.
 void bumpNormals(VlShdrContext* sc, const float* gradients, float amplitude, int32_t n);
+// Each sample's footprint, the larger of its two widths (in the table's
+// scale when invScale is given), into out; null when the context has none.
+const float* sampleFootprints(const VlShdrContext* sc, const float* invScale, float* out, int32_t n);
 
 struct ProcInstance;
 // The rays of a lit shader: refraction of every sample not fully opaque

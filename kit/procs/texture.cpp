@@ -10,6 +10,7 @@
 #include "kit/core/render/renderer.h"
 #include "kit/procs/proc_tables.h"
 #include "kit/procs/proc_template.h"
+#include "kit/procs/shade_helpers.h"
 #include "kit/procs/shader_table.h"
 #include "kit/procs/shading_context.h"
 #include "kit/tables/context.h"
@@ -180,35 +181,8 @@ int32_t textureExecute(ProcInstance* p, VlShdrContext* sc, void* outVoid, int32_
             uv[2 * i] = u, uv[2 * i + 1] = v;
         }
     }
-    const float* fp = nullptr;
-    if (d->mipMapped && sc->footprint) {
-        for (int32_t i = 0; i < n; ++i) {
-            float du = sc->footprint[2 * i], dv = sc->footprint[2 * i + 1];
-            if (d->scaleSet)
-                du *= d->invScale[0], dv *= d->invScale[1];
-            footprint[i] = du > dv ? du : dv;
-        }
-        fp = footprint;
-    }
-    int32_t status = 0;
-    if (d->sampletype != t->sampleMode)
-        status = setSample(t, d->sampletype, 0, nullptr);
-    if (!status) {
-        if ((t->flags & kTblRepeat) && (t->flags & kTblHasVectorSampler) && t->vectorSampler) {
-            status = t->vectorSampler(t, uv, fp, texel, n);
-            if (status == 1)
-                status = 0;  // cannot happen on a repeating table
-        } else {
-            for (int32_t i = 0; i < n && !status; ++i)
-                status = t->sampler(t, uv + 2 * i, fp ? fp + i : nullptr, texel + 4 * i);
-        }
-    }
-    if (status)
-        return status;
-    if (t->sampleMode != savedMode)
-        status = setSample(t, savedMode, 0, nullptr);
-    t->flags = savedFlags;
-    if (status)
+    const float* fp = d->mipMapped ? sampleFootprints(sc, d->scaleSet ? d->invScale : nullptr, footprint, n) : nullptr;
+    if (int32_t status = sampleTableBlock(t, d->sampletype, uv, fp, texel, 4, n, savedMode, savedFlags))
         return status;
 
     auto* out = static_cast<float*>(outVoid);

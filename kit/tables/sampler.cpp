@@ -592,3 +592,22 @@ int32_t setSample(Table* t, int32_t mode, int32_t, TableSampler callerSampler)
     t->sampleMode = mode;
     return 0;
 }
+
+int32_t sampleTableBlock(Table* t, int32_t mode, const float* uv, const float* footprints, float* out, int32_t stride,
+                         int32_t n, int32_t savedMode, uint32_t savedFlags)
+{
+    int32_t status = mode != t->sampleMode ? setSample(t, mode, 0, nullptr) : 0;
+    if (!status) {
+        if ((t->flags & kTblRepeat) && (t->flags & kTblHasVectorSampler) && t->vectorSampler) {
+            status = t->vectorSampler(t, uv, footprints, out, n);
+            if (status == 1)
+                status = 0;  // cannot happen on a repeating table
+        } else {
+            for (int32_t i = 0; i < n && !status; ++i)
+                status = t->sampler(t, uv + 2 * i, footprints ? footprints + i : nullptr, out + stride * i);
+        }
+    }
+    int32_t restored = t->sampleMode != savedMode ? setSample(t, savedMode, 0, nullptr) : 0;
+    t->flags = savedFlags;
+    return status ? status : restored;
+}

@@ -22,6 +22,12 @@ enum : int32_t {
 };
 
 int32_t setSample(Table* table, int32_t mode, int32_t unused, TableSampler callerSampler);
+// Samples n points of a table in a sample mode, through its vector sampler
+// on a repeating table that has one, writing `stride` floats a sample; the
+// table's sample mode and its flags are then put back to the saved ones,
+// also when a sample fails. `footprints` may be null.
+int32_t sampleTableBlock(Table* table, int32_t mode, const float* uv, const float* footprints, float* out,
+                         int32_t stride, int32_t n, int32_t savedMode, uint32_t savedFlags);
 
 float fltlog2(float x);
 float mipLevelOf(const MipDirectory* dir, float footprint);
