@@ -7,15 +7,19 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "kit/core/prims/instance.h"
 #include "kit/core/prims/polygon.h"
 #include "kit/core/prims/primitives.h"
 #include "kit/core/render/camera.h"
 #include "kit/core/render/renderer.h"
 #include "kit/core/render/renderers.h"
 #include "kit/core/system/status.h"
+#include "kit/procs/proc.h"
+#include "kit/procs/proc_list.h"
 #include "kit/tables/context.h"
 #include "kit/tables/table.h"
 #include "kit/tables/table_cache.h"
@@ -57,8 +61,10 @@ protected:
     }
 
     // Starts the depth renderer with the lights and the squares, renders and
-    // destroys it, so that kept maps reach the cache.
-    int32_t render(const std::vector<std::string>& lights, const std::vector<std::vector<float>>& squares)
+    // destroys it, so that kept maps reach the cache. A hook may change the
+    // light instances before the render.
+    int32_t render(const std::vector<std::string>& lights, const std::vector<std::vector<float>>& squares,
+                   const std::function<void(VlRenderer*)>& beforeRender = nullptr)
     {
         int32_t status = renderStart(ctx, kRenderDepth, &renderer, nullptr, &view, nullptr, cache, nullptr);
         if (status != 0)
@@ -74,6 +80,8 @@ protected:
         for (const std::vector<float>& q : squares)
             if (status == 0)
                 status = addQuad(q);
+        if (status == 0 && beforeRender)
+            beforeRender(renderer);
         if (status == 0)
             status = beginRenderCommon(renderer, nullptr);
         vlRelease(renderer);
@@ -299,6 +307,49 @@ TEST_F(KitDepth, ALocalLightDrawsSixMaps)
     }
     // The square in front of the light is in exactly one face's view.
     EXPECT_EQ(drawn, 1);
+}
+
+// Slot answers a light gives in place of its own.
+int32_t answerSkip(ProcInstance*) { return 1; }
+int32_t answerAbort(ProcInstance*) { return -1; }
+
+TEST_F(KitDepth, TheLightsViewAnswersDecideWhichMapsAreDrawn)
+{
+    // Two spots, each with a map of its own: the first light's begin or end
+    // slot answers in place of the spot's.
+    struct Case {
+        const char* what;
+        bool atBegin;
+        ProcStepFn answer;
+        int32_t status;  // the render's, without the module bit
+        bool first, second;
+    } cases[] = {
+        {"begin skips the light", true, answerSkip, 0, false, true},
+        {"begin ends the render", true, answerAbort, 1, false, false},
+        {"end ends the render", false, answerAbort, 1, true, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        destroyTableCache(cache);
+        ASSERT_EQ(createTableCache(&cache), 0);
+        auto patch = [&](VlRenderer* r) {
+            uint32_t mask = 0;
+            ProcInstance* light = nullptr;
+            ASSERT_EQ(getProcByIdx(r->currentState->lightProcs, &r->rc, 0, 0, &mask, &light), 0);
+            (k.atBegin ? light->slots.beginShadowViews : light->slots.endShadowViews) = k.answer;
+        };
+        EXPECT_EQ(render({spot("flags=10 sMapName=first"), spot("flags=10 sMapName=second")}, {facing(1, 10)}, patch) &
+                      0xFFFF,
+                  k.status);
+        EXPECT_EQ(cached("first") != nullptr, k.first);
+        EXPECT_EQ(cached("second") != nullptr, k.second);
+    }
+    // Untouched, both lights have their maps.
+    destroyTableCache(cache);
+    ASSERT_EQ(createTableCache(&cache), 0);
+    ASSERT_EQ(render({spot("flags=10 sMapName=first"), spot("flags=10 sMapName=second")}, {facing(1, 10)}), 0);
+    EXPECT_NE(cached("first"), nullptr);
+    EXPECT_NE(cached("second"), nullptr);
 }
 
 TEST_F(KitDepth, AViewWithoutANameFails)

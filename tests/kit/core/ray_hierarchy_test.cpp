@@ -446,6 +446,29 @@ TEST_F(RayScene, FacingMirrorsStopAtTheRayTreeDepth)
     }
 }
 
+TEST_F(RayScene, AOneSidedSurfaceTurnedAwayIsNotDrawn)
+{
+    // A one-sided square (its descriptor's twosided=0) in front of a wider
+    // two-sided one: turned away from the camera it is culled, with rays on
+    // too (kept for them, not drawn); turned toward it, it hides the centre.
+    const char* oneSided = "ADS ambColor=0.4,0.2,0.1 diffColor=0,0,0 specColor=0,0,0 shininess=0 twosided=0";
+    const char* behind = "ADS ambColor=0.1,0.3,0.5 diffColor=0,0,0 specColor=0,0,0 shininess=0";
+    const double front[3] = {0.4, 0.2, 0.1}, back[3] = {0.1, 0.3, 0.5};
+    for (const char* options : {"flags=0", "flags=16"})
+        for (const bool toward : {false, true}) {
+            SCOPED_TRACE(std::string(options) + (toward ? " toward" : " away"));
+            ASSERT_EQ(open(options, {oneSided, behind}, {"ambient color=1,1,1"}), 0);
+            facingSquare(-20, -20, 20, 20, 100, 0, toward);
+            facingSquare(-30, -30, 30, 30, 200, 1, true);
+            ASSERT_EQ(render(), 0);
+            const std::vector<uint8_t> img = image();
+            for (int ch = 0; ch < 3; ++ch) {
+                EXPECT_EQ(at(img, 32, 32)[ch], byteOf(toward ? front[ch] : back[ch])) << ch;
+                EXPECT_EQ(at(img, 5, 32)[ch], byteOf(back[ch])) << ch;  // world x = -26.5: only the wide one
+            }
+        }
+}
+
 // ---- Instances -------------------------------------------------------------------
 
 // A scene node of the test application: a translation, a bound in its own
