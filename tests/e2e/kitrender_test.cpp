@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "boxesview.h"
 #include "install.h"
 #include "pngread.h"
 #include "sampleview.h"
@@ -81,79 +82,6 @@ TEST(KitRender, TheUserBreakStopsTheRender)
 
 namespace {
 
-// The boxes scene's view BOXVIEW: parallel, VIEWDIR (-0.8, -1, 0.9),
-// centred on (10, 10, 2), VIEWSIZE 26 over the 480 rows.
-void projectBoxView(const double p[3], double* col, double* row)
-{
-    const double dir[3] = {-0.8, -1.0, 0.9}, target[3] = {10.0, 10.0, 2.0}, viewSize = 26.0;
-    const double dn = std::sqrt(dir[0] * dir[0] + dir[1] * dir[1] + dir[2] * dir[2]);
-    const double z[3] = {dir[0] / dn, dir[1] / dn, dir[2] / dn};
-    const double xn = std::hypot(z[1], z[0]);
-    const double x[3] = {-z[1] / xn, z[0] / xn, 0.0};
-    const double y[3] = {z[1] * x[2] - z[2] * x[1], z[2] * x[0] - z[0] * x[2], z[0] * x[1] - z[1] * x[0]};
-    const double d[3] = {p[0] - target[0], p[1] - target[1], p[2] - target[2]};
-    const double scale = 480 / viewSize;
-    *col = 640 / 2.0 + (d[0] * x[0] + d[1] * x[1] + d[2] * x[2]) * scale;
-    *row = 480 / 2.0 - (d[0] * y[0] + d[1] * y[1] + d[2] * y[2]) * scale;
-}
-
-// A convex hull in picture columns and upward rows (row negated), its
-// points counter-clockwise.
-struct Hull {
-    std::vector<std::pair<double, double>> points;
-    // Signed distance of the pixel centre (column, row) to the border:
-    // positive inside.
-    double depth(double col, double row) const
-    {
-        double least = 1e300;
-        for (std::size_t i = 0; i < points.size(); ++i) {
-            auto [ax, ay] = points[i];
-            auto [bx, by] = points[(i + 1) % points.size()];
-            double ex = bx - ax, ey = by - ay;
-            least = std::min(least, (ex * (-row - ay) - ey * (col - ax)) / std::hypot(ex, ey));
-        }
-        return least;
-    }
-};
-
-Hull boxHull(const double corners[8][3])
-{
-    std::vector<std::pair<double, double>> p;
-    for (int i = 0; i < 8; ++i) {
-        double c, r;
-        projectBoxView(corners[i], &c, &r);
-        p.push_back({c, -r});
-    }
-    std::sort(p.begin(), p.end());
-    auto cross = [](auto o, auto a, auto b) {
-        return (a.first - o.first) * (b.second - o.second) - (a.second - o.second) * (b.first - o.first);
-    };
-    // Andrew's monotone chain: the lower then the upper chain.
-    Hull hull;
-    std::vector<std::pair<double, double>>& h = hull.points;
-    for (int pass = 0; pass < 2; ++pass) {
-        std::size_t start = h.size();
-        for (auto& q : p) {
-            while (h.size() >= start + 2 && cross(h[h.size() - 2], h.back(), q) <= 0)
-                h.pop_back();
-            h.push_back(q);
-        }
-        h.pop_back();
-        std::reverse(p.begin(), p.end());
-    }
-    return hull;
-}
-
-void corners(double x, double y, double z, double w, double d, double h, double angle, double out[8][3])
-{
-    for (int i = 0; i < 8; ++i) {
-        double lx = (i & 1) ? w : 0, ly = (i & 2) ? d : 0;
-        out[i][0] = x + lx * std::cos(angle) - ly * std::sin(angle);
-        out[i][1] = y + lx * std::sin(angle) + ly * std::cos(angle);
-        out[i][2] = z + ((i & 4) ? h : 0);
-    }
-}
-
 TEST(KitRender, TheBoxesInTheirSilhouettes)
 {
     for (const char* type : {"LSCAN", "LRAY"}) {
@@ -175,18 +103,9 @@ TEST(KitRender, TheBoxesInTheirSilhouettes)
         EXPECT_EQ(p.at(0, 479), background);
         // Each box: its own colour 1.5 pixels inside its hull, never its
         // colour 1.5 pixels outside.
-        struct Box {
-            double c[8][3];
-            int channel;  // the box's dominant colour: 0 red, 1 green, 2 blue
-        };
-        Box boxes[3];
-        corners(3, 3, 0, 3, 3, 3, 0, boxes[0].c);
-        boxes[0].channel = 1;
-        corners(11, 4, 0, 2.5, 2.5, 4, 0, boxes[1].c);
-        boxes[1].channel = 2;
-        corners(5, 12, 0, 2, 2, 2, 0.5, boxes[2].c);
-        boxes[2].channel = 0;
-        for (const Box& b : boxes) {
+        for (const BoxesSolid& b : boxesSolids()) {
+            if (b.channel < 0)
+                continue;
             Hull hull = boxHull(b.c);
             int inside = 0, insideOwn = 0, outsideOwn = 0;
             for (int y = 0; y < p.height; ++y)
