@@ -4,7 +4,9 @@
 // of at most 1536 pixel bytes each, split at whole pixels.
 #include "output/outputstage.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "drawingdata/renderdata.h"
 #include "drawingdata/renderhelpers.h"
@@ -131,6 +133,26 @@ void displayViewportImage()
                  v.height,
                  image,
                  drawingData.background.kind == backgroundMerge ? 1 : 0);
+}
+
+void displayViewportImageRect(int left, int top, int width, int height)
+{
+    const ViewportOutputState& v = viewportState;
+    if (image == nullptr || imagePixels < static_cast<std::size_t>(v.width) * static_cast<std::size_t>(v.height))
+        return;
+    int x0 = std::max(left, 0), x1 = std::min(left + width, static_cast<int>(v.width));
+    int y1 = std::min(top, v.height - 1), y0 = std::max(top - height + 1, 0);  // rows from the bottom
+    if (x0 >= x1 || y0 > y1)
+        return;
+    const std::size_t w = static_cast<std::size_t>(x1 - x0);
+    std::vector<unsigned char> part(w * static_cast<std::size_t>(y1 - y0 + 1) * 4);
+    for (int y = y1; y >= y0; --y) {
+        std::size_t row = static_cast<std::size_t>(v.height - y - 1);
+        std::memcpy(part.data() + static_cast<std::size_t>(y1 - y) * w * 4,
+                    image + 4 * (row * static_cast<std::size_t>(v.width) + static_cast<std::size_t>(x0)),
+                    w * 4);
+    }
+    displayImage(v.viewportNumber, x0, y1, x1 - x0, y1 - y0 + 1, part.data(), 1);
 }
 
 void outputStart()

@@ -43,6 +43,9 @@ void displayImage(int viewport, int left, int top, int width, int height, const 
 // displayImage of the whole viewport image buffer, keeping the picture
 // below when the background merges with it.
 void displayViewportImage();
+// The part of the viewport image buffer from column left and row top
+// (counted from the bottom), shown over the picture the viewport has.
+void displayViewportImageRect(int left, int top, int width, int height);
 
 void outputStart();
 void outputStartDisplay();

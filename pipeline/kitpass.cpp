@@ -354,6 +354,19 @@ int shadowMapPass()
     return s;
 }
 
+// The rendered picture into the viewport. A crop window's render shows
+// only its rows and columns, so that the rest of the picture stays.
+void showViewportPicture()
+{
+    if (!pass.cropped || drawingData.background.kind == backgroundMerge) {
+        displayViewportImage();
+        return;
+    }
+    const int s = pass.subSampling;
+    displayViewportImageRect(
+        pass.cropX * s, (pass.height - pass.cropY) * s - 1, pass.cropWidth * s, pass.cropHeight * s);
+}
+
 }  // namespace
 
 PassState& passState() { return pass; }
@@ -508,7 +521,7 @@ int renderWithKit(int rayTrace)
                     statElapsed(run);
                     rendered = status == 0 && renderBusy() == 0;
                     if (outputData.outputToDevice == 0)
-                        displayViewportImage();
+                        showViewportPicture();
                     statRestart(statisticsList(), statisticsPhase(phaseOverall), nullptr, statKeyOverall);
                 }
             }
