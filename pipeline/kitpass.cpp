@@ -484,6 +484,9 @@ int renderWithKit(int rayTrace)
     bool isRay = rayTrace != 0;
     pass = PassState{};
     renderTimings() = RenderTimings{};
+    // The main pass's preparation clears the counts again; a render that
+    // stops before it counts its own facets, not the last render's.
+    clearStatisticsCounters();
     selectionMade = false;
     passSelection = tvdsName{};
     int status = 0;
