@@ -27,7 +27,10 @@ struct FeederState {
     long triangles = 0;
     int spinner = 0;
     int materialIndex = 0;
-    int kitStatus = 0;  // the first kit status a facet met
+    int kitStatus = 0;        // the first kit status a facet met
+    VlPrim* group = nullptr;  // a ray-traced pass's polygons until handed over
+    long groupMembers = 0;
+    float groupBox[6] = {};
 };
 FeederState feeder;
 
@@ -41,6 +44,11 @@ float kitNormal(double v)
 
 void feederStart(const FeederTarget& target)
 {
+    // A group that a failed pass never handed over had no holder.
+    if (feeder.group != nullptr) {
+        vlRef(feeder.group);
+        vlRelease(feeder.group);
+    }
     feeder = FeederState{};
     feeder.target = target;
 }
@@ -169,10 +177,45 @@ int addFacetPrimitive(VlPrim* prim, const float box[6], bool)
 {
     ++feeder.facets;
     countFacet();
-    // The ray tracer takes its polygons one by one like the scan-line
-    // renderer and enters them in its own ray hierarchy.
-    return feeder.target.renderer->addPrim(feeder.target.renderer, prim, box);
+    if (!feeder.target.rayTrace)
+        return feeder.target.renderer->addPrim(feeder.target.renderer, prim, box);
+    // A ray-traced pass gathers its polygons in one group, which the
+    // renderer gets when the gathering ends. The polygon is new and held by
+    // nobody: the group's reference is its only one.
+    if (feeder.group == nullptr) {
+        void* data = nullptr;
+        if (int32_t status = primNewData(feeder.target.context, kClassSSObject, nullptr, &data); status != 0)
+            return status;
+        if (int32_t status = primCreate(feeder.target.context, &feeder.group, data, kClassSSObject); status != 0) {
+            classFreeData(feeder.target.context, kClassSSObject, data);
+            return status;
+        }
+        feeder.group->flags |= kPrimKitMade;
+        feeder.groupMembers = 0;
+    }
+    for (int a = 0; a < 3; ++a) {
+        feeder.groupBox[a] = feeder.groupMembers == 0 ? box[a] : std::min(feeder.groupBox[a], box[a]);
+        feeder.groupBox[3 + a] = feeder.groupMembers == 0 ? box[3 + a] : std::max(feeder.groupBox[3 + a], box[3 + a]);
+    }
+    ++feeder.groupMembers;
+    return feeder.group->cls->addChild(feeder.group, prim, nullptr);
 }
+
+int feederHandOverGroup()
+{
+    VlPrim* group = feeder.group;
+    if (group == nullptr)
+        return 0;
+    feeder.group = nullptr;
+    int32_t status = feeder.target.renderer->addPrim(feeder.target.renderer, group, feeder.groupBox);
+    if (status != 0 && group->refCount < 1) {
+        vlRef(group);
+        vlRelease(group);
+    }
+    return status;
+}
+
+long feederGroupMembers() { return feeder.groupMembers; }
 
 void feederScratchFree() {}
 

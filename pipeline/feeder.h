@@ -29,7 +29,13 @@ long feederTriangleCount();
 
 int feedPolygon(const FacetRecord* facet, const NormalsRecord* normals);
 int prepareFacetTexturing(MaterialRecord* material, const tvdsName* runKey, int nested, const tvdsName* key);
+// Hands the polygon to the renderer, or for a ray-traced pass to the
+// pass's group of polygons.
 int addFacetPrimitive(VlPrim* prim, const float box[6], bool startsRun);
+// The group of a ray-traced pass to the renderer (0 when there is none);
+// the members it took.
+int feederHandOverGroup();
+long feederGroupMembers();
 void feederScratchFree();
 
 int dominantAxis(float x, float y, float z);

@@ -268,6 +268,10 @@ int buildPassScene(bool rayTrace)
     c.entityCallback = prepareFacetTexturing;
     feederStart(FeederTarget{pass.context, pass.renderer, rayTrace, false});
     int s = collectSceneGeometry(&passSelection);
+    // The ray tracer's polygons reach it as one group; the renderer holds
+    // it from now on, also when the gathering failed.
+    if (int handed = feederHandOverGroup(); s == 0)
+        s = handed;
     if (s != 0) {
         feederScratchFree();
         freeTranslatedMaterials();

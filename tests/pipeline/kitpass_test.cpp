@@ -9,6 +9,7 @@
 
 #include "drawingdata/drawingfixture.h"
 #include "drawingdata/material.h"
+#include "kit/core/ray/ss_object.h"
 #include "kit/kit.h"
 #include "pipeline/capture.h"
 #include "pipeline/feeder.h"
@@ -187,12 +188,38 @@ struct SeenPolygon {
 std::vector<SeenPolygon> received;
 VlAddPrim originalAdd = nullptr;
 
-int32_t recordAdd(VlRenderer* r, VlPrim* p, const float* box)
+// Groups of polygons received: their members, and how many of those the
+// group alone holds.
+struct SeenGroup {
+    int members = 0, heldOnce = 0;
+    float box[6];
+};
+std::vector<SeenGroup> groups;
+
+void recordPolygon(const VlPrim* p)
 {
     auto* d = static_cast<VlPolyData*>(p->data);
     SeenPolygon s{d->count, d->format, d->floatsPerVertex, d->attribute, {}};
     s.vertices.assign(d->vertices, d->vertices + d->count * d->floatsPerVertex);
     received.push_back(s);
+}
+
+int32_t recordAdd(VlRenderer* r, VlPrim* p, const float* box)
+{
+    if (p->cls->id == kClassSSObject) {
+        groups.push_back({});
+        if (box != nullptr)
+            std::memcpy(groups.back().box, box, sizeof groups.back().box);
+        ssForEachChild(r, p, [](VlRenderer*, VlPrim* member) {
+            ++groups.back().members;
+            groups.back().heldOnce += member->refCount == 1 ? 1 : 0;
+            if (member->cls->id == kClassPolygon)
+                recordPolygon(member);
+            return int32_t{0};
+        });
+    } else {
+        recordPolygon(p);
+    }
     return originalAdd(r, p, box);
 }
 
@@ -213,6 +240,7 @@ protected:
         originalAdd = renderer->addPrim;
         renderer->addPrim = recordAdd;
         received.clear();
+        groups.clear();
         capture() = CaptureState{};
         capture().runFlags = runFirst;
         feederStart(FeederTarget{context, renderer, false, true});
@@ -297,6 +325,33 @@ TEST_F(Feeder, CountsAndFacetsWithoutArea)
     EXPECT_EQ(dominantAxis(1, -2, 0.5f), 1);
     EXPECT_EQ(dominantAxis(-3, 2, 3), 0);
     EXPECT_EQ(dominantAxis(0, 0, -1), 2);
+}
+
+// A ray-traced pass's polygons go to one group, which the renderer gets
+// when the gathering ends, with the box of them all. The group holds each
+// polygon once: a polygon released after it was added would be gone.
+TEST_F(Feeder, ARayTracedPassHandsItsPolygonsOverAsOneGroup)
+{
+    feederStart(FeederTarget{context, renderer, true, true});
+    feed({0, 0, 0, 1, 0, 0, 0, 1, 0});
+    capture().runFlags = 0;
+    feed({2, 0, -1, 3, 0, 0, 3, 4, 0, 2, 4, 0});
+    feed({-1, 0, 5, 0, 0, 5, 0, 1, 5});
+    EXPECT_TRUE(received.empty());
+    EXPECT_EQ(feederFacetCount(), 3);
+    EXPECT_EQ(feederGroupMembers(), 3);
+    EXPECT_EQ(feederHandOverGroup(), 0);
+    ASSERT_EQ(groups.size(), 1u);
+    EXPECT_EQ(groups[0].members, 3);
+    EXPECT_EQ(groups[0].heldOnce, 3);
+    ASSERT_EQ(received.size(), 3u);
+    // The box of every corner, z negated into the kit's frame.
+    const float box[6] = {-1, 0, -5, 3, 4, 1};
+    for (int a = 0; a < 6; ++a)
+        EXPECT_EQ(groups[0].box[a], box[a]) << a;
+    // Handed over once.
+    EXPECT_EQ(feederHandOverGroup(), 0);
+    EXPECT_EQ(groups.size(), 1u);
 }
 
 TEST_F(KitPass, PlainMaterialsAndTheCache)
