@@ -9,9 +9,12 @@
 #include <unistd.h>
 
 #include <cctype>
-#include <cstdio>
+#include <cerrno>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "shell/msgprint.h"
 #include "shell/sysvars.h"
@@ -21,13 +24,6 @@
 namespace {
 
 char foundPath[mapPathSize];
-
-// The longest setting, list line and lowered name the search works with;
-// longer ones are cut, as the search's working copies are.
-constexpr std::size_t settingCopySize = 1024;
-constexpr std::size_t listLineSize = 128;
-constexpr std::size_t lowerNameSize = 128;
-constexpr std::size_t workingFolderSize = 129;
 
 const char* const mapListFile = "lmvmaps.pth";
 
@@ -53,6 +49,18 @@ bool tryFolder(const std::string& folder, const char* name, char* out)
     return fileExists(candidate.c_str()) && store(candidate, out);
 }
 
+// The working folder, whatever its length; empty when it cannot be had.
+std::string workingFolder()
+{
+    std::vector<char> buffer(256);
+    while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
+        if (errno != ERANGE || buffer.size() > (1u << 20))
+            return std::string();
+        buffer.resize(buffer.size() * 2);
+    }
+    return buffer.data();
+}
+
 // A name that exists as given: relative ones are joined to the working
 // folder (which the search takes at most 128 characters of).
 bool asGiven(const char* name, char* out)
@@ -61,10 +69,8 @@ bool asGiven(const char* name, char* out)
         return false;
     if (!isRelativePath(name))
         return store(name, out);
-    char cwd[workingFolderSize];
-    if (::getcwd(cwd, sizeof cwd) == nullptr)
-        return false;
-    return store(std::string(cwd) + '/' + name, out);
+    std::string cwd = workingFolder();
+    return !cwd.empty() && store(cwd + '/' + name, out);
 }
 
 std::string drawingFolder()
@@ -82,28 +88,37 @@ bool searchListFile(const char* name, char* out)
     char listPath[mapPathSize];
     if (tvedFindFile(mapListFile, listPath, sizeof listPath) != TV_NORMAL)
         return false;
-    std::FILE* list = std::fopen(listPath, "r");
-    if (list == nullptr)
+    std::ifstream list(listPath, std::ios::binary);
+    if (!list)
         return false;
-    char line[listLineSize];
-    bool found = false;
-    while (!found && std::fgets(line, sizeof line, list) != nullptr) {
-        std::size_t n = std::strlen(line);
-        if (n > 0 && line[n - 1] == '\n')
-            line[--n] = '\0';
-        if (n > 0 && line[n - 1] == '\r')
-            line[--n] = '\0';
-        while (n > 0 && line[n - 1] == ' ')
-            line[--n] = '\0';
-        if (line[0] == '#')
-            continue;
-        found = tryFolder(line, name, out);
-    }
-    std::fclose(list);
-    return found;
+    std::string text((std::istreambuf_iterator<char>(list)), std::istreambuf_iterator<char>());
+    for (const std::string& folder : mapListFolders(text))
+        if (tryFolder(folder, name, out))
+            return true;
+    return false;
 }
 
 }  // namespace
+
+std::vector<std::string> mapListFolders(std::string_view text)
+{
+    std::vector<std::string> folders;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        std::string_view line =
+            text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+        start = end == std::string_view::npos ? text.size() : end + 1;
+        line = line.substr(0, line.find('\0'));
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        while (!line.empty() && line.back() == ' ')
+            line.remove_suffix(1);
+        if (!line.empty() && line.front() != '#')
+            folders.emplace_back(line);
+    }
+    return folders;
+}
 
 int fileExists(const char* path)
 {
@@ -127,8 +142,6 @@ int searchMapPath(const char* name, const char* folders, char* out)
     if (tryFolder(drawingFolder(), name, out))
         return 1;
     std::string list(folders != nullptr ? folders : "");
-    if (list.size() >= settingCopySize)
-        list.resize(settingCopySize - 1);
     std::size_t start = 0;
     while (start <= list.size()) {
         std::size_t end = list.find(';', start);
@@ -154,12 +167,10 @@ const char* mapFindFile(const char* name)
     }
     if (searchMapPath(name, setting, foundPath))
         return foundPath;
-    char lower[lowerNameSize];
-    std::size_t n = 0;
-    for (; name[n] != '\0' && n + 1 < sizeof lower; ++n)
-        lower[n] = static_cast<char>(std::tolower(static_cast<unsigned char>(name[n])));
-    lower[n] = '\0';
-    if (searchMapPath(lower, setting, foundPath))
+    std::string lower(name);
+    for (char& c : lower)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (searchMapPath(lower.c_str(), setting, foundPath))
         return foundPath;
     msgPrint(56, 30, name);
     return nullptr;

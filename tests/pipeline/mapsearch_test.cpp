@@ -4,8 +4,11 @@
 
 #include <unistd.h>
 
+#include <cctype>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "shell/hostfixture.h"
 #include "shell/msgcatalog.h"
@@ -111,6 +114,64 @@ TEST_F(MapSearch, TheListFileSkipsCommentsAndTrailingBlanks)
     const char* d = mapFindFile("d.png");
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(std::string(d), listed);
+}
+
+// Folders, names and lines longer than the 127 characters that the
+// search's working copies once held are used whole, not cut into another
+// path (or, for a list line, into two folders).
+TEST_F(MapSearch, LongFoldersNamesAndListLinesAreKeptWhole)
+{
+    const std::string deep = "listed/" + std::string(150, 'f');
+    fs::create_directories(dir.path() / deep);
+    const std::string longName = std::string(140, 'n') + ".png";
+    std::string listed = make(deep + "/" + longName);
+    // Were the line cut at 127 characters, the search would look in the
+    // cut folder and find this one.
+    const std::string cut = folder(deep.c_str()).substr(0, 127);
+    ASSERT_LT(cut.size(), folder(deep.c_str()).size());
+    fs::create_directories(cut);
+    std::ofstream(cut + "/" + longName) << "x";
+    dir.write("profile/lmvmaps.pth", folder(deep.c_str()) + "\n");
+    tvedSetEnv("LMVMAPS", folder("nothing-here").c_str());
+    std::string upper = longName;
+    for (char& c : upper)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const char* found = mapFindFile(upper.c_str());
+    ASSERT_NE(found, nullptr) << transcript;
+    EXPECT_EQ(std::string(found), listed);
+    // A setting past 1024 characters keeps its last folder.
+    std::string setting(1100, ';');
+    std::string inTwo = make("two/late.png");
+    tvedSetEnv("LMVMAPS", (setting + folder("two")).c_str());
+    const char* late = mapFindFile("late.png");
+    ASSERT_NE(late, nullptr);
+    EXPECT_EQ(std::string(late), inTwo);
+}
+
+TEST(MapList, FoldersOfTheListText)
+{
+    struct Case {
+        const char* name;
+        std::string text;
+        std::vector<std::string> folders;
+    };
+    const Case cases[] = {
+        {"empty", "", {}},
+        {"one line without a line end", "/maps", {"/maps"}},
+        {"line feeds and carriage returns", "/a\r\n/b\n/c\r", {"/a", "/b", "/c"}},
+        {"comments and empty lines", "# /skipped\n\n  \n#\n/kept\n", {"/kept"}},
+        {"blanks before the carriage return go too", "/a   \r\n", {"/a"}},
+        // The carriage return goes before the blanks: one after them stays.
+        {"a carriage return after blanks", "/a\r  \n", {"/a\r"}},
+        {"a blank inside a folder stays", "/my maps/ \n", {"/my maps/"}},
+        {"a comment sign after a blank is a folder", " #x\n", {" #x"}},
+        {"a zero byte ends the line", std::string("/a\0/b\n/c", 9), {"/a", "/c"}},
+        {"a long line is one folder", "/" + std::string(300, 'x') + "\n/y", {"/" + std::string(300, 'x'), "/y"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(mapListFolders(c.text), c.folders);
+    }
 }
 
 TEST_F(MapSearch, ARelativeNameInTheWorkingFolderBecomesAbsolute)
