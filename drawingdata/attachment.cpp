@@ -35,12 +35,16 @@ void layerSlotRelease(int slot)
     layerCache.list[slot] = nullptr;
 }
 
-tvResbuf* finishApps()
+const tvResbuf* finishApps()
 {
-    tvResbuf* apps = tvutBuildList(TVT_STR, finishApp, 0);
-    if (apps == nullptr)
-        reportInternalError(msgGet(56, 4));
-    return apps;
+    // Made once: a render reads every entity's reference through it.
+    static const tvResbuf apps = [] {
+        tvResbuf r{};
+        r.code = TVT_STR;
+        r.value.text = const_cast<char*>(finishApp);
+        return r;
+    }();
+    return &apps;
 }
 
 // The layer record's entity name; false when there is no such layer.
@@ -113,9 +117,7 @@ tvResbuf* layerReferenceRead(const char* layer, bool* release)
     tvResbuf* list = nullptr;
     tvdsName record{};
     if (layerRecord(layer, &record)) {
-        tvResbuf* apps = finishApps();
-        list = tvdbEntGetX(&record, apps);
-        tvutRelRb(apps);
+        list = tvdbEntGetX(&record, finishApps());
     }
     if (layerCache.on) {
         layerSlotRelease(1);
@@ -170,9 +172,7 @@ MaterialEntry* materialAttached(const tvdsName* entity, int* kind)
 {
     if (kind != nullptr)
         *kind = foundGlobal;
-    tvResbuf* apps = finishApps();
-    tvResbuf* list = tvdbEntGetX(entity, apps);
-    tvutRelRb(apps);
+    tvResbuf* list = tvdbEntGetX(entity, finishApps());
     MaterialEntry* entry = materialOfReference(list);
     tvutRelRb(list);
     if (entry != nullptr && kind != nullptr)
