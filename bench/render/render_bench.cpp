@@ -4,10 +4,13 @@
 // (the host facets through the render callout) and cached (the face file
 // of the first render decoded); with the peak memory of the process.
 //
-//   render_bench [--faces N] [--meshes] [--width W] [--height H]
+//   render_bench [--faces N] [--meshes] [--width W] [--height H] [--mesh-out FILE]
 //
 // The drawing: N 3DFACEs on a grid of small quads (or polyface meshes of
-// 10000 faces each with --meshes), in a view that frames them.
+// 10000 faces each with --meshes), in a view that frames them. Beside the
+// two RENDERs the same triangles (two a quad) go straight to the kit as
+// kitscene renders them, at the same size and anti-aliasing; --mesh-out
+// writes them as a mesh file for kitscene --mesh.
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -20,6 +23,7 @@
 #include <fstream>
 #include <string>
 
+#include "bench/kitscene/kitscene_lib.h"
 #include "drawingdata/renderdata.h"
 #include "pipeline/rendertimings.h"
 #include "shell/dispatch.h"
@@ -43,7 +47,53 @@ struct Options {
     long faces = 100000;
     bool meshes = false;
     int width = 1920, height = 1080;
+    std::string meshOut;
 };
+
+// The anti-aliasing mode of the renders (the preferences' default).
+constexpr int16_t antiAliasMode = 2;
+
+double gridHeight(long i, long j) { return 0.3 * std::sin(i * 0.05) * std::cos(j * 0.07); }
+
+// Every quad of the drawing by its corner (i, j) on the grid.
+template <class Quad> void forEachQuad(const Options& o, Quad quad)
+{
+    if (!o.meshes) {
+        long side = static_cast<long>(std::ceil(std::sqrt(static_cast<double>(o.faces))));
+        for (long f = 0; f < o.faces; ++f)
+            quad(f % side, f / side);
+        return;
+    }
+    const int m = 100;
+    long meshes = (o.faces + meshFaces - 1) / meshFaces;
+    long perRow = static_cast<long>(std::ceil(std::sqrt(static_cast<double>(meshes))));
+    for (long k = 0; k < meshes; ++k)
+        for (int j = 0; j < m; ++j)
+            for (int i = 0; i < m; ++i)
+                quad((k % perRow) * m + i, (k / perRow) * m + j);
+}
+
+// The drawing's quads as two triangles each.
+std::vector<kitscene::Triangle> drawingTriangles(const Options& o)
+{
+    std::vector<kitscene::Triangle> tris;
+    forEachQuad(o, [&](long i, long j) {
+        auto corner = [&](long a, long b, float* v) {
+            v[0] = static_cast<float>(a);
+            v[1] = static_cast<float>(b);
+            v[2] = static_cast<float>(gridHeight(a, b));
+        };
+        kitscene::Triangle t{};
+        corner(i, j, t.v);
+        corner(i + 1, j, t.v + 3);
+        corner(i + 1, j + 1, t.v + 6);
+        tris.push_back(t);
+        corner(i + 1, j + 1, t.v + 3);
+        corner(i, j + 1, t.v + 6);
+        tris.push_back(t);
+    });
+    return tris;
+}
 
 // A grid of side cells: each cell a quad (two triangles' worth of area) at
 // a gently varying height, so that the faces overlap nothing.
@@ -55,7 +105,7 @@ void writeDrawing(const std::string& path, const Options& o, double* extent)
     out << "(tvdrawing 1\n (tables (LAYER ((5 . \"10\") (2 . \"0\") (62 . 7) (70 . 0)))\n  (STYLE ((5 . \"15\") (2 . "
            "\"STANDARD\") (3 . \"txt\") (40 . 0.0) (41 . 1.0) (50 . 0.0) (70 . 0))))\n (entities\n";
     long handle = 0x100;
-    auto z = [](long i, long j) { return 0.3 * std::sin(i * 0.05) * std::cos(j * 0.07); };
+    auto z = gridHeight;
     if (!o.meshes) {
         for (long f = 0; f < o.faces; ++f) {
             long i = f % side, j = f / side;
@@ -145,8 +195,11 @@ int main(int argc, char** argv)
             o.width = std::atoi(argv[++i]);
         else if (a == "--height" && i + 1 < argc)
             o.height = std::atoi(argv[++i]);
+        else if (a == "--mesh-out" && i + 1 < argc)
+            o.meshOut = argv[++i];
         else {
-            std::fprintf(stderr, "usage: %s [--faces N] [--meshes] [--width W] [--height H]\n", argv[0]);
+            std::fprintf(
+                stderr, "usage: %s [--faces N] [--meshes] [--width W] [--height H] [--mesh-out FILE]\n", argv[0]);
             return 2;
         }
     }
@@ -245,5 +298,43 @@ int main(int argc, char** argv)
     tvrxEntryPoint(TVRX_UNLOAD, nullptr);
     tvhost::stop();
     fs::remove_all(folder);
+
+    // The same triangles straight to the kit, as kitscene --mesh renders
+    // them (its camera fitted to them, flat shaded).
+    std::vector<kitscene::Triangle> tris = drawingTriangles(o);
+    if (!o.meshOut.empty()) {
+        std::FILE* f = std::fopen(o.meshOut.c_str(), "w");
+        if (f == nullptr) {
+            std::fprintf(stderr, "%s cannot be written\n", o.meshOut.c_str());
+            return 1;
+        }
+        for (const kitscene::Triangle& t : tris)
+            std::fprintf(f,
+                         "%g %g %g %g %g %g %g %g %g\n",
+                         t.v[0],
+                         t.v[1],
+                         t.v[2],
+                         t.v[3],
+                         t.v[4],
+                         t.v[5],
+                         t.v[6],
+                         t.v[7],
+                         t.v[8]);
+        std::fclose(f);
+    }
+    kitscene::Options k;
+    k.width = o.width;
+    k.height = o.height;
+    k.aaMode = antiAliasMode;
+    k.fitCamera = true;
+    kitscene::Image image;
+    kitscene::Result r = kitscene::render(tris, k, &image);
+    std::printf("kitscene %zu triangles: status %d  setup %7.3f s  render %7.3f  tear-down %7.3f  kit peak %lld MB\n",
+                tris.size(),
+                r.status,
+                r.setupSeconds,
+                r.renderSeconds,
+                r.teardownSeconds,
+                static_cast<long long>(r.peakBytes >> 20));
     return 0;
 }
