@@ -11,6 +11,7 @@
 #include "kit/core/prims/poly_list.h"
 #include "kit/core/prims/primitives.h"
 #include "kit/core/render/renderer.h"
+#include "kit/core/scan/shadow_edges.h"
 #include "kit/core/scan/shadow_volumes.h"
 #include "kit/core/system/kit_allocator.h"
 #include "kit/core/system/status.h"
@@ -75,92 +76,6 @@ int32_t finish(VlRenderer* r, ShdPolyList* b, VlPrim** out)
         status = shdListPrim(r, done, out);
     return status;
 }
-
-// ---- The edge table ----------------------------------------------------------------
-
-// A point's key: its three floats as bits, -0 taken as 0 (the points are
-// compared as floats).
-struct PointKey {
-    uint32_t bits[3];
-    bool operator==(const PointKey& o) const { return std::memcmp(bits, o.bits, sizeof bits) == 0; }
-};
-struct PointHash {
-    size_t operator()(const PointKey& k) const
-    {
-        return (size_t{k.bits[0]} * 0x9E3779B97F4A7C15ull) ^ (size_t{k.bits[1]} * 0xC2B2AE3D27D4EB4Full) ^ k.bits[2];
-    }
-};
-struct EdgeKey {
-    uint32_t attribute, low, high;
-    bool operator==(const EdgeKey& o) const { return attribute == o.attribute && low == o.low && high == o.high; }
-};
-struct EdgeHash {
-    size_t operator()(const EdgeKey& k) const
-    {
-        return (size_t{k.low} * 0x9E3779B97F4A7C15ull) ^ (size_t{k.high} * 0xC2B2AE3D27D4EB4Full) ^ k.attribute;
-    }
-};
-
-struct Edge {
-    int32_t count;
-    uint32_t attribute;
-    uint32_t a, b;  // point indices
-};
-
-// Every cap edge counted per attribute and direction: an edge shared by two
-// caps of one attribute, once each way, ends at 0; a silhouette edge keeps
-// its count. Points and edges are found through hash maps (the first point
-// equal in x, y and z, the edge of the same attribute between the same two
-// points), so a table of any size fills in linear time with 32-bit indices.
-struct EdgeTable {
-    KitVector<Edge> edges;
-    KitVector<float> points;
-    KitHashMap<PointKey, uint32_t, PointHash> pointIndex;
-    KitHashMap<EdgeKey, uint32_t, EdgeHash> edgeIndex;
-
-    // The point's index, and whether it was there before.
-    uint32_t pointOf(const float* p, bool* known)
-    {
-        PointKey k;
-        bool comparable = true;
-        for (int c = 0; c < 3; ++c) {
-            const float v = p[c] == 0.0f ? 0.0f : p[c];
-            comparable = comparable && v == v;
-            std::memcpy(&k.bits[c], &v, 4);
-        }
-        const auto index = static_cast<uint32_t>(points.size() / 3);
-        // A coordinate that is not a number equals nothing: the point is new.
-        if (comparable) {
-            auto [it, inserted] = pointIndex.emplace(k, index);
-            if (!inserted) {
-                *known = true;
-                return it->second;
-            }
-        }
-        *known = false;
-        points.insert(points.end(), p, p + 3);
-        return index;
-    }
-
-    void add(const float* a, const float* b, uint32_t attribute)
-    {
-        if (a[0] == b[0] && a[1] == b[1] && a[2] == b[2])
-            return;
-        bool knownA, knownB;
-        const uint32_t ia = pointOf(a, &knownA), ib = pointOf(b, &knownB);
-        const EdgeKey key{attribute, ia < ib ? ia : ib, ia < ib ? ib : ia};
-        if (knownA && knownB) {
-            auto it = edgeIndex.find(key);
-            if (it != edgeIndex.end()) {
-                Edge& e = edges[it->second];
-                e.count += e.a == ia ? 1 : -1;
-                return;
-            }
-        }
-        edgeIndex.emplace(key, static_cast<uint32_t>(edges.size()));
-        edges.push_back({1, attribute, ia, ib});
-    }
-};
 
 // The distance along -d from p to the boundary of the cube [-L, L]^3.
 double toCube(const float p[3], const float d[3], double L)
@@ -310,6 +225,131 @@ struct NearPlane {
 
 }  // namespace
 
+// ---- The edge table ----------------------------------------------------------------
+
+namespace {
+
+size_t mixBits(uint64_t h)
+{
+    h ^= h >> 33;
+    h *= 0xFF51AFD7ED558CCDull;
+    h ^= h >> 33;
+    return static_cast<size_t>(h);
+}
+
+// A point's hash from its three floats as bits, -0 taken as 0 (the points
+// are compared as floats).
+size_t pointHash(const float* p)
+{
+    uint64_t h = 0;
+    for (int c = 0; c < 3; ++c) {
+        const float v = p[c] == 0.0f ? 0.0f : p[c];
+        uint32_t bits;
+        std::memcpy(&bits, &v, 4);
+        h = (h ^ bits) * 0x9E3779B97F4A7C15ull;
+    }
+    return mixBits(h);
+}
+
+size_t edgeHash(uint32_t attribute, uint32_t low, uint32_t high)
+{
+    return mixBits(((uint64_t{low} << 32 | high) * 0xC2B2AE3D27D4EB4Full) ^ attribute);
+}
+
+}  // namespace
+
+template <typename HashOf> void ShdIndexSlots::reserve(size_t n, HashOf&& hashOf)
+{
+    if (2 * (used + n) <= slots.size())
+        return;
+    size_t size = 16;
+    while (size < 2 * (used + n))
+        size *= 2;
+    KitVector<uint32_t> grown(size, 0);
+    for (uint32_t held : slots)
+        if (held != 0) {
+            size_t k = hashOf(held - 1) & (size - 1);
+            while (grown[k] != 0)
+                k = (k + 1) & (size - 1);
+            grown[k] = held;
+        }
+    slots.swap(grown);
+}
+
+uint32_t ShdEdgeTable::pointOf(const float* p, bool* known)
+{
+    const auto index = static_cast<uint32_t>(points.size() / 3);
+    *known = false;
+    // A coordinate that is not a number equals nothing: the point is new.
+    if (p[0] == p[0] && p[1] == p[1] && p[2] == p[2]) {
+        pointSlots.reserve(1, [&](uint32_t i) { return pointHash(&points[3 * size_t{i}]); });
+        const size_t mask = pointSlots.slots.size() - 1;
+        size_t k = pointHash(p) & mask;
+        for (; pointSlots.slots[k] != 0; k = (k + 1) & mask) {
+            const float* q = &points[3 * size_t{pointSlots.slots[k] - 1}];
+            if (q[0] == p[0] && q[1] == p[1] && q[2] == p[2]) {
+                *known = true;
+                return pointSlots.slots[k] - 1;
+            }
+        }
+        pointSlots.slots[k] = index + 1;
+        ++pointSlots.used;
+    }
+    points.insert(points.end(), p, p + 3);
+    return index;
+}
+
+void ShdEdgeTable::add(const float* a, const float* b, uint32_t attribute)
+{
+    if (a[0] == b[0] && a[1] == b[1] && a[2] == b[2])
+        return;
+    bool knownA, knownB;
+    const uint32_t ia = pointOf(a, &knownA), ib = pointOf(b, &knownB);
+    const uint32_t low = ia < ib ? ia : ib, high = ia < ib ? ib : ia;
+    edgeSlots.reserve(1, [&](uint32_t i) {
+        const ShdEdge& e = edges[i];
+        return edgeHash(e.attribute, e.a < e.b ? e.a : e.b, e.a < e.b ? e.b : e.a);
+    });
+    const size_t mask = edgeSlots.slots.size() - 1;
+    size_t k = edgeHash(attribute, low, high) & mask;
+    // Only an edge between two points seen before can have been counted.
+    if (knownA && knownB)
+        for (; edgeSlots.slots[k] != 0; k = (k + 1) & mask) {
+            ShdEdge& e = edges[edgeSlots.slots[k] - 1];
+            if (e.attribute == attribute && (e.a == low || e.b == low) && (e.a == high || e.b == high)) {
+                e.count += e.a == ia ? 1 : -1;
+                return;
+            }
+        }
+    else
+        while (edgeSlots.slots[k] != 0)
+            k = (k + 1) & mask;
+    edgeSlots.slots[k] = static_cast<uint32_t>(edges.size()) + 1;
+    ++edgeSlots.used;
+    edges.push_back({1, attribute, ia, ib});
+}
+
+int32_t shdFillEdgeTable(VlRenderer* renderer, VlPrim* caps, ShdEdgeTable* table)
+{
+    return kitNoMemoryGuard(0, [&] {
+        CapWalk walk(renderer, caps);
+        // Each vertex starts one edge and brings at most one point: room
+        // for them at once spares the arrays' regrowth.
+        const size_t vertices = static_cast<size_t>(listOfPrim(caps)->vertexCount);
+        table->edges.reserve(vertices);
+        table->points.reserve(3 * vertices);
+        KitVector<float> points;
+        int32_t attribute = 0, status = 0;
+        uint32_t flags = 0;
+        while ((status = walk.next(&points, &attribute, &flags)) == 0) {
+            const size_t n = points.size() / 3;
+            for (size_t i = 0; i < n; ++i)
+                table->add(&points[3 * i], &points[3 * ((i + 1) % n)], static_cast<uint32_t>(attribute));
+        }
+        return status == 1 ? 0 : status;
+    });
+}
+
 int32_t shdLightOf(ProcList* shadowProcs, LightList* lights, int32_t attribute, LightEntry** entry)
 {
     *entry = nullptr;
@@ -335,18 +375,9 @@ static int32_t VfShdVolPLBody(VlRenderer* renderer, VlShdrContext* sc, VlPrim* c
     if (b == nullptr)
         return kVlNoMemory;
     vlRef(b);
-    EdgeTable table;
-    CapWalk walk(renderer, caps);
-    KitVector<float> points;
-    int32_t attribute = 0, status = 0;
-    uint32_t flags = 0;
-    while ((status = walk.next(&points, &attribute, &flags)) == 0) {
-        const size_t n = points.size() / 3;
-        for (size_t i = 0; i < n; ++i)
-            table.add(&points[3 * i], &points[3 * ((i + 1) % n)], static_cast<uint32_t>(attribute));
-    }
-    status = status == 1 ? 0 : status;
-    for (const Edge& e : table.edges) {
+    ShdEdgeTable table;
+    int32_t status = shdFillEdgeTable(renderer, caps, &table);
+    for (const ShdEdge& e : table.edges) {
         if (status != 0)
             break;
         if (e.count == 0)

@@ -344,6 +344,38 @@ TEST_F(ShadowWorld, SidesComeFromSilhouetteEdges)
     EXPECT_FLOAT_EQ(point(l, 0, 0)[3], -1.0f);
 }
 
+TEST_F(ShadowWorld, AGridOfManyTrianglesKeepsOnlyItsBorder)
+{
+    // n x n unit squares of two triangles each: every inside edge is met
+    // once each way and cancels, so the sides are the 4n border edges, each
+    // swept once, whatever the number of points the table holds.
+    ProcList* sp = procs({"shadow light=0 backface=0"});
+    LightList* L = lights({kAwayVolumes});
+    for (const int n : {1, 7, 40}) {
+        SCOPED_TRACE(n);
+        std::vector<std::pair<std::vector<float>, int32_t>> tris;
+        for (int i = 0; i < n; ++i)
+            for (int j = 0; j < n; ++j) {
+                const float x = static_cast<float>(i), y = static_cast<float>(j);
+                tris.push_back({{x, y, 5, x, y + 1, 5, x + 1, y + 1, 5}, 0});
+                tris.push_back({{x, y, 5, x + 1, y + 1, 5, x + 1, y, 5}, 0});
+            }
+        VlPrim* sides = nullptr;
+        ASSERT_EQ(VfShdVolPL(r, sc(), capsOf(tris), L, sp, 64000, &sides), 0);
+        ASSERT_NE(sides, nullptr);
+        hold(sides);
+        const VlPolyList* l = listOf(sides);
+        ASSERT_EQ(l->polyCount, 4 * n);
+        // Every side stands on the border: both of its cap points there.
+        for (int32_t i = 0; i < l->polyCount; ++i)
+            for (const int k : {0, 3}) {
+                const float* p = point(l, i, k);
+                EXPECT_TRUE(p[0] == 0 || p[0] == n || p[1] == 0 || p[1] == n) << i << " " << p[0] << "," << p[1];
+                EXPECT_EQ(p[2], 5.0f);
+            }
+    }
+}
+
 TEST_F(ShadowWorld, NearPlanePolygonsCloseTheVolumeAtTheCamera)
 {
     ProcList* sp = procs({"shadow light=0 backface=0", "shadow light=1 backface=0", "shadow light=2 backface=0"});
