@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/kit/bench_scene.h"
 #include "kit/core/prims/polygon.h"
 #include "kit/core/prims/primitives.h"
 #include "kit/core/prims/sphere.h"
@@ -29,28 +30,7 @@ int32_t onLines(VlRenderView*, int32_t, int32_t) { return 0; }
 
 int32_t addPolygon(VlContext* ctx, VlRenderer* r, const std::vector<float>& xyz, int16_t attribute)
 {
-    const uint16_t shape[2] = {static_cast<uint16_t>(xyz.size() / 3), 3};
-    void* data = nullptr;
-    int32_t status = primNewData(ctx, kClassPolygon, const_cast<uint16_t*>(shape), &data);
-    if (status != 0)
-        return status;
-    auto* pd = static_cast<VlPolyData*>(data);
-    float box[6] = {1e30f, 1e30f, 1e30f, -1e30f, -1e30f, -1e30f};
-    for (size_t i = 0; i < xyz.size(); ++i) {
-        pd->vertices[i] = xyz[i];
-        const size_t k = i % 3;
-        box[k] = xyz[i] < box[k] ? xyz[i] : box[k];
-        box[3 + k] = xyz[i] > box[3 + k] ? xyz[i] : box[3 + k];
-    }
-    pd->format = 0;
-    pd->attribute = attribute;
-    VlPrim* p = nullptr;
-    if ((status = primCreate(ctx, &p, data, kClassPolygon)) != 0) {
-        classFreeData(ctx, kClassPolygon, data);
-        return status;
-    }
-    p->flags |= kPrimKitMade;
-    return r->addPrim(r, p, box);
+    return benchAddPolygon(ctx, r, xyz.data(), static_cast<int32_t>(xyz.size() / 3), attribute);
 }
 
 int32_t addSphere(VlContext* ctx, VlRenderer* r, float x, float y, float z, float radius, int16_t attribute)
@@ -110,22 +90,9 @@ Figures renderAt(int32_t width, int32_t height, int32_t depth)
         return f;
     std::vector<uint8_t> row(static_cast<size_t>(width) * 4, 0);
     uint8_t* rowAddress = row.data();
-    VlRenderView view{};
-    view.width = static_cast<uint16_t>(width);
-    view.height = static_cast<uint16_t>(height);
-    view.pixelWidth = static_cast<float>(width) / static_cast<float>(height);
-    view.pixelHeight = 1.0f;
-    view.aaMode = 1;
-    view.rtLevel = 1;
-    view.rowBuffer = &rowAddress;
-    VlCamera* camera = newDefaultCamera();
-    const float eye[3] = {0, 4, -12}, target[3] = {0, 1, 0}, up[3] = {0, 1, 0};
-    std::memcpy(camera->eye, eye, sizeof eye);
-    std::memcpy(camera->second, target, sizeof target);
-    std::memcpy(camera->up, up, sizeof up);
-    camera->flags = 0;
-    camera->nearDist = 1.0f;
-    camera->farDist = 100.0f;
+    VlRenderView view = benchView(width, height, &rowAddress);
+    const float eye[3] = {0, 4, -12}, target[3] = {0, 1, 0};
+    VlCamera* camera = benchCamera(eye, target);
     const std::string options = depth > 0 ? "flags=24 rayTreeDepth=" + std::to_string(depth) : "";
     VlRenderer* r = nullptr;
     f.status = renderStart(ctx, kRenderScanLine, &r, nullptr, &view, camera, nullptr, options.c_str());
