@@ -89,6 +89,7 @@ int driverPaletteRealize()
         return 0;
     if (outputToOwnImage()) {
         sendDisplayPalette(r);
+        remapActive = true;
         return 0;
     }
     sendRequest(outputDrivers().currentOutputDriver, requestPaletteRealise);

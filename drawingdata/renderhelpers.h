@@ -22,8 +22,10 @@ int driverPaletteRealize();
 
 // RENDSCR: the last image shown again in the viewport.
 int cmdRendscr();
-// The marker that displayPaletteReset clears: set while rows are remapped
-// to the display's palette.
+// The marker that displayPaletteReset clears: set when the module's own
+// requested colours are realised in the display's palette; while it is
+// set, palette-index writes to a device are remapped to the display's
+// indexes.
 bool paletteRemapActive();
 void setPaletteRemapActive(bool active);
 

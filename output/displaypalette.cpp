@@ -241,6 +241,13 @@ int paletteHandleOf(int display)
     return display >= 0 && display < displayHandles ? side.handles[display] : -1;
 }
 
+void paletteHandlesForget()
+{
+    side.handlesSet = false;
+    initHandles();
+    side.lastHandle = -1;
+}
+
 void displayPaletteForget()
 {
     if (side.remapStarted)

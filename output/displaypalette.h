@@ -49,6 +49,8 @@ void displayPaletteForget();
 // The display number whose palette handle is kept (0..63).
 void setPaletteDisplay(int number);
 int paletteHandleOf(int display);
+// Forgets every display's handle, as a new module session starts.
+void paletteHandlesForget();
 
 // Expands requested indexes into the mode-10 colour buffer.
 void requestIndexesToRgb(const std::uint8_t* indexes, int count);

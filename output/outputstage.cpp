@@ -10,6 +10,7 @@
 
 #include "drawingdata/renderdata.h"
 #include "drawingdata/renderhelpers.h"
+#include "output/displaypalette.h"
 #include "output/outputdriver.h"
 #include "output/outputrequest.h"
 #include "pipeline/prefaccess.h"
@@ -43,6 +44,11 @@ void sendPiece(int x, int y, int repeat, const unsigned char* pixels, std::size_
     reqPutU16(r, reqRepeat, static_cast<unsigned>(repeat));
     reqPutU16(r, reqByteCount, static_cast<unsigned>(bytes));
     std::memcpy(r->bytes + reqPixels, pixels, bytes);
+    // Palette indexes written after the module fitted its requested colours
+    // into the display's palette show through the device's indexes.
+    const OutputDeviceDesc* d = outputDrivers().currentDeviceDesc;
+    if (paletteRemapActive() && d != nullptr && pixelFormatBytes(d->flags) == 1)
+        remapPalettePixels(r);
     sendRequest(outputDrivers().currentOutputDriver, requestWritePixels);
 }
 

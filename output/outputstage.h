@@ -50,7 +50,9 @@ void displayViewportImageRect(int left, int top, int width, int height);
 void outputStart();
 void outputStartDisplay();
 // One row in the current device's pixel format; line y counted from the
-// bottom. The conversion flag is taken and has no effect.
+// bottom. The conversion flag is taken and has no effect. While the
+// module's requested colours are realised in the display's palette, the
+// indexes of a palette device's rows are remapped to the display's.
 void outputWriteLine(int x, int y, int repeat, std::size_t byteCount, const unsigned char* pixels, int convert);
 void outputFinish(int waitForUser);
 

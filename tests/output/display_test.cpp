@@ -3,11 +3,16 @@
 // RENDSCR.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
+#include <random>
+#include <set>
 
 #include "basicfixture.h"
+#include "drawingdata/prefrecord.h"
 #include "drawingdata/renderhelpers.h"
+#include "drawingdata/settings.h"
 #include "output/backgrounds.h"
 #include "output/basicoutput.h"
 #include "output/displaypalette.h"
@@ -289,6 +294,187 @@ TEST_F(Display, PaletteRequestsOfTheOwnImageFillTheRequestedTable)
     EXPECT_EQ(seenRequests[1].u16(reqIndex), 3);
     EXPECT_EQ(seenRequests[1].u16(reqBlue), 30);
     EXPECT_EQ(seenRequests[1].u16(reqPaletteKind), 1);
+}
+
+// The module fits its requested colours into the display's palette through
+// the palette driver slot; later palette-index writes to a device show
+// through the device's indexes.
+class PaletteRemap : public Display {
+protected:
+    int nextHandle = 100;
+    void SetUp() override
+    {
+        Display::SetUp();
+        ASSERT_TRUE(runProtected([] { renderInitDrawing(); }));
+        recordingAnswer = [this](OutputRequest* r) {
+            device.answer(r);
+            if (reqU16(r, reqCode) == requestHostPalette && reqU16(r, reqSubCode) != 0)
+                reqPutU32(r, reqPaletteHandle, static_cast<std::uint32_t>(nextHandle++));
+        };
+        outputDrivers().paletteOutputDriver = recordingDriver;
+        setDisplayIsConfiguredHost(true);
+        paletteHandlesForget();
+    }
+    void TearDown() override
+    {
+        paletteHandlesForget();
+        setDisplayIsConfiguredHost(false);
+        Display::TearDown();
+    }
+    // Realises the requested colours in the given mode, as a render of the
+    // module's own image asks for them.
+    void realise(int mode, const std::vector<std::array<std::uint8_t, 3>>& colours)
+    {
+        ASSERT_EQ(prefSetValue(prefFieldPaletteMode, &mode), TV_NORMAL);
+        outputData.outputToDevice = 0;
+        ASSERT_TRUE(outputToOwnImage());
+        displayPaletteReset();
+        driverPaletteClear();
+        for (std::size_t i = 0; i < colours.size(); ++i)
+            driverPaletteSetEntry(static_cast<int>(i), colours[i][0], colours[i][1], colours[i][2]);
+        seenRequests.clear();
+        driverPaletteRealize();
+    }
+    // A row of palette indexes written to an 8-bit device: the pixel bytes
+    // of its write requests, joined.
+    std::vector<std::uint8_t> written(const std::vector<std::uint8_t>& row)
+    {
+        deviceOf(pixelBytes1, static_cast<int>(row.size()), 1);
+        seenRequests.clear();
+        outputWriteLine(0, 0, 1, row.size(), row.data(), 0);
+        std::vector<std::uint8_t> bytes;
+        for (const SeenRequest& w : writes())
+            bytes.insert(bytes.end(), w.bytes.begin() + reqPixels, w.bytes.begin() + reqPixels + w.u16(reqByteCount));
+        return bytes;
+    }
+    static long phandle()
+    {
+        tvResbuf v{};
+        return tvedGetVar("PHANDLE", &v) == TV_NORMAL ? static_cast<long>(v.value.i64) : -999;
+    }
+};
+
+TEST_F(PaletteRemap, FewColoursFollowTheReservedEntries)
+{
+    std::vector<std::array<std::uint8_t, 3>> colours;
+    for (int i = 0; i < 20; ++i)
+        colours.push_back({static_cast<std::uint8_t>(200 + i), static_cast<std::uint8_t>(3 * i), 77});
+    realise(20, colours);
+    // The count, the 16 reserved entries, then the fitted entries between
+    // 2007 and 2009, and the realise.
+    std::vector<int> expected(17, requestReadPalette);
+    expected.push_back(requestPaletteStart);
+    expected.insert(expected.end(), 20, requestPaletteEntry);
+    expected.push_back(requestPaletteRealise);
+    expected.push_back(requestHostPalette);
+    ASSERT_EQ(seenCodes(), expected);
+    EXPECT_EQ(seenRequests[0].i16(reqIndex), -1);
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(seenRequests[1 + i].i16(reqIndex), i);
+    for (int i = 0; i < 20; ++i) {
+        const SeenRequest& e = seenRequests[18 + i];
+        EXPECT_EQ(e.u16(reqIndex), 16 + i);
+        EXPECT_EQ(e.u16(reqRed), colours[i][0]);
+        EXPECT_EQ(e.u16(reqGreen), colours[i][1]);
+        EXPECT_EQ(e.u16(reqBlue), colours[i][2]);
+    }
+    EXPECT_EQ(seenRequests.back().u16(reqSubCode), 1);
+    EXPECT_EQ(phandle(), 100);
+
+    std::vector<std::uint8_t> row;
+    for (int i = 0; i < 20; ++i)
+        row.push_back(static_cast<std::uint8_t>(19 - i));
+    std::vector<std::uint8_t> shown = written(row);
+    ASSERT_EQ(shown.size(), row.size());
+    for (std::size_t x = 0; x < row.size(); ++x)
+        EXPECT_EQ(shown[x], 16 + row[x]) << x;
+
+    // A second realise gives the first handle back before it takes a new one.
+    realise(20, colours);
+    ASSERT_GE(seenRequests.size(), 2u);
+    const SeenRequest& release = seenRequests[seenRequests.size() - 2];
+    EXPECT_EQ(release.code, requestHostPalette);
+    EXPECT_EQ(release.u16(reqSubCode), 0);
+    EXPECT_EQ(release.u32(reqPaletteHandle), 100u);
+    EXPECT_EQ(phandle(), 101);
+
+    // Once the frame's palette state is reset the indexes go out as they are.
+    displayPaletteReset();
+    EXPECT_EQ(written(row), row);
+}
+
+TEST_F(PaletteRemap, MergedColoursShowTheirNearestKeptColour)
+{
+    std::mt19937 random(19);
+    std::uniform_int_distribution<int> byte(0, 255);
+    std::vector<std::array<std::uint8_t, 3>> colours;
+    for (int i = 0; i < 250; ++i)
+        colours.push_back({static_cast<std::uint8_t>(byte(random)),
+                           static_cast<std::uint8_t>(byte(random)),
+                           static_cast<std::uint8_t>(byte(random))});
+    colours[200] = colours[41];
+    realise(30, colours);
+    // Rows longer than one request: 2000 indexes go out in two pieces.
+    std::vector<std::uint8_t> row(2000);
+    for (std::size_t x = 0; x < row.size(); ++x)
+        row[x] = static_cast<std::uint8_t>(x % 250);
+    std::vector<std::uint8_t> shown = written(row);
+    ASSERT_EQ(writes().size(), 2u);
+    ASSERT_EQ(shown.size(), row.size());
+    auto colourOf = [&](int deviceIndex) {
+        return std::array<std::uint8_t, 3>{
+            device.entry[deviceIndex][0], device.entry[deviceIndex][1], device.entry[deviceIndex][2]};
+    };
+    // 240 entries are free: ten colours (an exact repeat among them) share
+    // the entry of an earlier colour, and a colour that is not shown as it
+    // is shows an earlier one.
+    std::set<int> used;
+    for (int i = 0; i < 250; ++i) {
+        int at = shown[static_cast<std::size_t>(i)];
+        used.insert(at);
+        EXPECT_GE(at, 16) << i;
+        EXPECT_EQ(shown[static_cast<std::size_t>(i) + 1000], at) << "each piece is remapped";
+        if (colourOf(at) == colours[static_cast<std::size_t>(i)])
+            continue;
+        bool earlier = false;
+        for (int j = 0; j < i; ++j)
+            earlier = earlier || colourOf(at) == colours[static_cast<std::size_t>(j)];
+        EXPECT_TRUE(earlier) << i;
+    }
+    EXPECT_EQ(used.size(), 240u);
+    EXPECT_EQ(shown[200], shown[41]);
+}
+
+TEST_F(PaletteRemap, ModeTenMapsToTheDevicesOwnColours)
+{
+    // A device palette of 256 colours in cells of their own; the requested
+    // colours are some of them, at other indexes.
+    for (int i = 0; i < 256; ++i) {
+        device.entry[i][0] = static_cast<std::uint8_t>((i % 8) * 32 + 8);
+        device.entry[i][1] = static_cast<std::uint8_t>((i / 8 % 8) * 32 + 8);
+        device.entry[i][2] = static_cast<std::uint8_t>((i / 64) * 64 + 8);
+    }
+    auto holder = [](int k) { return (k * 37 + 11) % 256; };
+    std::vector<std::array<std::uint8_t, 3>> colours;
+    for (int k = 0; k < 40; ++k)
+        colours.push_back({device.entry[holder(k)][0], device.entry[holder(k)][1], device.entry[holder(k)][2]});
+    realise(10, colours);
+    std::vector<int> codes = seenCodes();
+    ASSERT_EQ(codes.size(), 1u + 1u + 256u + 1u);
+    EXPECT_EQ(codes.front(), requestHostPalette);
+    EXPECT_EQ(seenRequests.front().u16(reqSubCode), 3);
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), requestReadPalette), 257);
+    EXPECT_EQ(codes.back(), requestHostPalette);
+    EXPECT_EQ(seenRequests.back().u16(reqSubCode), 3);
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), requestPaletteEntry), 0) << "the device keeps its palette";
+
+    std::vector<std::uint8_t> row;
+    for (int x = 0; x < 120; ++x)
+        row.push_back(static_cast<std::uint8_t>((x * 7) % 40));
+    std::vector<std::uint8_t> shown = written(row);
+    ASSERT_EQ(shown.size(), row.size());
+    for (std::size_t x = 0; x < row.size(); ++x)
+        EXPECT_EQ(shown[x], holder(row[x])) << x;
 }
 
 }  // namespace

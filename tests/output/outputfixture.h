@@ -23,6 +23,7 @@ struct SeenRequest {
     std::array<unsigned char, outputRequestSize> bytes;
     std::uint16_t u16(std::size_t at) const { return static_cast<std::uint16_t>(bytes[at] | bytes[at + 1] << 8); }
     std::int16_t i16(std::size_t at) const { return static_cast<std::int16_t>(u16(at)); }
+    std::uint32_t u32(std::size_t at) const { return u16(at) | static_cast<std::uint32_t>(u16(at + 2)) << 16; }
 };
 
 inline std::vector<SeenRequest> seenRequests;
