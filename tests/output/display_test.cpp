@@ -1,6 +1,6 @@
 // The basic renderer's display output through a recording driver: pixel
-// layouts, sub-sampling, crops, progress, the 8-bit palette path and
-// RENDSCR.
+// layouts, sub-sampling, crops, progress, the 8-bit palette path, the
+// display palette's remapping, backgrounds, a merge frame and RENDSCR.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,11 +17,14 @@
 #include "output/basicoutput.h"
 #include "output/displaypalette.h"
 #include "output/quantiser.h"
+#include "output/screenshot.h"
 #include "outputfixture.h"
+#include "pictures.h"
 #include "pipeline/kitoutput.h"
 #include "pipeline/kitpass.h"
 #include "pipeline/rendercommand.h"
 #include "pipeline/renderconfig.h"
+#include "tv/tvhost.h"
 
 namespace {
 
@@ -577,6 +580,103 @@ TEST_F(Backgrounds, FogOnTheBackground)
     rows = rowsOf(4, 3);
     for (const auto& p : rows)
         EXPECT_EQ(p, (std::array<std::uint8_t, 3>{127, 127, 127}));
+}
+
+// A merge frame holds a shot of the viewport's picture from its begin to
+// its end; its background pixels are the host colour (the host shows the
+// picture under the image), and the device is neither cleared nor given a
+// palette of the module's.
+class MergeFrame : public Backgrounds {
+protected:
+    void SetUp() override
+    {
+        Backgrounds::SetUp();
+        ASSERT_TRUE(tvhost::setViewportSize(8, 4));
+        std::string path = dir.file("screen.png");
+        ASSERT_TRUE(writeKnownPicture(path, 8, 4)) << "Pillow must be installed";
+        std::string error;
+        ASSERT_TRUE(tvhost::loadViewportPicture(path, 2, &error)) << error;
+        outputViewportInfo();
+        drawingData.background = backgroundDefaults();
+        drawingData.background.kind = backgroundMerge;
+        const std::uint8_t host[3] = {10, 20, 30};
+        setBasicBackgroundColour(host);
+    }
+    void TearDown() override
+    {
+        screenShotRelease();
+        tvhost::setScreenShotDepth(32);
+        std::string error;
+        tvhost::loadViewportPicture("", 2, &error);
+        Backgrounds::TearDown();
+    }
+    // An 8 x 4 frame with a surface over its left half to a device of the
+    // format; the shots held at each write.
+    int render(std::uint16_t format, std::vector<int>* heldAtWrites)
+    {
+        OutputDeviceDesc* d = deviceOf(format, 8, 4);
+        d->levels = 256;
+        d->colours = 256;
+        d->maxIntensity = 255;
+        recordingAnswer = [this, heldAtWrites](OutputRequest* r) {
+            device.answer(r);
+            if (reqU16(r, reqCode) == requestWritePixels)
+                heldAtWrites->push_back(tvhost::screenShotsHeld());
+        };
+        std::vector<std::uint8_t> rows(8 * 4);
+        rowBuffer = rows.data();
+        begin(8, 4);
+        installDisplayOutput();
+        ambient();
+        basicFrame.surface = surface(1.0f, 0.0f, 0.0f);
+        polygon({{-0.5, -0.5}, {3.5, -0.5}, {3.5, 3.5}, {-0.5, 3.5}});
+        int result = basicDeliverImage();
+        rowBuffer = nullptr;
+        return result;
+    }
+};
+
+TEST_F(MergeFrame, TheShotIsHeldWhileTheRowsGoOut)
+{
+    std::vector<int> held;
+    ASSERT_EQ(render(pixelBytes4, &held), 0);
+    EXPECT_EQ(held, (std::vector<int>{1, 1, 1, 1}));
+    EXPECT_EQ(tvhost::screenShotsHeld(), 0) << "the frame's end gives the shot back";
+    std::vector<int> codes = seenCodes();
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), requestClear), 0);
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), requestCloseShow), 1);
+    for (const SeenRequest& w : writes())
+        for (int x = 0; x < 8; ++x) {
+            const std::uint8_t* p = &w.bytes[reqPixels + 4 * x];
+            // Device order blue, green, red.
+            if (x < 4)
+                EXPECT_EQ((std::array<int, 3>{p[0], p[1], p[2]}), (std::array<int, 3>{0, 0, 255})) << x;
+            else
+                EXPECT_EQ((std::array<int, 3>{p[0], p[1], p[2]}), (std::array<int, 3>{30, 20, 10})) << x;
+        }
+}
+
+TEST_F(MergeFrame, APaletteDeviceKeepsItsColours)
+{
+    std::vector<int> held;
+    ASSERT_EQ(render(pixelBytes1, &held), 0);
+    EXPECT_EQ(held.size(), 4u);
+    std::vector<int> codes = seenCodes();
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), requestPaletteStart), 0);
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), requestPaletteEntry), 0);
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), requestReadPalette), 256) << "the device palette is read";
+    EXPECT_EQ(tvhost::screenShotsHeld(), 0);
+    EXPECT_FALSE(quantStarted());
+}
+
+TEST_F(MergeFrame, WithoutAShotTheFrameEnds)
+{
+    ASSERT_TRUE(tvhost::setScreenShotDepth(0));
+    std::vector<int> held;
+    EXPECT_EQ(render(pixelBytes4, &held), -1);
+    EXPECT_TRUE(held.empty());
+    EXPECT_EQ(seenCodes(), (std::vector<int>{requestOpenImage, requestCloseShow}));
+    EXPECT_EQ(tvhost::screenShotsHeld(), 0);
 }
 
 }  // namespace
