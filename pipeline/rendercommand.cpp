@@ -17,6 +17,7 @@
 #include "output/outputdriver.h"
 #include "output/outputrequest.h"
 #include "output/outputstage.h"
+#include "pipeline/facefile.h"
 #include "pipeline/lighttable.h"
 #include "pipeline/pipeline.h"
 #include "pipeline/renderconfig.h"
@@ -424,6 +425,9 @@ int renderBreakSeen() { return breakFlag; }
 
 void renderSelectionFree()
 {
+    // A drawing prepared anew must not decode the face file of the drawing
+    // rendered before it.
+    cacheDiscard();
     tvdsName& s = pipelineData.renderSelection;
     if (s.w[0] != 0 || s.w[1] != 0) {
         tvedSSFree(&s);

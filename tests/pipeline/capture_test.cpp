@@ -910,6 +910,9 @@ TEST_F(Gather, TheCacheServesUntilTheFacetingWouldChange)
          },
          true},
         {"after the refresh", [] { renderUpdateStep(); }, false},
+        // A drawing prepared (the next drawing opened) gives the face file
+        // up.
+        {"the drawing prepared", [] { renderSelectionFree(); }, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
