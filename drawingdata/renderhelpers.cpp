@@ -133,6 +133,24 @@ OutputRegion* newOutputRegion(int count, unsigned char* destination, unsigned ch
     return region;
 }
 
+OutputRegion* screenRegionBegin(int viewport, int count, unsigned char* destination, unsigned char colours[3][256])
+{
+    if (screenShotTake(viewport) == 0)
+        return nullptr;
+    OutputRegion* region = newOutputRegion(count, destination, colours[0], colours[1], colours[2]);
+    if (screenShotGetSize() == 8) {
+        // The shot's table holds blue, green, red a colour.
+        unsigned char table[4 * 256];
+        screenShotGetPalette(table);
+        for (int i = 0; i < 256; ++i) {
+            colours[2][i] = table[4 * i];
+            colours[1][i] = table[4 * i + 1];
+            colours[0][i] = table[4 * i + 2];
+        }
+    }
+    return region;
+}
+
 void freeBlock(void* block) { rendFree(block); }
 
 int imageRowToRgba(int y, const OutputRegion* region, void*, int quiet)

@@ -44,6 +44,11 @@ struct OutputRegion {
 // image depth becomes the held shot's.
 OutputRegion* newOutputRegion(int count, unsigned char* destination, unsigned char* red, unsigned char* green,
                               unsigned char* blue);
+// A merge frame's begin: a shot of the viewport taken and held, and the
+// frame's row record over it for rows of count pixels into the
+// destination, with the three colour tables (256 each) filled from an
+// 8-bit shot's colours. Null, with no shot held, when the host gives none.
+OutputRegion* screenRegionBegin(int viewport, int count, unsigned char* destination, unsigned char colours[3][256]);
 void freeBlock(void* block);
 // Row y (from the top) of the held shot into the record's destination as
 // red, green, blue and a fourth byte: 1, or 0 when the row cannot be had.

@@ -43,7 +43,8 @@ struct DisplayOutput {
     std::uint8_t deviceRed[paletteSize], deviceGreen[paletteSize], deviceBlue[paletteSize];
     std::uint8_t* indexRow;
     bool backgroundFailed;
-    OutputRegion* region;  // over the held screen shot of a merge
+    OutputRegion* region;                        // over the held screen shot of a merge
+    std::uint8_t screenColours[3][paletteSize];  // an 8-bit shot's colours
     std::uint8_t hostColour[4];
 };
 
@@ -188,12 +189,12 @@ int dispBeginFrame(BasicImageDesc* image)
     outputStart();
     bool merge = drawingData.background.kind == backgroundMerge;
     if (merge) {
-        if (screenShotTake(viewportOutputState().viewportNumber) == 0) {
+        disp.region = screenRegionBegin(
+            viewportOutputState().viewportNumber, image->width, *image->rowBuffer, disp.screenColours);
+        if (disp.region == nullptr) {
             outputFinish(1);
             return -1;
         }
-        disp.region =
-            newOutputRegion(image->width, *image->rowBuffer, disp.deviceRed, disp.deviceGreen, disp.deviceBlue);
     } else if (!cropOn(image)) {
         outputStartDisplay();
     }

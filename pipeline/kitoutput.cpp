@@ -170,20 +170,11 @@ int32_t passOutputBegin(VlRenderView*)
     bool merge = drawingData.background.kind == backgroundMerge;
     if (merge) {
         // The screen picture as it is when the pass begins.
-        if (screenShotTake(viewportOutputState().viewportNumber) == 0) {
+        out.screenRegion =
+            screenRegionBegin(viewportOutputState().viewportNumber, p.width, p.rowBuffer, out.screenColours);
+        if (out.screenRegion == nullptr) {
             outputFinish(1);
             return -1;
-        }
-        out.screenRegion =
-            newOutputRegion(p.width, p.rowBuffer, out.screenColours[0], out.screenColours[1], out.screenColours[2]);
-        if (screenShotGetSize() == 8) {
-            unsigned char palette[4 * 256];
-            screenShotGetPalette(palette);
-            for (int i = 0; i < 256; ++i) {
-                out.screenColours[2][i] = palette[4 * i];
-                out.screenColours[1][i] = palette[4 * i + 1];
-                out.screenColours[0][i] = palette[4 * i + 2];
-            }
         }
     } else if (!p.cropped) {
         outputStartDisplay();

@@ -132,6 +132,37 @@ TEST_F(ScreenShots, ImageRowToRgbaOfAnEightBitShotThroughTheTables)
     freeBlock(region);
 }
 
+TEST_F(ScreenShots, AMergeFramesRegionSplitsAnEightBitShotsColours)
+{
+    // The host's colour 1 is red, 3 green, 5 blue; the rows read through
+    // the region show the shot's own colours.
+    ASSERT_TRUE(tvhost::setScreenShotDepth(8));
+    unsigned char colours[3][256] = {};
+    unsigned char out[4 * 6];
+    outputData.outputToDevice = 0;
+    OutputRegion* region = screenRegionBegin(2, 6, out, colours);
+    ASSERT_NE(region, nullptr);
+    EXPECT_EQ(tvhost::screenShotsHeld(), 1);
+    EXPECT_EQ((std::array<int, 3>{colours[0][1], colours[1][1], colours[2][1]}), (std::array<int, 3>{255, 0, 0}));
+    EXPECT_EQ((std::array<int, 3>{colours[0][3], colours[1][3], colours[2][3]}), (std::array<int, 3>{0, 255, 0}));
+    EXPECT_EQ((std::array<int, 3>{colours[0][5], colours[1][5], colours[2][5]}), (std::array<int, 3>{0, 0, 255}));
+    unsigned char table[1024];
+    screenShotGetPalette(table);
+    ASSERT_EQ(imageRowToRgba(1, region, nullptr, 0), 1);
+    const unsigned char* shot = screenShotGetRow(0, 1);
+    for (int x = 0; x < 6; ++x) {
+        EXPECT_EQ(out[4 * x], table[4 * shot[x] + 2]) << x;
+        EXPECT_EQ(out[4 * x + 1], table[4 * shot[x] + 1]) << x;
+        EXPECT_EQ(out[4 * x + 2], table[4 * shot[x]]) << x;
+    }
+    freeBlock(region);
+    screenShotRelease();
+    // Without a shot there is no region and nothing is held.
+    ASSERT_TRUE(tvhost::setScreenShotDepth(0));
+    EXPECT_EQ(screenRegionBegin(2, 6, out, colours), nullptr);
+    EXPECT_EQ(tvhost::screenShotsHeld(), 0);
+}
+
 TEST_F(ScreenShots, ImageRowToRgbaWithoutThePictureOfTheViewport)
 {
     ASSERT_EQ(screenShotTake(2), 1);
