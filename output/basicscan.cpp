@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "output/basicfixed.h"
+#include "pipeline/polyclip.h"
 
 namespace {
 
@@ -121,29 +122,24 @@ bool finiteVertices(const BasicClipPolygon* polygon)
 
 void basicClipToPlane(const BasicClipPolygon* in, BasicClipPolygon* out, int coordinate, float side, float bound)
 {
-    out->count = 0;
-    out->weights = in->weights;
-    int n = in->count;
-    if (n <= 0)
-        return;
-    float factor = side * bound;
-    int values = in->weights ? 7 : 4;
-    const float* prev = in->v[n - 1];
-    float dPrev = side * prev[coordinate] - factor * prev[3];
+    // The one plane step of the homogeneous clip works on vertex records:
+    // the renderer's seven floats a vertex (x, y, z, w and the three
+    // weights) make one.
+    ClipVertex from[clipVertexMax], to[clipVertexMax];
+    int n = in->count < clipVertexMax ? in->count : clipVertexMax;
     for (int i = 0; i < n; ++i) {
-        const float* cur = in->v[i];
-        float dCur = side * cur[coordinate] - factor * cur[3];
-        bool prevIn = dPrev <= 0, curIn = dCur <= 0;
-        if (prevIn != curIn && out->count < clipVertexMax) {
-            float t = dPrev / (dPrev - dCur);
-            float* o = out->v[out->count++];
-            for (int k = 0; k < values; ++k)
-                o[k] = prev[k] + t * (cur[k] - prev[k]);
-        }
-        if (curIn && out->count < clipVertexMax)
-            std::memcpy(out->v[out->count++], cur, sizeof(float) * 7);
-        prev = cur;
-        dPrev = dCur;
+        const float* v = in->v[i];
+        from[i] = ClipVertex{v[0], v[1], v[2], v[3], v[4], v[5], v[6]};
+    }
+    ClipPolygon source{n, in->weights ? clipHasColour : 0, from, clipVertexMax};
+    ClipPolygon clipped{0, 0, to, clipVertexMax};
+    clipPolygonToPlane(&source, &clipped, coordinate, side, bound);
+    out->weights = in->weights;
+    out->count = clipped.count;
+    for (int i = 0; i < clipped.count; ++i) {
+        const ClipVertex& c = to[i];
+        float* v = out->v[i];
+        v[0] = c.x, v[1] = c.y, v[2] = c.z, v[3] = c.w, v[4] = c.r, v[5] = c.g, v[6] = c.b;
     }
 }
 

@@ -1,4 +1,5 @@
-// One plane of the basic renderer's homogeneous clip.
+// One plane of the basic renderer's homogeneous clip: the step that
+// basicClipPolygon runs for each bound a polygon crosses.
 #pragma once
 
 #include <cstdint>
