@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "drawingdata/material.h"
+#include "drawingdata/renderdata.h"
 #include "output/basicframe.h"
 #include "output/basicoutput.h"
 #include "output/basicrun.h"
@@ -40,6 +41,21 @@ StatisticsEntry* startPhase(int phase, int labelNumber)
 }
 
 bool toViewport() { return outputData.outputToDevice == 0; }
+
+// The rendered picture into the viewport. A crop window's render shows
+// only its rows and columns, so that the rest of the picture stays.
+void showViewportPicture()
+{
+    const BasicImageDesc* image = basicFrame.image;
+    if (image == nullptr || image->cropFlag != 1 || drawingData.background.kind == backgroundMerge) {
+        displayViewportImage();
+        return;
+    }
+    int s =
+        drawingData.prefs.subSampling >= 1 && drawingData.prefs.subSampling <= 8 ? drawingData.prefs.subSampling : 1;
+    const std::uint16_t* c = image->crop;
+    displayViewportImageRect(c[0] * s, (image->height - c[1]) * s - 1, (c[2] - c[0] + 1) * s, (c[3] - c[1] + 1) * s);
+}
 
 }  // namespace
 
@@ -131,7 +147,7 @@ int renderBasic()
             startPhase(phaseRendering, 11);
             result = basicDeliverImage();
             if (result == 0 && toViewport())
-                displayViewportImage();
+                showViewportPicture();
             statRestart(statisticsList(), statisticsPhase(phaseOverall), nullptr, statKeyOverall);
         }
     }

@@ -24,8 +24,10 @@ struct Options {
     const char* crop = nullptr;  // the corners, as RENDER takes them
 };
 
-// The viewport picture of a render of the drawing as the options say.
-Png render(const Options& o)
+// The viewport picture of a render of the drawing as the options say;
+// with a crop, whole gets the picture of the same render without it, which
+// the viewport showed before.
+Png render(const Options& o, Png* whole = nullptr)
 {
     Install install;
     install.writeWork("fourlights.tvds", Install::read(std::string(TAVREL_SOURCE_DIR) + "/examples/fourlights.tvds"));
@@ -39,6 +41,8 @@ Png render(const Options& o)
         std::string("(c:rpref \"ROPT\" \"LRENDER\" ") + (o.mode == 3 ? "1" : "0") + (o.discard ? " 1" : " 0") + " 1)",
         "(c:rpref \"SUBSAMPLE\" " + std::to_string(o.subSampling) + ")"};
     if (o.crop != nullptr) {
+        lines.push_back("(c:render)");
+        lines.push_back("(viewport-save \"whole.png\")");
         lines.push_back("(c:rpref \"TOGGLE\" \"CROPWINDOW\" \"ON\")");
         lines.push_back(std::string("(c:render ") + o.crop + ")");
     } else {
@@ -48,6 +52,8 @@ Png render(const Options& o)
     RunResult r = install.run({(install.work() / "fourlights.tvds").string()}, lines);
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_FALSE(r.has("failed")) << r.out;
+    if (whole != nullptr)
+        *whole = readPng((install.work() / "whole.png").string());
     Png p = readPng((install.work() / "v.png").string());
     EXPECT_EQ(p.width, 640) << r.out;
     EXPECT_EQ(p.height, 480) << r.out;
@@ -233,20 +239,26 @@ TEST(FourLights, ACropRendersItsRectangleAsTheWholeRenderDoes)
     // World (4, 3) to (9, 8): columns 128 to 288, rows 224 to 384. Flat
     // colours are the whole render's exactly; per-pixel lighting starts
     // its interpolants at the crop's edge, within a level of the whole
-    // render's and two of the model.
+    // render's and two of the model. The rest of the viewport keeps the
+    // picture it had.
     for (int mode : {1, 3}) {
         SCOPED_TRACE(mode);
         Options o;
         o.mode = mode;
-        Png whole = render(o);
         o.crop = "'(4.0 3.0 0.0) '(9.0 8.0 0.0)";
-        Png cropped = render(o);
+        Png whole;
+        Png cropped = render(o, &whole);
         ASSERT_EQ(whole.width, 640);
         ASSERT_EQ(cropped.width, 640);
-        int checked = 0;
-        for (int row = 224; row <= 384; ++row)
-            for (int column = 128; column <= 288; ++column) {
+        int checked = 0, differing = 0;
+        for (int row = 0; row < 480; ++row)
+            for (int column = 0; column < 640; ++column) {
                 Rgb c = cropped.at(column, row), w = whole.at(column, row);
+                bool inCrop = column >= 128 && column <= 288 && row >= 224 && row <= 384;
+                if (!inCrop) {
+                    differing += !(c == w);
+                    continue;
+                }
                 ASSERT_LE(difference(c, {w.r, w.g, w.b}), mode == 1 ? 0 : 1) << column << ", " << row;
                 double x, y;
                 pixelCentre(column, row, 640, 480, &x, &y);
@@ -255,16 +267,7 @@ TEST(FourLights, ACropRendersItsRectangleAsTheWholeRenderDoes)
                 ++checked;
             }
         EXPECT_EQ(checked, 161 * 161);
-        // Beside the crop the viewport image holds nothing of the render.
-        const Rgb none{0, 0, 0};
-        for (int row : {224, 300, 384}) {
-            EXPECT_EQ(cropped.at(127, row), none) << row;
-            EXPECT_EQ(cropped.at(289, row), none) << row;
-        }
-        for (int column : {128, 200, 288}) {
-            EXPECT_EQ(cropped.at(column, 223), none) << column;
-            EXPECT_EQ(cropped.at(column, 385), none) << column;
-        }
+        EXPECT_EQ(differing, 0);
     }
 }
 
