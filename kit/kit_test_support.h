@@ -1,6 +1,7 @@
 // Test support, not the kit's application interface: what the kit's
 // benchmarks and hash checks read of a renderer's or a scene's insides to
-// measure it (the sample grid of a render; the SS object, its grid and the
+// measure it (the sample grid of a render and the samples an adaptive mode
+// shaded; the SS object, its grid and the
 // attribute states of the ray benchmarks). An application includes kit/kit.h
 // alone.
 #pragma once
@@ -11,6 +12,7 @@
 #include "kit/core/prims/scene.h"
 #include "kit/core/ray/grid.h"
 #include "kit/core/ray/ss_object.h"
+#include "kit/core/scan/adaptive.h"
 #include "kit/core/scan/output_desc.h"
 #include "kit/core/scan/skeleton.h"
 #include "kit/kit.h"
@@ -23,4 +25,13 @@ inline int64_t rendererSampleCount(const VlRenderer* renderer)
         return 0;
     const VlOutputDesc* od = renderer->skeleton->od;
     return int64_t{od->sampleWidth} * od->sampleHeight;
+}
+
+// Samples the last frame of an adaptive mode shaded and took from a pixel's
+// cache; both 0 in the other modes.
+inline void rendererAdaptiveSamples(const VlRenderer* renderer, int64_t* shaded, int64_t* reused)
+{
+    const VlAdaptiveState* st = adaptiveStateOf(renderer);
+    *shaded = st != nullptr ? st->shaded : 0;
+    *reused = st != nullptr ? st->reused : 0;
 }

@@ -212,8 +212,14 @@ const ShadowCase kMapCases[] = {
 };
 
 template <size_t N>
-void checkShadows(Shadows method, double band, const ShadowCase (&cases)[N], double reach = 1e30, float planeHalf = 8)
+void checkShadows(Shadows method, double band, const ShadowCase (&cases)[N], double reach = 1e30, float planeHalf = 8,
+                  int16_t aaMode = 1)
 {
+    auto sceneIn = [aaMode](const Geometry& g, Shadows shadows, bool withLight) {
+        Options o = sceneOf(g, shadows, withLight);
+        o.aaMode = aaMode;
+        return o;
+    };
     for (const ShadowCase& c : cases) {
         Geometry g{};
         std::copy(c.eye, c.eye + 3, g.eye);
@@ -224,9 +230,9 @@ void checkShadows(Shadows method, double band, const ShadowCase (&cases)[N], dou
         g.reach = reach;
         g.setUp();
         Image shadowed, unshadowed, dark;
-        ASSERT_EQ(render({}, sceneOf(g, method, true), &shadowed).status, 0) << c.what;
-        ASSERT_EQ(render({}, sceneOf(g, Shadows::None, true), &unshadowed).status, 0) << c.what;
-        ASSERT_EQ(render({}, sceneOf(g, Shadows::None, false), &dark).status, 0) << c.what;
+        ASSERT_EQ(render({}, sceneIn(g, method, true), &shadowed).status, 0) << c.what;
+        ASSERT_EQ(render({}, sceneIn(g, Shadows::None, true), &unshadowed).status, 0) << c.what;
+        ASSERT_EQ(render({}, sceneIn(g, Shadows::None, false), &dark).status, 0) << c.what;
         int lit = 0, shade = 0, wrong = 0;
         for (int row = 0; row < kH; ++row)
             for (int col = 0; col < kW; ++col) {
@@ -259,6 +265,17 @@ void checkShadows(Shadows method, double band, const ShadowCase (&cases)[N], dou
 }
 
 TEST(KitsceneShadows, VolumesShadowWhatTheBoxHidesFromTheLight) { checkShadows(Shadows::Volume, 1.0, kCases); }
+
+// The adaptive modes count the volume faces in front of every sample; a
+// pixel's filter reaches half a pixel beyond it, and a reused sample may
+// stand for one a sample further on.
+TEST(KitsceneShadows, VolumesShadowInTheAdaptiveModes)
+{
+    for (int16_t mode : {6, 8}) {
+        SCOPED_TRACE(mode);
+        checkShadows(Shadows::Volume, 2.0, kCases, 1e30, 8, mode);
+    }
+}
 
 // Shadow rays (light flag 0x20, renderer flags 16 | 8) through the ray
 // hierarchy: the shadow's edge is where the rays put it, a pixel's band.

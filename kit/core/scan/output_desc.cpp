@@ -6,6 +6,7 @@
 
 #include "kit/core/render/renderer.h"
 #include "kit/core/render/renderers.h"
+#include "kit/core/scan/adaptive.h"
 #include "kit/core/scan/edges.h"
 #include "kit/core/scan/run_builders.h"
 #include "kit/core/scan/scan_loop.h"
@@ -27,17 +28,24 @@ int32_t destroyOutputDesc(void* object)
     return freeBytes(od);
 }
 
-int32_t beginFrame(VlRenderer* renderer, VlOutputDesc* od) { return od->visBegin(renderer->skeleton); }
+int32_t beginFrame(VlRenderer* renderer, VlOutputDesc* od)
+{
+    // The adaptive window of a frame starts empty, whatever the last frame
+    // (stopped early, or a sub-region) left in it.
+    resetAdaptiveState(renderer->skeleton->adaptive);
+    return od->visBegin(renderer->skeleton);
+}
 
 // Every active edge hands in its span pieces, left to right; then the
 // visibility sweep draws what is left of the row. A row without edges has
-// nothing to draw (its background comes from the row runs).
+// nothing to draw (its background comes from the row runs); in the adaptive
+// modes it still closes its sample row.
 int32_t recons(VlRenderer* renderer, VlOutputDesc* od)
 {
     VlSkeleton* sk = renderer->skeleton;
     EdgeTableEntry* e = sk->active->head;
     if (e == nullptr)
-        return 0;
+        return closeAdaptiveRow(sk, od);
     for (; e != nullptr; e = e->next) {
         // The band entries and their edges lie apart: what the next entry
         // will read is fetched while this one makes its span.
@@ -63,10 +71,6 @@ int32_t noRunInit(VlRunState*) { return 0; }
 void noRunDriver(VlOutputDesc*, VlSkeleton*, const float*, int32_t, int32_t, int32_t) {}
 void noRunEnd(VlOutputDesc*, VlSkeleton*) {}
 int32_t noOutputStep(VlSkeleton*) { return 0; }
-// The adaptive modes' sample shading is not carried by this build: their
-// span draw answers "not available", so a render in those modes stops at
-// its first visible span.
-int32_t adaptiveSpanDraw(VlRenderer*, VlOutputDesc*, VlSpan*, int32_t, int32_t) { return kVlNotAvailable; }
 
 // The stages the depth renderer's flags switch off answer 0 and do nothing.
 int32_t noFrame(VlRenderer*, VlOutputDesc*) { return 0; }
@@ -170,7 +174,7 @@ int32_t newOutputDesc(VlOutputDesc* od, VlRenderView* view, VlRenderer* renderer
         od->runInit = noRunInit;
         od->runDriver = noRunDriver;
         od->runEnd = noRunEnd;
-        od->spanDraw = adaptiveSpanDraw;
+        od->spanDraw = drawAdaptiveSpans;
         od->openOutput = beginRowRuns;
         od->closeOutput = noOutputStep;
     }

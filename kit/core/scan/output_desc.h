@@ -79,8 +79,8 @@ VlModeRows modeRows(int32_t aaMode);
 VlOutputDesc* allocOutputDesc();
 // Fills a descriptor for the scan-line renderer from the view and the flags;
 // 0, 230 (bad sub-region), 330 (bad mode), 332 (a view too large for the
-// mode's sample grid), 6 (the adaptive modes are not carried) or 4. The
-// renderer receives the sub-region in sample units.
+// mode's sample grid) or 4. The renderer receives the sub-region in sample
+// units.
 int32_t newOutputDesc(VlOutputDesc* od, VlRenderView* view, VlRenderer* renderer, uint16_t flags);
 // Fills a descriptor for one view of the depth renderer: the view's size
 // unscaled, no sub-region, no runs and no row buffer; the span draw writes

@@ -32,25 +32,28 @@ int32_t filterApply(const float* const* rows, int32_t n, int32_t overlap, float*
     const int32_t step = n - overlap;
     for (int32_t x = first; x <= last; ++x) {
         const int32_t x0 = step * x;
-        float sum[4] = {0, 0, 0, 0};
-        float weights = 0.0f, cover = 0.0f;
+        // Summed in double: a window of one colour gives that colour back
+        // exactly (the products and sums of small integer weights are exact).
+        double sum[4] = {0, 0, 0, 0};
+        double weights = 0.0;
+        float cover = 0.0f;
         for (int32_t i = 0; i < N; ++i) {
             for (int32_t j = 0; j < N; ++j) {
                 const float* s = rows[i] + 4 * (x0 + j);
                 // An all-zero sample was never shaded: it takes no part.
                 if (s[0] == 0.0f && s[1] == 0.0f && s[2] == 0.0f && s[3] == 0.0f)
                     continue;
-                const float w = W[i * N + j];
+                const double w = W[i * N + j];
                 for (int c = 0; c < 4; ++c)
-                    sum[c] += w * s[c];
+                    sum[c] += w * static_cast<double>(s[c]);
                 weights += w;
                 cover += coverageRows[i][x0 + j];
             }
         }
         float* out = colours + 4 * x;
-        if (weights != 0.0f)
+        if (weights != 0.0)
             for (int c = 0; c < 4; ++c)
-                out[c] = sum[c] / weights;
+                out[c] = static_cast<float>(sum[c] / weights);
         coverage[x] = cover * (1.0f / static_cast<float>(N * N));
     }
     return 0;

@@ -5,6 +5,7 @@
 #include "kit/core/scan/scan_loop.h"
 
 #include "kit/core/render/renderer.h"
+#include "kit/core/scan/adaptive.h"
 #include "kit/core/scan/edges.h"
 #include "kit/core/scan/run_builders.h"
 #include "kit/core/scan/skeleton.h"
@@ -98,12 +99,13 @@ int32_t aascan(VlRenderer* renderer)
         // A row that is not drawn, or lies outside the sub-region's output
         // rows, ends here: nothing is delivered for it.
         bool finished = !il.drawn(r, sampleHeight);
+        const int32_t fromTop = sampleHeight - 1 - r;
+        const bool inSubRows = !sub || (fromTop >= subY && fromTop < subY + subH);
         if (!finished) {
             // A row drawn only for a neighbour's filter window must not put
             // the unwanted output row into the application's buffer.
             sk->quietRow = delivers && !wantedRow;
-            const int32_t fromTop = sampleHeight - 1 - r;
-            if (!sub || (fromTop >= subY && fromTop < subY + subH)) {
+            if (inSubRows) {
                 status = od->drawRow(renderer, od);
                 if (status == 0 && !sk->depthMode)
                     finishRowRuns(sk, od);
@@ -115,6 +117,13 @@ int32_t aascan(VlRenderer* renderer)
                 const int32_t index = filtered ? (sampleHeight - r - 1) / s : sampleHeight - r;
                 finished = index <= view->subY || index > view->subY + view->subH;
             }
+        } else if (inSubRows && sk->adaptive != nullptr) {
+            // The adaptive window moves on by every sample row, drawn or not.
+            sk->quietRow = 1;
+            status = closeAdaptiveRow(sk, od);
+            sk->quietRow = 0;
+            if (status != 0)
+                break;
         }
         // Entries may still land on this row until it is done.
         sk->ysort->topRow -= 1;

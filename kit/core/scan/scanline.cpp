@@ -13,6 +13,7 @@
 #include "kit/core/render/camera.h"
 #include "kit/core/render/renderer.h"
 #include "kit/core/render/renderers.h"
+#include "kit/core/scan/adaptive.h"
 #include "kit/core/scan/add_methods.h"
 #include "kit/core/scan/edges.h"
 #include "kit/core/scan/markers.h"
@@ -380,6 +381,11 @@ int32_t newScanLineRenderer(VlContext* ctx, int32_t, VlRenderer** out, void* use
     sk->userValue = userValue;
     sk->renderer = r;
     sk->contrastTolerance = o.contrastTolerance;
+    status = newAdaptiveState(&sk->adaptive, view, flags, o.contrastTolerance);
+    if (status != 0) {
+        freeScanLineRenderer(r);
+        return status | kVlModRenderer;
+    }
 
     status = attachShadingContext(r, kScanShadingMask);
     if (status == 0) {

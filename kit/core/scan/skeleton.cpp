@@ -6,6 +6,7 @@
 #include <initializer_list>
 
 #include "kit/core/render/clip_interp.h"
+#include "kit/core/scan/adaptive.h"
 #include "kit/core/scan/edges.h"
 #include "kit/core/scan/skeleton.h"
 #include "kit/core/scan/span.h"
@@ -138,6 +139,8 @@ int32_t freeSkeleton(void* object)
     sk->clip = nullptr;
     sk->mapName = nullptr;
     sk->errorShader = nullptr;
+    freeAdaptiveState(sk->adaptive);
+    sk->adaptive = nullptr;
     // Spans still listed after a failed row, and the spent ones, go back to
     // their pool before it goes.
     if (sk->spanPool != nullptr) {

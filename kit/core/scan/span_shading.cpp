@@ -187,25 +187,11 @@ inline bool liesOn(const VlSpan* face, const VlSpan* s)
 // that coincide with it are cancelled while it is shaded.
 int32_t shadeUnderVolumes(VlSkeleton* sk, VlOutputDesc* od, VlSpan* s, VlPixelInterval* P, int16_t* count)
 {
-    LightList* list = lightsOf(s);
-    int32_t status = 0;
-    VlSpan* first = s->prev;
-    VlSpan* f = first;
-    for (; status == 0 && f != nullptr && (f->flags2 & kSpanShadow) && liesOn(f, s); f = f->prev)
-        status = countShadowFace(sk, list, shadowFaceOf(f), -1);
-    VlSpan* stop = f;
-    if (status == 0 && list != nullptr && lightFiltersAny(list))
-        status = lightFiltersApply(list);
+    VlSpan* stop = nullptr;
+    int32_t status = beginVolumeShading(sk, s, &stop);
     if (status == 0)
         status = shadeSpan(sk, od, s, P, sk->blocks->span, count);
-    for (f = first; f != stop; f = f->prev) {
-        const int32_t undo = countShadowFace(sk, list, shadowFaceOf(f), 1);
-        if (status == 0)
-            status = undo;
-    }
-    if (list != nullptr)
-        lightFiltersBegin(list);
-    return status;
+    return endVolumeShading(sk, s, stop, status);
 }
 
 // The stack of spans over one block, front to back, into the result buffer.
@@ -270,6 +256,51 @@ int32_t premultiplyEntries(VlBlockEntry* entries, int32_t count)
         c[2] *= w;
     }
     return opaque;
+}
+
+void resetVolumeFilters(VlSpan* front)
+{
+    for (VlSpan* t = front; t != nullptr; t = t->next)
+        if (LightList* list = lightsOf(t))
+            lightFiltersReset(list);
+}
+
+int32_t countVolumeFace(VlSkeleton* sk, const VlSpan* face)
+{
+    return countShadowFace(sk, lightsOf(face), shadowFaceOf(face), 1);
+}
+
+int32_t beginVolumeShading(VlSkeleton* sk, const VlSpan* s, VlSpan** stop)
+{
+    LightList* list = lightsOf(s);
+    int32_t status = 0;
+    VlSpan* f = s->prev;
+    for (; status == 0 && f != nullptr && (f->flags2 & kSpanShadow) && liesOn(f, s); f = f->prev)
+        status = countShadowFace(sk, list, shadowFaceOf(f), -1);
+    *stop = f;
+    if (status == 0 && list != nullptr && lightFiltersAny(list))
+        status = lightFiltersApply(list);
+    return status;
+}
+
+int32_t endVolumeShading(VlSkeleton* sk, const VlSpan* s, VlSpan* stop, int32_t status)
+{
+    LightList* list = lightsOf(s);
+    for (VlSpan* f = s->prev; f != stop; f = f->prev) {
+        const int32_t undo = countShadowFace(sk, list, shadowFaceOf(f), 1);
+        if (status == 0)
+            status = undo;
+    }
+    if (list != nullptr)
+        lightFiltersBegin(list);
+    return status;
+}
+
+int32_t prepareSampleShading(VlSkeleton* sk, const VlSpan* s)
+{
+    pointAtClipMatrices(sk);
+    useLights(contextOf(sk), lightsOf(s));
+    return prepareSpanProcs(sk, s, 1);
 }
 
 int32_t premultiplyBlock(VlShadeBlocks* b) { return premultiplyEntries(b->result, b->resultCount); }
@@ -462,9 +493,7 @@ inline int32_t shadeBlock(VlRenderer* renderer, VlSkeleton* sk, VlOutputDesc* od
     blocks->result[0].width = P->width;
     blocks->resultCount = 1;
     if (shadowVolumes)
-        for (VlSpan* t = front; t != nullptr; t = t->next)
-            if (LightList* list = lightsOf(t))
-                lightFiltersReset(list);
+        resetVolumeFilters(front);
     const int32_t status = walkStack(sk, od, front, P, shadowVolumes);
     if (status == 0 && od->rowHolder != nullptr)
         emitRowRuns(sk, od, blocks->resultCount, x, blocks->result);

@@ -77,6 +77,19 @@ int32_t shadeSpan(VlSkeleton* sk, VlOutputDesc* od, VlSpan* span, VlPixelInterva
 int32_t combineBlocks(VlShadeBlocks* blocks, VlOutputDesc* od);
 // Premultiplies the result buffer; 1 when every entry of it is opaque.
 int32_t premultiplyBlock(VlShadeBlocks* blocks);
+// Readies a span for shading one sample at a time: the clip matrices, the
+// lights of its owner, and its surface procedure and the fog procedure
+// prepared for its mask; a failure of preparation.
+int32_t prepareSampleShading(VlSkeleton* sk, const VlSpan* span);
+// Shadow volumes. Before a stack is shaded the light filters of its spans'
+// lights are emptied; each volume face in front of a surface counts on its
+// light; a surface is shaded between begin, which cancels the faces that
+// lie on it and applies the counts to its lights, and end, which restores
+// them (and answers the first failure of shading or restoring).
+void resetVolumeFilters(VlSpan* front);
+int32_t countVolumeFace(VlSkeleton* sk, const VlSpan* face);
+int32_t beginVolumeShading(VlSkeleton* sk, const VlSpan* span, VlSpan** stop);
+int32_t endVolumeShading(VlSkeleton* sk, const VlSpan* span, VlSpan* stop, int32_t status);
 // Premultiplies count entries in place; 1 when all were opaque.
 int32_t premultiplyEntries(VlBlockEntry* entries, int32_t count);
 

@@ -10,6 +10,7 @@
 #include "kit/core/prims/polygon.h"
 #include "kit/core/prims/primitives.h"
 #include "kit/core/render/renderer.h"
+#include "kit/core/scan/adaptive.h"
 #include "kit/core/scan/skeleton.h"
 #include "kit/core/scan/span.h"
 #include "kit/core/scan/span_shading.h"
@@ -335,7 +336,8 @@ int32_t visFlushRow(VlRenderer* renderer, VlOutputDesc* od)
     }
     vis->x = 0;
     vis->nextEvent = kVisNoEvent;
-    return sk->batch != nullptr ? flushShadeBatch(sk, od) : 0;
+    const int32_t status = sk->batch != nullptr ? flushShadeBatch(sk, od) : 0;
+    return status != 0 ? status : closeAdaptiveRow(sk, od);
 }
 
 int32_t a_X_b(const VlSpan* f, const VlSpan* k, int32_t* x, int32_t curX)

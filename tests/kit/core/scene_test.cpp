@@ -1,7 +1,6 @@
-// Whole renders through the kit's application interface: polygons under
-// unlit surfaces through a parallel camera that maps world x and y one to one
-// onto the sample grid, so that every expected pixel is computed here from
-// the geometry; and the same scene rendered twice giving the same bytes.
+// Whole renders through the kit's application interface (the scene fixture):
+// every expected pixel is computed here from the geometry; and the same
+// scene rendered twice giving the same bytes.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -13,78 +12,11 @@
 #include "kit/core/render/vertex.h"
 #include "kit/core/scan/edges.h"
 #include "kit/core/scan/span.h"
-#include "kit/core/scan_fixture.h"
+#include "kit/core/scene_fixture.h"
 
 namespace {
 
-struct Scene : ScanWorld {
-    VlCamera* camera = nullptr;
-
-    void TearDown() override
-    {
-        if (camera != nullptr)
-            destroyCamera(camera);
-        ScanWorld::TearDown();
-    }
-    // A parallel camera looking along +z with square pixels whose view spans
-    // the shorter side of the view in as many world units as it has pixels:
-    // sample x = world x + width / 2, sample y = world y + height / 2 (row 0
-    // at the bottom).
-    int32_t open(int32_t width, int32_t height, int16_t mode, std::vector<const char*> surfaces)
-    {
-        if (camera == nullptr)
-            camera = newDefaultCamera();
-        camera->kind = 1;
-        camera->viewWidth = static_cast<float>(std::min(width, height));
-        view.pixelWidth = width >= height ? static_cast<float>(width) / static_cast<float>(height) : 1.0f;
-        view.pixelHeight = width >= height ? 1.0f : static_cast<float>(height) / static_cast<float>(width);
-        camera->eye[2] = -1000.0f;
-        camera->nearDist = 1.0f;
-        camera->farDist = 5000.0f;
-        int32_t status = start(width, height, mode, nullptr, camera);
-        if (status != 0)
-            return status;
-        setCombineFunctions(renderer, combineOver, combineOver);
-        return renderer->setAttrProcs(renderer, surfaces.data(), static_cast<int32_t>(surfaces.size()), nullptr, 0);
-    }
-    // A polygon in sample coordinates (x, y) at depth z, with extra floats per
-    // vertex after the position as the format says.
-    void polygon(const std::vector<float>& xyz, int32_t floats, uint16_t format, int16_t attribute)
-    {
-        const uint16_t shape[2] = {static_cast<uint16_t>(xyz.size() / floats), static_cast<uint16_t>(floats)};
-        void* data = nullptr;
-        ASSERT_EQ(primNewData(ctx, kClassPolygon, const_cast<uint16_t*>(shape), &data), 0);
-        auto* pd = static_cast<VlPolyData*>(data);
-        float box[6] = {1e30f, 1e30f, 1e30f, -1e30f, -1e30f, -1e30f};
-        for (size_t v = 0; v < xyz.size() / floats; ++v) {
-            for (int32_t k = 0; k < floats; ++k) {
-                float value = xyz[v * floats + k];
-                if (k == 0)
-                    value -= view.width * 0.5f;
-                if (k == 1)
-                    value -= view.height * 0.5f;
-                pd->vertices[v * floats + k] = value;
-                if (k < 3)
-                    box[k] = std::min(box[k], value), box[3 + k] = std::max(box[3 + k], value);
-            }
-        }
-        pd->format = static_cast<int16_t>(format);
-        pd->attribute = attribute;
-        VlPrim* p = nullptr;
-        ASSERT_EQ(primCreate(ctx, &p, data, kClassPolygon), 0);
-        p->flags |= kPrimKitMade;
-        ASSERT_EQ(renderer->addPrim(renderer, p, box), 0);
-    }
-    void square(float x0, float y0, float x1, float y1, float z, int16_t attribute)
-    {
-        polygon({x0, y0, z, x1, y0, z, x1, y1, z, x0, y1, z}, 3, 0, attribute);
-    }
-    // Pixel (column, output row from the top) of the delivered image.
-    const uint8_t* at(const std::vector<uint8_t>& img, int32_t x, int32_t k) const
-    {
-        return &img[(static_cast<size_t>(k) * view.width + x) * 4];
-    }
-};
+using Scene = SceneWorld;
 
 // A colour component on the output scale: formed in single precision, as
 // the renderer's colours are, then times 255 and truncated.
@@ -227,32 +159,35 @@ uint64_t hashRows(const std::vector<ScanWorld::Delivery>& d)
 
 TEST_F(Scene, TheSameSceneGivesTheSameRows)
 {
-    uint64_t hashes[2];
-    for (uint64_t& h : hashes) {
-        ASSERT_EQ(open(64, 48, 2, {"flat color=0.9,0.2,0.1,1", "cinterp", "flat color=0.1,0.8,0.3,0.6"}), 0);
-        uint32_t s = 12345;
-        auto rnd = [&s] {
-            s = s * 1664525u + 1013904223u;
-            return static_cast<float>(s >> 8) / 16777216.0f;
-        };
-        for (int i = 0; i < 60; ++i) {
-            const float cx = rnd() * 64, cy = rnd() * 48, z = 10 + rnd() * 1000, sz = 3 + rnd() * 12;
-            std::vector<float> v;
-            for (int j = 0; j < 3; ++j) {
-                const float a = rnd() * 6.2832f;
-                v.insert(v.end(), {cx + sz * std::cos(a), cy + sz * std::sin(a), z, rnd(), rnd(), rnd(), 1});
+    // The adaptive modes too: their sample caches start empty every frame.
+    for (int16_t mode : {2, 7}) {
+        uint64_t hashes[2];
+        for (uint64_t& h : hashes) {
+            ASSERT_EQ(open(64, 48, mode, {"flat color=0.9,0.2,0.1,1", "cinterp", "flat color=0.1,0.8,0.3,0.6"}), 0);
+            uint32_t s = 12345;
+            auto rnd = [&s] {
+                s = s * 1664525u + 1013904223u;
+                return static_cast<float>(s >> 8) / 16777216.0f;
+            };
+            for (int i = 0; i < 60; ++i) {
+                const float cx = rnd() * 64, cy = rnd() * 48, z = 10 + rnd() * 1000, sz = 3 + rnd() * 12;
+                std::vector<float> v;
+                for (int j = 0; j < 3; ++j) {
+                    const float a = rnd() * 6.2832f;
+                    v.insert(v.end(), {cx + sz * std::cos(a), cy + sz * std::sin(a), z, rnd(), rnd(), rnd(), 1});
+                }
+                polygon(v, 7, kVtxColour, static_cast<int16_t>(i % 3));
             }
-            polygon(v, 7, kVtxColour, static_cast<int16_t>(i % 3));
+            ASSERT_EQ(render(), 0);
+            h = hashRows(deliveries);
+            int64_t lit = 0;
+            for (const auto& d : deliveries)
+                for (size_t i = 3; i < d.pixels.size(); i += 4)
+                    lit += d.pixels[i] != 0;
+            EXPECT_GT(lit, 64 * 48 / 4);  // the scene is not empty
         }
-        ASSERT_EQ(render(), 0);
-        h = hashRows(deliveries);
-        int64_t lit = 0;
-        for (const auto& d : deliveries)
-            for (size_t i = 3; i < d.pixels.size(); i += 4)
-                lit += d.pixels[i] != 0;
-        EXPECT_GT(lit, 64 * 48 / 4);  // the scene is not empty
+        EXPECT_EQ(hashes[0], hashes[1]) << "mode " << mode;
     }
-    EXPECT_EQ(hashes[0], hashes[1]);
 }
 
 // A piece that the direct way writes gets the samples the general way
