@@ -218,5 +218,10 @@ int main(int argc, char** argv)
                 static_cast<long long>(r.samples),
                 static_cast<double>(r.peakBytes) / 1e6,
                 out.c_str());
+    if (o.aaMode >= 6)
+        std::printf("adaptive: %lld samples shaded (%.2f a pixel), %lld taken from a pixel's cache\n",
+                    static_cast<long long>(r.shadedSamples),
+                    static_cast<double>(r.shadedSamples) / (static_cast<double>(o.width) * o.height),
+                    static_cast<long long>(r.reusedSamples));
     return 0;
 }

@@ -1,6 +1,7 @@
 // kitscene_hash: renders a fixed matrix of scenes (several seeds, flat,
-// see-through flat and Gouraud, modes 1 to 5, a few sizes, plus scenes that
-// cross the near plane and scenes of long slivers) and prints one line per
+// see-through flat and Gouraud, modes 1 to 5 (6 to 8 on the two smaller
+// sizes up to 10000 triangles), a few sizes, plus scenes that cross the
+// near plane and scenes of long slivers) and prints one line per
 // render with a hash of every delivered RGBA row. A change to the scan path
 // that is meant to keep the output must keep every line:
 //
@@ -139,7 +140,10 @@ int main(int argc, char** argv)
             sets.push_back({"sliver", &scenes["sliver/" + std::to_string(seed)]});
             for (auto& [label, tris] : sets)
                 for (int shade = 0; shade < 3; ++shade)
-                    for (int16_t mode = 1; mode <= 5; ++mode) {
+                    for (int16_t mode = 1; mode <= 8; ++mode) {
+                        // The adaptive modes on the quick half of the matrix.
+                        if (mode >= 6 && (s.w > 641 || label == "tri100000"))
+                            continue;
                         Case c;
                         c.tris = tris;
                         c.o.width = s.w;

@@ -784,6 +784,7 @@ Result render(const std::vector<Triangle>& tris, const Options& o, Image* image)
         res.status = beginRenderCommon(r, nullptr);
     res.renderSeconds = seconds(t1, std::chrono::steady_clock::now());
     res.rowsDelivered = delivery.rows;
+    rendererAdaptiveSamples(r, &res.shadedSamples, &res.reusedSamples);
     gDelivery = nullptr;
     const auto t2 = std::chrono::steady_clock::now();
     vlRelease(r);

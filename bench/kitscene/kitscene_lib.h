@@ -102,6 +102,8 @@ struct Result {
     double setupSeconds = 0;     // renderer start and primitives
     double teardownSeconds = 0;  // renderer release and kit context
     int64_t samples = 0;         // sample grid of the render
+    int64_t shadedSamples = 0;   // adaptive modes: samples shaded, and taken from a pixel's cache
+    int64_t reusedSamples = 0;
     int32_t rowsDelivered = 0;
     int64_t refused = 0;    // triangles the kit refused (positions that are not numbers)
     int64_t peakBytes = 0;  // the kit's peak bytes in use from start to tear-down, beyond what it held before
