@@ -17,6 +17,13 @@
 // triangles at 1920x1080 in modes 1 and 5 with a mip-mapped ADS texture
 // (a 256 by 256 checker, about four repetitions across a triangle), a spot
 // from behind the eye and an infinite light.
+//
+// The adaptive series (BM_Adaptive) renders at 1920x1080 in modes 6 and 8
+// the synthetic scenes of 10k and 100k triangles, flat and Gouraud, and
+// the lit scene of 10k, and reports the samples shaded a pixel and those
+// taken from a pixel's cache (the grid has (k w + 1) (k h + 1) samples, k
+// = 2 and 4), at the default contrast tolerance.
+//   kitscene_bench --benchmark_filter=Adaptive
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -145,13 +152,11 @@ const std::string& checkerTexture()
     return path;
 }
 
-void BM_Lit(benchmark::State& state)
+// The lit scene: the triangles under a mip-mapped ADS texture, a spot from
+// behind the eye and an infinite light.
+void light(kitscene::Options* out)
 {
-    const int64_t n = state.range(0);
-    kitscene::Options o;
-    o.width = 1920;
-    o.height = 1080;
-    o.aaMode = static_cast<int16_t>(state.range(1));
+    kitscene::Options& o = *out;
     kitscene::Material m;
     m.texture = checkerTexture();
     o.scene.materials.push_back(m);
@@ -169,6 +174,16 @@ void BM_Lit(benchmark::State& state)
     sun.direction[0] = 0.3f, sun.direction[1] = 0.5f, sun.direction[2] = -1;
     sun.rgb[0] = sun.rgb[1] = sun.rgb[2] = 0.6f;
     o.scene.lights = {ambient, spot, sun};
+}
+
+void BM_Lit(benchmark::State& state)
+{
+    const int64_t n = state.range(0);
+    kitscene::Options o;
+    o.width = 1920;
+    o.height = 1080;
+    o.aaMode = static_cast<int16_t>(state.range(1));
+    light(&o);
     const auto& tris = scene(n, o.width, o.height);
     kitscene::Image image;
     int64_t samples = 0;
@@ -189,6 +204,45 @@ void BM_Lit(benchmark::State& state)
 BENCHMARK(BM_Lit)
     ->ArgsProduct({{10000, 100000}, {1, 5}})
     ->ArgNames({"tris", "aa"})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(0.5);
+
+// Scenes of the adaptive series: 0 flat, 1 Gouraud, 2 lit.
+void BM_Adaptive(benchmark::State& state)
+{
+    const int64_t n = state.range(0);
+    kitscene::Options o;
+    o.width = 1920;
+    o.height = 1080;
+    o.aaMode = static_cast<int16_t>(state.range(1));
+    o.shade = state.range(2) == 1 ? kitscene::Shade::Gouraud : kitscene::Shade::Flat;
+    if (state.range(2) == 2)
+        light(&o);
+    const auto& tris = scene(n, o.width, o.height);
+    kitscene::Image image;
+    kitscene::Result last;
+    for (auto _ : state) {
+        last = kitscene::render(tris, o, &image);
+        if (last.status != 0) {
+            state.SkipWithError("render failed");
+            break;
+        }
+        state.SetIterationTime(last.renderSeconds);
+    }
+    const double pixels = static_cast<double>(o.width) * o.height;
+    state.counters["samples/px"] = static_cast<double>(last.samples) / pixels;
+    state.counters["shaded/px"] = static_cast<double>(last.shadedSamples) / pixels;
+    state.counters["reused/px"] = static_cast<double>(last.reusedSamples) / pixels;
+    state.counters["shaded/s"] =
+        benchmark::Counter(static_cast<double>(last.shadedSamples), benchmark::Counter::kIsIterationInvariantRate);
+}
+
+BENCHMARK(BM_Adaptive)
+    ->ArgsProduct({{10000, 100000}, {6, 8}, {0, 1}})
+    ->Args({10000, 6, 2})
+    ->Args({10000, 8, 2})
+    ->ArgNames({"tris", "aa", "scene"})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->MinTime(0.5);
