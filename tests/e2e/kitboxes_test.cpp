@@ -100,38 +100,45 @@ TEST(KitBoxes, AFloorPixelInABoxsShadowIsDarkerThanOneInTheLight)
     }
 }
 
-// The crop corners in the picture, as the crop window's conversion rounds
-// them: columns [x1, x2), rows [y1, y2) from the top.
+// The crop corners in the picture's pixels, as the crop window's
+// conversion rounds them in the kit's picture of 640 / s x 480 / s:
+// columns [x1, x2), rows [y1, y2) from the top.
 struct PixelRect {
     int x1, y1, x2, y2;
 };
 
-PixelRect cropOf(const double a[3], const double b[3])
+PixelRect cropOf(const double a[3], const double b[3], int s)
 {
     double ca, ra, cb, rb;
     projectBoxView(a, &ca, &ra);
     projectBoxView(b, &cb, &rb);
-    auto px = [](double c) { return static_cast<int>(std::trunc(c + 0.5)); };
-    auto py = [](double r) { return 480 - static_cast<int>(std::trunc(480 - r + 0.5)); };
+    const int rows = 480 / s;
+    auto px = [&](double c) { return static_cast<int>(std::trunc(c / s + 0.5)) * s; };
+    auto py = [&](double r) { return (rows - static_cast<int>(std::trunc(rows - r / s + 0.5))) * s; };
     return {std::min(px(ca), px(cb)), std::min(py(ra), py(rb)), std::max(px(ca), px(cb)), std::max(py(ra), py(rb))};
 }
 
 // With the crop window on, RENDER's corners choose the pixels rendered:
 // inside them the picture is the full render's, outside it stays what the
-// viewport showed.
+// viewport showed; sub-sampled, the crop is the kit picture's, enlarged.
 TEST(KitBoxes, ACropChangesOnlyThePixelsInsideIt)
 {
     const double a[3] = {6, 4, -3}, b[3] = {18, 6, 6};
-    const PixelRect crop = cropOf(a, b);
-    ASSERT_GT(crop.x2 - crop.x1, 100);
-    ASSERT_GT(crop.y2 - crop.y1, 100);
-    for (const char* type : {"LSCAN", "LRAY"}) {
-        SCOPED_TRACE(type);
+    struct Case {
+        const char* type;
+        int subSampling;
+    };
+    for (const Case& c : {Case{"LSCAN", 1}, Case{"LRAY", 1}, Case{"LSCAN", 2}}) {
+        SCOPED_TRACE(std::string(c.type) + " " + std::to_string(c.subSampling));
+        const PixelRect crop = cropOf(a, b, c.subSampling);
+        ASSERT_GT(crop.x2 - crop.x1, 100);
+        ASSERT_GT(crop.y2 - crop.y1, 100);
         Install install;
         RunResult r = install.run({boxesDrawing(install)},
-                                  boxesLines(type,
+                                  boxesLines(c.type,
                                              "OFF",
-                                             {"(viewport-save \"before.png\")",
+                                             {"(c:rpref \"SUBSAMPLE\" " + std::to_string(c.subSampling) + ")",
+                                              "(viewport-save \"before.png\")",
                                               "(c:rpref \"TOGGLE\" \"CROPWINDOW\" \"ON\")",
                                               "(c:render '(6 4 -3) '(18 6 6))",
                                               "(viewport-save \"cropped.png\")",
@@ -142,9 +149,8 @@ TEST(KitBoxes, ACropChangesOnlyThePixelsInsideIt)
         ASSERT_EQ(r.status, 0) << r.out;
         EXPECT_EQ(r.count("Rendering: 100%"), 2) << r.out;
         // The rows counted by the progress are the crop's.
-        EXPECT_TRUE(
-            r.has("(row " + std::to_string(crop.y2 - crop.y1) + " of " + std::to_string(crop.y2 - crop.y1) + ")"))
-            << r.out;
+        const std::string rows = std::to_string((crop.y2 - crop.y1) / c.subSampling);
+        EXPECT_TRUE(r.has("(row " + rows + " of " + rows + ")")) << r.out;
         Png before = readPng((install.work() / "before.png").string());
         Png cropped = readPng((install.work() / "cropped.png").string());
         Png full = readPng((install.work() / "full.png").string());
