@@ -58,6 +58,23 @@ int fixSeamCoordinates(float* pairs, int count)
     return changed;
 }
 
+int fixTriangleSeam(float pairs[6]) { return fixSeamCoordinates(pairs, 3); }
+
+int projectCoordinates(int kind, const double points[9], float out[6])
+{
+    for (int i = 0; i < 3; ++i) {
+        const double* p = points + 3 * i;
+        double u = p[0], v = p[1];
+        if (kind == projectionCylindrical || kind == projectionSpherical) {
+            u = angleFraction(-p[0], p[1]);
+            v = kind == projectionCylindrical ? p[2] : polarFraction(p[1], -p[0], -p[2]);
+        }
+        out[2 * i] = static_cast<float>(u);
+        out[2 * i + 1] = static_cast<float>(v);
+    }
+    return kind == projectionCylindrical || kind == projectionSpherical ? fixTriangleSeam(out) : 0;
+}
+
 int isSolidMaterial(const MaterialRecord* material) { return material != nullptr && materialProcKind(material) != 0; }
 
 namespace {

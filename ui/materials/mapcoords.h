@@ -23,6 +23,11 @@ double angleFraction(double a, double b);
 double polarFraction(double x, double y, double z);
 // Every u more than 0.5 below the largest gets +1; 1 when one changed.
 int fixSeamCoordinates(float* pairs, int count);
+int fixTriangleSeam(float pairs[6]);
+// The (u, v) pairs of three map-space points by the projection kind: the
+// cylinder's and sphere's angle around map z (with the seam fix), else
+// (x, y). 1 when the seam fix changed a u.
+int projectCoordinates(int kind, const double points[9], float out[6]);
 // 1 for a granite, marble or wood material.
 int isSolidMaterial(const MaterialRecord* material);
 // The placement of the channel's first bitmap slot (unit scales without
