@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "pipeline/capture.h"
+#include "pipeline/mapprojection.h"
 
 struct MaterialRecord;
 struct VlContext;
@@ -26,6 +27,25 @@ long feederFacetCount();
 // The kit status that stopped the feeding, 0 when none did.
 int feederKitStatus();
 long feederTriangleCount();
+
+// The texture flags of a material run.
+enum FacetTexFlag {
+    texFlagUv = 4,     // (u, v) coordinates through the bitmap projector
+    texFlagSolid = 8,  // three-dimensional coordinates for a solid material
+};
+
+// The texturing of the current material run, set at its start: the
+// mapped channel, whether its map takes the world's scale (the active
+// map), the world-to-map projectors and the map's placement words.
+struct TexturingState {
+    int channel;
+    int activeMap;
+    int kind;
+    float projector[12];
+    float solidProjector[12];
+    Placement params;
+};
+const TexturingState& texturingState();
 
 int feedPolygon(const FacetRecord* facet, const NormalsRecord* normals);
 int prepareFacetTexturing(MaterialRecord* material, const tvdsName* runKey, int nested, const tvdsName* key);

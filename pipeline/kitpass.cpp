@@ -197,8 +197,13 @@ int createPassRenderer(bool rayTrace)
     setKitCamera();
     std::string options = passOptionString(pass.flags, rayTrace, aa);
     VlCamera* camera = kitCameraRecord();
-    int32_t s = renderStart(
-        pass.context, kRenderScanLine, &pass.renderer, nullptr, &kitView, camera, shadowMapCache, options.c_str());
+    // The application's cache carries the shadow maps and the materials'
+    // decal tables to the renderer.
+    int32_t s = shadowMapCache == nullptr ? createTableCache(&shadowMapCache) : 0;
+    if (s == 0)
+        s = renderStart(
+            pass.context, kRenderScanLine, &pass.renderer, nullptr, &kitView, camera, shadowMapCache, options.c_str());
+    setDecalTables(pass.context, shadowMapCache);
     if (s != 0) {
         destroyCamera(camera);
         return s;
@@ -322,6 +327,7 @@ void endRenderPass(int status)
         pass.renderer = nullptr;
     }
     if (!shadowPass) {
+        setDecalTables(nullptr, nullptr);
         ieReleaseCachedImages();
         if (shadowMapCache != nullptr) {
             destroyTableCache(shadowMapCache);

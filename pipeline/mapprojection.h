@@ -19,7 +19,8 @@ struct Placement {
 };
 
 // Projection kinds; any other is planar.
-enum ProjectionKind {
+enum MapProjectionKind {
+    projectionPlanar = 1,
     projectionCylindrical = 2,
     projectionSpherical = 3,
 };

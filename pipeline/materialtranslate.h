@@ -6,9 +6,12 @@
 // the material.
 #pragma once
 
+#include <string>
 #include <vector>
 
 struct MaterialRecord;
+struct TableCache;
+struct VlContext;
 
 inline constexpr unsigned previewColourIndex = 0xFFFF;
 inline constexpr unsigned plantColourIndex = 0xFFFE;
@@ -29,3 +32,10 @@ int globalMaterialIndex();
 std::vector<const char*> translatedDescriptors();
 int translatedDescriptorCount();
 int freeTranslatedMaterials();
+// The kit context and the application's table cache in which decal
+// tables are made and kept (the pass's); null outside a pass.
+void setDecalTables(VlContext* context, TableCache* cache);
+// The decal form of a bitmap (texels equal to its first made transparent),
+// kept in the pass's table cache as the file name followed by "___Decal":
+// 0 with its name, or the kit's status.
+int makeDecalTable(const char* file, std::string* name);
