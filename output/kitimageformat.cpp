@@ -17,8 +17,7 @@
 
 namespace {
 
-constexpr char gradientName[] = "GRADIENT.GRD";
-constexpr std::size_t gradientNameLength = sizeof gradientName - 1;
+constexpr std::size_t gradientNameLength = sizeof kitGradientName - 1;
 constexpr std::size_t gradientTexelBytes = std::size_t(4) * kitGradientSide * kitGradientSide;
 
 int32_t formatIndex = -1;
@@ -35,7 +34,7 @@ struct IeTableState {
 bool isGradientName(const char* name)
 {
     std::size_t n = std::strlen(name);
-    return n >= gradientNameLength && std::strcmp(name + n - gradientNameLength, gradientName) == 0;
+    return n >= gradientNameLength && std::strcmp(name + n - gradientNameLength, kitGradientName) == 0;
 }
 
 // The three extensions the kit's own formats read, in any case.

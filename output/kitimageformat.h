@@ -9,8 +9,9 @@
 struct Table;
 struct VlContext;
 
-// The texture side of the gradient pseudo-file.
+// The texture side of the gradient pseudo-file, and its name.
 inline constexpr int kitGradientSide = 512;
+inline constexpr char kitGradientName[] = "GRADIENT.GRD";
 
 // Adds the format to the context's registry: 1 when added, else 0.
 int registerIeImageReader(VlContext* ctx);

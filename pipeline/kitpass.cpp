@@ -11,6 +11,7 @@
 #include "kit/kit.h"
 #include "output/backgrounds.h"
 #include "output/filedriver.h"
+#include "output/imagebridge.h"
 #include "output/kitimageformat.h"
 #include "output/outputdriver.h"
 #include "output/outputrequest.h"
@@ -21,6 +22,7 @@
 #include "pipeline/kitlights.h"
 #include "pipeline/kitoutput.h"
 #include "pipeline/lighttable.h"
+#include "pipeline/mapsearch.h"
 #include "pipeline/materialtranslate.h"
 #include "pipeline/pipeline.h"
 #include "pipeline/rendercommand.h"
@@ -50,6 +52,7 @@ bool selectionMade = false;
 constexpr int adaptiveFlag = 0x200;
 constexpr int kitCroppedFlag = 0x10;
 constexpr int statusNothingFed = -5001;
+constexpr int kitSphericalEnvironment = 1;
 
 int32_t answerZero(int32_t, int32_t) { return 0; }
 int32_t perNodeZero(VlRenderer*, VlNode) { return 0; }
@@ -142,6 +145,57 @@ int createShadowPassRenderer()
     return s;
 }
 
+// An image of the background or the environment as the kit's spherical
+// environment, when the map search finds it and the image engine reads
+// it; else message 60/14 and none.
+std::string environmentImage(const char* name)
+{
+    const char* found = mapFindFile(name);
+    std::string path = found != nullptr ? found : "";
+    if (path.empty() || canReadImageFile(path.c_str()) == 0) {
+        msgPrint(60, 14, name);
+        return {};
+    }
+    return formatText("environment name=\"%s\" flip=1 type=%d", path.c_str(), kitSphericalEnvironment);
+}
+
+}  // namespace
+
+std::string backgroundDescriptor(const BackgroundRecord& bg)
+{
+    const bool lock = bg.lockEnvironment != 0;
+    if (!lock && bg.environmentName[0] == '\0')
+        return {};
+    switch (bg.kind) {
+    case backgroundSolid:
+        if (lock) {
+            double c[3] = {bg.solidColour[0], bg.solidColour[1], bg.solidColour[2]};
+            if (bg.useHostColour != 0)
+                for (int i = 0; i < 3; ++i)
+                    c[i] = pass.background[i] / 255.0;
+            return formatText("flat color=%f,%f,%f,1.0", c[0], c[1], c[2]);
+        }
+        break;
+    case backgroundGradient:
+        if (lock)
+            return formatText("environment name=%s flip=1 type=%d", kitGradientName, kitSphericalEnvironment);
+        break;
+    case backgroundImage:
+        if (lock)
+            return environmentImage(bg.imageName);
+        break;
+    case backgroundMerge:
+        // The output callbacks lay the merged picture under the rows.
+        if (lock || bg.environmentName[0] == '\0')
+            return {};
+        break;
+    default: return {};
+    }
+    return environmentImage(bg.environmentName);
+}
+
+namespace {
+
 int createPassRenderer(bool rayTrace)
 {
     const RendererOptions& o = drawingData.options;
@@ -222,15 +276,12 @@ int createPassRenderer(bool rayTrace)
         const char* list[] = {f.c_str()};
         s = pass.renderer->setFogProcs(pass.renderer, list, 1);
     }
-    const BackgroundRecord& bg = drawingData.background;
-    if (s == 0 && bg.lockEnvironment != 0 && bg.kind == 0) {
-        double c[3] = {bg.solidColour[0], bg.solidColour[1], bg.solidColour[2]};
-        if (bg.useHostColour != 0)
-            for (int i = 0; i < 3; ++i)
-                c[i] = pass.background[i] / 255.0;
-        std::string b = formatText("flat color=%f,%f,%f,1.0", c[0], c[1], c[2]);
-        const char* list[] = {b.c_str()};
-        s = pass.renderer->setBackgroundProcs(pass.renderer, list, 1);
+    if (s == 0) {
+        std::string b = backgroundDescriptor(drawingData.background);
+        if (!b.empty()) {
+            const char* list[] = {b.c_str()};
+            s = pass.renderer->setBackgroundProcs(pass.renderer, list, 1);
+        }
     }
     destroyCamera(camera);
     return s;

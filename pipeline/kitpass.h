@@ -14,6 +14,7 @@ struct VlRenderView;
 struct VlRenderer;
 struct CropWindow;
 struct CurrentViewRecord;
+struct BackgroundRecord;
 
 enum PassKind {
     passNone = 0,
@@ -66,5 +67,8 @@ struct PassState {
 };
 PassState& passState();
 
+// The background descriptor of the record for the pass's renderer, empty
+// for none (the output callbacks paint the background then).
+std::string backgroundDescriptor(const BackgroundRecord& background);
 // 5100 when the image was rendered, -5001 otherwise.
 int renderWithKit(int rayTrace);

@@ -460,6 +460,64 @@ TEST_F(Texturing, ProceduralMaterialsAndTheCacheOfMapPlacements)
     EXPECT_TRUE(contains(d[2], " scale=4.000000,1.000000 offset=-1.500000,0.000000 ")) << d[2];
 }
 
+TEST_F(Texturing, BackgroundDescriptors)
+{
+    const std::string image = dir.file("sky.tga"), environment = dir.file("env.tga");
+    writeTga(image, 1, 1, {{1, 2, 3}});
+    writeTga(environment, 1, 1, {{4, 5, 6}});
+    passState().background[0] = 51;
+    passState().background[1] = 102;
+    passState().background[2] = 204;
+    struct Case {
+        int kind, lock, host;
+        const char* image;
+        const char* environment;
+        std::string want;
+        bool missing;  // 60/14 is printed
+    };
+    const std::string env = formatText("environment name=\"%s\" flip=1 type=1", environment.c_str());
+    const std::string missing = dir.file("none.tga");
+    const Case cases[] = {
+        {backgroundSolid, 1, 0, "", "", "flat color=0.100000,0.200000,0.300000,1.0", false},
+        {backgroundSolid, 1, 1, "", "", "flat color=0.200000,0.400000,0.800000,1.0", false},
+        // Without the lock and without an environment: none at all.
+        {backgroundSolid, 0, 0, "", "", "", false},
+        {backgroundGradient, 0, 0, "", "", "", false},
+        {backgroundSolid, 0, 0, "", environment.c_str(), env, false},
+        {backgroundGradient, 1, 0, "", "", "environment name=GRADIENT.GRD flip=1 type=1", false},
+        {backgroundGradient, 0, 0, "", environment.c_str(), env, false},
+        {backgroundImage,
+         1,
+         0,
+         image.c_str(),
+         "",
+         formatText("environment name=\"%s\" flip=1 type=1", image.c_str()),
+         false},
+        {backgroundImage, 1, 0, missing.c_str(), "", "", true},
+        {backgroundImage, 0, 0, image.c_str(), missing.c_str(), "", true},
+        {backgroundMerge, 1, 0, "", environment.c_str(), "", false},
+        {backgroundMerge, 0, 0, "", environment.c_str(), env, false},
+        {7, 1, 0, "", environment.c_str(), "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "kind " << c.kind << " lock " << c.lock << " " << c.image << " "
+                                        << c.environment);
+        BackgroundRecord bg = drawingData.background;
+        bg.kind = c.kind;
+        bg.lockEnvironment = c.lock;
+        bg.useHostColour = c.host;
+        bg.solidColour[0] = 0.1;
+        bg.solidColour[1] = 0.2;
+        bg.solidColour[2] = 0.3;
+        std::snprintf(bg.imageName, sizeof bg.imageName, "%s", c.image);
+        std::snprintf(bg.environmentName, sizeof bg.environmentName, "%s", c.environment);
+        transcript.clear();
+        EXPECT_EQ(backgroundDescriptor(bg), c.want);
+        EXPECT_EQ(contains(transcript, msgFormat(60, 14, missing.c_str())), c.missing) << transcript;
+    }
+    passState() = PassState{};
+}
+
 }  // namespace
 
 namespace {
