@@ -700,6 +700,26 @@ TEST_F(TexturedRender, TexelsWhereTheMappingPutsThem)
     }
 }
 
+TEST_F(TexturedRender, TheRayTracerTakesTheSameCoordinates)
+{
+    ASSERT_EQ(rpref({"STYPE", "LRAY"}), TV_T) << transcript;
+    makeMaterial("RAYS", 0, 0.5f, 0.5f);
+    Png p = render();
+    // The pass that ran was the ray tracer's.
+    EXPECT_NE(passState().flags & passRayTrace, 0);
+    ASSERT_EQ(p.width, 128) << transcript;
+    // Two units a picture: the texel of (x, y) from the top left.
+    for (double x = 0.25; x < 4; x += 0.5)
+        for (double y = 0.25; y < 4; y += 0.5) {
+            int col, row;
+            pixelOf(x, y, &col, &row);
+            const int column = static_cast<int>(std::floor(x - 2 * std::floor(x / 2)));
+            const int texelRow = y - 2 * std::floor(y / 2) >= 1 ? 0 : 1;
+            const Rgb& want = texels[static_cast<std::size_t>(2 * texelRow + column)];
+            EXPECT_TRUE(litLike(p.at(col, row), want)) << x << " " << y << " " << p.at(col, row);
+        }
+}
+
 TEST_F(TexturedRender, ACroppedMapIsADecal)
 {
     // Not repeated: texels of the first texel's colour (the red one) let
