@@ -539,8 +539,6 @@ protected:
         ASSERT_TRUE(runProtected([] { renderConfigInit(); })) << transcript;
         picture = dir.file("check.tga");
         writeTga(picture, 2, 2, texels);
-        const double a[3] = {0, 0, 0}, b[3] = {4, 0, 0}, c[3] = {4, 4, 0}, d[3] = {0, 4, 0};
-        makeFace(a, b, c, d);
         setView("VIEWDIR", tvutBuildList(TVT_POINT3D, up, 0));
         setView("TARGET", tvutBuildList(TVT_POINT3D, centre, 0));
         setView("VIEWCTR", tvutBuildList(TVT_POINT3D, centre, 0));
@@ -560,6 +558,27 @@ protected:
         pipelineData = pipelineDefaults();
         setViewportOutputState(ViewportOutputState{});
         DrawingFixture::TearDown();
+    }
+    static void square()
+    {
+        const double a[3] = {0, 0, 0}, b[3] = {4, 0, 0}, c[3] = {4, 4, 0}, d[3] = {0, 4, 0};
+        makeFace(a, b, c, d);
+    }
+    // The same square as a unit square of block UNIT inserted four times
+    // its size.
+    static void insertedSquare()
+    {
+        const double zero[3] = {0, 0, 0}, b[3] = {1, 0, 0}, c[3] = {1, 1, 0}, d[3] = {0, 1, 0};
+        tvResbuf* l = tvutBuildList(TVT_DXF0, "BLOCK", TVG_NAME, "UNIT", TVG_POINT, zero, TVG_FLAGS, 0, 0);
+        EXPECT_EQ(tvdbEntMake(l), TV_NORMAL);
+        tvutRelRb(l);
+        makeFace(zero, b, c, d);
+        l = tvutBuildList(TVT_DXF0, "ENDBLK", 0);
+        EXPECT_EQ(tvdbEntMake(l), TV_KWORD);
+        tvutRelRb(l);
+        l = tvutBuildList(TVT_DXF0, "INSERT", TVG_NAME, "UNIT", 8, "0", TVG_POINT, zero, 41, 4.0, 42, 4.0, 43, 1.0, 0);
+        EXPECT_EQ(tvdbEntMake(l), TV_NORMAL);
+        tvutRelRb(l);
     }
     void setView(const char* name, tvResbuf* value)
     {
@@ -672,6 +691,7 @@ TEST_F(TexturedRender, TexelsWhereTheMappingPutsThem)
          [](double x) { return int(std::floor(x - 2 * std::floor(x / 2))); },
          [](double y) { return y - 2 * std::floor(y / 2) >= 1 ? 0 : 1; }},
     };
+    square();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         makeMaterial(c.what, c.flags, c.uTile, c.vTile);
@@ -700,9 +720,28 @@ TEST_F(TexturedRender, TexelsWhereTheMappingPutsThem)
     }
 }
 
+TEST_F(TexturedRender, AnInsertsMemberSpansItsExtentsInTheWorld)
+{
+    // The member's extents in the block are a unit square; the picture
+    // spans the four units the insert makes of it, as over the top-level
+    // square.
+    insertedSquare();
+    makeMaterial("MEMBER", mapFlagTile, 1, 1);
+    Png p = render();
+    ASSERT_EQ(p.width, 128) << transcript;
+    for (double x = 0.5; x < 4; x += 1)
+        for (double y = 0.5; y < 4; y += 1) {
+            int col, row;
+            pixelOf(x, y, &col, &row);
+            const Rgb& want = texels[static_cast<std::size_t>(2 * (y >= 2 ? 0 : 1) + (x >= 2 ? 1 : 0))];
+            EXPECT_TRUE(litLike(p.at(col, row), want)) << x << " " << y << " " << p.at(col, row);
+        }
+}
+
 TEST_F(TexturedRender, TheRayTracerTakesTheSameCoordinates)
 {
     ASSERT_EQ(rpref({"STYPE", "LRAY"}), TV_T) << transcript;
+    square();
     makeMaterial("RAYS", 0, 0.5f, 0.5f);
     Png p = render();
     // The pass that ran was the ray tracer's.
@@ -724,6 +763,7 @@ TEST_F(TexturedRender, ACroppedMapIsADecal)
 {
     // Not repeated: texels of the first texel's colour (the red one) let
     // the material's own colour through; the others are the picture's.
+    square();
     makeMaterial("DECAL", 0, 1, 1, 3);
     Png p = render();
     ASSERT_EQ(p.width, 128) << transcript;
