@@ -3,10 +3,13 @@
 // sslength ssadd ssdel ssmemb sssetfirst), tables (tblsearch tblnext
 // tblobjname regapp), dictionaries (namedobjdict dictsearch dictnext
 // dictadd dictremove dictrename), drawings (save-drawing load-drawing), the user's
-// answers (input, break-at-poll) and dialog steps (dialog).
+// answers (input, break-at-poll), a full disk under the module's files
+// (fail-file-write) and dialog steps (dialog).
 #include "builtins.h"
 
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "lisp/convert.h"
 #include "tv/tvdb.h"
@@ -436,6 +439,21 @@ Value breakAtPoll(Evaluator&, const Args& a)
     return Value::t();
 }
 
+// (fail-file-write n): every file the module begins from now on fails at
+// its n-th write, as on a full disk; 0 clears it. The module reads the
+// count from the process environment when it begins a file.
+Value failFileWrite(Evaluator&, const Args& a)
+{
+    expectCount("fail-file-write", a, 1, 1);
+    const int64_t n = expectInteger("fail-file-write", a[0]);
+    const char* variable = "TVRENDER_FAIL_FILE_WRITE";
+    if (n > 0)
+        ::setenv(variable, std::to_string(n).c_str(), 1);
+    else
+        ::unsetenv(variable);
+    return Value::t();
+}
+
 // ---- dialog steps ----
 
 std::string stepText(const char* form, const Value& v)
@@ -554,6 +572,7 @@ void defineDrawingBuiltins(Evaluator& e)
     e.define("load-drawing", textStepBuiltin("load-drawing", tvhost::loadDrawing));
     e.define("input", input);
     e.define("break-at-poll", breakAtPoll);
+    e.define("fail-file-write", failFileWrite);
     e.define("dialog", dialog);
 }
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
@@ -21,6 +22,22 @@ constexpr size_t writeChunk = size_t(1) << 20;
 constexpr int mostTemporaries = 100;
 
 int failIn[3] = {0, 0, 0};
+
+// Scripts reach the seam through the process environment: while this
+// names a number n, every file begun fails at its n-th write (tvrl's
+// (fail-file-write n) sets it).
+constexpr const char* failWriteVariable = "TVRENDER_FAIL_FILE_WRITE";
+
+void armSeamFromEnvironment()
+{
+    const char* text = std::getenv(failWriteVariable);
+    if (text == nullptr)
+        return;
+    char* end = nullptr;
+    const long n = std::strtol(text, &end, 10);
+    if (end != text && *end == '\0' && n > 0 && n <= 1000000000L)
+        failIn[static_cast<int>(FileWriteStep::Write)] = static_cast<int>(n);
+}
 
 bool seamFails(FileWriteStep step)
 {
@@ -112,6 +129,7 @@ FileWriteStream* fileWriteBegin(const std::string& path, std::string* error)
     fs::file_status status;
     if (!resolveTarget(path, &target, &status, error))
         return nullptr;
+    armSeamFromEnvironment();
     auto* stream = new FileWriteStream{path, {}, target, nullptr, 0};
     stream->file = openTemporary(target, &stream->temporary);
     if (!stream->file) {

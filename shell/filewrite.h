@@ -38,6 +38,8 @@ void fileWriteAbandon(FileWriteStream* stream);
 bool fileCanBeWritten(const std::string& path, std::string* error);
 
 // The test seam: the n-th step of that kind from now (1: the next) fails
-// as a full disk would; 0 clears it.
+// as a full disk would; 0 clears it. Scripts set it through the process
+// environment: while TVRENDER_FAIL_FILE_WRITE names a number n, every file
+// begun fails at its n-th write.
 enum class FileWriteStep { Write, Flush, Close };
 void failFileWriteStep(FileWriteStep step, int n);

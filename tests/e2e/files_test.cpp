@@ -1,7 +1,9 @@
 // Renders to files and REPLAY as a user meets them in tvrl: RFILEOPT's
 // set and list forms (and API code 6), RPREF's file destination, and
 // REPLAY of a TGA that Pillow made (and API code 15), the viewport's
-// picture then compared with the file's pixels.
+// picture then compared with the file's pixels; renders into files that
+// REPLAY shows, broken off or failing on a full disk without harm to the
+// earlier file.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -60,8 +62,9 @@ TEST(Files, RfileoptAndReplayInTvrl)
 }
 
 // The kit's scan-line renderer into a TGA file: Pillow reads the file and
-// REPLAY shows the same pixels; a render broken off keeps the earlier file
-// byte for byte and leaves no temporary; a render of nothing makes none.
+// REPLAY shows the same pixels; a render broken off, or one whose file
+// fails on the way as on a full disk, keeps the earlier file byte for byte
+// and leaves no temporary; a render of nothing makes none.
 TEST(Files, RenderToAFileAndReplayIt)
 {
     Install install;
@@ -107,6 +110,28 @@ TEST(Files, RenderToAFileAndReplayIt)
         EXPECT_EQ(Install::read(out), before) << type;
         for (const auto& e : std::filesystem::directory_iterator(install.work()))
             EXPECT_EQ(e.path().string().find(".tmp"), std::string::npos) << e.path();
+    }
+
+    // The file's third 8 KB write fails (the module's writes, as on a full
+    // disk), in the kit's renderer and in the basic one; with the seam
+    // cleared the next render of the same run writes its file.
+    for (const char* type : {"LSCAN", "LRENDER"}) {
+        lines = setUp;
+        lines[0] = std::string("(c:rpref \"STYPE\" \"") + type + "\")";
+        for (const char* l : {"(fail-file-write 3)",
+                              "(c:render \"out\")",
+                              "(fail-file-write 0)",
+                              "(c:rfileopt \"TGA\" 32 24 1 \"C24\" 1 \"UNCOMP\" \"DOWN\")",
+                              "(c:render \"small\")"})
+            lines.push_back(l);
+        r = install.run({(install.work() / "sample.tvds").string()}, lines);
+        EXPECT_TRUE(r.has("No space left on device")) << type << "\n" << r.out;
+        EXPECT_EQ(Install::read(out), before) << type;
+        for (const auto& e : std::filesystem::directory_iterator(install.work()))
+            EXPECT_EQ(e.path().string().find(".tmp"), std::string::npos) << e.path();
+        // 18 header bytes and 32 x 24 pixels of three bytes at the least.
+        EXPECT_GE(Install::read(install.work() / "small.tga").size(), 18u + 32 * 24 * 3) << type;
+        std::filesystem::remove(install.work() / "small.tga");
     }
 
     r = install.run({},
