@@ -49,6 +49,7 @@ StatisticsEntry* newEntry(StatisticsEntry** list, const char* label, int kind, i
     e->kind = kind;
     e->key = key;
     e->start = std::time(nullptr);
+    e->running = kind == statDuration;
     insertSorted(list, e);
     return e;
 }
@@ -243,7 +244,9 @@ double statElapsed(StatisticsEntry* entry)
 {
     if (entry == nullptr)
         return 0.0;
-    entry->seconds += std::difftime(std::time(nullptr), entry->start);
+    if (entry->running)
+        entry->seconds += std::difftime(std::time(nullptr), entry->start);
+    entry->running = false;
     return entry->seconds;
 }
 
@@ -252,6 +255,7 @@ StatisticsEntry* statRestart(StatisticsEntry** list, StatisticsEntry* entry, con
     if (entry == nullptr)
         return statStart(list, label, key);
     entry->start = std::time(nullptr);
+    entry->running = true;
     return entry;
 }
 

@@ -21,6 +21,7 @@ struct StatisticsEntry {
     int kind;
     std::time_t start;
     double seconds;  // a duration's value
+    bool running;    // started and not yet stopped: a second stop adds nothing
     char* text;      // a text's value, owned
     int key;
     StatisticsEntry* next;

@@ -68,6 +68,24 @@ TEST_F(Statistics, DurationsInTheReportForm)
     EXPECT_EQ(formatStatisticsLine(t, false), padded("Scene") + "DUSK");
 }
 
+// A phase that two steps stop (the output end and the pass around it)
+// counts its time once; a restart counts again from the restart.
+TEST_F(Statistics, AStoppedPhaseStoppedAgainAddsNothing)
+{
+    StatisticsEntry* e = statStart(statisticsList(), "Rendering", statKeyPhase);
+    e->start -= 5;
+    double first = statElapsed(e);
+    EXPECT_GE(first, 5.0);
+    EXPECT_LE(first, 6.0);
+    e->start -= 100;  // a second stop must not look at the start at all
+    EXPECT_EQ(statElapsed(e), first);
+    statRestart(statisticsList(), e, nullptr, statKeyPhase);
+    e->start -= 3;
+    double second = statElapsed(e);
+    EXPECT_GE(second, first + 3.0);
+    EXPECT_LE(second, first + 4.0);
+}
+
 TEST_F(Statistics, LinesStayInKeyOrderAndEqualKeysInTheirOrder)
 {
     statAddText(statisticsList(), "five", 5, "");
