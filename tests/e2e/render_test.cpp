@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -261,6 +262,30 @@ TEST(Render, TheSampleSession)
     EXPECT_TRUE(shows(0.0, 4.0, 1.5, nullptr));
     EXPECT_TRUE(shows(8.0, 6.0, 0.0, nullptr));
     EXPECT_TRUE(r.has("Rendering: 100%")) << r.out;
+
+    // The basic renderer's three modes show the same surfaces, and the
+    // statistics file holds the scan-line render's report and one for
+    // each basic render, in order, with each mode's quality.
+    for (const char* name : {"sample-basic-1.png", "sample-basic-2.png", "sample-basic-3.png"}) {
+        SCOPED_TRACE(name);
+        picture = readPng((install.work() / "build" / name).string());
+        ASSERT_EQ(picture.width, 640);
+        ASSERT_EQ(picture.height, 480);
+        EXPECT_TRUE(picture.at(0, 0) == background);
+        EXPECT_TRUE(shows(5.0, 0.0, 1.5, nullptr));
+        EXPECT_TRUE(shows(8.0, 6.0, 0.0, nullptr));
+    }
+    std::istringstream report(Install::read(install.work() / "build" / "sample-stats.txt"));
+    std::vector<std::string> renderers, qualities;
+    for (std::string line; std::getline(report, line);) {
+        if (line.rfind("Renderer ", 0) == 0)
+            renderers.push_back(line.substr(line.find_first_not_of(' ', 8)));
+        if (line.rfind("Quality ", 0) == 0)
+            qualities.push_back(line.substr(line.find_first_not_of(' ', 7)));
+    }
+    EXPECT_EQ(renderers,
+              (std::vector<std::string>{"Scan-line renderer", "Basic renderer", "Basic renderer", "Basic renderer"}));
+    EXPECT_EQ(qualities, (std::vector<std::string>{"Gouraud", "Gouraud", "Phong"}));
 }
 
 }  // namespace
