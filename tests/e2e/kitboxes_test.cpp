@@ -292,7 +292,7 @@ double solidDepth(const BoxesSolid& s, const Hull& hull, double col, double row)
 }
 
 // ASK renders what the user picks when asked, or what was picked before
-// the command (PICKFIRST): only those entities reach the kit.
+// the command (PICKFIRST): only those entities reach either kit renderer.
 TEST(KitBoxes, AskRendersAQueuedPickOrTheImpliedSelection)
 {
     struct Case {
@@ -311,40 +311,41 @@ TEST(KitBoxes, AskRendersAQueuedPickOrTheImpliedSelection)
          sphereFaces,
          {3}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        Install install;
-        std::vector<std::string> then = {"(c:rpref \"SELECT\" \"ASK\")"};
-        then.insert(then.end(), c.lines.begin(), c.lines.end());
-        then.push_back("(c:stats nil \"L\")");
-        then.push_back("(viewport-save \"ask.png\")");
-        RunResult r = install.run({boxesDrawing(install)}, boxesLines("LSCAN", "OFF", then));
-        ASSERT_EQ(r.status, 0) << r.out;
-        std::vector<std::string> items = listItems(r.value(static_cast<int>(then.size()) + 1));
-        ASSERT_EQ(items.size(), 16u) << r.out;
-        EXPECT_EQ(items[11], std::to_string(c.faces.facets) + ".0");
-        EXPECT_EQ(items[12], std::to_string(c.faces.triangles) + ".0");
-        Png p = readPng((install.work() / "ask.png").string());
-        ASSERT_EQ(p.width, 640) << r.out;
-        const Rgb background = p.at(0, 0);
-        std::vector<BoxesSolid> solids = boxesSolids();
-        for (std::size_t i = 0; i < solids.size(); ++i) {
-            bool shown = std::find(c.shown.begin(), c.shown.end(), static_cast<int>(i)) != c.shown.end();
-            Hull h = boxHull(solids[i].c);
-            int inside = 0, bare = 0;
-            for (int y = 0; y < p.height; ++y)
-                for (int x = 0; x < p.width; ++x)
-                    if (solidDepth(solids[i], h, x + 0.5, y + 0.5) > 1.5) {
-                        ++inside;
-                        bare += p.at(x, y) == background ? 1 : 0;
-                    }
-            SCOPED_TRACE(i);
-            ASSERT_GT(inside, 100);
-            // What was picked fills its outline; nothing else is drawn, not
-            // even the floor.
-            EXPECT_EQ(bare, shown ? 0 : inside);
+    for (const char* type : {"LSCAN", "LRAY"})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(type) + " " + c.name);
+            Install install;
+            std::vector<std::string> then = {"(c:rpref \"SELECT\" \"ASK\")"};
+            then.insert(then.end(), c.lines.begin(), c.lines.end());
+            then.push_back("(c:stats nil \"L\")");
+            then.push_back("(viewport-save \"ask.png\")");
+            RunResult r = install.run({boxesDrawing(install)}, boxesLines(type, "OFF", then));
+            ASSERT_EQ(r.status, 0) << r.out;
+            std::vector<std::string> items = listItems(r.value(static_cast<int>(then.size()) + 1));
+            ASSERT_EQ(items.size(), 16u) << r.out;
+            EXPECT_EQ(items[11], std::to_string(c.faces.facets) + ".0");
+            EXPECT_EQ(items[12], std::to_string(c.faces.triangles) + ".0");
+            Png p = readPng((install.work() / "ask.png").string());
+            ASSERT_EQ(p.width, 640) << r.out;
+            const Rgb background = p.at(0, 0);
+            std::vector<BoxesSolid> solids = boxesSolids();
+            for (std::size_t i = 0; i < solids.size(); ++i) {
+                bool shown = std::find(c.shown.begin(), c.shown.end(), static_cast<int>(i)) != c.shown.end();
+                Hull h = boxHull(solids[i].c);
+                int inside = 0, bare = 0;
+                for (int y = 0; y < p.height; ++y)
+                    for (int x = 0; x < p.width; ++x)
+                        if (solidDepth(solids[i], h, x + 0.5, y + 0.5) > 1.5) {
+                            ++inside;
+                            bare += p.at(x, y) == background ? 1 : 0;
+                        }
+                SCOPED_TRACE(i);
+                ASSERT_GT(inside, 100);
+                // What was picked fills its outline; nothing else is drawn, not
+                // even the floor.
+                EXPECT_EQ(bare, shown ? 0 : inside);
+            }
         }
-    }
 }
 
 // A render that stops in its shadow-map pass (here with nothing picked)
