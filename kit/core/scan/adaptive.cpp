@@ -76,6 +76,7 @@ int32_t newAdaptiveState(VlAdaptiveState** out, const VlRenderView* view, uint16
     st->sampleWidth = st->width * st->step + st->overlap;
     st->sampleHeight = st->height * st->step + st->overlap;
     st->firstPiece = 1;
+    st->arraysValues = -1;
     st->contrastTolerance = contrastTolerance;
     if (flags & kScanAdaptive100)
         st->flags |= kAdaptiveShowCounts;
@@ -142,6 +143,7 @@ void resetAdaptiveState(VlAdaptiveState* st)
     st->outputRows = 0;
     st->shaded = 0;
     st->reused = 0;
+    st->arraysValues = -1;
 }
 
 bool layoutAdaptivePiece(int32_t x0, int32_t x1, int32_t sampleWidth, bool sub, int32_t left, int32_t right,

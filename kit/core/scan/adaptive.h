@@ -64,6 +64,8 @@ struct VlAdaptiveState {
     int32_t outputRows;    // output rows written this frame
     int64_t shaded;        // samples shaded this frame
     int64_t reused;        // samples that took a cached colour
+    uint32_t arraysMask;   // the shading context holds the arrays of this mask
+    int32_t arraysValues;  // and of this many values (-1: not known)
 };
 
 // Makes the state of the view's mode (none outside modes 6..8: *out is

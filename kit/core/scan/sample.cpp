@@ -5,6 +5,10 @@
 // neighbouring samples differ little.
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
+
 #include "kit/core/render/renderer.h"
 #include "kit/core/render/renderers.h"
 #include "kit/core/scan/adaptive.h"
@@ -46,11 +50,27 @@ bool lowContrast(const VlAdaptiveState* st, int32_t x)
     const float* hereCover = st->coverageRows[st->ringSlot];
     if (aboveCover[x - 1] == 0.0f || aboveCover[x] == 0.0f || aboveCover[x + 1] == 0.0f || hereCover[x - 1] == 0.0f)
         return false;
-    float left[4];
-    std::memcpy(left, here + 4 * (x - 1), sizeof left);
     // This row's columns are not yet divided by their coverage; one whose
     // coverage passed 1 is.
     const float cv = hereCover[x - 1];
+#if defined(__SSE2__)
+    // The four channels side by side, with the scalar way's operations in
+    // its order (and its answers for NaN).
+    __m128 left = _mm_loadu_ps(here + 4 * (x - 1));
+    if (cv > 1.0f)
+        left = _mm_div_ps(left, _mm_set1_ps(cv));
+    const __m128 first = _mm_loadu_ps(above + 4 * (x - 1));
+    __m128 lo = first, hi = first;
+    for (const __m128 c : {first, _mm_loadu_ps(above + 4 * x), _mm_loadu_ps(above + 4 * (x + 1)), left}) {
+        lo = _mm_min_ps(c, lo);
+        hi = _mm_max_ps(c, hi);
+    }
+    const __m128 sum = _mm_add_ps(hi, lo);
+    const __m128 contrast = _mm_andnot_ps(_mm_cmplt_ps(sum, _mm_set1_ps(1e-5f)), _mm_div_ps(_mm_sub_ps(hi, lo), sum));
+    return (_mm_movemask_ps(_mm_cmpgt_ps(contrast, _mm_set1_ps(st->contrastTolerance))) & 7) == 0;
+#else
+    float left[4];
+    std::memcpy(left, here + 4 * (x - 1), sizeof left);
     if (cv > 1.0f)
         for (float& c : left)
             c /= cv;
@@ -67,19 +87,34 @@ bool lowContrast(const VlAdaptiveState* st, int32_t x)
             return false;
     }
     return true;
+#endif
 }
 
+// The window's colour of the span's surface, where the contrast allows
+// it (the cheaper test first).
 bool lookupSampleCache(const VlAdaptiveState* st, const VlSpan* s, float* colour)
 {
     const int32_t x = st->column;
-    const bool rayRecords = (s->mask & (kMaskRays | kMaskHits)) != 0;
-    if (!((st->flags & kAdaptiveSkipContrast) && !rayRecords) && !lowContrast(st, x))
-        return false;
     const VlSampleCacheEntry& e = st->caches[0][windowOf(st, x)];
     if (e.proc != s->surface || e.surfaceId != s->surfaceId)
         return false;
+    const bool rayRecords = (s->mask & (kMaskRays | kMaskHits)) != 0;
+    if (!((st->flags & kAdaptiveSkipContrast) && !rayRecords) && !lowContrast(st, x))
+        return false;
     std::memcpy(colour, e.colour, sizeof e.colour);
     return true;
+}
+
+// The shading context holds the arrays of the span's mask and values (a
+// context only grows, so the last ones asked for stay).
+inline int32_t ensureSampleArrays(VlRenderer* renderer, VlAdaptiveState* st, const VlSpan* s)
+{
+    if (s->mask == st->arraysMask && s->n == st->arraysValues)
+        return 0;
+    const int32_t status = prepareSampleArrays(renderer, s->mask, s->n);
+    st->arraysMask = s->mask;
+    st->arraysValues = status == 0 ? s->n : -1;
+    return status;
 }
 
 inline void putSample(const VlAdaptiveState* st, VlSampleCacheEntry* e, const VlSpan* s, const float* colour)
@@ -132,15 +167,17 @@ int32_t sample(VlRenderer* renderer, VlAdaptiveState* st, VlSpan* front, float x
             }
             continue;
         }
-        int32_t status = prepareSampleShading(sk, s);
-        if (status == 0)
-            status = prepareSampleArrays(renderer, s->mask, s->n);
-        if (status != 0)
-            return status;
+        // A cached colour was shaded with the surface prepared: only a
+        // sample to shade needs the preparation.
         VlBlockEntry e{};
         if (reuse && lookupSampleCache(st, s, e.colour)) {
             ++st->reused;
         } else {
+            int32_t status = prepareSampleShading(sk, s);
+            if (status == 0)
+                status = ensureSampleArrays(renderer, st, s);
+            if (status != 0)
+                return status;
             adjustVars(s, saturateToInt32(static_cast<double>(x) * 65536.0));
             setSpanSample(s, sc, 0);
             sc->link.sampleCount = 1;
