@@ -197,7 +197,14 @@ MappingRecord* entityMappingRead(const tvdsName* entity, int flag)
         mappingRecordFree(&record);
         return nullptr;
     }
-    if (const CalloutViewRecord* owner = viewRecordByIndex(holder + 1)) {
+    // While a run's material is resolved the capture stands the entity in
+    // for its own first container; the entity's own record then takes its
+    // owner from the container after that stand-in.
+    int ownerIndex = holder + 1;
+    const CalloutViewRecord* head = viewRecordByIndex(0);
+    if (holder == -1 && head != nullptr && head->key.w[0] == entity->w[0] && head->key.w[1] == entity->w[1])
+        ownerIndex = 1;
+    if (const CalloutViewRecord* owner = viewRecordByIndex(ownerIndex)) {
         std::memcpy(record->ownerTransform, owner->transform, sizeof record->ownerTransform);
         record->ownerTransform[3][3] = 1.0;
         record->ownerTransformTaken = 1;

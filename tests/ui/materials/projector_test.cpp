@@ -11,6 +11,7 @@
 #include "drawingdata/mapping.h"
 #include "drawingdata/material.h"
 #include "pipeline/mappingrecord.h"
+#include "pipeline/viewrecords.h"
 #include "tv/tvut.h"
 #include "ui/materials/mapcoords.h"
 #include "ui/materials/projector.h"
@@ -379,6 +380,35 @@ TEST_F(FacetUVs, TheChannelChoosesItsProjector)
     // Opacity has no entry: the first projector.
     call(12, 0);
     expectNear(map(matrix, 0, 0, 0), {0, 0, 0});
+}
+
+TEST_F(FacetUVs, AMembersOwnMappingIsCarriedOutByItsInsert)
+{
+    // The member's own projector lies at the block's origin; the insert
+    // moves the block by (10, 0, 0).
+    give(planarAt(0, 0, 0, 1, 1, 1, 1));
+    const double e[3] = {0, 0, 0};
+    tvResbuf* list = tvutBuildList(TVT_DXF0, "3DFACE", 10, e, 11, e, 12, e, 13, e, 0);
+    ASSERT_EQ(tvdbEntMake(list), TV_NORMAL);
+    tvutRelRb(list);
+    tvdsName insert{};
+    tvdbEntLast(&insert);
+    const double moved[4][4] = {{1, 0, 0, 10}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
+    const double identity[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
+    viewRecordPush(&insert, 7, "0", 1, moved);
+    for (bool standIn : {false, true}) {
+        SCOPED_TRACE(standIn ? "the member standing in for its container" : "the insert alone");
+        // While a run's material is resolved the capture pushes the
+        // member itself as its innermost container.
+        if (standIn)
+            viewRecordPush(&face, 7, "0", 1, identity);
+        call(4, 0);
+        if (standIn)
+            viewRecordPop(&face);
+        expectNear(map(matrix, 10, 0, 0), {0, 0, 0});
+        expectNear(map(matrix, 11, 1, 1), {1, 1, 1});
+    }
+    viewRecordPop(&insert);
 }
 
 TEST_F(FacetUVs, AProjectorThatCannotBeInvertedIsLeftOut)
