@@ -451,6 +451,37 @@ int32_t fileEdge(VlSkeleton* sk, void* edge, YSortEnter enter, YSortFree free, i
     return status | kVlModRenderer;
 }
 
+// Keeps an edge that starts on the row being entered for the end of the
+// entry that made it; false when there is no room (it is filed instead).
+bool holdDirect(VlSkeleton* sk, PassiveEdge* e)
+{
+    if (sk->directCount == sk->directCapacity) {
+        const int32_t grown = sk->directCapacity == 0 ? 64 : 2 * sk->directCapacity;
+        void* a = sk->direct == nullptr ? getBytesArray(static_cast<size_t>(grown), sizeof(PassiveEdge*))
+                                        : reGetBytes(sk->direct, sizeof(PassiveEdge*) * static_cast<size_t>(grown));
+        if (a == nullptr)
+            return false;
+        sk->direct = static_cast<PassiveEdge**>(a);
+        sk->directCapacity = grown;
+    }
+    sk->direct[sk->directCount++] = e;
+    return true;
+}
+
+// Enters the edges that the entry just done made on its row, last made
+// first; after a failure (status) the rest are freed.
+int32_t enterDirect(VlRenderer* renderer, VlSkeleton* sk, int32_t status)
+{
+    for (int32_t i = sk->directCount - 1; i >= 0; --i) {
+        if (status == 0)
+            status = enterPEN(renderer, sk->direct[i]);
+        else
+            freePEN(sk, sk->direct[i]);
+    }
+    sk->directCount = 0;
+    return status;
+}
+
 }  // namespace
 
 namespace {
@@ -587,6 +618,10 @@ int32_t addPassiveEdge(VlSkeleton* sk, const PassiveEdge* t, const float* a, con
     }
     makePEN(sk->viewport, e, fa, fb);
 
+    // An edge that starts on the row being entered needs no Y-sort entry:
+    // it would be the bucket's next entry.
+    if (sk->directOpen && e->topY != INT32_MIN && ySortRow(e->topY) == sk->row && holdDirect(sk, e))
+        return 0;
     int32_t status = fileEdge(sk, e, enterPEN, freePEN, e->topY);
     if (status == 0)
         return 0;
@@ -784,9 +819,13 @@ int32_t enterYSortBucket(VlRenderer* renderer, YSortBucket* bucket, VlSkeleton* 
     while (YSortEntry* y = popYSortEntry(bucket)) {
         prefetchEntering(bucket->head);
         sk->enteringEntry = y;
+        sk->directOpen = 1;
         int32_t status = y->enter(renderer, y->payload);
+        sk->directOpen = 0;
         sk->enteringEntry = nullptr;
         returnBlockItem(sk->ysePool, y);
+        if (sk->directCount != 0)
+            status = enterDirect(renderer, sk, status);
         if (status != 0) {
             sk->entering = nullptr;
             return status;

@@ -100,9 +100,12 @@ int32_t completeMarker(VlPendingObject*, VlPrim* box, int32_t key, void* target)
     if (status != 0)
         return status;
     YSortEntry* outer = sk->enteringEntry;
+    const uint8_t direct = sk->directOpen;
     sk->enteringEntry = e;
+    sk->directOpen = 0;
     status = e->enter(r, e->payload);
     sk->enteringEntry = outer;
+    sk->directOpen = direct;
     returnBlockItem(sk->ysePool, e);
     return status;
 }

@@ -15,6 +15,7 @@ struct BandList;
 struct EdgeSortItem;
 struct EdgeTableEntry;
 struct PairGroup;
+struct PassiveEdge;
 struct ProcInstance;
 struct ProcList;
 struct ViewPort;
@@ -50,8 +51,15 @@ struct VlSkeleton : VlObject {
     VlBlockMgr* lePool;  // "LE" line edges
     ViewPort* viewport;
     YSortList* ysort;
-    YSortBucket* entering;           // the bucket whose entries are entering now, or null
-    YSortEntry* enteringEntry;       // the entry whose enter method runs, or null
+    YSortBucket* entering;      // the bucket whose entries are entering now, or null
+    YSortEntry* enteringEntry;  // the entry whose enter method runs, or null
+    // While an entry of the row's bucket enters, the passive edges it makes
+    // on that row wait here instead of on the bucket, and enter as soon as
+    // the entry is done, last made first, as the bucket would have popped
+    // them.
+    PassiveEdge** direct;
+    int32_t directCount, directCapacity;
+    uint8_t directOpen;              // an entry of the row's bucket is entering: edges of the row may wait in direct
     VlPrim* leaving[kLeavingPrims];  // held: released in this order while the advance walks on
     int32_t leavingFirst, leavingCount;
     uint8_t advancing;        // the advance walks the band list: leaving primitives wait in leaving

@@ -318,6 +318,96 @@ TEST_F(KitEdges, PrimitivesHeldByTheirEdgesGoWithTheAdvance)
     EXPECT_EQ(sk->leavingCount, 0);
 }
 
+// An entry of a row's bucket that makes edges starting on that row (a
+// primitive drawn as the scan reaches it): they need no Y-sort entries of
+// their own and enter right after it, in the order the bucket would have
+// popped them, the last made first; an edge that starts lower waits in its
+// bucket. An entry that fails takes its waiting edges with it.
+struct EdgeMaker {
+    VlSkeleton* sk;
+    PassiveEdge t;
+    int32_t answer;
+    int32_t entriesInUse = 0;  // Y-sort entries in use once the edges are made
+};
+int32_t makeRowEdges(VlRenderer*, void* payload)
+{
+    auto* m = static_cast<EdgeMaker*>(payload);
+    // Two edges at x 4 from row 5, ending on different rows, and one below.
+    const float top[3] = {4, 5.5f, 0}, lowA[3] = {4, 1.0f, 0}, lowB[3] = {4, 2.0f, 0};
+    const float midTop[3] = {6, 3.5f, 0}, midLow[3] = {6, 1.0f, 0};
+    for (const float* low : {lowA, lowB})
+        if (int32_t status = addPassiveEdge(m->sk, &m->t, top, low); status != 0)
+            return status;
+    if (int32_t status = addPassiveEdge(m->sk, &m->t, midTop, midLow); status != 0)
+        return status;
+    m->entriesInUse = blockItemsInUse(m->sk->ysePool);
+    return m->answer;
+}
+int32_t freeNothing(VlSkeleton*, void*) { return 0; }
+
+TEST_F(KitEdges, EdgesMadeOnTheRowBeingEnteredTakeNoEntries)
+{
+    // Filed before the scan (the bucket road), and made by an entry of row
+    // 5's bucket: the same edges in the same order on the band list.
+    std::vector<std::vector<int32_t>> bottoms;
+    for (bool byEntry : {false, true}) {
+        SCOPED_TRACE(byEntry ? "made by an entry of the row" : "filed before the scan");
+        EdgeMaker m{sk, penTemplate(prim, 3), 0};
+        const int32_t entriesBefore = blockItemsInUse(sk->ysePool);
+        if (byEntry) {
+            auto* y = static_cast<YSortEntry*>(allocBlockItem(sk->ysePool));
+            ASSERT_NE(y, nullptr);
+            *y = YSortEntry{nullptr, makeRowEdges, freeNothing, &m, nullptr, nullptr};
+            ASSERT_EQ(insertYSortList(sk->ysort, y, fx(5.5)), 0);
+        } else {
+            ASSERT_EQ(makeRowEdges(r, &m), 0);
+            EXPECT_EQ(blockItemsInUse(sk->ysePool), entriesBefore + 3);
+        }
+        startFrame();
+        for (int32_t row = 15; row >= 5; --row)
+            ASSERT_EQ(stepRow(row), 0);
+        EXPECT_EQ(sk->ysort->buckets[5].count, 0);
+        ASSERT_EQ(bucketEdges(3).size(), 1u);
+        // While the entry itself was still out, only the edge that starts
+        // lower took one; now it alone holds one.
+        if (byEntry) {
+            EXPECT_EQ(m.entriesInUse, entriesBefore + 2);
+        }
+        EXPECT_EQ(blockItemsInUse(sk->ysePool), entriesBefore + 1);
+        EXPECT_EQ(sk->directCount, 0);
+        std::vector<int32_t> b;
+        for (EdgeTableEntry* e : active()) {
+            EXPECT_EQ(e->key, fx(4.0));
+            b.push_back(static_cast<PassiveEdge*>(e->payload)->bottomY);
+        }
+        bottoms.push_back(b);
+        EXPECT_EQ(prim->classWord, 3);
+        releaseBandEntries(sk, sk->active);
+        flushYSortList(sk, sk->ysort);
+        EXPECT_EQ(prim->classWord, 0);
+    }
+    EXPECT_EQ(bottoms[0], (std::vector<int32_t>{fx(2.0), fx(1.0)}));  // the last made first
+    EXPECT_EQ(bottoms[1], bottoms[0]);
+
+    // An entry that fails after making edges on its row: they go with it,
+    // and the failure ends the row's entering.
+    EdgeMaker m{sk, penTemplate(prim, 3), 7};
+    auto* y = static_cast<YSortEntry*>(allocBlockItem(sk->ysePool));
+    ASSERT_NE(y, nullptr);
+    *y = YSortEntry{nullptr, makeRowEdges, freeNothing, &m, nullptr, nullptr};
+    ASSERT_EQ(insertYSortList(sk->ysort, y, fx(5.5)), 0);
+    startFrame();
+    for (int32_t row = 15; row > 5; --row)
+        ASSERT_EQ(stepRow(row), 0);
+    EXPECT_EQ(stepRow(5), 7);
+    EXPECT_TRUE(active().empty());
+    EXPECT_EQ(sk->directCount, 0);
+    EXPECT_EQ(prim->classWord, 1);  // the edge that waits on row 3
+    flushYSortList(sk, sk->ysort);
+    EXPECT_EQ(prim->classWord, 0);
+    EXPECT_EQ(prim->refCount, 1);
+}
+
 TEST_F(KitEdges, FlushingTheListFreesWhatWaits)
 {
     ASSERT_EQ(edge({0, 7.5f, 0}, {0, 1.0f, 0}), 0);
