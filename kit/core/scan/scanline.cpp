@@ -93,12 +93,22 @@ int32_t addInstancePrims(VlRenderer* r, VlInstMarker* s, void*)
     if (iv.cls == 1)
         s->flags |= kInstInside;
 
+    // The bound nodes were carved one after another and the list holds them
+    // newest first, a block's nodes together: unless some went back to the
+    // pool, each block is done once its nodes are, and goes back to the heap
+    // then, so that the markers made here take the nodes' room instead of
+    // adding to it. A node found outside the newest block returns to the
+    // pool, and its block stays until the end.
+    VlBlockMgr* nodes = s->boundNodes;
+    int32_t nodesLeft = nodes != nullptr && nodes->freeCount == 0 ? newestBlockCarved(nodes) : 0;
+
     int32_t status = 0;
     bool killMade = false;
     while (s->prims != nullptr) {
         VlPrimNode* node = s->prims;
         s->prims = node->next;
         VlPrim* prim = node->prim;
+        const bool byBlock = nodesLeft > 0 && node->bound != nullptr && newestBlockHolds(nodes, node);
         if (status == 0 && iv.cls >= 0) {
             if (s->flags & kInstInside)
                 prim->flags |= kPrimInsideView;
@@ -133,7 +143,12 @@ int32_t addInstancePrims(VlRenderer* r, VlInstMarker* s, void*)
             status = rtOnly(r, prim, &flag);
         }
         releaseHeld(prim);
-        freePrimListNode(s, node);
+        if (!byBlock) {
+            freePrimListNode(s, node);
+        } else if (--nodesLeft == 0) {
+            releaseNewestBlock(nodes);
+            nodesLeft = newestBlockCarved(nodes);
+        }
     }
     destroyPrimListPools(s);
     return status;

@@ -166,6 +166,30 @@ VlBlockMgr* newLineBlockMgr(int32_t itemSize, int32_t firstCount, int32_t growCo
     return pool;
 }
 
+namespace {
+
+// Bytes in front of a block's first item: the header, and for an aligned
+// pool room to reach the line.
+inline uint64_t blockHeaderBytes(const VlBlockMgr* pool)
+{
+    return kVlPoolBlockHeader + static_cast<uint64_t>(pool->alignment);
+}
+inline char* firstBlockItem(const VlBlockMgr* pool, VlPoolBlock* block)
+{
+    char* first = reinterpret_cast<char*>(block) + kVlPoolBlockHeader;
+    if (pool->alignment > 0) {
+        const uintptr_t a = static_cast<uintptr_t>(pool->alignment);
+        first += (a - reinterpret_cast<uintptr_t>(first) % a) % a;
+    }
+    return first;
+}
+inline int32_t blockItems(const VlBlockMgr* pool, const VlPoolBlock* block)
+{
+    return static_cast<int32_t>((blockSize(block) - blockHeaderBytes(pool)) / static_cast<uint64_t>(pool->itemSize));
+}
+
+}  // namespace
+
 void* allocBlockItemSlow(VlBlockMgr* pool)
 {
     if (pool->uncarved > 0)
@@ -183,7 +207,7 @@ void* allocBlockItemSlow(VlBlockMgr* pool)
         return nullptr;
     // Cut the count before multiplying, so that the block size never wraps.
     // An aligned pool's items start up to a line past the header.
-    const uint64_t header = kVlPoolBlockHeader + static_cast<uint64_t>(pool->alignment);
+    const uint64_t header = blockHeaderBytes(pool);
     uint64_t maxCount = (kMaxPoolBlock - header) / static_cast<uint64_t>(pool->itemSize);
     if (static_cast<uint64_t>(count) > maxCount)
         count = static_cast<int64_t>(maxCount);
@@ -199,11 +223,7 @@ void* allocBlockItemSlow(VlBlockMgr* pool)
     block->previous = pool->blocks;
     pool->blocks = block;
     pool->totalItems += static_cast<int32_t>(count);
-    char* first = reinterpret_cast<char*>(block) + kVlPoolBlockHeader;
-    if (pool->alignment > 0) {
-        const uintptr_t a = static_cast<uintptr_t>(pool->alignment);
-        first += (a - reinterpret_cast<uintptr_t>(first) % a) % a;
-    }
+    char* first = firstBlockItem(pool, block);
     pool->carve = first + pool->itemSize;
     pool->uncarved = static_cast<int32_t>(count - 1);
     return first;
@@ -223,6 +243,32 @@ void releaseBlockMgrBlocks(VlBlockMgr* pool)
     pool->uncarved = 0;
     pool->carve = nullptr;
     pool->freeList = nullptr;
+}
+
+bool newestBlockHolds(const VlBlockMgr* pool, const void* item)
+{
+    if (pool->blocks == nullptr)
+        return false;
+    const char* first = firstBlockItem(pool, pool->blocks);
+    const char* p = static_cast<const char*>(item);
+    return p >= first && p < first + static_cast<size_t>(blockItems(pool, pool->blocks)) * pool->itemSize;
+}
+
+int32_t newestBlockCarved(const VlBlockMgr* pool)
+{
+    return pool->blocks == nullptr ? 0 : blockItems(pool, pool->blocks) - pool->uncarved;
+}
+
+void releaseNewestBlock(VlBlockMgr* pool)
+{
+    VlPoolBlock* block = pool->blocks;
+    if (block == nullptr)
+        return;
+    pool->totalItems -= blockItems(pool, block);
+    pool->blocks = block->previous;
+    pool->uncarved = 0;
+    pool->carve = nullptr;
+    vlRelease(block);
 }
 
 int32_t destroyBlockMgr(void* object)

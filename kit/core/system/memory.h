@@ -82,7 +82,7 @@ struct VlPoolBlock : VlObject {
 constexpr size_t kVlPoolBlockHeader = (sizeof(VlPoolBlock) + 15) & ~size_t(15);
 
 struct VlBlockMgr : VlObject {
-    int32_t totalItems;   // items carved into blocks so far (only grows)
+    int32_t totalItems;   // items of the pool's blocks (carved or not)
     int32_t freeCount;    // items on the free list
     int32_t itemSize;     // bytes per item, at least one pointer
     int32_t firstCount;   // items in the first block
@@ -141,6 +141,13 @@ inline int32_t blockItemsInUse(const VlBlockMgr* pool) { return pool->totalItems
 // Gives every block back to the heap, whole; no item may be in use. The pool
 // then starts again as a new one would.
 void releaseBlockMgrBlocks(VlBlockMgr* pool);
+// Whether the item lies in the pool's newest block, and how many items have
+// been carved from that block (0 without blocks).
+bool newestBlockHolds(const VlBlockMgr* pool, const void* item);
+int32_t newestBlockCarved(const VlBlockMgr* pool);
+// Gives the newest block back to the heap; none of its items may be in use
+// or on the free list. Carving goes on in a new block.
+void releaseNewestBlock(VlBlockMgr* pool);
 // Releases every block, then frees the pool; null is allowed. Answers 0. It
 // is the pool's destroy method.
 int32_t destroyBlockMgr(void* pool);

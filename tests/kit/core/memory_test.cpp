@@ -251,6 +251,50 @@ TEST(KitPool, ItemsInUseAndReleasingTheBlocksWhole)
     EXPECT_EQ(vlBytesInUse(), before);
 }
 
+// The newest block goes back to the heap alone once its items are done:
+// which items it holds, how many of them were carved, and the counts after
+// it has gone, for a plain pool and one on cache lines.
+TEST(KitPool, ReleasingTheNewestBlockAlone)
+{
+    for (bool lines : {false, true}) {
+        SCOPED_TRACE(lines ? "line pool" : "plain pool");
+        const int64_t before = vlBytesInUse();
+        VlBlockMgr* pool = lines ? newLineBlockMgr(24, 3, 4, 0) : newBlockMgr(24, 3, 4);
+        ASSERT_NE(pool, nullptr);
+        EXPECT_FALSE(newestBlockHolds(pool, pool));
+        EXPECT_EQ(newestBlockCarved(pool), 0);
+        std::vector<char*> items;
+        for (int i = 0; i < 5; ++i)
+            items.push_back(static_cast<char*>(allocBlockItem(pool)));
+        const int64_t twoBlocks = vlBytesInUse();
+        // Three items in the first block, two of four carved in the second.
+        EXPECT_EQ(newestBlockCarved(pool), 2);
+        for (int i = 0; i < 5; ++i)
+            EXPECT_EQ(newestBlockHolds(pool, items[i]), i >= 3) << i;
+        EXPECT_FALSE(newestBlockHolds(pool, items[4] + 3 * pool->itemSize));  // past the block's end
+        EXPECT_TRUE(newestBlockHolds(pool, items[4] + pool->itemSize));       // not yet carved
+        releaseNewestBlock(pool);
+        EXPECT_LT(vlBytesInUse(), twoBlocks);
+        EXPECT_EQ(pool->totalItems, 3);
+        EXPECT_EQ(blockItemsInUse(pool), 3);
+        EXPECT_EQ(newestBlockCarved(pool), 3);
+        EXPECT_TRUE(newestBlockHolds(pool, items[0]));
+        // Carving goes on in a new block of the growth count.
+        char* next = static_cast<char*>(allocBlockItem(pool));
+        ASSERT_NE(next, nullptr);
+        EXPECT_EQ(pool->totalItems, 7);
+        EXPECT_EQ(newestBlockCarved(pool), 1);
+        EXPECT_TRUE(newestBlockHolds(pool, next));
+        releaseNewestBlock(pool);
+        releaseNewestBlock(pool);
+        EXPECT_EQ(pool->totalItems, 0);
+        EXPECT_EQ(blockItemsInUse(pool), 0);
+        releaseNewestBlock(pool);  // none left: nothing happens
+        destroyBlockMgr(pool);
+        EXPECT_EQ(vlBytesInUse(), before);
+    }
+}
+
 TEST(KitPool, ReleaseThroughTheObjectHeaderDestroysThePool)
 {
     int64_t before = vlBytesInUse();

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "kit/core/prims/instance.h"
 #include "kit/core/prims/polygon.h"
 #include "kit/core/prims/primitives.h"
 #include "kit/core/render/combine.h"
@@ -281,6 +282,42 @@ TEST_F(Scene, SubRegionRowsAndColumns)
         EXPECT_EQ(rows, (std::vector<int32_t>{3, 4, 5})) << "mode " << mode;
     }
     view.flags = 0;
+}
+
+// Each primitive added with a bound holds a bound node until the render
+// turns it into a marker: the nodes go back to the heap block by block as
+// that happens, so the markers take their room. Without that, the kit's
+// peak while the markers are made would exceed the bytes of the nodes
+// themselves.
+int64_t gPeakAtBegin = 0;
+int32_t peakAtBegin(VlRenderView* view)
+{
+    gPeakAtBegin = vlBytesPeak();
+    return ScanWorld::onBegin(view);
+}
+
+TEST_F(Scene, MarkersTakeTheRoomOfTheBoundNodes)
+{
+    ASSERT_EQ(open(64, 64, 1, {"flat color=1,1,1,1"}), 0);
+    setOutputCallbacks(renderer, peakAtBegin, onLines, onEnd);
+    constexpr int32_t kTriangles = 2000;
+    for (int32_t i = 0; i < kTriangles; ++i) {
+        const float x = static_cast<float>(i % 60) + 1.0f, y = static_cast<float>(i / 60 % 60) + 1.0f;
+        polygon({x, y, 10, x + 1.5f, y, 10, x, y + 1.5f, 10}, 3, 0, 0);
+    }
+    const int64_t nodes = static_cast<int64_t>(kTriangles * sizeof(VlPrimBoundNode));
+    const int64_t before = vlBytesInUse();
+    vlResetBytesPeak();
+    gPeakAtBegin = 0;
+    ASSERT_EQ(render(), 0);
+    EXPECT_EQ(begins, 1);
+    EXPECT_GT(gPeakAtBegin, before);
+    EXPECT_LT(gPeakAtBegin - before, nodes);
+    // The triangles are drawn: pixel (10, 10) from the bottom left lies in
+    // the one whose corner is there.
+    const std::vector<uint8_t> img = image();
+    EXPECT_EQ(at(img, 10, 63 - 10)[3], 255);
+    EXPECT_EQ(at(img, 62, 63 - 10)[3], 0);
 }
 
 TEST_F(Scene, ARendererReleasedBeforeItRendersLeavesNothing)
