@@ -186,11 +186,17 @@ int32_t convertVertices(const VlRenderer* r, const VlPrim* prim, const VlXformPa
 // The vertices of a small polygon, behind its data record in the pool item.
 inline float* inlinePolyVertices(VlPolyData* pd)
 {
-    static_assert(sizeof(VlPolyData) < kPolyDataInline, "the pool's byte and the vertices follow the record");
+    static_assert(sizeof(VlPolyData) <= kPolyDataInline, "the vertices follow the record");
     return reinterpret_cast<float*>(reinterpret_cast<char*>(pd) + kPolyDataInline);
 }
-// The pool an item came from, in the byte behind the record.
-inline uint8_t& poolOfItem(VlPolyData* pd) { return reinterpret_cast<uint8_t*>(pd)[sizeof(VlPolyData)]; }
+// The smallest pool whose items hold the floats; the first for more than any.
+inline uint8_t polyDataPoolOf(size_t floats)
+{
+    for (int32_t i = 0; i < kPolyDataPools; ++i)
+        if (floats <= kPolyInlineFloats[i])
+            return static_cast<uint8_t>(i);
+    return 0;
+}
 
 }  // namespace
 
@@ -199,11 +205,11 @@ int32_t polyNewData(VlContext* ctx, void* argument, void** data)
     *data = nullptr;
     const uint16_t* shape = static_cast<const uint16_t*>(argument);
     const size_t floats = static_cast<size_t>(shape[0]) * shape[1];
-    const uint8_t pool = floats > kPolyInlineFloats[0] && floats <= kPolyInlineFloats[1] ? 1 : 0;
+    const uint8_t pool = polyDataPoolOf(floats);
     auto* pd = static_cast<VlPolyData*>(allocBlockItem(ctx->polyDataPools[pool]));
     if (pd == nullptr)
         return kVlNoMemory;
-    poolOfItem(pd) = pool;
+    pd->pool = pool;
     pd->count = static_cast<int16_t>(shape[0]);
     pd->format = 0;
     pd->floatsPerVertex = static_cast<int16_t>(shape[1]);
@@ -226,7 +232,7 @@ int32_t polyFreeData(VlContext* ctx, void* data)
         return 0;
     if (pd->vertices != inlinePolyVertices(pd))
         freeBytes(pd->vertices);
-    returnPrimItem(ctx->polyDataPools[poolOfItem(pd)], pd);
+    returnPrimItem(ctx->polyDataPools[pd->pool], pd);
     return 0;
 }
 

@@ -20,6 +20,7 @@ struct VlPolyData {
     int16_t floatsPerVertex;  // the stride of the vertex array, at least 3
     int16_t attribute;        // index of the surface procedure in the owner's attribute list
     uint32_t flags;
+    uint8_t pool;     // the context's pool the record came from (the kit's own)
     float* vertices;  // count x floatsPerVertex, position first, object space
 };
 

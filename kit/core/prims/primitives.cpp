@@ -151,10 +151,14 @@ int32_t primClassTableInit(VlContext* ctx)
     std::memcpy(static_cast<void*>(table), kBuiltinPrimClasses, sizeof kBuiltinPrimClasses);
     ctx->primClasses = table;
     ctx->primPool = newGrowingBlockMgr(sizeof(VlPrim), kPrimPoolFirst, kPrimPoolFirst, kScanPoolGrowLimit);
-    for (int32_t i = 0; i < 2; ++i)
+    static_assert(sizeof ctx->polyDataPools / sizeof ctx->polyDataPools[0] == kPolyDataPools);
+    bool made = ctx->primPool != nullptr;
+    for (int32_t i = 0; i < kPolyDataPools; ++i) {
         ctx->polyDataPools[i] =
             newGrowingBlockMgr(polyDataItemBytes(i), kPrimPoolFirst, kPrimPoolFirst, kScanPoolGrowLimit);
-    if (ctx->primPool == nullptr || ctx->polyDataPools[0] == nullptr || ctx->polyDataPools[1] == nullptr) {
+        made = made && ctx->polyDataPools[i] != nullptr;
+    }
+    if (!made) {
         primClassTableFree(ctx);
         return kVlNoMemory;
     }

@@ -164,11 +164,13 @@ int32_t primOGL(VlRenderer* renderer, VlPrim* prim);
 // blocks go back to the heap whole when their last item does.
 constexpr int32_t kPrimPoolFirst = 256;
 // A polygon data item: the record, then the vertices of a polygon of up to
-// kPolyInlineFloats floats: a flat triangle or quadrilateral in the first
-// pool, a coloured one in the second; larger polygons keep their vertices
+// kPolyInlineFloats floats, in the smallest pool that holds them: a flat
+// triangle in the first (one cache line), a flat quadrilateral in the
+// second, a coloured one in the third; larger polygons keep their vertices
 // apart, their record in the first.
-constexpr size_t kPolyDataInline = 32;
-constexpr size_t kPolyInlineFloats[2] = {12, 28};
+constexpr int32_t kPolyDataPools = 3;
+constexpr size_t kPolyDataInline = 24;
+constexpr size_t kPolyInlineFloats[kPolyDataPools] = {10, 12, 28};
 constexpr size_t polyDataItemBytes(int32_t pool) { return kPolyDataInline + kPolyInlineFloats[pool] * sizeof(float); }
 // Returns an item to one of those pools, releasing the pool's blocks when it
 // was the last in use.

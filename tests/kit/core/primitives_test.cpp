@@ -142,9 +142,15 @@ TEST_F(KitPrimitives, RecordsComeFromPoolsThatEmptyWhole)
         ASSERT_EQ(primNewData(ctx, kClassPolygon, shape, &data), 0);
         auto* pd = static_cast<VlPolyData*>(data);
         const size_t floats = size_t{s.count} * s.floats;
-        const bool inside = reinterpret_cast<char*>(pd->vertices) > reinterpret_cast<char*>(pd) &&
-                            reinterpret_cast<char*>(pd->vertices) < reinterpret_cast<char*>(pd) + polyDataItemBytes(1);
-        EXPECT_EQ(inside, floats <= kPolyInlineFloats[1]);
+        // The vertices lie inside the item of the smallest pool that holds them.
+        size_t item = 0;
+        for (int32_t i = 0; i < kPolyDataPools && item == 0; ++i)
+            if (floats <= kPolyInlineFloats[i])
+                item = polyDataItemBytes(i);
+        const bool inside =
+            reinterpret_cast<char*>(pd->vertices) > reinterpret_cast<char*>(pd) &&
+            reinterpret_cast<char*>(pd->vertices) + floats * sizeof(float) <= reinterpret_cast<char*>(pd) + item;
+        EXPECT_EQ(inside, item != 0);
         for (int32_t i = 0; i < s.count * s.floats; ++i)
             pd->vertices[i] = static_cast<float>(i);  // every vertex float is the polygon's own
         VlPrim* p = nullptr;
@@ -152,15 +158,17 @@ TEST_F(KitPrimitives, RecordsComeFromPoolsThatEmptyWhole)
         prims.push_back(p);
     }
     EXPECT_EQ(blockItemsInUse(ctx->primPool), 5);
-    EXPECT_EQ(blockItemsInUse(ctx->polyDataPools[0]), 3);  // flat ones and the large one's record
-    EXPECT_EQ(blockItemsInUse(ctx->polyDataPools[1]), 2);  // the coloured ones
+    EXPECT_EQ(blockItemsInUse(ctx->polyDataPools[0]), 2);  // the flat triangle and the large one's record
+    EXPECT_EQ(blockItemsInUse(ctx->polyDataPools[1]), 1);  // the flat quadrilateral
+    EXPECT_EQ(blockItemsInUse(ctx->polyDataPools[2]), 2);  // the coloured ones
+    EXPECT_EQ(polyDataItemBytes(0), 64u);                  // a flat triangle's data fills one line
     for (size_t i = 0; i + 1 < prims.size(); ++i)
         primFree(prims[i]);
     EXPECT_NE(ctx->primPool->blocks, nullptr);
     primFree(prims.back());
     EXPECT_EQ(ctx->primPool->blocks, nullptr);
-    EXPECT_EQ(ctx->polyDataPools[0]->blocks, nullptr);
-    EXPECT_EQ(ctx->polyDataPools[1]->blocks, nullptr);
+    for (VlBlockMgr* pool : ctx->polyDataPools)
+        EXPECT_EQ(pool->blocks, nullptr);
 }
 
 TEST_F(KitPrimitives, SSObjectsAreMarked)
