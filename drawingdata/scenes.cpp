@@ -270,6 +270,12 @@ int sceneDelete(const char* name)
         drawingData.currentScene = sceneListHead();
         sceneDataRelease();
     }
+    // RENDER takes its scene from the preferences: one that still named the
+    // deleted scene would refuse every render until another was chosen.
+    char* preferred = nullptr;
+    bool wasPreferred = prefReadField(prefFieldScene, &preferred) == TV_NORMAL && preferred != nullptr &&
+                        preferred[0] != '\0' && sceneFind(preferred) == pair;
+    rendFreeNull(&preferred);
     tvResbuf** link = &drawingData.sceneList->next;
     while (*link != nullptr && *link != pair)
         link = &(*link)->next;
@@ -283,6 +289,10 @@ int sceneDelete(const char* name)
     tvdsName entity{};
     if (tvdbHandEnt(handle.c_str(), &entity) != TV_NORMAL || tvdbEntDel(&entity) != TV_NORMAL)
         reportInternalError("1016");
+    if (wasPreferred) {
+        const char* none = "";
+        prefSetValue(prefFieldScene, &none);
+    }
     return TV_NORMAL;
 }
 

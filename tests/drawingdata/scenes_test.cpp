@@ -194,6 +194,30 @@ TEST_F(Scenes, DeletingErasesTheRecordAndRenamingFollowsTheHandle)
     EXPECT_EQ(sceneNameUnique("C", nameListFind(drawingData.sceneList, "C")), 1);
 }
 
+// Deleting the scene the preferences name leaves them naming none, so the
+// next render takes the current view; deleting another keeps the choice.
+TEST_F(Scenes, DeletingThePreferredSceneLeavesThePreferencesNamingNone)
+{
+    SceneValues v;
+    v.name = "DUSK";
+    makeScene(v);
+    v.name = "NOON";
+    makeScene(v);
+    const char* dusk = "DUSK";
+    ASSERT_EQ(prefSetValue(9, &dusk), TV_NORMAL);
+    int status = 0;
+    ASSERT_TRUE(runProtected([&] { status = sceneDelete("NOON"); }));
+    EXPECT_EQ(status, TV_NORMAL);
+    EXPECT_EQ(prefScene(), "DUSK");
+    ASSERT_TRUE(runProtected([&] { status = sceneDelete("DUSK"); }));
+    EXPECT_EQ(status, TV_NORMAL);
+    EXPECT_EQ(prefScene(), "");
+    std::size_t alerts = tvhost::alerts().size();
+    EXPECT_EQ(sceneSelectCurrent(0), TV_NORMAL);
+    EXPECT_EQ(tvhost::alerts().size(), alerts);
+    EXPECT_EQ(drawingData.currentScene, drawingData.sceneList);
+}
+
 // Scene data read item by item: each cut gives the values read so far and
 // defaults for the rest.
 TEST_F(Scenes, DamagedDataReadAsFarAsTheyGo)
