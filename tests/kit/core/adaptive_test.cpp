@@ -511,6 +511,34 @@ TEST_F(Adaptive, ToleranceZeroReusesOnlyAmongEqualNeighbours)
     }
 }
 
+TEST_F(Adaptive, FlagTwoHundredHexReusesWithoutTheContrastTest)
+{
+    // A gradient whose neighbours all differ, at tolerance 0: only without
+    // the contrast test (the surface has no ray records) is anything reused,
+    // and then a sample stands for its pixel window's last one, at most a
+    // window's width (k + 1 samples) along the gradient away.
+    const float dark[3] = {0.1f, 0.2f, 0.3f}, light[3] = {0.9f, 0.7f, 0.5f};
+    std::vector<uint8_t> images[2];
+    int64_t reused[2], shaded[2];
+    const char* options[2] = {"aaaContrastTolerance=0", "aaaContrastTolerance=0 flags=512"};
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_EQ(openAdaptive(20, 10, 6, {"cinterp"}, options[i]), 0);
+        gradient(-1, -1, 42, 22, 100, dark, light, 0.013f, 0);
+        ASSERT_EQ(render(), 0);
+        images[i] = image();
+        reused[i] = state()->reused;
+        shaded[i] = state()->shaded;
+    }
+    EXPECT_EQ(reused[0], 0);
+    EXPECT_GT(reused[1], shaded[1]);
+    EXPECT_EQ(reused[1] + shaded[1], 41 * 21);
+    // Red changes by 0.8 over 43 units and every channel by 0.013 a row:
+    // over three samples both ways, under 0.1 (26 levels).
+    for (size_t i = 0; i < images[0].size(); ++i)
+        ASSERT_NEAR(images[0][i], images[1][i], 26) << "byte " << i;
+    EXPECT_NE(images[0], images[1]);
+}
+
 TEST_F(Adaptive, ASmoothSceneShadesFewerSamplesAtTheDefaultTolerance)
 {
     // Neighbouring samples differ by well under 1% in every channel.
