@@ -249,9 +249,10 @@ bool newestBlockHolds(const VlBlockMgr* pool, const void* item)
 {
     if (pool->blocks == nullptr)
         return false;
+    // The items fill the block behind its header exactly: no division.
     const char* first = firstBlockItem(pool, pool->blocks);
     const char* p = static_cast<const char*>(item);
-    return p >= first && p < first + static_cast<size_t>(blockItems(pool, pool->blocks)) * pool->itemSize;
+    return p >= first && p < first + (blockSize(pool->blocks) - blockHeaderBytes(pool));
 }
 
 int32_t newestBlockCarved(const VlBlockMgr* pool)
