@@ -124,6 +124,10 @@ void fillBackgroundColour()
 
 int createShadowPassRenderer()
 {
+    // This pass runs before the main pass's preparation: the kit camera
+    // below needs this render's view transform, not the last render's.
+    if (viewTransformSetup(currentViewRecord()) == 0)
+        return TV_ERROR;
     if (int32_t s = createKitContext(&pass.context); s != 0)
         return s;
     const OutputDeviceDesc* d = outputDrivers().currentDeviceDesc;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -13,6 +14,7 @@
 
 #include "drawingdata/attachment.h"
 #include "drawingdata/drawingfixture.h"
+#include "drawingdata/lights.h"
 #include "drawingdata/mapping.h"
 #include "drawingdata/material.h"
 #include "drawingdata/materialentry.h"
@@ -779,3 +781,44 @@ TEST_F(TexturedRender, ACroppedMapIsADecal)
 }
 
 }  // namespace
+
+// With SHADOW on the shadow-map pass runs first and makes the kit context
+// the main pass then uses. Its camera needs the view's transform of this
+// render: a textured square under a spot with a map shows its texels.
+TEST_F(TexturedRender, AShadowMappedRenderShowsItsTexels)
+{
+    square();
+    makeMaterial("MAPPED", mapFlagTile, 1, 1);
+    // A spot aside and above, its cone over the whole square.
+    const double position[3] = {0.0, -3.0, 10.0};
+    LightData light;
+    light.name = "SPOT1";
+    for (int i = 0; i < 3; ++i)
+        light.target[i] = centre[i];
+    light.intensity = 15.0;
+    light.flags = lightFlagsNew | lightFlagShadows;
+    light.shadowMapSize = 64;
+    light.coneHalfAngle = 40.0;
+    light.coneDelta = 5.0;
+    light.shadowSoftness = 1.0;
+    LightPlacement& at = drawingData.lightPlacement;
+    for (int i = 0; i < 3; ++i) {
+        at.position[i] = at.storedPosition[i] = position[i];
+        at.target[i] = at.storedTarget[i] = light.target[i];
+    }
+    tvResbuf* xdata = lightXdataMake(light);
+    ASSERT_NE(xdata, nullptr);
+    ASSERT_EQ(lightInsertBlock("SH_SPOT", xdata), TV_NORMAL) << transcript;
+    tvutRelRb(xdata);
+    ASSERT_EQ(rpref({"TOGGLE", "SHADOW", "ON"}), TV_T) << transcript;
+    Png p = render();
+    ASSERT_EQ(p.width, 128) << transcript;
+    EXPECT_NE(transcript.find("The shadow maps are made."), std::string::npos) << transcript;
+    for (double x = 0.5; x < 4; x += 1)
+        for (double y = 0.5; y < 4; y += 1) {
+            int col, row;
+            pixelOf(x, y, &col, &row);
+            const Rgb& want = texels[static_cast<std::size_t>(2 * (y >= 2 ? 0 : 1) + (x >= 2 ? 1 : 0))];
+            EXPECT_TRUE(litLike(p.at(col, row), want)) << x << " " << y << " " << p.at(col, row);
+        }
+}
