@@ -130,6 +130,9 @@ int createShadowPassRenderer()
         return TV_ERROR;
     if (int32_t s = createKitContext(&pass.context); s != 0)
         return s;
+    // The main pass keeps this context: it reads the image engine's
+    // pictures as textures too.
+    registerIeImageReader(pass.context);
     const OutputDeviceDesc* d = outputDrivers().currentDeviceDesc;
     kitView = VlRenderView{};
     kitView.width = static_cast<uint16_t>(d->width);

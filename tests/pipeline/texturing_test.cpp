@@ -784,11 +784,17 @@ TEST_F(TexturedRender, ACroppedMapIsADecal)
 
 // With SHADOW on the shadow-map pass runs first and makes the kit context
 // the main pass then uses. Its camera needs the view's transform of this
-// render: a textured square under a spot with a map shows its texels.
-TEST_F(TexturedRender, AShadowMappedRenderShowsItsTexels)
+// render, and the context must read the image engine's pictures: a PNG
+// texture under a spot with a map shows its texels.
+TEST_F(TexturedRender, AShadowMappedRenderShowsAnEnginePicturesTexels)
 {
+    const std::string png = dir.file("check.png");
+    const std::string command = "/usr/bin/python3 -c \"from PIL import Image; Image.open('" + picture +
+                                "').convert('RGB').save('" + png + "')\"";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    picture = png;
     square();
-    makeMaterial("MAPPED", mapFlagTile, 1, 1);
+    makeMaterial("PNG", mapFlagTile, 1, 1);
     // A spot aside and above, its cone over the whole square.
     const double position[3] = {0.0, -3.0, 10.0};
     LightData light;
