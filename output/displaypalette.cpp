@@ -352,18 +352,32 @@ void requestIndexesToRgb(const std::uint8_t* indexes, int count)
         std::memcpy(side.remapColours + 3 * i, requested.entry[indexes[i]], 3);
 }
 
+namespace {
+
+// A component times the scale, truncated; a scale above 1 (a display of
+// fewer than 256 levels) holds at 255 rather than wrapping in the byte.
+unsigned char scaledComponent(int value, double scale)
+{
+    double v = value * scale;
+    if (!(v > 0.0))
+        return 0;
+    return v >= 255.0 ? 255 : static_cast<unsigned char>(static_cast<int>(v));
+}
+
+}  // namespace
+
 void paletteFromTci(unsigned char* red, unsigned char* green, unsigned char* blue, double scale)
 {
-    for (int i = 0; i < paletteEntries; ++i) {
-        red[i] = static_cast<unsigned char>(static_cast<int>(tciPalette[i][0] * scale));
-        green[i] = static_cast<unsigned char>(static_cast<int>(tciPalette[i][1] * scale));
-        blue[i] = static_cast<unsigned char>(static_cast<int>(tciPalette[i][2] * scale));
-    }
     short index = 0, r = 0, g = 0, b = 0;
     paletteSetBackground(&index, &r, &g, &b);
-    red[0] = static_cast<unsigned char>(static_cast<int>(r * scale));
-    green[0] = static_cast<unsigned char>(static_cast<int>(g * scale));
-    blue[0] = static_cast<unsigned char>(static_cast<int>(b * scale));
+    for (int i = 0; i < paletteEntries; ++i) {
+        red[i] = scaledComponent(tciPalette[i][0], scale);
+        green[i] = scaledComponent(tciPalette[i][1], scale);
+        blue[i] = scaledComponent(tciPalette[i][2], scale);
+    }
+    red[0] = scaledComponent(r, scale);
+    green[0] = scaledComponent(g, scale);
+    blue[0] = scaledComponent(b, scale);
 }
 
 void paletteCurrentColour(float* red, float* green, float* blue)

@@ -134,9 +134,23 @@ void feederStart(const FeederTarget& target)
 
 const TexturingState& texturingState() { return texturing; }
 
+void setRunTexturing(int channel, int activeMap, const Placement& params)
+{
+    resetTexturing();
+    texturing.channel = channel;
+    texturing.activeMap = activeMap;
+    texturing.params = params;
+}
+
 long feederFacetCount() { return feeder.facets; }
 int feederKitStatus() { return feeder.kitStatus; }
 long feederTriangleCount() { return feeder.triangles; }
+
+void feederRestoreCounts(long facets, long triangles)
+{
+    feeder.facets = facets;
+    feeder.triangles = triangles;
+}
 
 int dominantAxis(float x, float y, float z)
 {

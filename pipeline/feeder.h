@@ -27,6 +27,8 @@ long feederFacetCount();
 // The kit status that stopped the feeding, 0 when none did.
 int feederKitStatus();
 long feederTriangleCount();
+// Puts back the two counts that a feederStart zeroed.
+void feederRestoreCounts(long facets, long triangles);
 
 // The texture flags of a material run.
 enum FacetTexFlag {
@@ -46,6 +48,10 @@ struct TexturingState {
     Placement params;
 };
 const TexturingState& texturingState();
+// The texturing of a run that its maker lays out itself (the preview's
+// sample, a plant's quad): the channel and active-map flag its material's
+// translation reads, and the placement words; planar projection.
+void setRunTexturing(int channel, int activeMap, const Placement& params);
 
 int feedPolygon(const FacetRecord* facet, const NormalsRecord* normals);
 int prepareFacetTexturing(MaterialRecord* material, const tvdsName* runKey, int nested, const tvdsName* key);

@@ -97,29 +97,9 @@ void makeSelection()
 
 int installOutputCallbacks()
 {
-    VlRenderer* r = pass.renderer;
     if (pass.kind == passShadowMap)
-        setOutputCallbacks(r, shadowPassBegin, shadowPassLine, shadowPassEnd);
-    else
-        setOutputCallbacks(r, passOutputBegin, passOutputLine, passOutputEnd);
-    setErrorCallback(pass.context, answerZero);
-    setCombineFunctions(r, combineOver, combineOver);
-    setPrimCallbacks(r, perNodeZero, destroyPrim);
-    Matrix4f identity;
-    identityMatrix(&identity);
-    return r->setTransform(r, &identity);
-}
-
-void fillBackgroundColour()
-{
-    short index = 0, red = 0, green = 0, blue = 0;
-    paletteSetBackground(&index, &red, &green, &blue);
-    const OutputDeviceDesc* d = outputDrivers().currentDeviceDesc;
-    int most = d != nullptr && d->maxIntensity > 0 ? d->maxIntensity : 255;
-    pass.background[0] = static_cast<unsigned char>(std::clamp(red * 255 / most, 0, 255));
-    pass.background[1] = static_cast<unsigned char>(std::clamp(green * 255 / most, 0, 255));
-    pass.background[2] = static_cast<unsigned char>(std::clamp(blue * 255 / most, 0, 255));
-    pass.background[3] = 0;
+        return installPassCallbacks(shadowPassBegin, shadowPassLine, shadowPassEnd);
+    return installPassCallbacks(passOutputBegin, passOutputLine, passOutputEnd);
 }
 
 int createShadowPassRenderer()
@@ -253,7 +233,7 @@ int createPassRenderer(bool rayTrace)
     std::memset(pass.rowBuffer, 0, static_cast<std::size_t>(kitView.width) * 4);
     kitView.rowBuffer = &pass.rowBuffer;
     pass.view = &kitView;
-    fillBackgroundColour();
+    fillPassBackgroundColour();
     makeSelection();
     setKitCamera();
     std::string options = passOptionString(pass.flags, rayTrace, aa);
@@ -362,20 +342,6 @@ int buildPassScene(bool rayTrace)
     return s;
 }
 
-int runKitRender()
-{
-    std::fenv_t saved;
-    std::fegetenv(&saved);
-    // Underflow is masked for the kit's arithmetic; the other masks stay.
-    std::feclearexcept(FE_UNDERFLOW);
-    auto start = std::chrono::steady_clock::now();
-    int s = beginRenderCommon(pass.renderer, nullptr);
-    addElapsed(renderTimings().kitRender, start);
-    std::feclearexcept(FE_ALL_EXCEPT);
-    std::fesetenv(&saved);
-    return s;
-}
-
 // Releases what the pass holds, each thing once.
 void endRenderPass(int status)
 {
@@ -438,6 +404,44 @@ void showViewportPicture()
 }  // namespace
 
 PassState& passState() { return pass; }
+
+int installPassCallbacks(VlOutputBegin begin, VlOutputLines lines, VlOutputEnd end)
+{
+    VlRenderer* r = pass.renderer;
+    setOutputCallbacks(r, begin, lines, end);
+    setErrorCallback(pass.context, answerZero);
+    setCombineFunctions(r, combineOver, combineOver);
+    setPrimCallbacks(r, perNodeZero, destroyPrim);
+    Matrix4f identity;
+    identityMatrix(&identity);
+    return r->setTransform(r, &identity);
+}
+
+void fillPassBackgroundColour()
+{
+    short index = 0, red = 0, green = 0, blue = 0;
+    paletteSetBackground(&index, &red, &green, &blue);
+    const OutputDeviceDesc* d = outputDrivers().currentDeviceDesc;
+    int most = d != nullptr && d->maxIntensity > 0 ? d->maxIntensity : 255;
+    pass.background[0] = static_cast<unsigned char>(std::clamp(red * 255 / most, 0, 255));
+    pass.background[1] = static_cast<unsigned char>(std::clamp(green * 255 / most, 0, 255));
+    pass.background[2] = static_cast<unsigned char>(std::clamp(blue * 255 / most, 0, 255));
+    pass.background[3] = 0;
+}
+
+int runKitRender()
+{
+    std::fenv_t saved;
+    std::fegetenv(&saved);
+    // Underflow is masked for the kit's arithmetic; the other masks stay.
+    std::feclearexcept(FE_UNDERFLOW);
+    auto start = std::chrono::steady_clock::now();
+    int s = beginRenderCommon(pass.renderer, nullptr);
+    addElapsed(renderTimings().kitRender, start);
+    std::feclearexcept(FE_ALL_EXCEPT);
+    std::fesetenv(&saved);
+    return s;
+}
 
 RenderTimings& renderTimings()
 {

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <string>
 
+#include "kit/kit.h"
+
 struct VlContext;
 struct VlRenderView;
 struct VlRenderer;
@@ -70,5 +72,15 @@ PassState& passState();
 // The background descriptor of the record for the pass's renderer, empty
 // for none (the output callbacks paint the background then).
 std::string backgroundDescriptor(const BackgroundRecord& background);
+// The pass renderer's callbacks: the output rows, the kit errors (the
+// render goes on), the over-operator both ways and the primitives freed
+// by the kit; then an identity transform. A kit status.
+int installPassCallbacks(VlOutputBegin begin, VlOutputLines lines, VlOutputEnd end);
+// The pass's background bytes: the host's background colour scaled to
+// 0..255 by the current device's maximum intensity.
+void fillPassBackgroundColour();
+// The pass renderer's render, with the kit's floating-point masks.
+int runKitRender();
+
 // 5100 when the image was rendered, -5001 otherwise.
 int renderWithKit(int rayTrace);

@@ -79,6 +79,8 @@ kexTile* listTile = nullptr;
 int listOperation = 0;
 size_t listIndex = 0;
 kexTile* imageTile = nullptr;
+// Vectors drawn into image tiles since the host started.
+long vectorsDrawn = 0;
 
 constexpr int deepestPrototype = 32;
 constexpr int cellWidth = 8, cellHeight = 16;
@@ -485,6 +487,7 @@ void dialogRuntimeReset()
     running.clear();
     made.clear();
     listTile = imageTile = nullptr;
+    vectorsDrawn = 0;
 }
 
 std::vector<std::string> dialogLineEnd()
@@ -498,6 +501,8 @@ std::vector<std::string> dialogLineEnd()
 }
 
 }  // namespace tvplat
+
+long tvhost::imageVectorsDrawn() { return vectorsDrawn; }
 
 bool tvhost::lastDialog(const std::string& dialogName, int* status, std::vector<TileState>* tiles)
 {
@@ -815,6 +820,7 @@ int kex_vector_image(int x1, int y1, int x2, int y2, int color)
 {
     if (!imageTile)
         return TV_ERROR;
+    ++vectorsDrawn;
     // Clipped to the raster first, so that a far end costs nothing.
     long limit = 4L * largestImage;
     x1 = static_cast<int>(std::clamp<long>(x1, -limit, limit));

@@ -11,6 +11,9 @@
 
 #include "drawingdata/renderdata.h"
 #include "output/backgrounds.h"
+#include "output/output.h"
+#include "output/outputdriver.h"
+#include "output/outputrequest.h"
 #include "pictures.h"
 #include "shell/hostfixture.h"
 #include "shell/msgformat.h"
@@ -110,7 +113,8 @@ TEST_F(Previews, TheTileShowsThePicturesColumns)
     std::string path = dir.file("columns.png");
     std::string command = "/usr/bin/python3 -c \"import sys; from PIL import Image; im = Image.new('RGB', (" +
                           std::to_string(tw) + ", " + std::to_string(th) +
-                          ")); px = im.load(); [px.__setitem__((x, y), ((x * 5 + 1) % 256, (x * 5 + 1) % 256, (x * 5 + 1) % 256)) for x in "
+                          ")); px = im.load(); [px.__setitem__((x, y), ((x * 5 + 1) % 256, (x * 5 + 1) % 256, (x * 5 + "
+                          "1) % 256)) for x in "
                           "range(im.size[0]) for y in range(im.size[1])]; im.save(sys.argv[1])\" '" +
                           path + "'";
     ASSERT_EQ(std::system(command.c_str()), 0);
@@ -199,6 +203,68 @@ TEST_F(Previews, TilePaletteIndexesOutsideTheTableAreIgnored)
     tilePaletteEntry(255, after);
     EXPECT_EQ(after[0], 9);
     EXPECT_EQ(after[2], 7);
+}
+
+TEST_F(Previews, TheIndexedColoursWithTheHostBackgroundFirst)
+{
+    // The host's first six colours are the primaries; 255 is white; 7 is
+    // white or black, whichever shows on the background.
+    struct Case {
+        std::uint32_t background;  // red in the low byte
+        double scale;
+        unsigned char first[3], red, seven;
+    };
+    const Case cases[] = {
+        {0x000000, 1.0, {0, 0, 0}, 255, 255},
+        {0x3C1E0A, 1.0, {10, 30, 60}, 255, 0},
+        {0x3C1E0A, 0.5, {5, 15, 30}, 127, 0},
+        // Fewer levels than 256 hold at 255.
+        {0x3C1E0A, 2.0, {20, 60, 120}, 255, 0},
+    };
+    const unsigned char primaries[7][3] = {
+        {0, 0, 0}, {255, 0, 0}, {255, 255, 0}, {0, 255, 0}, {0, 255, 255}, {0, 0, 255}, {255, 0, 255}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scale);
+        tvhost::setBackgroundColors(c.background, 0xFFFFFF);
+        unsigned char r[256], g[256], b[256];
+        paletteFromTci(r, g, b, c.scale);
+        EXPECT_EQ(r[0], c.first[0]);
+        EXPECT_EQ(g[0], c.first[1]);
+        EXPECT_EQ(b[0], c.first[2]);
+        for (int i = 1; i <= 6; ++i) {
+            EXPECT_EQ(r[i], primaries[i][0] == 255 ? c.red : 0) << i;
+            EXPECT_EQ(g[i], primaries[i][1] == 255 ? c.red : 0) << i;
+            EXPECT_EQ(b[i], primaries[i][2] == 255 ? c.red : 0) << i;
+        }
+        EXPECT_EQ(r[7], c.seven == 255 ? c.red : 0);
+        EXPECT_EQ(b[255], c.red);
+    }
+}
+
+TEST_F(Previews, ATrueColourDisplayGivesTheTilesTheIndexedColours)
+{
+    // Without a palette on the display the tile palette is the indexed
+    // colours: a tile colour number shows its host colour.
+    tvhost::setBackgroundColors(0x204080, 0xFFFFFF);
+    OutputDriverState& d = outputDrivers();
+    OutputDeviceDesc* saved = d.displayDeviceDesc;
+    OutputDeviceDesc display{};
+    display.flags = pixelBytes4;
+    display.maxIntensity = 255;
+    d.displayDeviceDesc = &display;
+    EXPECT_EQ(setDialogPaletteFromDisplay(), 1);
+    d.displayDeviceDesc = saved;
+    unsigned char rgb[3];
+    tilePaletteEntry(0, rgb);
+    EXPECT_EQ(rgb[0], 0x80);
+    EXPECT_EQ(rgb[1], 0x40);
+    EXPECT_EQ(rgb[2], 0x20);
+    tilePaletteEntry(5, rgb);
+    EXPECT_EQ(rgb[0], 0);
+    EXPECT_EQ(rgb[1], 0);
+    EXPECT_EQ(rgb[2], 255);
+    tilePaletteEntry(255, rgb);
+    EXPECT_EQ(rgb[0], 255);
 }
 
 }  // namespace

@@ -252,6 +252,8 @@ struct TileState {
     std::vector<int16_t> raster;
 };
 bool lastDialog(const std::string& dialogName, int* status, std::vector<TileState>* tiles);
+// The kex_vector_image calls into image tiles since the host started.
+long imageVectorsDrawn();
 // The next entity make of that type ("ENDBLK", "INSERT", ...) is refused,
 // as a host refuses a write it cannot do.
 void refuseNextMake(const std::string& type);
