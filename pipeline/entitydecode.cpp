@@ -216,6 +216,11 @@ FacePass captureEntityBegin(const EntityHeader& header, const double* vertices, 
     entity.runKey = header.key;
     c.runFlags = runFirst;
     entity.skip = captureKitMode() && isLandscapePlant(&header.key) != 0;
+    if (entity.skip) {
+        // A plant is no faceted geometry in a kit render: it renders itself.
+        renderLandscapePlant(&header.key);
+        c.runFlags = runContinued;
+    }
     entity.computeNormals = smoothOn() && normals == nullptr;
     entity.firstFace.clear();
     entity.links.clear();

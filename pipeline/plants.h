@@ -10,3 +10,7 @@
 int isLandscapePlant(const tvdsName* entity);
 // Deletes every plant from the set.
 void removePlantsFromSelection(const tvdsName* set);
+// Asks the plant to render itself into the kit scene being built (it
+// comes back through vxrAddPlant); nothing without the landscape module's
+// entry or when the entity cannot be opened.
+void renderLandscapePlant(const tvdsName* entity);

@@ -40,6 +40,7 @@ struct LandscapeHooks {
     TvLsNewPlantFn newPlant = nullptr;
     TvLsObjectIsAPlantFn objectIsAPlant = nullptr;
     TvLsRenderIsHereFn renderIsHere = nullptr;
+    TvLsRenderPlantFn renderPlant = nullptr;
 } hooks;
 
 // The steps a start-up has completed, undone in reverse when it aborts.
@@ -170,6 +171,7 @@ void connectLandscapeService(StartupSteps& steps)
     steps.done(removeRenderService);
     hooks.newPlant = nullptr;
     hooks.objectIsAPlant = nullptr;
+    hooks.renderPlant = nullptr;
     if (!landscapeServiceRegistered()) {
         if (!loadLandscapeModule()) {
             msgPrint(84, 2, displayName());
@@ -182,11 +184,14 @@ void connectLandscapeService(StartupSteps& steps)
         reinterpret_cast<TvLsObjectIsAPlantFn>(tvrxGetServiceSymbolAddr("LSOBJ_SERVICES", "objectIsAPlant"));
     hooks.renderIsHere =
         reinterpret_cast<TvLsRenderIsHereFn>(tvrxGetServiceSymbolAddr("LSOBJ_SERVICES", "renderIsHere"));
+    hooks.renderPlant = reinterpret_cast<TvLsRenderPlantFn>(tvrxGetServiceSymbolAddr("LSOBJ_SERVICES", "renderPlant"));
 }
 
 }  // namespace
 
 LandscapePlantTest landscapeObjectIsAPlant() { return hooks.objectIsAPlant; }
+
+LandscapePlantRender landscapePlantRender() { return hooks.renderPlant; }
 
 LandscapePlantTest landscapePlantTestReplace(LandscapePlantTest test)
 {

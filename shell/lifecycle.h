@@ -23,6 +23,10 @@ LandscapePlantTest landscapeObjectIsAPlant();
 // Puts another plant test in the entry's place (tests run without the
 // landscape module); answers the one it replaced.
 LandscapePlantTest landscapePlantTestReplace(LandscapePlantTest test);
+// The plant object's request to render itself into the kit scene, null
+// when the module's service did not offer it.
+using LandscapePlantRender = int (*)(const class TvDbObject* object);
+LandscapePlantRender landscapePlantRender();
 
 // The handle of the module's dialog file, loaded at start-up (0 before).
 int dialogFileHandle();

@@ -12,6 +12,13 @@
 //   (lsobj-plant position height name image opacity alignment aspect [axes])
 // axes a list of three points (the plant's X, Y, Z; the world's without
 // it); it answers the new entity, or nil for arguments it refuses.
+//
+// In a kit render the renderer asks each plant to render itself
+// ("renderPlant"): the plant stands as the faceter's quads stand (along
+// its X axis, crossed, or across the view turning to the eye, which the
+// renderer's lmvGetView tells) and hands each quad to the renderer's
+// vxrAddPlant with its image and opacity files.
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -169,19 +176,103 @@ int makePlant()
     return tvedRetName(&made, TVT_ENAME);
 }
 
-// An open object that is an LSPLANT entity.
-bool isPlantEntity(const TvDbObject* object)
+// An open object that is an LSPLANT entity, and its groups when asked.
+bool isPlantEntity(const TvDbObject* object, TvLsPlant* plant = nullptr)
 {
     tvdsName name{};
     if (!object || tvdbGetAdsName(&name, object->objectId()) != tvdbOk)
         return false;
     tvResbuf* list = tvdbEntGet(&name);
-    bool plant = false;
-    for (const tvResbuf* rb = list; rb; rb = rb->next)
+    bool isPlant = false;
+    TvLsPlant p{{0, 0, 0}, 0.0, {1, 0, 0, 0, 1, 0, 0, 0, 1}, "", "", "", 0, 1.0};
+    for (const tvResbuf* rb = list; rb; rb = rb->next) {
+        auto text = [&] { return std::string(rb->value.text ? rb->value.text : ""); };
         if (rb->code == TVT_DXF0 || rb->code == 0)
-            plant = rb->value.text && std::string(rb->value.text) == "LSPLANT";
+            isPlant = text() == "LSPLANT";
+        else if (rb->code == 1)
+            p.imageFile = text();
+        else if (rb->code == 2)
+            p.name = text();
+        else if (rb->code == 3)
+            p.opacityFile = text();
+        else if (rb->code >= 10 && rb->code <= 13)
+            for (int i = 0; i < 3; ++i)
+                (rb->code == 10 ? p.position : p.axes + 3 * (rb->code - 11))[i] = rb->value.point[i];
+        else if (rb->code == 40)
+            p.height = rb->value.real;
+        else if (rb->code == 41)
+            p.aspect = rb->value.real;
+        else if (rb->code == 70)
+            p.alignment = rb->value.i16;
+    }
     tvutRelRb(list);
-    return plant;
+    if (plant)
+        *plant = p;
+    return isPlant;
+}
+
+double length(const double* v) { return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]); }
+
+void cross(const double* a, const double* b, double* out)
+{
+    double c[3] = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+    for (int i = 0; i < 3; ++i)
+        out[i] = c[i];
+}
+
+// The plant's quads into the renderer's scene; false when it has none.
+bool addPlantQuads(const TvLsPlant& p)
+{
+    auto getView = reinterpret_cast<TvRenderGetViewFn>(tvrxGetServiceSymbolAddr("RENDER_SERVICES", "lmvGetView"));
+    auto addPlant = reinterpret_cast<TvRenderAddPlantFn>(tvrxGetServiceSymbolAddr("RENDER_SERVICES", "vxrAddPlant"));
+    double z[3] = {p.axes[6], p.axes[7], p.axes[8]};
+    if (!addPlant || !(p.height > 0) || !(p.aspect > 0) || !(length(z) > 0))
+        return false;
+    double zn = length(z);
+    for (double& c : z)
+        c /= zn;
+    double across[3] = {0, 0, 0};
+    bool turning = p.alignment == 0 || p.alignment == 3;
+    if (turning && getView) {
+        // Across the direction to the eye: from the plant in a
+        // perspective view, the view's direction in a parallel one.
+        double eye[3], direction[3];
+        int perspective = 0;
+        getView(eye, direction, &perspective);
+        if (perspective)
+            for (int i = 0; i < 3; ++i)
+                direction[i] = eye[i] - p.position[i];
+        cross(z, direction, across);
+    }
+    if (!turning || !(length(across) > 1e-12)) {
+        // The plant's X axis, made square to its up.
+        const double* x = p.axes;
+        double d = x[0] * z[0] + x[1] * z[1] + x[2] * z[2];
+        for (int i = 0; i < 3; ++i)
+            across[i] = x[i] - d * z[i];
+    }
+    if (!(length(across) > 1e-12))
+        return false;
+    double second[3];
+    cross(z, across, second);
+    double half = p.height * p.aspect / 2;
+    const char* image = p.imageFile.empty() ? nullptr : p.imageFile.c_str();
+    const char* opacity = p.opacityFile.empty() ? nullptr : p.opacityFile.c_str();
+    int quads = p.alignment == 2 || p.alignment == 3 ? 2 : 1;
+    for (int q = 0; q < quads; ++q) {
+        const double* u = q == 0 ? across : second;
+        double un = length(u);
+        double corners[4][3];
+        // From the bottom left, counter-clockwise seen from the front.
+        for (int corner = 0; corner < 4; ++corner) {
+            double side = corner == 0 || corner == 3 ? -half : half;
+            double up = corner >= 2 ? p.height : 0.0;
+            for (int i = 0; i < 3; ++i)
+                corners[corner][i] = p.position[i] + side * u[i] / un + up * z[i];
+        }
+        addPlant(corners, image, opacity);
+    }
+    return true;
 }
 
 }  // namespace
@@ -218,6 +309,15 @@ __attribute__((visibility("default"))) int objectIsAPlant(const TvDbObject* obje
         if (static_cast<const void*>(plant.get()) == static_cast<const void*>(object))
             return 1;
     return isPlantEntity(object) ? 1 : 0;
+}
+
+__attribute__((visibility("default"))) int renderPlant(const TvDbObject* object)
+{
+    TvLsPlant plant;
+    if (!isPlantEntity(object, &plant))
+        return 0;
+    remember(addPlantQuads(plant) ? "renderPlant " + plant.name : "renderPlant " + plant.name + " without quads");
+    return 1;
 }
 
 __attribute__((visibility("default"))) void renderIsHere(const char* appName)

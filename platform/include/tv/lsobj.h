@@ -20,5 +20,18 @@ typedef int (*TvLsObjectIsAPlantFn)(const TvDbObject* object);
 // "renderIsHere": a renderer tells its application name when it starts and
 // null when it leaves.
 typedef void (*TvLsRenderIsHereFn)(const char* appName);
+// "renderPlant": the plant object (open) renders itself into the kit scene
+// that the renderer is building: it makes its quads from the renderer's
+// current view ("lmvGetView") and hands each to "vxrAddPlant". Non-zero
+// when the object was a plant.
+typedef int (*TvLsRenderPlantFn)(const TvDbObject* object);
+
+// What the renderer exports by name for its plants (found through its
+// service "RENDER_SERVICES"): the current eye, the direction eye - target
+// and 1 for a perspective view; and one plant quad, its corners taking
+// the image's (0, 0), (1, 0), (1, 1), (0, 1) in order (the names may be
+// null).
+typedef void (*TvRenderGetViewFn)(double* eye, double* direction, int* perspective);
+typedef void (*TvRenderAddPlantFn)(const double (*corners)[3], const char* image, const char* opacity);
 
 TV_END_C
