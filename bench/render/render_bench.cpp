@@ -4,13 +4,16 @@
 // (the host facets through the render callout) and cached (the face file
 // of the first render decoded); with the peak memory of the process.
 //
-//   render_bench [--faces N] [--meshes] [--width W] [--height H] [--mesh-out FILE]
+//   render_bench [--faces N] [--meshes] [--width W] [--height H] [--mesh-out FILE] [--backgrounds]
 //
 // The drawing: N 3DFACEs on a grid of small quads (or polyface meshes of
 // 10000 faces each with --meshes), in a view that frames them. Beside the
 // two RENDERs the same triangles (two a quad) go straight to the kit as
 // kitscene renders them, at the same size and anti-aliasing; --mesh-out
-// writes them as a mesh file for kitscene --mesh.
+// writes them as a mesh file for kitscene --mesh. --backgrounds renders
+// the cached scene once more over each background (solid, gradient, a
+// fitted 4096 x 3072 image, merge with the viewport's picture) and prints
+// what each adds to the solid render.
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -25,6 +28,7 @@
 
 #include "bench/kitscene/kitscene_lib.h"
 #include "drawingdata/renderdata.h"
+#include "output/imagebridge.h"
 #include "pipeline/rendertimings.h"
 #include "shell/dispatch.h"
 #include "shell/functiontable.h"
@@ -48,6 +52,7 @@ struct Options {
     bool meshes = false;
     int width = 1920, height = 1080;
     std::string meshOut;
+    bool backgrounds = false;
 };
 
 // The anti-aliasing mode of the renders (the preferences' default).
@@ -180,6 +185,66 @@ void report(const char* label, double total)
                 total - faceting - gathering - feeding - kit - t.output);
 }
 
+// A 4096 x 3072 TGA of a pattern, written by the image engine.
+std::string writeBackgroundImage(const std::filesystem::path& folder)
+{
+    constexpr int w = 4096, h = 3072;
+    std::string path = (folder / "background.tga").string();
+    ieLoadPlugins();
+    IeImgRep* image = ieImgRepConstructor2(IeSize{w, h}, iePixTypRgba, csRgb, ieSizeAny);
+    for (int y = 0; y < h; ++y) {
+        uint8_t* row = image->row(y);
+        for (int x = 0; x < w; ++x) {
+            row[4 * x] = static_cast<uint8_t>(x);
+            row[4 * x + 1] = static_cast<uint8_t>(y);
+            row[4 * x + 2] = static_cast<uint8_t>(x ^ y);
+            row[4 * x + 3] = 255;
+        }
+    }
+    IeFileDesc* desc = ieFileDescConstructor2(path.c_str(), "TGA", 1);
+    image->save(desc, 0);
+    desc->release();
+    image->release();
+    return path;
+}
+
+// The cached render over each background; the output column holds the
+// background rows.
+void renderOverBackgrounds(const std::filesystem::path& folder)
+{
+    std::string image = writeBackgroundImage(folder);
+    BackgroundRecord& b = drawingData.background;
+    b.horizon = 0.5;
+    b.height = 0.5;
+    b.rotation = 20;
+    const double c1[3] = {0.1, 0.2, 0.9}, c2[3] = {0.8, 0.8, 0.8}, c3[3] = {0.2, 0.5, 0.1};
+    std::memcpy(b.gradientColour1, c1, sizeof c1);
+    std::memcpy(b.gradientColour2, c2, sizeof c2);
+    std::memcpy(b.gradientColour3, c3, sizeof c3);
+    std::snprintf(b.imageName, sizeof b.imageName, "%s", image.c_str());
+    b.fitToScreen = 1;
+    b.useImageAspect = 1;
+    b.useHostColour = 0;
+    struct Kind {
+        const char* label;
+        int kind;
+    };
+    double solid = 0;
+    for (Kind k : {Kind{"solid", backgroundSolid},
+                   Kind{"gradient", backgroundGradient},
+                   Kind{"image", backgroundImage},
+                   Kind{"merge", backgroundMerge}}) {
+        b.kind = k.kind;
+        auto a = std::chrono::steady_clock::now();
+        dispatch(renderFunction, nullptr);
+        double total = seconds(a, std::chrono::steady_clock::now());
+        if (k.kind == backgroundSolid)
+            solid = total;
+        report(k.label, total);
+        std::printf("%-7s adds %8.1f ms to the solid render\n", k.label, (total - solid) * 1000.0);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -197,9 +262,13 @@ int main(int argc, char** argv)
             o.height = std::atoi(argv[++i]);
         else if (a == "--mesh-out" && i + 1 < argc)
             o.meshOut = argv[++i];
+        else if (a == "--backgrounds")
+            o.backgrounds = true;
         else {
             std::fprintf(
-                stderr, "usage: %s [--faces N] [--meshes] [--width W] [--height H] [--mesh-out FILE]\n", argv[0]);
+                stderr,
+                "usage: %s [--faces N] [--meshes] [--width W] [--height H] [--mesh-out FILE] [--backgrounds]\n",
+                argv[0]);
             return 2;
         }
     }
@@ -294,6 +363,8 @@ int main(int argc, char** argv)
         auto b = std::chrono::steady_clock::now();
         report(label, seconds(a, b));
     }
+    if (o.backgrounds)
+        renderOverBackgrounds(folder);
     std::printf("peak memory %ld MB\n", peakKilobytes() / 1024);
     tvrxEntryPoint(TVRX_UNLOAD, nullptr);
     tvhost::stop();
