@@ -51,19 +51,7 @@ TEST(KitRender, SubSamplingGivesSquareBlocks)
                     kitLines("LSCAN", {"(c:rpref \"SUBSAMPLE\" 2)", "(c:render)", "(viewport-save \"s.png\")"}));
     ASSERT_EQ(r.status, 0) << r.out;
     Png p = readPng((install.work() / "s.png").string());
-    ASSERT_EQ(p.width, 640) << r.out;
-    int differing = 0, surfaces = 0;
-    const Rgb background = p.at(0, 0);
-    for (int y = 0; y + 1 < p.height; y += 2)
-        for (int x = 0; x + 1 < p.width; x += 2) {
-            Rgb a = p.at(x, y);
-            if (!(p.at(x + 1, y) == a) || !(p.at(x, y + 1) == a) || !(p.at(x + 1, y + 1) == a))
-                ++differing;
-            if (!(a == background))
-                ++surfaces;
-        }
-    EXPECT_EQ(differing, 0);
-    EXPECT_GT(surfaces, 1000);
+    expectSubSampledBlocks(p, r.out);
 }
 
 TEST(KitRender, TheUserBreakStopsTheRender)

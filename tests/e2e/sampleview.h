@@ -59,3 +59,22 @@ inline void expectSampleSurfaces(const Png& p, const std::string& out)
     EXPECT_GT(blue.b, blue.r);
     EXPECT_NE(out.find(" 7.0 14.0 640.0 480.0"), std::string::npos) << out;
 }
+
+// A render sub-sampled by 2: every 2 x 2 block of the picture one colour,
+// and surfaces shown.
+inline void expectSubSampledBlocks(const Png& p, const std::string& out)
+{
+    ASSERT_EQ(p.width, 640) << out;
+    int differing = 0, surfaces = 0;
+    const Rgb background = p.at(0, 0);
+    for (int y = 0; y + 1 < p.height; y += 2)
+        for (int x = 0; x + 1 < p.width; x += 2) {
+            Rgb a = p.at(x, y);
+            if (!(p.at(x + 1, y) == a) || !(p.at(x, y + 1) == a) || !(p.at(x + 1, y + 1) == a))
+                ++differing;
+            if (!(a == background))
+                ++surfaces;
+        }
+    EXPECT_EQ(differing, 0);
+    EXPECT_GT(surfaces, 1000);
+}
