@@ -115,35 +115,15 @@ bool solidDescriptor(MaterialRecord* material, int kind, std::string* out)
         GraniteParams g{};
         if (!materialGraniteParams(material, &g))
             return false;
-        const double(&c)[4][4] = g.colours;
-        *out = formatText("%s color1=%f,%f,%f,%f amount1=%f color2=%f,%f,%f,%f amount2=%f color3=%f,%f,%f,%f "
-                          "amount3=%f color4=%f,%f,%f,%f amount4=%f scale=%f,%f,%f sharpness=%f seed=%d ",
-                          "granite",
-                          c[0][0],
-                          c[0][1],
-                          c[0][2],
-                          c[0][3],
-                          g.amounts[0],
-                          c[1][0],
-                          c[1][1],
-                          c[1][2],
-                          c[1][3],
-                          g.amounts[1],
-                          c[2][0],
-                          c[2][1],
-                          c[2][2],
-                          c[2][3],
-                          g.amounts[2],
-                          c[3][0],
-                          c[3][1],
-                          c[3][2],
-                          c[3][3],
-                          g.amounts[3],
-                          g.scale[0],
-                          g.scale[1],
-                          g.scale[2],
-                          g.sharpness,
-                          g.seed);
+        // Four colours, each with its amount, then the noise's shape.
+        std::string d = "granite ";
+        for (int k = 0; k < 4; ++k) {
+            const double* c = g.colours[k];
+            d += formatText("color%d=%f,%f,%f,%f amount%d=%f ", k + 1, c[0], c[1], c[2], c[3], k + 1, g.amounts[k]);
+        }
+        d +=
+            formatText("scale=%f,%f,%f sharpness=%f seed=%d ", g.scale[0], g.scale[1], g.scale[2], g.sharpness, g.seed);
+        *out = std::move(d);
         return true;
     }
     if (kind == procMarble) {
