@@ -80,6 +80,18 @@ std::string identify(const std::filesystem::path& path)
 
 const std::string saved = "The image is saved.";
 
+// Copies of the files SAVEIMG wrote, under build/tests/saveimg/ for a look.
+void keepForALook(const Install& install, const std::vector<std::string>& files)
+{
+    namespace fs = std::filesystem;
+    const fs::path kept = fs::path(TAVREL_TESTS_DIR) / "saveimg";
+    fs::create_directories(kept);
+    for (const std::string& file : files) {
+        std::error_code ignored;
+        fs::copy_file(install.work() / file, kept / file, fs::copy_options::overwrite_existing, ignored);
+    }
+}
+
 TEST(SaveImage, ArgumentForms)
 {
     Install install;
@@ -134,6 +146,7 @@ TEST(SaveImage, ArgumentForms)
     EXPECT_NE(tiffinfo(install.work() / "k.tif").find("LZW"), std::string::npos);
     for (const char* none : {"r.bmp", "p.tga", "x.bmp", "e.bmp"})
         EXPECT_FALSE(fs::exists(install.work() / none)) << none;
+    keepForALook(install, {"render.out.tga", "wide.bmp", "l.tif", "k.tif"});
 }
 
 // Every 8-bit form and the three 32-bit ones hold the viewport's pixels.
@@ -171,6 +184,10 @@ TEST(SaveImage, FilesHoldTheViewportsPixels)
     EXPECT_EQ(r.count(saved), static_cast<int>(std::size(eightBit) + std::size(trueColour))) << r.out;
     std::vector<Case> all(std::begin(eightBit), std::end(eightBit));
     all.insert(all.end(), std::begin(trueColour), std::end(trueColour));
+    std::vector<std::string> files = {"pic.png"};
+    for (const Case& c : all)
+        files.push_back(c.file);
+    keepForALook(install, files);
     for (const Case& c : all) {
         SCOPED_TRACE(c.file);
         std::filesystem::path path = install.work() / c.file;
