@@ -782,6 +782,34 @@ TEST_F(TexturedRender, ACroppedMapIsADecal)
 
 }  // namespace
 
+// The kit reads every picture the image engine reads: the check as a PNG
+// and as a JPEG (quality 100 without chroma sub-sampling keeps each texel
+// within a few levels) shows its texels where the mapping puts them.
+TEST_F(TexturedRender, PngAndJpegPicturesShowTheirTexels)
+{
+    square();
+    const std::string tga = picture;
+    for (const char* name : {"check.png", "check.jpg"}) {
+        SCOPED_TRACE(name);
+        const std::string file = dir.file(name);
+        const std::string command =
+            "/usr/bin/python3 -c \"from PIL import Image; Image.open('" + tga + "').convert('RGB').save('" + file +
+            "', **({'quality': 100, 'subsampling': 0} if '" + file + "'.endswith('.jpg') else {}))\"";
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        picture = file;
+        makeMaterial(name, mapFlagTile, 1, 1);
+        Png p = render();
+        ASSERT_EQ(p.width, 128) << transcript;
+        for (double x = 0.5; x < 4; x += 1)
+            for (double y = 0.5; y < 4; y += 1) {
+                int col, row;
+                pixelOf(x, y, &col, &row);
+                const Rgb& want = texels[static_cast<std::size_t>(2 * (y >= 2 ? 0 : 1) + (x >= 2 ? 1 : 0))];
+                EXPECT_TRUE(litLike(p.at(col, row), want)) << x << " " << y << " " << p.at(col, row);
+            }
+    }
+}
+
 // With SHADOW on the shadow-map pass runs first and makes the kit context
 // the main pass then uses. Its camera needs the view's transform of this
 // render, and the context must read the image engine's pictures: a PNG
