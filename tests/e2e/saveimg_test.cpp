@@ -268,6 +268,58 @@ TEST(SaveImage, RunLengthPackets)
     EXPECT_EQ(std::memcmp(four.data() + 18 + 768, packets, 6), 0);
 }
 
+// A write that fails in the middle of the file (as on a full disk)
+// answers nil, leaves the file an earlier request wrote as it was and
+// makes no new one.
+TEST(SaveImage, AFailedWriteKeepsTheEarlierFile)
+{
+    Install install;
+    const int w = 16, h = 8;
+    writePicture(install, "pic.png", w, h);
+    std::string other = (install.work() / "other.png").string();
+    std::string command = "/usr/bin/python3 -c \"import sys; from PIL import Image; "
+                          "Image.new('RGB', (16, 8), (0, 0, 255)).save(sys.argv[1])\" '" +
+                          other + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    RunResult r = install.run({},
+                              {"(viewport-size 16 8)",
+                               "(viewport-load \"pic.png\")",
+                               "(screen-shot-depth 8)",
+                               "(c:saveimg \"kept\" \"tga\")",
+                               "(c:saveimg \"kept\" \"bmp\")",
+                               "(viewport-load \"other.png\")",
+                               "(fail-file-write 2)",
+                               "(c:saveimg \"kept\" \"tga\")",
+                               "(c:saveimg \"new\" \"tga\" nil nil nil nil nil \"rle\")",
+                               // The BMP writer hands a small file over in one piece.
+                               "(fail-file-write 1)",
+                               "(c:saveimg \"kept\" \"bmp\")",
+                               "(fail-file-write 0)"});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(r.value(3), "1") << r.line(3);
+    EXPECT_EQ(r.value(4), "1") << r.line(4);
+    for (int line : {7, 8, 10}) {
+        EXPECT_EQ(r.value(line), "nil") << r.line(line);
+        EXPECT_EQ(r.line(line).find(saved), std::string::npos) << r.line(line);
+    }
+    EXPECT_FALSE(std::filesystem::exists(install.work() / "new.tga"));
+    // Both files still hold the first picture, not the blue one.
+    for (const char* file : {"kept.tga", "kept.bmp"}) {
+        SCOPED_TRACE(file);
+        int fw = 0, fh = 0;
+        std::vector<unsigned char> rgb = pillowRgb((install.work() / file).string(), &fw, &fh);
+        ASSERT_EQ(fw, w);
+        ASSERT_EQ(fh, h);
+        ASSERT_EQ(rgb.size(), static_cast<size_t>(3 * w * h));
+        int bad = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                for (int k = 0; k < 3; ++k)
+                    bad += rgb[3 * (y * w + x) + k] != pixelOf(x, y)[k] ? 1 : 0;
+        EXPECT_EQ(bad, 0);
+    }
+}
+
 // A name that cannot be written answers nil and leaves what is there;
 // a shot of another depth is refused with a message.
 TEST(SaveImage, UnwritableNamesAndOtherDepths)
