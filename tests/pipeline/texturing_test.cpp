@@ -635,6 +635,9 @@ protected:
         EXPECT_TRUE(tvhost::saveViewport(path, 0, &error)) << error;
         return readPng(path);
     }
+    // The 2 x 2 check spanning the square once, its top row at the
+    // square's top: each unit's centre is lit like its texel.
+    void expectCheckOverTheSquare(const Png& p) const;
     static void pixelOf(double x, double y, int* col, int* row)
     {
         *col = static_cast<int>(std::floor(64 + (x - 2) * 12));
@@ -657,6 +660,17 @@ bool litLike(const Rgb& pixel, const Rgb& texel)
         if ((most - p[c] <= 8) != (t[c] > 0))
             return false;
     return true;
+}
+
+void TexturedRender::expectCheckOverTheSquare(const Png& p) const
+{
+    for (double x = 0.5; x < 4; x += 1)
+        for (double y = 0.5; y < 4; y += 1) {
+            int col, row;
+            pixelOf(x, y, &col, &row);
+            const Rgb& want = texels[static_cast<std::size_t>(2 * (y >= 2 ? 0 : 1) + (x >= 2 ? 1 : 0))];
+            EXPECT_TRUE(litLike(p.at(col, row), want)) << x << " " << y << " " << p.at(col, row);
+        }
 }
 
 TEST_F(TexturedRender, TexelsWhereTheMappingPutsThem)
@@ -731,13 +745,7 @@ TEST_F(TexturedRender, AnInsertsMemberSpansItsExtentsInTheWorld)
     makeMaterial("MEMBER", mapFlagTile, 1, 1);
     Png p = render();
     ASSERT_EQ(p.width, 128) << transcript;
-    for (double x = 0.5; x < 4; x += 1)
-        for (double y = 0.5; y < 4; y += 1) {
-            int col, row;
-            pixelOf(x, y, &col, &row);
-            const Rgb& want = texels[static_cast<std::size_t>(2 * (y >= 2 ? 0 : 1) + (x >= 2 ? 1 : 0))];
-            EXPECT_TRUE(litLike(p.at(col, row), want)) << x << " " << y << " " << p.at(col, row);
-        }
+    expectCheckOverTheSquare(p);
 }
 
 TEST_F(TexturedRender, TheRayTracerTakesTheSameCoordinates)
@@ -800,13 +808,7 @@ TEST_F(TexturedRender, PngAndJpegPicturesShowTheirTexels)
         makeMaterial(name, mapFlagTile, 1, 1);
         Png p = render();
         ASSERT_EQ(p.width, 128) << transcript;
-        for (double x = 0.5; x < 4; x += 1)
-            for (double y = 0.5; y < 4; y += 1) {
-                int col, row;
-                pixelOf(x, y, &col, &row);
-                const Rgb& want = texels[static_cast<std::size_t>(2 * (y >= 2 ? 0 : 1) + (x >= 2 ? 1 : 0))];
-                EXPECT_TRUE(litLike(p.at(col, row), want)) << x << " " << y << " " << p.at(col, row);
-            }
+        expectCheckOverTheSquare(p);
     }
 }
 
@@ -848,11 +850,5 @@ TEST_F(TexturedRender, AShadowMappedRenderShowsAnEnginePicturesTexels)
     Png p = render();
     ASSERT_EQ(p.width, 128) << transcript;
     EXPECT_NE(transcript.find("The shadow maps are made."), std::string::npos) << transcript;
-    for (double x = 0.5; x < 4; x += 1)
-        for (double y = 0.5; y < 4; y += 1) {
-            int col, row;
-            pixelOf(x, y, &col, &row);
-            const Rgb& want = texels[static_cast<std::size_t>(2 * (y >= 2 ? 0 : 1) + (x >= 2 ? 1 : 0))];
-            EXPECT_TRUE(litLike(p.at(col, row), want)) << x << " " << y << " " << p.at(col, row);
-        }
+    expectCheckOverTheSquare(p);
 }
