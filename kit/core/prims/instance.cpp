@@ -176,8 +176,8 @@ int32_t allocPrimListNode(VlInstMarker* s, const VlBound* bound, VlPrimNode** ou
     *out = nullptr;
     VlBlockMgr** pool = bound != nullptr ? &s->boundNodes : &s->smallNodes;
     if (*pool == nullptr) {
-        int32_t size = bound != nullptr ? static_cast<int32_t>(sizeof(VlPrimBoundNode))
-                                        : static_cast<int32_t>(std::max(sizeof(VlPrimNode), sizeof(VlSSNode)));
+        int32_t size = bound != nullptr ? static_cast<int32_t>(sizeof(VlPrimNode))
+                                        : static_cast<int32_t>(std::max(kSmallPrimNodeBytes, sizeof(VlSSNode)));
         *pool = newBlockMgr(size, s->nodeFirst, s->nodeGrowth);
         if (*pool == nullptr)
             return kVlNoMemory;
@@ -185,16 +185,12 @@ int32_t allocPrimListNode(VlInstMarker* s, const VlBound* bound, VlPrimNode** ou
     void* item = allocBlockItem(*pool);
     if (item == nullptr)
         return kVlNoMemory;
-    if (bound != nullptr) {
-        auto* n = static_cast<VlPrimBoundNode*>(item);
-        n->storage = *bound;
-        n->bound = &n->storage;
-        *out = n;
-    } else {
-        auto* n = static_cast<VlPrimNode*>(item);
-        n->bound = nullptr;
-        *out = n;
-    }
+    auto* n = static_cast<VlPrimNode*>(item);
+    if (bound != nullptr)
+        n->bound = *bound;
+    else
+        n->bound.kind = kNodeUnbounded;
+    *out = n;
     (*out)->prim = nullptr;
     (*out)->next = nullptr;
     return 0;
@@ -202,7 +198,7 @@ int32_t allocPrimListNode(VlInstMarker* s, const VlBound* bound, VlPrimNode** ou
 
 int32_t freePrimListNode(VlInstMarker* s, VlPrimNode* node)
 {
-    VlBlockMgr* pool = node->bound != nullptr ? s->boundNodes : s->smallNodes;
+    VlBlockMgr* pool = primNodeBound(node) != nullptr ? s->boundNodes : s->smallNodes;
     returnBlockItem(pool, node);
     return 0;
 }

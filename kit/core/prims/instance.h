@@ -3,6 +3,7 @@
 // added while it was the current state and the bound of those primitives.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "kit/core/prims/bound.h"
@@ -16,16 +17,24 @@ struct VlPrim;
 struct VlRenderer;
 struct VlXformPair;
 
-// A primitive held by a state. Nodes with a bound of their own come from the
-// state's bound-node pool, the others from its small-node pool.
+// A primitive held by a state, with the bound it was added with. Nodes with
+// a bound come from the state's bound-node pool; the others come from its
+// small-node pool and end after the bound's kind, which says they have none.
+// (The bound sits in the node, not behind a pointer: a scene of a million
+// bounded triangles holds a million nodes until the render starts.)
+constexpr uint32_t kNodeUnbounded = 0xFFFFFFFFu;
 struct VlPrimNode {
     VlPrim* prim;
     VlPrimNode* next;
-    VlBound* bound;  // the node's own bound, or null
+    VlBound bound;  // kind kNodeUnbounded: no bound, and nothing past the kind
 };
-struct VlPrimBoundNode : VlPrimNode {
-    VlBound storage;
-};
+// The bytes of a node without a bound.
+constexpr size_t kSmallPrimNodeBytes = (offsetof(VlPrimNode, bound) + sizeof(uint32_t) + 7) & ~size_t(7);
+// The node's bound, or null.
+inline const VlBound* primNodeBound(const VlPrimNode* node)
+{
+    return node->bound.kind != kNodeUnbounded ? &node->bound : nullptr;
+}
 
 // An SS object owned by a state.
 struct VlSSNode {
@@ -47,14 +56,14 @@ struct VlInstMarker : VlObject {  // destroy is instDestroy
     VlInstMarker* parent;
     VlInstMarker* firstChild;
     VlInstMarker* nextSibling;
-    Matrix4f point;        // object to camera space
-    Matrix4f normal;       // its upper 3x3 carries normals
-    void* node;            // the application's scene node
-    ProcList* attrProcs;   // held
-    ProcList* lightProcs;  // held
-    LightList* rtLights;   // held
+    Matrix4f point;           // object to camera space
+    Matrix4f normal;          // its upper 3x3 carries normals
+    void* node;               // the application's scene node
+    ProcList* attrProcs;      // held
+    ProcList* lightProcs;     // held
+    LightList* rtLights;      // held
     LightList* shadowLights;  // held: the state's own shadow-map lights
-    VlBound bound;         // of the contents
+    VlBound bound;            // of the contents
     uint32_t flags;
     Matrix4f third;  // the model matrix kept between light views
     Matrix4f local;  // the last matrix handed to set-transform

@@ -135,20 +135,23 @@ struct VlPrimMethods {
     PrimRendererStep unprepare;
 };
 
+// The 32-bit fields go in pairs, so that the record has no holes: a scene
+// holds one for every triangle.
 struct VlPrim : VlObject {  // destroy is primRelease
     VlPrimClass* cls;       // the context's copy
     void* data;             // class data
     void* renderData;       // made by preparation
     uint32_t flags;
+    uint32_t mask;          // variable mask of the surface procedure
     intptr_t tag;           // the application's object tag
     VlInstMarker* owner;    // held
     ProcInstance* surface;  // held
-    uint32_t mask;          // variable mask of the surface procedure
     int32_t id;
+    int32_t classWord;  // the classes' own word
     VlObject* rayRef1;  // stands for the primitive in the ray-tracing subdivision
     VlObject* rayRef2;
-    intptr_t classWord;  // the classes' own word
 };
+static_assert(sizeof(VlPrim) == sizeof(VlObject) + 10 * sizeof(void*), "no holes in the primitive record");
 
 // The nine built-in class records, with the slot defaults of every class.
 extern const VlPrimClass kBuiltinPrimClasses[kBuiltinClasses];

@@ -108,13 +108,14 @@ int32_t addInstancePrims(VlRenderer* r, VlInstMarker* s, void*)
         VlPrimNode* node = s->prims;
         s->prims = node->next;
         VlPrim* prim = node->prim;
-        const bool byBlock = nodesLeft > 0 && node->bound != nullptr && newestBlockHolds(nodes, node);
+        const VlBound* bound = primNodeBound(node);
+        const bool byBlock = nodesLeft > 0 && bound != nullptr && newestBlockHolds(nodes, node);
         if (status == 0 && iv.cls >= 0) {
             if (s->flags & kInstInside)
                 prim->flags |= kPrimInsideView;
             Visibility pv = iv;
-            if (node->bound != nullptr)
-                status = boundVisibility(r, s, node->bound, (s->flags & kInstInside) != 0, &pv);
+            if (bound != nullptr)
+                status = boundVisibility(r, s, bound, (s->flags & kInstInside) != 0, &pv);
             if (status == 0) {
                 if (pv.cls == 1)
                     prim->flags |= kPrimInsideView;

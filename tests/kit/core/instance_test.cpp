@@ -49,8 +49,8 @@ TEST_F(KitInstance, BoundIsTheUnionOfTheBoxesAdded)
     EXPECT_EQ(s->bound.kind, kBoundBox);
     EXPECT_EQ(s->flags & kInstUnbound, 0u);
     // The nodes with a box carry a copy of it.
-    ASSERT_NE(s->prims->bound, nullptr);
-    EXPECT_EQ(s->prims->bound->v[0], -2.0f);
+    ASSERT_NE(primNodeBound(s->prims), nullptr);
+    EXPECT_EQ(primNodeBound(s->prims)->v[0], -2.0f);
 }
 
 TEST_F(KitInstance, OneUnboundedPrimitiveMakesTheContentsUnbounded)
@@ -61,7 +61,7 @@ TEST_F(KitInstance, OneUnboundedPrimitiveMakesTheContentsUnbounded)
     ASSERT_EQ(instAddPrim(r, s, tri(), &a), 0);
     EXPECT_NE(s->flags & kInstNoBound, 0u);
     EXPECT_EQ(s->flags & kInstBoundValid, 0u);
-    EXPECT_EQ(s->prims->next->bound, nullptr);
+    EXPECT_EQ(primNodeBound(s->prims->next), nullptr);
 }
 
 TEST_F(KitInstance, SamePrimitiveTwiceGivesTwoNodes)

@@ -305,7 +305,7 @@ TEST_F(Scene, MarkersTakeTheRoomOfTheBoundNodes)
         const float x = static_cast<float>(i % 60) + 1.0f, y = static_cast<float>(i / 60 % 60) + 1.0f;
         polygon({x, y, 10, x + 1.5f, y, 10, x, y + 1.5f, 10}, 3, 0, 0);
     }
-    const int64_t nodes = static_cast<int64_t>(kTriangles * sizeof(VlPrimBoundNode));
+    const int64_t nodes = static_cast<int64_t>(kTriangles * sizeof(VlPrimNode));
     const int64_t before = vlBytesInUse();
     vlResetBytesPeak();
     gPeakAtBegin = 0;

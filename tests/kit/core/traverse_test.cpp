@@ -197,7 +197,7 @@ TEST_F(KitTraverse, BuildsAStateForEveryNode)
     EXPECT_EQ(mb->bound.kind, kBoundBox);
     EXPECT_EQ(mb->bound.v[5], 1100.0f);
     EXPECT_EQ(sb->bound.v[5], 1100.0f);
-    EXPECT_NE(sb->prims->bound, nullptr);
+    EXPECT_NE(primNodeBound(sb->prims), nullptr);
     auto* ma = static_cast<VlMarkerData*>(sa->prims->prim->data);
     EXPECT_EQ(ma->flags, kMarkerNoBound);
     EXPECT_EQ(ma->bound.kind, kBoundEverything);
