@@ -68,8 +68,9 @@ int32_t facetNormal(const VlPolyData* pd, float normal[3])
 {
     double n[3];
     const size_t stride = static_cast<size_t>(pd->floatsPerVertex);
-    int32_t status = newellNormal(
-        pd->count, [pd, stride](int32_t i) { return pd->vertices + i * stride; }, n);
+    auto vertex = [pd, stride](int32_t i) { return pd->vertices + i * stride; };
+    // A triangle's sums without the loop: the same terms in the same order.
+    int32_t status = pd->count == 3 ? newellNormal(3, vertex, n) : newellNormal(pd->count, vertex, n);
     if (status != 0)
         return status;
     const double len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
@@ -88,7 +89,7 @@ bool polyBackFacing(const VlRenderer* r, const VlPrim* prim, const VlXformPair* 
     if (const Matrix4f* nm = normalMatrix(t))
         transformDirection(nm, n, n);
     if (const Matrix4f* pm = pointMatrix(t))
-        xformPoint(pm, p, p);
+        isAffinePointMatrix(pm) ? xformAffinePoint(pm, p, p) : xformPoint(pm, p, p);
     const float test = r->rc.viewBox->cameraKind == kCameraPerspective ? dotVec3(n, p) : n[2];
     const bool back = !(test < 0.0f);
     return (prim->flags & kPrimReversed) ? !back : back;
@@ -176,6 +177,49 @@ int32_t convertVertices(const VlRenderer* r, const VlPrim* prim, const VlXformPa
         if (nm != nullptr)
             xformNormal(nm, work + 3, work + 3);
         preshadeVertex(work, out, mask, inFloats, format, cameraKind);
+        ++kept;
+    }
+    if (kept > 1 && samePosition(rec->vertices + (kept - 1) * outStride, rec->vertices))
+        --kept;
+    return kept;
+}
+
+// Whether a layout reads the vertex normal: its normals, reflection vectors
+// or facing cosine come from it.
+inline bool layoutReadsNormal(uint32_t mask) { return (mask & (kMaskNormals | kMaskReflections | kMaskFacing)) != 0; }
+
+// convertVertices for a layout that reads no normal: each kept vertex is its
+// transformed position and the values preshadeValues copies, since the
+// normal that the general road inserts, reverses and transforms would never
+// be read. The same positions are kept and dropped.
+int32_t convertWithoutNormals(const VlPrim* prim, const VlXformPair* t, VlPolyRender* rec, int32_t inFloats,
+                              uint16_t format, uint32_t mask)
+{
+    const VlPolyData* pd = polyData(prim);
+    const size_t inStride = static_cast<size_t>(pd->floatsPerVertex);
+    const size_t outStride = static_cast<size_t>(rec->floatsPerVertex);
+    // The input's values start after its position and normal, when it has one.
+    const size_t values = (pd->format & kVtxNormal) ? 6 : 3;
+    // A flat layout is the position alone.
+    const bool positionsOnly = outStride == 3;
+    const Matrix4f* pm = pointMatrix(t);
+    const bool affine = pm != nullptr && isAffinePointMatrix(pm);
+    int32_t kept = 0;
+    for (int32_t i = 0; i < pd->count; ++i) {
+        const float* in = pd->vertices + i * inStride;
+        float* out = rec->vertices + kept * outStride;
+        float p[3];
+        if (affine)
+            xformAffinePoint(pm, in, p);
+        else if (pm != nullptr)
+            xformPoint(pm, in, p);
+        else
+            p[0] = in[0], p[1] = in[1], p[2] = in[2];
+        if (kept > 0 && samePosition(p, out - outStride))
+            continue;
+        out[0] = p[0], out[1] = p[1], out[2] = p[2];
+        if (!positionsOnly)
+            preshadeValues(in + values, out + 3, mask, inFloats, format);
         ++kept;
     }
     if (kept > 1 && samePosition(rec->vertices + (kept - 1) * outStride, rec->vertices))
@@ -364,7 +408,9 @@ int32_t polyPrepare(VlRenderer* r, VlPrim* prim, const VlXformPair* t)
     if (prim->flags & kPrimReversed)
         reverse3(faceNormal);
 
-    const int32_t kept = convertVertices(r, prim, t, rec, faceNormal, back, work, inFloats, format, mask);
+    const int32_t kept = layoutReadsNormal(mask)
+                             ? convertVertices(r, prim, t, rec, faceNormal, back, work, inFloats, format, mask)
+                             : convertWithoutNormals(prim, t, rec, inFloats, format, mask);
     if (work != local)
         freeBytes(work);
     if (kept < 3) {
@@ -448,14 +494,19 @@ int32_t polyViewTest(VlRenderer*, VlPrim* prim, const VlViewBox* box, const VlXf
         (ring = static_cast<float*>(getBytesArray(3 * (static_cast<size_t>(n) + 1), sizeof(float)))) == nullptr)
         return kVlNoMemory;
     const Matrix4f* pm = pointMatrix(t);
+    const bool affine = pm != nullptr && isAffinePointMatrix(pm);
     const size_t stride = static_cast<size_t>(pd->floatsPerVertex);
     int32_t cx = 0, cy = 0, cz = 0;
     float top = 0.0f;
     for (int32_t i = 0; i < n; ++i) {
         float* p = ring + 3 * i;
-        std::memcpy(p, pd->vertices + i * stride, 3 * sizeof(float));
-        if (pm != nullptr)
-            xformPoint(pm, p, p);
+        const float* v = pd->vertices + i * stride;
+        if (affine)
+            xformAffinePoint(pm, v, p);
+        else if (pm != nullptr)
+            xformPoint(pm, v, p);
+        else
+            std::memcpy(p, v, 3 * sizeof(float));
         cz |= clipClass(p[2], box->nearDist, box->farDist);
         float q[3] = {p[0], p[1], p[2]};
         divideByWRun(q, 0, 0, box);

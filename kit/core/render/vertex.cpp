@@ -37,17 +37,6 @@ inline int32_t extraFloats(uint16_t format, int32_t inputFloats)
 
 }  // namespace
 
-int32_t inputVertexFloats(uint16_t format)
-{
-    return 3 + ((format & kVtxNormal) ? 3 : 0) + ((format & kVtxTexture) ? 2 : 0) + ((format & kVtxSolid) ? 3 : 0) +
-           ((format & kVtxBump) ? 6 : 0) + ((format & kVtxColour) ? 4 : 0);
-}
-
-int32_t checkVertexFormat(uint16_t format, int32_t inputFloats)
-{
-    return inputFloats < inputVertexFloats(format) ? kVlBadPolygon : 0;
-}
-
 int32_t getVarMask(uint16_t format, int32_t inputFloats, uint32_t* mask)
 {
     uint32_t m = *mask;
@@ -61,10 +50,11 @@ int32_t getVarMask(uint16_t format, int32_t inputFloats, uint32_t* mask)
     if (!(format & kVtxColour))
         m &= ~kMaskVertexColors;
     *mask = m;
-    int32_t floats = 3;
-    for (const VarSize& v : kLayout)
-        if (m & v.bit)
-            floats += v.floats;
+    // Every triangle of a render asks this: the layout's sizes without a loop.
+    static_assert(sizeof kLayout / sizeof kLayout[0] == 7, "the sum below names every variable");
+    const int32_t floats = 3 + ((m & kMaskNormals) ? 3 : 0) + ((m & kMaskReflections) ? 3 : 0) +
+                           ((m & kMaskFacing) ? 1 : 0) + ((m & kMaskTexture) ? 2 : 0) + ((m & kMaskSolid) ? 3 : 0) +
+                           ((m & kMaskBumpBasis) ? 6 : 0) + ((m & kMaskVertexColors) ? 4 : 0);
     return floats + extraFloats(format, inputFloats);
 }
 
@@ -130,6 +120,11 @@ void preshadeVertex(const float* in, float* out, uint32_t mask, int32_t inputFlo
         if (mask & kMaskFacing)
             *out++ = d;
     }
+    preshadeValues(in, out, mask, inputFloats, format);
+}
+
+void preshadeValues(const float* in, float* out, uint32_t mask, int32_t inputFloats, uint16_t format)
+{
     if (format & kVtxTexture) {
         if (mask & kMaskTexture) {
             out[0] = in[0], out[1] = in[1];

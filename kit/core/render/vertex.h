@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "kit/core/system/status.h"
+
 struct ProcInstance;
 
 // Input vertex format flags: what follows the position, in this order.
@@ -17,10 +19,17 @@ enum : uint16_t {
 };
 
 // The floats of an input vertex that its format announces, position included.
-int32_t inputVertexFloats(uint16_t format);
+inline int32_t inputVertexFloats(uint16_t format)
+{
+    return 3 + ((format & kVtxNormal) ? 3 : 0) + ((format & kVtxTexture) ? 2 : 0) + ((format & kVtxSolid) ? 3 : 0) +
+           ((format & kVtxBump) ? 6 : 0) + ((format & kVtxColour) ? 4 : 0);
+}
 // 0 when an input vertex of that many floats holds everything its format
 // announces, else 97.
-int32_t checkVertexFormat(uint16_t format, int32_t inputFloats);
+inline int32_t checkVertexFormat(uint16_t format, int32_t inputFloats)
+{
+    return inputFloats < inputVertexFloats(format) ? kVlBadPolygon : 0;
+}
 
 // Clears from the mask what the input cannot supply and answers the floats of
 // a prepared vertex.
@@ -41,6 +50,11 @@ VlTexRun textureRun(uint32_t mask);
 // by getVarMask, and the vertex must hold what its format announces.
 void preshadeVertex(const float* in, float* out, uint32_t mask, int32_t inputFloats, uint16_t format,
                     uint16_t cameraKind);
+// The values of a prepared vertex after its position and what its normal
+// gives (normal, reflection, cosine): in points past the input vertex's
+// position and normal, out past those prepared values. preshadeVertex ends
+// with it; a layout that reads no normal needs only this after the position.
+void preshadeValues(const float* in, float* out, uint32_t mask, int32_t inputFloats, uint16_t format);
 // 124 when the instance's output type differs from the expected one, 3 when
 // the mask leaves the allowed mask, else 0.
 int32_t vfyShadeTree(const ProcInstance* instance, uint32_t mask, uint32_t allowed, uint16_t expectedType);

@@ -64,6 +64,23 @@ inline void xformPoint(const Matrix4f* matrix, const float* p, float* out)
     out[2] = rz;
 }
 
+// Whether xformPoint of the matrix is its sums alone: the w column is
+// (0, 0, 0, 1), so that w is 1 and nothing is divided.
+inline bool isAffinePointMatrix(const Matrix4f* matrix)
+{
+    const float* m = matrix->m;
+    return m[3] == 0.0f && m[7] == 0.0f && m[11] == 0.0f && m[15] == 1.0f;
+}
+// xformPoint of such a matrix: the same sums in the same order.
+inline void xformAffinePoint(const Matrix4f* matrix, const float* p, float* out)
+{
+    const float* m = matrix->m;
+    float x = p[0], y = p[1], z = p[2];
+    out[0] = x * m[0] + y * m[4] + z * m[8] + m[12];
+    out[1] = x * m[1] + y * m[5] + z * m[9] + m[13];
+    out[2] = x * m[2] + y * m[6] + z * m[10] + m[14];
+}
+
 // The normal through the matrix's upper 3x3, renormalised unless its squared
 // length is already within 1e-5 of 1. A normal the matrix maps to zero gives
 // the zero vector and 126. out may be n.

@@ -244,6 +244,69 @@ TEST_F(KitPolygon, RenderingLayoutAndTransform)
     EXPECT_FLOAT_EQ(rec->d, -15.0f);
 }
 
+TEST_F(KitPolygon, LayoutsWithoutNormalsKeepTransformedPositionsAndValues)
+{
+    // A layout that reads no normal takes the position through the matrix
+    // and then the input's values; the normal (given or inserted) is not
+    // carried. Each vertex: position, [normal], uv, one extra value.
+    start();
+    Matrix4f affine;  // p x 2, then moved by (1, 2, 10)
+    identityMatrix(&affine);
+    for (int k : {0, 5, 10})
+        affine.m[k] = 2.0f;
+    affine.m[12] = 1.0f, affine.m[13] = 2.0f, affine.m[14] = 10.0f;
+    Matrix4f divide;  // w = z: the position over its depth
+    identityMatrix(&divide);
+    divide.m[11] = 1.0f, divide.m[15] = 0.0f;
+    struct Case {
+        const char* name;
+        bool normal;
+        uint32_t mask;
+        const Matrix4f* m;
+        int32_t floats;  // of the prepared vertex
+    } cases[] = {
+        {"flat, affine", false, 0, &affine, 4},
+        {"uv, affine", false, kMaskTexture, &affine, 6},
+        {"uv and given normal, divided", true, kMaskTexture, &divide, 6},
+        {"flat, identity", true, 0, nullptr, 4},
+    };
+    const float pos[3][3] = {{2, 4, 2}, {4, 4, 4}, {2, 8, 4}};
+    for (const Case& c : cases) {
+        std::vector<float> v;
+        for (int i = 0; i < 3; ++i) {
+            v.insert(v.end(), pos[i], pos[i] + 3);
+            if (c.normal)
+                v.insert(v.end(), {0, 0, -1});
+            v.insert(v.end(), {0.5f * i, 0.25f, 7.0f + i});
+        }
+        const int32_t in = c.normal ? 9 : 6;
+        VlPrim* p = polygon(v, in, static_cast<uint16_t>(kVtxTexture | (c.normal ? kVtxNormal : 0)));
+        surface(p, c.mask);
+        VlXformPair t = c.m != nullptr ? pairOf(*c.m) : identityPair();
+        ASSERT_EQ(prepare(p, &t), 0) << c.name;
+        VlPolyRender* rec = record(p);
+        ASSERT_EQ(rec->count, 3) << c.name;
+        ASSERT_EQ(rec->floatsPerVertex, c.floats) << c.name;
+        for (int i = 0; i < 3; ++i) {
+            const float* o = rec->vertices + c.floats * i;
+            float e[3] = {pos[i][0], pos[i][1], pos[i][2]};
+            if (c.m == &affine)
+                e[0] = 2 * e[0] + 1, e[1] = 2 * e[1] + 2, e[2] = 2 * e[2] + 10;
+            else if (c.m == &divide)
+                e[0] /= pos[i][2], e[1] /= pos[i][2], e[2] /= pos[i][2];
+            for (int k = 0; k < 3; ++k)
+                EXPECT_EQ(o[k], e[k]) << c.name << " vertex " << i << " axis " << k;
+            int32_t at = 3;
+            if (c.mask & kMaskTexture) {
+                EXPECT_EQ(o[at++], 0.5f * i) << c.name;
+                EXPECT_EQ(o[at++], 0.25f) << c.name;
+            }
+            EXPECT_EQ(o[at], 7.0f + i) << c.name << " extra value";
+        }
+        primDropRenderData(r, p);
+    }
+}
+
 TEST_F(KitPolygon, VertexShorterThanItsFormatIsRefused)
 {
     start();
