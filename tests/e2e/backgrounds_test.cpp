@@ -255,6 +255,11 @@ Picture backgroundImage(const Background& bg, const Picture& source, int w, int 
     return out;
 }
 
+// Columns x0..x1 - 1 and rows y0..y1 - 1 of the viewport.
+struct Area {
+    int x0 = 0, y0 = 0, x1 = W, y1 = H;
+};
+
 class Backgrounds : public ::testing::Test {
 protected:
     // A source picture of known pixels in the work folder; its full path.
@@ -269,7 +274,8 @@ protected:
     // renderer (each render its own run: a merge takes whatever the
     // viewport shows) and keeps the picture as NAME-RENDERER.png.
     RunResult render(const std::string& name, const Background& bg, const Renderer& renderer,
-                     const std::vector<std::string>& before = {}, int renders = 1)
+                     const std::vector<std::string>& before = {}, int renders = 1,
+                     const std::string& renderLine = "(c:render)")
     {
         std::string file = name + "-" + renderer.name;
         std::string path = install.writeWork(file + ".tvds", drawingOf(bg));
@@ -280,7 +286,7 @@ protected:
                                           frontView};
         lines.insert(lines.end(), before.begin(), before.end());
         for (int i = 0; i < renders; ++i)
-            lines.push_back("(c:render)");
+            lines.push_back(renderLine);
         lines.push_back("(viewport-save \"" + file + ".png\")");
         RunResult r = install.run({path}, lines);
         namespace fs = std::filesystem;
@@ -293,9 +299,10 @@ protected:
         return r;
     }
 
-    // Every uncovered pixel of the render is the expected background; the
-    // square is drawn over it.
-    void expectBackground(const RunResult& r, const Picture& want)
+    // Every uncovered pixel of the render (of the area, columns x0..x1 - 1
+    // and rows y0..y1 - 1) is the expected background; the square is drawn
+    // over it.
+    void expectBackground(const RunResult& r, const Picture& want, Area area = {})
     {
         ASSERT_EQ(r.status, 0) << r.out << r.err;
         ASSERT_EQ(picture.width, W) << r.out;
@@ -303,7 +310,7 @@ protected:
         int bad = 0, checked = 0;
         for (int y = 0; y < H; ++y)
             for (int x = 0; x < W; ++x) {
-                if (!uncovered(x, y))
+                if (!uncovered(x, y) || x < area.x0 || x >= area.x1 || y < area.y0 || y >= area.y1)
                     continue;
                 ++checked;
                 Rgb c = picture.at(x, y);
@@ -351,6 +358,47 @@ TEST_F(Backgrounds, GradientsInBothRenderers)
             RunResult r = render(c.name, bg, *renderer);
             expectBackground(r, gradient(bg, W, H));
         }
+}
+
+// The background of a sub-sampled render is that of the smaller picture
+// the renderer makes, each pixel shown s x s; a crop window's background
+// is the whole render's there.
+TEST_F(Backgrounds, AGradientSubSampledAndCropped)
+{
+    Background bg;
+    bg.kind = 1;
+    bg.horizon = 0.6;
+    bg.height = 0.4;
+    bg.rotation = 60;
+    const Picture small = gradient(bg, W / 2, H / 2);
+    Picture doubled = blank(W, H);
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x)
+            doubled.at(x, y) = small.at(x / 2, y / 2);
+    // World x 1..9 and z -1..5: columns 32..128 and rows 24..96, each edge
+    // to a pixel.
+    Area crop;
+    crop.x0 = 34;
+    crop.x1 = 126;
+    crop.y0 = 26;
+    crop.y1 = 94;
+    for (const Renderer* renderer : {&basic, &scanLine}) {
+        {
+            SCOPED_TRACE(std::string("sub-sampled ") + renderer->name);
+            RunResult r = render("gradient-subsampled", bg, *renderer, {"(c:rpref \"SUBSAMPLE\" 2)"});
+            expectBackground(r, doubled);
+        }
+        {
+            SCOPED_TRACE(std::string("cropped ") + renderer->name);
+            RunResult r = render("gradient-cropped",
+                                 bg,
+                                 *renderer,
+                                 {"(c:rpref \"TOGGLE\" \"CROPWINDOW\" \"ON\")"},
+                                 1,
+                                 "(c:render '(1.0 0.0 -1.0) '(9.0 0.0 5.0))");
+            expectBackground(r, gradient(bg, W, H), crop);
+        }
+    }
 }
 
 struct ImageCase {
