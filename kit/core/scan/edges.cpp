@@ -10,6 +10,7 @@
 #include "kit/core/prims/primitives.h"
 #include "kit/core/render/renderer.h"
 #include "kit/core/render/renderers.h"
+#include "kit/core/scan/edge_sort.h"
 #include "kit/core/scan/markers.h"
 #include "kit/core/scan/skeleton.h"
 #include "kit/core/scan/span_edges.h"
@@ -779,9 +780,6 @@ namespace {
 // then finds the edge that continues it).
 inline int32_t closingRank(const EdgeTableEntry* e) { return e->side != 0 ? 0 : 1; }
 inline int64_t bandOrder(const EdgeTableEntry* e) { return static_cast<int64_t>(e->key) * 2 + closingRank(e); }
-struct SortsBefore {
-    bool operator()(const EdgeSortItem& l, const EdgeSortItem& r) const { return l.order < r.order; }
-};
 
 // The markers of a row were made in the application's order and are entered
 // in row order: each one's entry, primitive and class data lie far from the
@@ -837,12 +835,14 @@ int32_t enterYSortBucket(VlRenderer* renderer, YSortBucket* bucket, VlSkeleton* 
         return 0;
     if (count > 1) {
         if (count > sk->sortCapacity) {
-            void* grown = reGetBytes(sk->sortArray, sizeof(EdgeSortItem) * static_cast<size_t>(count));
-            if (grown == nullptr && sk->sortArray == nullptr)
-                grown = getBytes(sizeof(EdgeSortItem) * static_cast<size_t>(count));
-            if (grown != nullptr) {
-                sk->sortArray = static_cast<EdgeSortItem*>(grown);
-                sk->sortCapacity = count;
+            // The room grows by half again, so that a scene whose rows
+            // grow slowly does not remake it on every row.
+            const int32_t capacity = count + count / 2;
+            void* room = getBytes(edgeSortBytes(capacity));
+            if (room != nullptr) {
+                freeBytes(sk->sortArray);
+                sk->sortArray = static_cast<EdgeSortItem*>(room);
+                sk->sortCapacity = capacity;
             }
         }
         if (count <= sk->sortCapacity) {
@@ -850,10 +850,10 @@ int32_t enterYSortBucket(VlRenderer* renderer, YSortBucket* bucket, VlSkeleton* 
             int32_t i = 0;
             for (EdgeTableEntry* e = sk->entered->head; e != nullptr; e = e->next)
                 a[i++] = {bandOrder(e), e};
-            std::sort(a, a + count, SortsBefore{});
+            const EdgeSortItem* sorted = sortEdgeItems(a, count);
             clearBandList(sk->entered);
             for (i = 0; i < count; ++i)
-                appendBand(sk->entered, a[i].entry);
+                appendBand(sk->entered, sorted[i].entry);
         } else {
             // No room for the array: the merge below takes the edges one by
             // one, which sorts them as well.
