@@ -261,30 +261,6 @@ void resetYSortList(YSortList* list, int32_t rowStep)
     std::memset(list->buckets, 0, sizeof(YSortBucket) * static_cast<size_t>(list->rows));
 }
 
-void pushYSortEntry(YSortBucket* bucket, YSortEntry* entry)
-{
-    entry->next = bucket->head;
-    entry->previous = nullptr;
-    if (bucket->head != nullptr)
-        bucket->head->previous = &entry->next;
-    bucket->head = entry;
-    ++bucket->count;
-}
-
-YSortEntry* popYSortEntry(YSortBucket* bucket)
-{
-    YSortEntry* entry = bucket->head;
-    if (entry == nullptr)
-        return nullptr;
-    bucket->head = entry->next;
-    if (bucket->head != nullptr)
-        bucket->head->previous = nullptr;
-    --bucket->count;
-    entry->next = nullptr;
-    entry->previous = nullptr;
-    return entry;
-}
-
 void yListUnlink(YSortBucket* bucket, YSortEntry* entry)
 {
     if (entry->next != nullptr)
@@ -293,15 +269,6 @@ void yListUnlink(YSortBucket* bucket, YSortEntry* entry)
     --bucket->count;
     entry->next = nullptr;
     entry->previous = nullptr;
-}
-
-int32_t insertYSortList(YSortList* list, YSortEntry* entry, int32_t y)
-{
-    int32_t row = y == INT32_MIN ? -1 : ySortRow(y);
-    if (row < 0 || row > list->topRow)
-        return kVlBadYRow;
-    pushYSortEntry(&list->buckets[row], entry);
-    return 0;
 }
 
 int32_t yListRemove(VlSkeleton* sk, YSortEntry* entry, int32_t y)
@@ -371,30 +338,6 @@ void freeBandList(VlSkeleton* sk, BandList* list)
         return;
     releaseBandEntries(sk, list);
     freeBytes(list);
-}
-
-void appendBand(BandList* list, EdgeTableEntry* e)
-{
-    e->next = nullptr;
-    e->prev = list->tail;
-    if (list->tail != nullptr)
-        list->tail->next = e;
-    else
-        list->head = e;
-    list->tail = e;
-}
-
-void removeBand(BandList* list, EdgeTableEntry* e)
-{
-    if (e->prev != nullptr)
-        e->prev->next = e->next;
-    else
-        list->head = e->next;
-    if (e->next != nullptr)
-        e->next->prev = e->prev;
-    else
-        list->tail = e->prev;
-    e->next = e->prev = nullptr;
 }
 
 namespace {
@@ -588,10 +531,16 @@ int32_t selectPassiveEdgePool(VlSkeleton* sk, int32_t n)
 
 int32_t addPassiveEdge(VlSkeleton* sk, const PassiveEdge* t, const float* a, const float* b)
 {
-    int32_t ya = floatToFix1616(a[1]);
-    int32_t yb = floatToFix1616(b[1]);
+    int32_t fa[kPenMaxValues], fb[kPenMaxValues];
+    toFixedVertex(a, t->n, fa);
+    toFixedVertex(b, t->n, fb);
+    return addFixedPassiveEdge(sk, t, fa, fb);
+}
+
+int32_t addFixedPassiveEdge(VlSkeleton* sk, const PassiveEdge* t, const int32_t* fa, const int32_t* fb)
+{
     // An edge along a row line adds nothing to any row.
-    if (ya == yb && (ya & 0xFFFF) == 0)
+    if (fa[1] == fb[1] && (fa[1] & 0xFFFF) == 0)
         return 0;
 
     const int32_t n = t->n;
@@ -612,11 +561,6 @@ int32_t addPassiveEdge(VlSkeleton* sk, const PassiveEdge* t, const float* a, con
     e->owner = e->prim->owner;
     holdEdgePrim(e->prim);
     holdGroup(e->group);
-    int32_t fa[kPenMaxValues], fb[kPenMaxValues];
-    for (int32_t i = 0; i < n; ++i) {
-        fa[i] = floatToFix1616(a[i]);
-        fb[i] = floatToFix1616(b[i]);
-    }
     makePEN(sk->viewport, e, fa, fb);
 
     // An edge that starts on the row being entered needs no Y-sort entry:
@@ -730,6 +674,8 @@ int32_t freeLEN(VlSkeleton* sk, void* edge)
 void advanceBands(BandList* active, VlSkeleton* sk)
 {
     sk->advancing = 1;
+    const int32_t rowY = sk->rowY;
+    const ViewPort* vp = sk->viewport;
     EdgeTableEntry* e = active->head;
     if (e != nullptr && e->next != nullptr)
         __builtin_prefetch(e->next);
@@ -744,13 +690,21 @@ void advanceBands(BandList* active, VlSkeleton* sk)
         }
         if (e->flags & kEtFinished) {
             removeBand(active, e);
-            e->methods->free(sk, e->payload);
+            if (e->methods == &kPenMethods)
+                freePEN(sk, e->payload);
+            else
+                e->methods->free(sk, e->payload);
             returnBlockItem(sk->etPool, e);
             e = next;
             continue;
         }
         e->flags = 0;
-        e->methods->bump(sk, e->payload, &e->flags, &e->key);
+        if (e->methods == &kPenMethods) {
+            if (stepPassiveEdge(static_cast<PassiveEdge*>(e->payload), rowY, vp, &e->key))
+                e->flags = kEtFinished;
+        } else {
+            e->methods->bump(sk, e->payload, &e->flags, &e->key);
+        }
         if (e->flags & kEtFinished) {
             if (e->group != nullptr)
                 pairGroupLeave(e->group, e);

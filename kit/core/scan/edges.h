@@ -13,6 +13,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "kit/core/system/numeric.h"
+#include "kit/core/system/status.h"
+
 struct ProcInstance;
 struct VlBlockMgr;
 struct VlInstMarker;
@@ -97,6 +100,30 @@ struct PassiveEdge {
 };
 static_assert(offsetof(PassiveEdge, prim) == 64, "what the advance reads fills the first cache line");
 
+// Moves a passive edge onto the row at rowY (16.16) and gives its x there;
+// true when the edge ends on that row, its values then those of its bottom
+// vertex (endPassiveEdge).
+void endPassiveEdge(PassiveEdge* edge, int32_t rowY, const ViewPort* viewport);
+inline bool stepPassiveEdge(PassiveEdge* p, int32_t rowY, const ViewPort* vp, int32_t* key)
+{
+    p->carry = 0;
+    p->flags &= ~kPenFirstRow;
+    int32_t* v = p->start;
+    if (rowY < p->bottomY) {
+        endPassiveEdge(p, rowY, vp);
+        *key = v[0];
+        return true;
+    }
+    const int32_t* d = p->delta;
+    const int64_t x = static_cast<int64_t>(v[0]) + d[0];
+    v[0] = static_cast<int32_t>(x < 0 ? 0 : x > vp->extentX ? vp->extentX : x);
+    v[1] = rowY;
+    for (int32_t i = 2; i < p->n; ++i)
+        v[i] += d[i];
+    *key = v[0];
+    return false;
+}
+
 // Bytes of a passive edge item of n values.
 constexpr int32_t passiveEdgeBytes(int32_t n)
 {
@@ -178,12 +205,39 @@ constexpr int32_t kYSortRayOnly = static_cast<int32_t>(0xff9b8000u);
 YSortList* newYSortList(int32_t rows);
 void freeYSortList(YSortList* list);
 void resetYSortList(YSortList* list, int32_t rowStep);
-void pushYSortEntry(YSortBucket* bucket, YSortEntry* entry);
-YSortEntry* popYSortEntry(YSortBucket* bucket);
+inline void pushYSortEntry(YSortBucket* bucket, YSortEntry* entry)
+{
+    entry->next = bucket->head;
+    entry->previous = nullptr;
+    if (bucket->head != nullptr)
+        bucket->head->previous = &entry->next;
+    bucket->head = entry;
+    ++bucket->count;
+}
+inline YSortEntry* popYSortEntry(YSortBucket* bucket)
+{
+    YSortEntry* entry = bucket->head;
+    if (entry == nullptr)
+        return nullptr;
+    bucket->head = entry->next;
+    if (bucket->head != nullptr)
+        bucket->head->previous = nullptr;
+    --bucket->count;
+    entry->next = nullptr;
+    entry->previous = nullptr;
+    return entry;
+}
 // Takes an entry off the bucket that holds it.
 void yListUnlink(YSortBucket* bucket, YSortEntry* entry);
 // 90 when the entry's row (ySortRow (y)) is below 0 or above the top row.
-int32_t insertYSortList(YSortList* list, YSortEntry* entry, int32_t y);
+inline int32_t insertYSortList(YSortList* list, YSortEntry* entry, int32_t y)
+{
+    int32_t row = y == INT32_MIN ? -1 : ySortRow(y);
+    if (row < 0 || row > list->topRow)
+        return kVlBadYRow;
+    pushYSortEntry(&list->buckets[row], entry);
+    return 0;
+}
 // Takes an entry off its bucket, or off the ray-trace-only list for
 // kYSortRayOnly; 90 for a row outside the list.
 int32_t yListRemove(VlSkeleton* skeleton, YSortEntry* entry, int32_t y);
@@ -256,8 +310,28 @@ inline void clearBandList(BandList* list) { list->head = list->tail = nullptr; }
 // Runs the free method of every edge on the list and returns the entries to
 // the skeleton's "ET" pool; the list is left empty.
 void releaseBandEntries(VlSkeleton* skeleton, BandList* list);
-void appendBand(BandList* list, EdgeTableEntry* entry);
-void removeBand(BandList* list, EdgeTableEntry* entry);
+inline void appendBand(BandList* list, EdgeTableEntry* e)
+{
+    e->next = nullptr;
+    e->prev = list->tail;
+    if (list->tail != nullptr)
+        list->tail->next = e;
+    else
+        list->head = e;
+    list->tail = e;
+}
+inline void removeBand(BandList* list, EdgeTableEntry* e)
+{
+    if (e->prev != nullptr)
+        e->prev->next = e->next;
+    else
+        list->head = e->next;
+    if (e->next != nullptr)
+        e->next->prev = e->prev;
+    else
+        list->tail = e->prev;
+    e->next = e->prev = nullptr;
+}
 // Merges a key-sorted list into a key-sorted one: a new edge goes in front of
 // the first edge whose key is not less than its own. fresh is left empty.
 void mergeBands(BandList* into, BandList* fresh);
@@ -318,6 +392,14 @@ inline void pairGroupLeave(PairGroup* g, EdgeTableEntry* e)
 // The template gives the flags, the value count and the mask; the current
 // pool must be that of the count. Failures go to the error callback.
 int32_t addPassiveEdge(VlSkeleton* skeleton, const PassiveEdge* edgeTemplate, const float* a, const float* b);
+// The same from vertices already in 16.16 (toFixedVertex), so that a vertex
+// shared by two edges of an outline is converted once.
+int32_t addFixedPassiveEdge(VlSkeleton* skeleton, const PassiveEdge* edgeTemplate, const int32_t* a, const int32_t* b);
+inline void toFixedVertex(const float* v, int32_t n, int32_t* out)
+{
+    for (int32_t i = 0; i < n; ++i)
+        out[i] = floatToFix1616(v[i]);
+}
 int32_t addLineEdge(VlSkeleton* skeleton, const LineEdge* lineTemplate, const float* a, const float* b);
 
 // The Y-sort enter and free methods of the edges.

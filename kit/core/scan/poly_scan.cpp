@@ -4,6 +4,7 @@
 // sample row apart in the filtered anti-aliasing modes.
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "kit/core/prims/polygon.h"
 #include "kit/core/render/clip.h"
@@ -29,10 +30,18 @@ inline float* vertexAt(float* v, int32_t i, int32_t stride) { return v + static_
 // repeats the first); a nonzero answer of the error callback ends it.
 int32_t addOutline(VlSkeleton* sk, const PassiveEdge* t, float* v, int32_t count, int32_t stride)
 {
+    // Each vertex is converted once, for both of its edges.
+    int32_t fixed[2][kPenMaxValues];
+    int32_t* prev = fixed[0];
+    int32_t* cur = fixed[1];
+    if (count > 0)
+        toFixedVertex(v, stride, prev);
     for (int32_t i = 1; i < count; ++i) {
-        int32_t status = addPassiveEdge(sk, t, vertexAt(v, i - 1, stride), vertexAt(v, i, stride));
+        toFixedVertex(vertexAt(v, i, stride), stride, cur);
+        int32_t status = addFixedPassiveEdge(sk, t, prev, cur);
         if (status != 0)
             return status;
+        std::swap(prev, cur);
     }
     return 0;
 }
@@ -141,20 +150,29 @@ int32_t polySLRender(VlRenderer* r, VlPrim* prim)
     if (prim->flags & kPrimInsideView) {
         // Inside the view: each vertex mapped as it comes, no clipping.
         const VlTexRun run = textureRun(rec->mask);
-        float first[kPenMaxValues], prev[kPenMaxValues], cur[kPenMaxValues];
+        float v[kPenMaxValues];
+        int32_t fixed[3][kPenMaxValues];
+        // The first vertex stays for the closing edge; the other two arrays
+        // take turns as the edge's upper and lower end.
+        int32_t* first = fixed[0];
+        int32_t* cur = fixed[1];
+        int32_t* spare = fixed[2];
         const size_t bytes = sizeof(float) * static_cast<size_t>(stride);
-        std::memcpy(first, rec->vertices, bytes);
-        divideByWRun(first, run.start, run.length, box);
-        std::memcpy(prev, first, bytes);
+        std::memcpy(v, rec->vertices, bytes);
+        divideByWRun(v, run.start, run.length, box);
+        toFixedVertex(v, stride, first);
+        const int32_t* last = first;
         for (int32_t i = 1; i < count; ++i) {
-            std::memcpy(cur, rec->vertices + static_cast<size_t>(i) * stride, bytes);
-            divideByWRun(cur, run.start, run.length, box);
-            status = addPassiveEdge(sk, &t, prev, cur);
+            std::memcpy(v, rec->vertices + static_cast<size_t>(i) * stride, bytes);
+            divideByWRun(v, run.start, run.length, box);
+            toFixedVertex(v, stride, cur);
+            status = addFixedPassiveEdge(sk, &t, last, cur);
             if (status != 0)
                 return status;
-            std::memcpy(prev, cur, bytes);
+            last = cur;
+            std::swap(cur, spare);
         }
-        return addPassiveEdge(sk, &t, prev, first);
+        return addFixedPassiveEdge(sk, &t, last, first);
     }
 
     const bool depth = r->kind == kRenderDepth;

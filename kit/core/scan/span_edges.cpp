@@ -292,36 +292,28 @@ int32_t reconsLEN(VlRenderer* renderer, VlOutputDesc* od, EdgeTableEntry* e)
 
 void bumpPEN(VlSkeleton* sk, void* edge, uint32_t* entryFlags, int32_t* key)
 {
-    PassiveEdge* p = static_cast<PassiveEdge*>(edge);
-    p->carry = 0;
-    p->flags &= ~kPenFirstRow;
+    if (stepPassiveEdge(static_cast<PassiveEdge*>(edge), sk->rowY, sk->viewport, key))
+        *entryFlags |= kEtFinished;
+}
+
+void endPassiveEdge(PassiveEdge* p, int32_t rowY, const ViewPort* vp)
+{
     int32_t* v = p->start;
     const int32_t* d = p->delta;
     const int32_t n = p->n;
-    const int32_t rowY = sk->rowY;
-    if (rowY >= p->bottomY) {
-        const int64_t x = static_cast<int64_t>(v[0]) + d[0];
-        v[0] = static_cast<int32_t>(std::clamp<int64_t>(x, 0, sk->viewport->extentX));
-        v[1] = rowY;
-        for (int32_t i = 2; i < n; ++i)
-            v[i] += d[i];
-    } else {
-        p->flags |= kPenEnded;
-        *entryFlags |= kEtFinished;
-        if (p->flags & kPenNoDeltas) {
-            for (int32_t i = 0; i < n; ++i)
-                v[i] = d[i];
-        } else {
-            // Only the part of the last row step that lies on the edge: it
-            // lands on the bottom vertex.
-            const int32_t f = mulFix1616(sk->viewport->rowStep - p->bottomY + rowY, kFixOne);
-            v[0] = saturateToInt32(static_cast<double>(v[0]) + mulFix1616(d[0], f));
-            v[1] = p->bottomY;
-            for (int32_t i = 2; i < n; ++i)
-                v[i] = saturateToInt32(static_cast<double>(v[i]) + mulFix1616(d[i], f));
-        }
+    p->flags |= kPenEnded;
+    if (p->flags & kPenNoDeltas) {
+        for (int32_t i = 0; i < n; ++i)
+            v[i] = d[i];
+        return;
     }
-    *key = v[0];
+    // Only the part of the last row step that lies on the edge: it lands on
+    // the bottom vertex.
+    const int32_t f = mulFix1616(vp->rowStep - p->bottomY + rowY, kFixOne);
+    v[0] = saturateToInt32(static_cast<double>(v[0]) + mulFix1616(d[0], f));
+    v[1] = p->bottomY;
+    for (int32_t i = 2; i < n; ++i)
+        v[i] = saturateToInt32(static_cast<double>(v[i]) + mulFix1616(d[i], f));
 }
 
 void bumpLEN(VlSkeleton* sk, void* edge, uint32_t* entryFlags, int32_t* key)
