@@ -46,6 +46,10 @@ int32_t recons(VlRenderer* renderer, VlOutputDesc* od)
     EdgeTableEntry* e = sk->active->head;
     if (e == nullptr)
         return closeAdaptiveRow(sk, od);
+    // Outside the adaptive modes a passive edge that has ended, or that
+    // closed a span already, makes nothing on the row: that answer needs
+    // only the entry (about two edges in three).
+    const bool idsWanted = od->aaMode >= 6;
     for (; e != nullptr; e = e->next) {
         // The band entries and their edges lie apart: what the next entry
         // will read is fetched while this one makes its span.
@@ -55,6 +59,11 @@ int32_t recons(VlRenderer* renderer, VlOutputDesc* od)
                 __builtin_prefetch(next->mate);
             if (next->next != nullptr)
                 __builtin_prefetch(next->next);
+        }
+        if (!idsWanted && e->methods == &kPenMethods && (e->flags & (kEtFinished | kEtRightTaken))) {
+            if (!(e->flags & kEtFinished))
+                e->flags &= ~kEtRightTaken;
+            continue;
         }
         int32_t status = e->methods->recons(renderer, od, e);
         if (status != 0)
