@@ -289,14 +289,18 @@ protected:
             lines.push_back(renderLine);
         lines.push_back("(viewport-save \"" + file + ".png\")");
         RunResult r = install.run({path}, lines);
+        keepForALook((install.work() / (file + ".png")).string(), file + ".png");
+        picture = readPng((install.work() / (file + ".png")).string());
+        return r;
+    }
+
+    static void keepForALook(const std::string& from, const std::string& name)
+    {
         namespace fs = std::filesystem;
         const fs::path kept = fs::path(TAVREL_TESTS_DIR) / "backgrounds";
         fs::create_directories(kept);
         std::error_code ignored;
-        fs::copy_file(
-            install.work() / (file + ".png"), kept / (file + ".png"), fs::copy_options::overwrite_existing, ignored);
-        picture = readPng((install.work() / (file + ".png")).string());
-        return r;
+        fs::copy_file(from, kept / name, fs::copy_options::overwrite_existing, ignored);
     }
 
     // Every uncovered pixel of the render (of the area, columns x0..x1 - 1
@@ -524,6 +528,24 @@ TEST_F(Backgrounds, MergeOverTheViewportsPicture)
     {
         SCOPED_TRACE("basic");
         RunResult r = render("merge", bg, basic, load);
+        expectBackground(r, blank(W, H, hostColour));
+    }
+    // Rendered to a file, there is no screen to merge with: the host's
+    // colour, whatever the viewport shows.
+    for (const Renderer* renderer : {&basic, &scanLine}) {
+        SCOPED_TRACE(std::string("to a file ") + renderer->name);
+        std::vector<std::string> lines = load;
+        lines.push_back("(c:rpref \"DEST\" \"FILE\")");
+        lines.push_back("(c:rfileopt \"TGA\" 160 120 1 \"C24\" 1 \"UNCOMP\" \"DOWN\")");
+        std::string file = std::string("merged-") + renderer->name;
+        RunResult r = render("merge-file", bg, *renderer, lines, 1, "(c:render \"" + file + "\")");
+        std::string tga = (install.work() / (file + ".tga")).string(), png = tga + ".png";
+        std::string command = "/usr/bin/python3 -c \"import sys; from PIL import Image; "
+                              "Image.open(sys.argv[1]).convert('RGB').save(sys.argv[2])\" '" +
+                              tga + "' '" + png + "'";
+        ASSERT_EQ(std::system(command.c_str()), 0) << r.out;
+        keepForALook(png, "merge-file-" + std::string(renderer->name) + ".png");
+        picture = readPng(png);
         expectBackground(r, blank(W, H, hostColour));
     }
 }
