@@ -109,6 +109,14 @@ inline int32_t ensureArrays(VlSkeleton* sk, const VlSpan* s)
     return status;
 }
 
+inline int32_t entriesWidth(const VlBlockEntry* entries, int32_t count)
+{
+    int32_t width = 0;
+    for (int32_t i = 0; i < count; ++i)
+        width += entries[i].width;
+    return width;
+}
+
 inline int32_t entryCountOf(const VlPixelInterval* P)
 {
     return (P->interiorCount > 0 ? P->interiorCount : 0) + (P->hasFirst ? 1 : 0) + (P->hasLast ? 1 : 0);
@@ -390,9 +398,19 @@ int32_t flushShadeBatch(VlSkeleton* sk, VlOutputDesc* od)
     const uint32_t pm = b->proc != nullptr ? b->proc->mask : 0;
     if ((pm & kMaskTransparent) && !((pm & kMaskRefraction) && rayTracing(sk)))
         premultiplyEntries(b->entries, b->pending);
-    for (int32_t i = 0; i < b->runCount; ++i) {
+    // Pieces of abutting spans follow one another in the row: runs that
+    // start where the one before ended go to the row as one.
+    for (int32_t i = 0; i < b->runCount;) {
         const VlBatchRun& run = b->runs[i];
-        emitRowRuns(sk, od, run.count, run.x, b->entries + run.first);
+        int32_t count = run.count;
+        int32_t end = run.x + entriesWidth(b->entries + run.first, run.count);
+        int32_t j = i + 1;
+        for (; j < b->runCount && b->runs[j].x == end && b->runs[j].first == run.first + count; ++j) {
+            end += entriesWidth(b->entries + b->runs[j].first, b->runs[j].count);
+            count += b->runs[j].count;
+        }
+        emitRowRuns(sk, od, count, run.x, b->entries + run.first);
+        i = j;
     }
     resetBatch(b, sc);
     return 0;
