@@ -308,8 +308,8 @@ void endPassiveEdge(PassiveEdge* p, int32_t rowY, const ViewPort* vp)
         return;
     }
     // Only the part of the last row step that lies on the edge: it lands on
-    // the bottom vertex.
-    const int32_t f = mulFix1616(vp->rowStep - p->bottomY + rowY, kFixOne);
+    // the bottom vertex. (That part times one in 16.16 is itself.)
+    const int32_t f = vp->rowStep - p->bottomY + rowY;
     v[0] = saturateToInt32(static_cast<double>(v[0]) + mulFix1616(d[0], f));
     v[1] = p->bottomY;
     for (int32_t i = 2; i < n; ++i)
