@@ -39,10 +39,12 @@ struct Background {
     int fit = 1, tiling = 1;
     double scaleX = 1, scaleY = 1, offsetX = 0, offsetY = 0;
     int aspect = 0;
+    double fog = 0;  // the far percentage of a fog on the background; 0: none
 };
 
 // The gradient's three colours and their entries, trunc(255 x c).
 const double colour1[3] = {0.9, 0.2, 0.1}, colour2[3] = {0.3, 0.8, 0.5}, colour3[3] = {0.1, 0.3, 0.95};
+const double fogColour[3] = {0.2, 0.9, 0.4};
 
 std::array<int, 3> entryOf(const double c[3])
 {
@@ -65,27 +67,43 @@ std::string real(double v)
 
 std::string word(int v) { return "(1070 . " + std::to_string(v) + ")"; }
 
+// A settings record of the drawing: an insert of LMV_RENDER of the
+// record's kind (its colour) holding the fields.
+std::string settingsRecord(const char* handle, int kind, const std::string& fields)
+{
+    return std::string("\n  ((0 . \"INSERT\") (5 . \"") + handle +
+           "\") (2 . \"LMV_RENDER\") (8 . \"UMBRIX\") (10 0.0 0.0 0.0) (62 . " + std::to_string(kind) +
+           ") (-3 (\"LMV_RENDER\" (1002 . \"{\") " + fields + " (1002 . \"}\"))))";
+}
+
 // A drawing of one square, x 4..6 and z 1..3 in the plane y = 0, and the
 // background record "BG Opt" with the case's fields (the host's colour
-// off, the environment locked to the background).
+// off, the environment locked to the background); with a fog, the record
+// "Fog Opt" of a fog that applies to the background.
 std::string drawingOf(const Background& bg)
 {
     const double black[3] = {0, 0, 0};
-    std::string record = word(0) + " (1000 . \"BG Opt\") " + word(bg.kind) + " " + word(0) + " " + point(black) + " " +
-                         point(colour1) + " " + point(colour2) + " " + point(colour3) + " " + real(bg.horizon) + " " +
-                         real(bg.height) + " " + real(bg.rotation) + " (1000 . \"" + bg.image + "\") " + word(1) +
-                         " (1000 . \"\") " + word(bg.fit) + " " + word(bg.tiling) + " " + real(bg.scaleX) + " " +
-                         real(bg.scaleY) + " " + real(bg.offsetX) + " " + real(bg.offsetY) + " " + word(bg.aspect);
-    return "(tvdrawing 1\n (header\n  (CLAYER . \"0\"))\n (tables\n  (APPID\n   ((5 . \"14\") (2 . \"LMV_RENDER\") (70 "
-           ". "
-           "0)))\n  (LAYER\n   ((5 . \"10\") (2 . \"0\") (62 . 7) (70 . 0))\n   ((5 . \"11\") (2 . \"UMBRIX\") (62 . "
-           "7) "
-           "(70 . 4)))\n  (STYLE\n   ((5 . \"13\") (2 . \"STANDARD\") (3 . \"txt\") (40 . 0.0) (41 . 1.0) (50 . 0.0) "
-           "(70 . 0))))\n (blocks\n  (block ((5 . \"20\") (2 . \"LMV_RENDER\") (8 . \"UMBRIX\") (10 0.0 0.0 0.0) (70 . "
-           "0))))\n (entities\n  ((0 . \"3DFACE\") (5 . \"30\") (8 . \"0\") (62 . 1) (10 4.0 0.0 1.0) (11 6.0 0.0 1.0) "
-           "(12 6.0 0.0 3.0) (13 4.0 0.0 3.0))\n  ((0 . \"INSERT\") (5 . \"31\") (2 . \"LMV_RENDER\") (8 . \"UMBRIX\") "
-           "(10 0.0 0.0 0.0) (62 . 9) (-3 (\"LMV_RENDER\" (1002 . \"{\") " +
-           record + " (1002 . \"}\")))))\n (objects\n  (named . \"1\")\n  (dictionary (5 . \"1\"))))\n";
+    std::string background = word(0) + " (1000 . \"BG Opt\") " + word(bg.kind) + " " + word(0) + " " + point(black) +
+                             " " + point(colour1) + " " + point(colour2) + " " + point(colour3) + " " +
+                             real(bg.horizon) + " " + real(bg.height) + " " + real(bg.rotation) + " (1000 . \"" +
+                             bg.image + "\") " + word(1) + " (1000 . \"\") " + word(bg.fit) + " " + word(bg.tiling) +
+                             " " + real(bg.scaleX) + " " + real(bg.scaleY) + " " + real(bg.offsetX) + " " +
+                             real(bg.offsetY) + " " + word(bg.aspect);
+    std::string records = settingsRecord("31", 9, background);
+    if (bg.fog > 0)
+        records += settingsRecord("32",
+                                  8,
+                                  word(0) + " (1000 . \"Fog Opt\") " + word(1) + " " + word(1) + " " + real(0) + " " +
+                                      real(1) + " " + real(0) + " " + real(bg.fog) + " " + point(fogColour));
+    return "(tvdrawing 1\n (header\n  (CLAYER . \"0\"))\n (tables\n"
+           "  (APPID\n   ((5 . \"14\") (2 . \"LMV_RENDER\") (70 . 0)))\n"
+           "  (LAYER\n   ((5 . \"10\") (2 . \"0\") (62 . 7) (70 . 0))\n"
+           "   ((5 . \"11\") (2 . \"UMBRIX\") (62 . 7) (70 . 4)))\n"
+           "  (STYLE\n   ((5 . \"13\") (2 . \"STANDARD\") (3 . \"txt\") (40 . 0.0) (41 . 1.0) (50 . 0.0) (70 . 0))))\n"
+           " (blocks\n  (block ((5 . \"20\") (2 . \"LMV_RENDER\") (8 . \"UMBRIX\") (10 0.0 0.0 0.0) (70 . 0))))\n"
+           " (entities\n  ((0 . \"3DFACE\") (5 . \"30\") (8 . \"0\") (62 . 1) (10 4.0 0.0 1.0) (11 6.0 0.0 1.0)"
+           " (12 6.0 0.0 3.0) (13 4.0 0.0 3.0))" +
+           records + ")\n (objects\n  (named . \"1\")\n  (dictionary (5 . \"1\"))))\n";
 }
 
 // The front view: looking along +y at (5, 0, 2), 10 units over the 120
@@ -121,6 +139,16 @@ Picture known(int w, int h)
             std::array<int, 4> k = knownPixel(x, y);
             p.at(x, y) = {k[0], k[1], k[2]};
         }
+    return p;
+}
+
+// A pixel blended toward the fog colour by the far percentage P: each
+// byte v + trunc((f x 255 - v) x P), modulo 256.
+Picture fogged(Picture p, double P)
+{
+    for (auto& c : p.pixels)
+        for (int k = 0; k < 3; ++k)
+            c[k] = (c[k] + static_cast<int>(std::trunc((fogColour[k] * 255 - c[k]) * P))) & 0xFF;
     return p;
 }
 
@@ -402,6 +430,34 @@ TEST_F(Backgrounds, AGradientSubSampledAndCropped)
                                  "(c:render '(1.0 0.0 -1.0) '(9.0 0.0 5.0))");
             expectBackground(r, gradient(bg, W, H), crop);
         }
+    }
+}
+
+// A fog that applies to the background blends each background pixel
+// toward its colour: the gradient, and the host colour that stands for a
+// merge in the basic renderer. The kit's merge shows the screen as it is.
+TEST_F(Backgrounds, FogOnTheBackground)
+{
+    Background bg;
+    bg.kind = 1;
+    bg.fog = 0.35;
+    for (const Renderer* renderer : {&basic, &scanLine}) {
+        SCOPED_TRACE(std::string("gradient ") + renderer->name);
+        RunResult r = render("gradient-fogged", bg, *renderer);
+        expectBackground(r, fogged(gradient(bg, W, H), bg.fog));
+    }
+    std::string screen = source("screen.png", W, H);
+    bg.kind = 3;
+    const std::vector<std::string> load = {"(viewport-load \"" + screen + "\")"};
+    {
+        SCOPED_TRACE("merge basic");
+        RunResult r = render("merge-fogged", bg, basic, load);
+        expectBackground(r, fogged(blank(W, H, hostColour), bg.fog));
+    }
+    {
+        SCOPED_TRACE("merge scan");
+        RunResult r = render("merge-fogged", bg, scanLine, load);
+        expectBackground(r, known(W, H));
     }
 }
 
