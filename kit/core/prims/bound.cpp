@@ -79,6 +79,58 @@ struct ProjectedCorners {
 };
 
 #if defined(__SSE2__)
+// The eight corners through the matrix as rows of four lanes: x, y and z of
+// corners 0 to 3, then of 4 to 7. Under an affine matrix without a w scale
+// each lane is made directly with xformPoint's products and sums in its
+// order; any other matrix goes through transformedCorners.
+struct CornerLanes {
+    __m128 x[2], y[2], z[2];
+};
+void cornerLanes(const Matrix4f* matrix, const float box[6], CornerLanes* out)
+{
+    // Lane c of a row is corner c (or c + 4): bit 0 picks the minimum x,
+    // bit 1 the minimum y, bit 2 (the row) the minimum z.
+    const __m128 bx = _mm_setr_ps(box[3], box[0], box[3], box[0]);
+    const __m128 by = _mm_setr_ps(box[4], box[4], box[1], box[1]);
+    const __m128 bz[2] = {_mm_set1_ps(box[5]), _mm_set1_ps(box[2])};
+    const float* m = matrix != nullptr ? matrix->m : nullptr;
+    if (m == nullptr) {
+        for (int32_t h = 0; h < 2; ++h)
+            out->x[h] = bx, out->y[h] = by, out->z[h] = bz[h];
+        return;
+    }
+    if (m[3] == 0.0f && m[7] == 0.0f && m[11] == 0.0f && m[15] == 1.0f) {
+        __m128* rows[3] = {out->x, out->y, out->z};
+        for (int32_t k = 0; k < 3; ++k) {
+            const __m128 xy = _mm_add_ps(_mm_mul_ps(bx, _mm_set1_ps(m[k])), _mm_mul_ps(by, _mm_set1_ps(m[4 + k])));
+            for (int32_t h = 0; h < 2; ++h)
+                rows[k][h] =
+                    _mm_add_ps(_mm_add_ps(xy, _mm_mul_ps(bz[h], _mm_set1_ps(m[8 + k]))), _mm_set1_ps(m[12 + k]));
+        }
+        return;
+    }
+    float c[8][3];
+    transformedCorners(matrix, box, c);
+    for (int32_t h = 0; h < 2; ++h) {
+        const float(*q)[3] = c + 4 * h;
+        out->x[h] = _mm_setr_ps(q[0][0], q[1][0], q[2][0], q[3][0]);
+        out->y[h] = _mm_setr_ps(q[0][1], q[1][1], q[2][1], q[3][1]);
+        out->z[h] = _mm_setr_ps(q[0][2], q[1][2], q[2][2], q[3][2]);
+    }
+}
+// The corners one by one, for the rare tests that clip them.
+void cornersOfLanes(const CornerLanes* lanes, float corners[8][3])
+{
+    for (int32_t h = 0; h < 2; ++h) {
+        float x[4], y[4], z[4];
+        _mm_storeu_ps(x, lanes->x[h]);
+        _mm_storeu_ps(y, lanes->y[h]);
+        _mm_storeu_ps(z, lanes->z[h]);
+        for (int32_t c = 0; c < 4; ++c)
+            corners[4 * h + c][0] = x[c], corners[4 * h + c][1] = y[c], corners[4 * h + c][2] = z[c];
+    }
+}
+
 // The ORed clipClass codes of four lanes: a lane below the lower limit is 1,
 // else one above the upper is 4, else 2 (a NaN compares as within).
 inline int32_t laneClasses(__m128 v, float low, float high)
@@ -88,21 +140,16 @@ inline int32_t laneClasses(__m128 v, float low, float high)
     const int32_t b = _mm_movemask_ps(below), a = _mm_movemask_ps(above);
     return (b != 0 ? kClipBelow : 0) | (a != 0 ? kClipAbove : 0) | ((b | a) != 0xF ? kClipWithin : 0);
 }
-#endif
 
-void projectCorners(const VlViewBox* view, const float corners[8][3], ProjectedCorners* out)
+void projectCorners(const VlViewBox* view, const CornerLanes* lanes, ProjectedCorners* out)
 {
     const VlWindow w = viewWindow(view);
     out->cx = out->cy = out->cz = 0;
-#if defined(__SSE2__)
     const bool perspective = view->cameraKind == kCameraPerspective;
     const __m128 sx = _mm_set1_ps(view->scaleX), sy = _mm_set1_ps(view->scaleY);
     const __m128 ox = _mm_set1_ps(view->centreX), oy = _mm_set1_ps(view->centreY);
-    for (int32_t h = 0; h < 8; h += 4) {
-        const float(*c)[3] = corners + h;
-        const __m128 x = _mm_setr_ps(c[0][0], c[1][0], c[2][0], c[3][0]);
-        const __m128 y = _mm_setr_ps(c[0][1], c[1][1], c[2][1], c[3][1]);
-        const __m128 z = _mm_setr_ps(c[0][2], c[1][2], c[2][2], c[3][2]);
+    for (int32_t h = 0; h < 2; ++h) {
+        const __m128 x = lanes->x[h], y = lanes->y[h], z = lanes->z[h];
         out->cz |= laneClasses(z, view->nearDist, view->farDist);
         __m128 px, py;
         if (perspective) {
@@ -118,19 +165,33 @@ void projectCorners(const VlViewBox* view, const float corners[8][3], ProjectedC
         }
         out->cx |= laneClasses(px, w.lowX, w.highX);
         out->cy |= laneClasses(py, w.lowY, w.highY);
-        _mm_storeu_ps(out->y + h, py);
+        _mm_storeu_ps(out->y + 4 * h, py);
     }
+}
 #else
+struct CornerLanes {
+    float c[8][3];
+};
+void cornerLanes(const Matrix4f* matrix, const float box[6], CornerLanes* out)
+{
+    transformedCorners(matrix, box, out->c);
+}
+void cornersOfLanes(const CornerLanes* lanes, float corners[8][3]) { std::memcpy(corners, lanes->c, sizeof lanes->c); }
+
+void projectCorners(const VlViewBox* view, const CornerLanes* lanes, ProjectedCorners* out)
+{
+    const VlWindow w = viewWindow(view);
+    out->cx = out->cy = out->cz = 0;
     for (int32_t c = 0; c < 8; ++c) {
-        float p[3] = {corners[c][0], corners[c][1], corners[c][2]};
+        float p[3] = {lanes->c[c][0], lanes->c[c][1], lanes->c[c][2]};
         out->cz |= clipClass(p[2], view->nearDist, view->farDist);
         project(view, p);
         out->y[c] = p[1];
         out->cx |= clipClass(p[0], w.lowX, w.highX);
         out->cy |= clipClass(p[1], w.lowY, w.highY);
     }
-#endif
 }
+#endif
 
 // The largest and smallest of eight y, the first of equal ones kept.
 inline void yExtent(const float y[8], float* maxY, float* minY)
@@ -212,10 +273,10 @@ int32_t viewTest(const VlViewBox* view, const Matrix4f* matrix, const VlBound* b
         return kBoundNotAvailable;
     if (box->kind != kBoundBox)
         return kVlBadSelector;
-    float corners[8][3];
-    transformedCorners(matrix, box->v, corners);
+    CornerLanes lanes;
+    cornerLanes(matrix, box->v, &lanes);
     ProjectedCorners pc;
-    projectCorners(view, corners, &pc);
+    projectCorners(view, &lanes, &pc);
     yExtent(pc.y, &r->maxY, &r->minY);
     const int32_t cx = pc.cx, cy = pc.cy, cz = pc.cz;
     auto oneSide = [](int32_t code) { return code == kClipBelow || code == kClipAbove; };
@@ -227,6 +288,8 @@ int32_t viewTest(const VlViewBox* view, const Matrix4f* matrix, const VlBound* b
     } else if (!(cz & kClipBelow)) {
         r->viewClass = oneSide(cx) || oneSide(cy) ? -1 : 0;
     } else {
+        float corners[8][3];
+        cornersOfLanes(&lanes, corners);
         return clippedFacesTest(view, corners, r);
     }
     return 0;
@@ -239,10 +302,10 @@ int32_t yRange(const VlViewBox* view, const Matrix4f* matrix, const VlBound* box
         return kBoundNotAvailable;
     if (box->kind != kBoundBox)
         return kVlBadSelector;
-    float corners[8][3];
-    transformedCorners(matrix, box->v, corners);
+    CornerLanes lanes;
+    cornerLanes(matrix, box->v, &lanes);
     ProjectedCorners pc;
-    projectCorners(view, corners, &pc);
+    projectCorners(view, &lanes, &pc);
     float lo;
     yExtent(pc.y, maxY, &lo);
     if (minY != nullptr)

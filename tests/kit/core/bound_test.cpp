@@ -8,6 +8,8 @@
 #include "kit/core/prims/bound.h"
 #include "kit/core/prims/prim_helpers.h"
 #include "kit/core/prims/sphere.h"
+#include "kit/core/render/clip.h"
+#include "kit/core/system/vector.h"
 
 namespace {
 
@@ -219,6 +221,48 @@ TEST_F(KitBoxView, EverythingSpheresAndMatrices)
     float y = 0;
     ASSERT_EQ(boxMaxY(vb, &m, &b, &y), 0);
     EXPECT_EQ(y, maxY);
+}
+
+TEST_F(KitBoxView, ExtentsAreThoseOfTheCornersOneByOne)
+{
+    // Whatever the matrix, the y extent is that of the eight corners taken
+    // one by one through xformPoint and projected, to the bit: a turned box
+    // has a single highest and a single lowest corner.
+    Matrix4f turned;
+    identityMatrix(&turned);
+    const float c = std::cos(0.5f), s = std::sin(0.5f), c2 = std::cos(0.3f), s2 = std::sin(0.3f);
+    // About x, then about y, scaled by 1.5, then 1500 ahead.
+    const float rows[3][3] = {{c2 * 1.5f, 0, -s2 * 1.5f},
+                              {s * s2 * 1.5f, c * 1.5f, s * c2 * 1.5f},
+                              {c * s2 * 1.5f, -s * 1.5f, c * c2 * 1.5f}};
+    for (int i = 0; i < 3; ++i)
+        for (int k = 0; k < 3; ++k)
+            turned.m[4 * i + k] = rows[i][k];
+    turned.m[12] = 3.0f, turned.m[13] = -7.0f, turned.m[14] = 1500.0f;
+    Matrix4f scaledW = turned;  // a w column: each corner divided by its own w
+    scaledW.m[11] = 0.0002f;
+    scaledW.m[15] = 0.9f;
+    const VlBound b = box(-40, -25, -30, 35, 45, 20);
+    for (const Matrix4f* m : {&turned, &scaledW}) {
+        float hi = 0, lo = 0;
+        for (int32_t k = 0; k < 8; ++k) {
+            float p[3];
+            boxCorner(b.v, k, p);
+            xformPoint(m, p, p);
+            divideByWRun(p, 0, 0, vb);
+            hi = k == 0 || p[1] > hi ? p[1] : hi;
+            lo = k == 0 || p[1] < lo ? p[1] : lo;
+        }
+        float maxY = 0, minY = 0;
+        int32_t cls = 9;
+        ASSERT_EQ(boxViewTestRange(vb, m, &b, &maxY, &minY, &cls), 0);
+        EXPECT_EQ(cls, 1) << (m == &turned ? "affine" : "with w");
+        EXPECT_EQ(maxY, hi) << (m == &turned ? "affine" : "with w");
+        EXPECT_EQ(minY, lo) << (m == &turned ? "affine" : "with w");
+        ASSERT_EQ(boxYRange(vb, m, &b, &maxY, &minY), 0);
+        EXPECT_EQ(maxY, hi);
+        EXPECT_EQ(minY, lo);
+    }
 }
 
 TEST_F(KitBoxView, CornersInTheEyePlaneKeepTheirCameraValues)
