@@ -52,7 +52,7 @@ struct VlContext {
     VlBlockMgr* items48;
     VlPrimClass* primClasses;      // the nine built-in class records
     VlBlockMgr* primPool;          // primitive records (the primitive classes' own)
-    VlBlockMgr* polyDataPools[3];  // polygon class data, with the vertices of small polygons (kPolyDataPools)
+    VlBlockMgr* polyDataPools[4];  // polygon class data, with the vertices of small polygons (kPolyDataPools)
     int32_t packetLogFd;           // -1 when no packet log
     VlStream* packetLog;           // null when no packet log
     uint32_t raySerial;            // serial number of the next traced ray

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 
@@ -227,19 +228,19 @@ int32_t convertWithoutNormals(const VlPrim* prim, const VlXformPair* t, VlPolyRe
     return kept;
 }
 
-// The vertices of a small polygon, behind its data record in the pool item.
-inline float* inlinePolyVertices(VlPolyData* pd)
-{
-    static_assert(sizeof(VlPolyData) <= kPolyDataInline, "the vertices follow the record");
-    return reinterpret_cast<float*>(reinterpret_cast<char*>(pd) + kPolyDataInline);
-}
-// The smallest pool whose items hold the floats; the first for more than any.
-inline uint8_t polyDataPoolOf(size_t floats)
+static_assert(offsetof(VlPolyData, vertices) == kPolyDataInline, "the vertices follow the record");
+// The smallest pool whose items hold the floats; kPolyDataPools for more
+// than any holds (the heap's).
+inline int32_t polyDataPoolOf(size_t floats)
 {
     for (int32_t i = 0; i < kPolyDataPools; ++i)
         if (floats <= kPolyInlineFloats[i])
-            return static_cast<uint8_t>(i);
-    return 0;
+            return i;
+    return kPolyDataPools;
+}
+inline size_t polyDataFloats(const VlPolyData* pd)
+{
+    return size_t{static_cast<uint16_t>(pd->count)} * static_cast<uint16_t>(pd->floatsPerVertex);
 }
 
 }  // namespace
@@ -249,22 +250,16 @@ int32_t polyNewData(VlContext* ctx, void* argument, void** data)
     *data = nullptr;
     const uint16_t* shape = static_cast<const uint16_t*>(argument);
     const size_t floats = static_cast<size_t>(shape[0]) * shape[1];
-    const uint8_t pool = polyDataPoolOf(floats);
-    auto* pd = static_cast<VlPolyData*>(allocBlockItem(ctx->polyDataPools[pool]));
+    const int32_t pool = polyDataPoolOf(floats);
+    auto* pd = static_cast<VlPolyData*>(pool < kPolyDataPools ? allocBlockItem(ctx->polyDataPools[pool])
+                                                              : getBytes(kPolyDataInline + floats * sizeof(float)));
     if (pd == nullptr)
         return kVlNoMemory;
-    pd->pool = pool;
     pd->count = static_cast<int16_t>(shape[0]);
     pd->format = 0;
     pd->floatsPerVertex = static_cast<int16_t>(shape[1]);
     pd->attribute = 0;
     pd->flags = 0;
-    pd->vertices = floats <= kPolyInlineFloats[pool] ? inlinePolyVertices(pd)
-                                                     : static_cast<float*>(getBytesArray(floats, sizeof(float)));
-    if (pd->vertices == nullptr) {
-        returnPrimItem(ctx->polyDataPools[pool], pd);
-        return kVlNoMemory;
-    }
     *data = pd;
     return 0;
 }
@@ -274,9 +269,11 @@ int32_t polyFreeData(VlContext* ctx, void* data)
     auto* pd = static_cast<VlPolyData*>(data);
     if (pd == nullptr)
         return 0;
-    if (pd->vertices != inlinePolyVertices(pd))
-        freeBytes(pd->vertices);
-    returnPrimItem(ctx->polyDataPools[pd->pool], pd);
+    const int32_t pool = polyDataPoolOf(polyDataFloats(pd));
+    if (pool < kPolyDataPools)
+        returnPrimItem(ctx->polyDataPools[pool], pd);
+    else
+        freeBytes(pd);
     return 0;
 }
 

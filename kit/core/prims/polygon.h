@@ -14,14 +14,16 @@ enum : uint32_t {
     kPolyNoRays = 16,  // rays pass through; the polygon is still drawn
 };
 
+// The vertices follow the record in its own block: a scene holds one for
+// every triangle, 48 bytes for a flat one. Count and floats per vertex are
+// fixed when the data is made (they say where its block came from).
 struct VlPolyData {
     int16_t count;            // vertices
     int16_t format;           // input vertex format flags (kVtx...)
     int16_t floatsPerVertex;  // the stride of the vertex array, at least 3
     int16_t attribute;        // index of the surface procedure in the owner's attribute list
     uint32_t flags;
-    uint8_t pool;     // the context's pool the record came from (the kit's own)
-    float* vertices;  // count x floatsPerVertex, position first, object space
+    float vertices[];  // count x floatsPerVertex, position first, object space
 };
 
 // State flags of a prepared polygon.

@@ -301,7 +301,7 @@ static bool finitePositions(const void* data, int32_t classId)
         return true;
     if (classId == kClassPolygon) {
         const auto* pd = static_cast<const VlPolyData*>(data);
-        for (int32_t i = 0; pd->vertices && i < pd->count; ++i)
+        for (int32_t i = 0; i < pd->count; ++i)
             if (!finite3(pd->vertices + static_cast<size_t>(i) * pd->floatsPerVertex))
                 return false;
     } else if (classId == kClassTriMesh) {

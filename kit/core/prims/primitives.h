@@ -168,13 +168,17 @@ int32_t primOGL(VlRenderer* renderer, VlPrim* prim);
 constexpr int32_t kPrimPoolFirst = 256;
 // A polygon data item: the record, then the vertices of a polygon of up to
 // kPolyInlineFloats floats, in the smallest pool that holds them: a flat
-// triangle in the first (one cache line), a flat quadrilateral in the
-// second, a coloured one in the third; larger polygons keep their vertices
-// apart, their record in the first.
-constexpr int32_t kPolyDataPools = 3;
-constexpr size_t kPolyDataInline = 24;
-constexpr size_t kPolyInlineFloats[kPolyDataPools] = {10, 12, 28};
+// triangle in the first, a flat quadrilateral in the second, a coloured
+// triangle in the third and a coloured quadrilateral in the fourth; a larger
+// polygon's record and vertices are one block of the heap. (Items are whole
+// pointers long, for the pools' free lists.)
+constexpr int32_t kPolyDataPools = 4;
+constexpr size_t kPolyDataInline = 12;
+constexpr size_t kPolyInlineFloats[kPolyDataPools] = {9, 13, 21, 29};
 constexpr size_t polyDataItemBytes(int32_t pool) { return kPolyDataInline + kPolyInlineFloats[pool] * sizeof(float); }
+static_assert(polyDataItemBytes(0) % sizeof(void*) == 0 && polyDataItemBytes(1) % sizeof(void*) == 0 &&
+                  polyDataItemBytes(2) % sizeof(void*) == 0 && polyDataItemBytes(3) % sizeof(void*) == 0,
+              "polygon data items keep the pools' links aligned");
 // Returns an item to one of those pools, releasing the pool's blocks when it
 // was the last in use.
 void returnPrimItem(VlBlockMgr* pool, void* item);

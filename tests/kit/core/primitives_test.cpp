@@ -126,7 +126,7 @@ TEST_F(KitPrimitives, IdsStartAtOneAndFollowEachOther)
 }
 
 // Primitive records and polygon data live in the context's pools; a polygon
-// too large for the pool item keeps its vertices apart; the pools' blocks go
+// too large for any pool item is one block of the heap; the pools' blocks go
 // back to the heap when their last item does.
 TEST_F(KitPrimitives, RecordsComeFromPoolsThatEmptyWhole)
 {
@@ -142,15 +142,16 @@ TEST_F(KitPrimitives, RecordsComeFromPoolsThatEmptyWhole)
         ASSERT_EQ(primNewData(ctx, kClassPolygon, shape, &data), 0);
         auto* pd = static_cast<VlPolyData*>(data);
         const size_t floats = size_t{s.count} * s.floats;
-        // The vertices lie inside the item of the smallest pool that holds them.
+        // The vertices follow the record, inside the item of the smallest
+        // pool that holds them, else inside the record's own block.
         size_t item = 0;
         for (int32_t i = 0; i < kPolyDataPools && item == 0; ++i)
             if (floats <= kPolyInlineFloats[i])
                 item = polyDataItemBytes(i);
-        const bool inside =
-            reinterpret_cast<char*>(pd->vertices) > reinterpret_cast<char*>(pd) &&
-            reinterpret_cast<char*>(pd->vertices) + floats * sizeof(float) <= reinterpret_cast<char*>(pd) + item;
-        EXPECT_EQ(inside, item != 0);
+        if (item == 0)
+            item = blockSize(pd);
+        EXPECT_EQ(reinterpret_cast<char*>(pd->vertices), reinterpret_cast<char*>(pd) + kPolyDataInline);
+        EXPECT_LE(kPolyDataInline + floats * sizeof(float), item);
         for (int32_t i = 0; i < s.count * s.floats; ++i)
             pd->vertices[i] = static_cast<float>(i);  // every vertex float is the polygon's own
         VlPrim* p = nullptr;
@@ -158,10 +159,11 @@ TEST_F(KitPrimitives, RecordsComeFromPoolsThatEmptyWhole)
         prims.push_back(p);
     }
     EXPECT_EQ(blockItemsInUse(ctx->primPool), 5);
-    EXPECT_EQ(blockItemsInUse(ctx->polyDataPools[0]), 2);  // the flat triangle and the large one's record
+    EXPECT_EQ(blockItemsInUse(ctx->polyDataPools[0]), 1);  // the flat triangle
     EXPECT_EQ(blockItemsInUse(ctx->polyDataPools[1]), 1);  // the flat quadrilateral
-    EXPECT_EQ(blockItemsInUse(ctx->polyDataPools[2]), 2);  // the coloured ones
-    EXPECT_EQ(polyDataItemBytes(0), 64u);                  // a flat triangle's data fills one line
+    EXPECT_EQ(blockItemsInUse(ctx->polyDataPools[2]), 1);  // the coloured triangle
+    EXPECT_EQ(blockItemsInUse(ctx->polyDataPools[3]), 1);  // the coloured quadrilateral
+    EXPECT_EQ(polyDataItemBytes(0), 48u);                  // a flat triangle's record and nine floats
     for (size_t i = 0; i + 1 < prims.size(); ++i)
         primFree(prims[i]);
     EXPECT_NE(ctx->primPool->blocks, nullptr);
