@@ -142,6 +142,35 @@ Picture known(int w, int h)
     return p;
 }
 
+// The picture area-averaged over 2 x 2 blocks (each channel rounded),
+// each block's average shown on its four pixels.
+Picture averaged(const Picture& p)
+{
+    Picture out = blank(p.width, p.height);
+    for (int y = 0; y < p.height; ++y)
+        for (int x = 0; x < p.width; ++x)
+            for (int k = 0; k < 3; ++k) {
+                int bx = x / 2 * 2, by = y / 2 * 2;
+                int sum = p.at(bx, by)[k] + p.at(bx + 1, by)[k] + p.at(bx, by + 1)[k] + p.at(bx + 1, by + 1)[k];
+                out.at(x, y)[k] = static_cast<int>(std::floor(sum / 4.0 + 0.5));
+            }
+    return out;
+}
+
+// The host's colours 1 to 7 and 30 (255, 128, 0), which an 8-bit shot
+// keeps exactly, in stripes across the viewport.
+const std::array<int, 3> hostColours[8] = {
+    {255, 0, 0}, {255, 255, 0}, {0, 255, 0}, {0, 255, 255}, {0, 0, 255}, {255, 0, 255}, {255, 255, 255}, {255, 128, 0}};
+
+Picture hostColourPixels()
+{
+    Picture p = blank(W, H);
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x)
+            p.at(x, y) = hostColours[(x / 3 + y) % 8];
+    return p;
+}
+
 // A pixel blended toward the fog colour by the far percentage P: each
 // byte v + trunc((f x 255 - v) x P), modulo 256.
 Picture fogged(Picture p, double P)
@@ -532,21 +561,25 @@ TEST_F(Backgrounds, ImagesInBothRenderers)
 // first row, and every row takes the host's colour.
 TEST_F(Backgrounds, AMissingImageIsToldOnceARenderAndGivesTheHostColour)
 {
-    Background bg;
-    bg.kind = 2;
-    bg.image = (install.work() / "nowhere.png").string();
-    const std::string told = "The image " + bg.image + " cannot be opened by Tavrel.";
-    for (const Renderer* renderer : {&basic, &scanLine}) {
-        SCOPED_TRACE(renderer->name);
-        RunResult r = render("missing-image", bg, *renderer, {}, 2);
-        // Lines 5 and 6 are the two renders.
-        for (int line : {5, 6}) {
-            std::string out = r.line(line);
-            size_t first = out.find(told);
-            EXPECT_NE(first, std::string::npos) << out;
-            EXPECT_EQ(out.find(told, first + 1), std::string::npos) << out;
+    // A file no reader opens is as missing as one the search cannot find.
+    const std::string damaged = install.writeWork("damaged.png", "\x89PNG\r\n\x1a\n not a picture after all");
+    for (const std::string& image : {(install.work() / "nowhere.png").string(), damaged}) {
+        Background bg;
+        bg.kind = 2;
+        bg.image = image;
+        const std::string told = "The image " + bg.image + " cannot be opened by Tavrel.";
+        for (const Renderer* renderer : {&basic, &scanLine}) {
+            SCOPED_TRACE(image + " " + renderer->name);
+            RunResult r = render(image == damaged ? "damaged-image" : "missing-image", bg, *renderer, {}, 2);
+            // Lines 5 and 6 are the two renders.
+            for (int line : {5, 6}) {
+                std::string out = r.line(line);
+                size_t first = out.find(told);
+                EXPECT_NE(first, std::string::npos) << out;
+                EXPECT_EQ(out.find(told, first + 1), std::string::npos) << out;
+            }
+            expectBackground(r, blank(W, H, hostColour));
         }
-        expectBackground(r, blank(W, H, hostColour));
     }
 }
 
@@ -570,21 +603,40 @@ TEST_F(Backgrounds, MergeOverTheViewportsPicture)
         std::vector<std::string> lines = load;
         lines.push_back("(c:rpref \"SUBSAMPLE\" 2)");
         RunResult r = render("merge-subsampled", bg, scanLine, lines);
-        Picture want = blank(W, H);
-        for (int y = 0; y < H; ++y)
-            for (int x = 0; x < W; ++x)
-                for (int k = 0; k < 3; ++k) {
-                    int bx = x / 2 * 2, by = y / 2 * 2;
-                    int sum = shown.at(bx, by)[k] + shown.at(bx + 1, by)[k] + shown.at(bx, by + 1)[k] +
-                              shown.at(bx + 1, by + 1)[k];
-                    want.at(x, y)[k] = static_cast<int>(std::floor(sum / 4.0 + 0.5));
-                }
-        expectBackground(r, want);
+        expectBackground(r, averaged(shown));
     }
     {
         SCOPED_TRACE("basic");
         RunResult r = render("merge", bg, basic, load);
         expectBackground(r, blank(W, H, hostColour));
+    }
+    // An 8-bit shot of the host's own colours (each exact in its table):
+    // the kit takes each index through the shot's colours, also when it
+    // averages them.
+    {
+        std::string colours = (install.work() / "colours.png").string(), list;
+        for (const auto& c : hostColours)
+            list += "(" + std::to_string(c[0]) + "," + std::to_string(c[1]) + "," + std::to_string(c[2]) + "),";
+        std::string command = "/usr/bin/python3 -c \"import sys; from PIL import Image; c = [" + list +
+                              "]; im = Image.new('RGB', (" + std::to_string(W) + ", " + std::to_string(H) +
+                              ")); px = im.load(); [px.__setitem__((x, y), c[(x // 3 + y) % 8]) for x in range(" +
+                              std::to_string(W) + ") for y in range(" + std::to_string(H) +
+                              ")]; im.save(sys.argv[1])\" '" + colours + "'";
+        ASSERT_EQ(std::system(command.c_str()), 0) << "Pillow must be installed";
+        const Picture indexed = hostColourPixels();
+        const std::vector<std::string> eight = {"(viewport-load \"" + colours + "\")", "(screen-shot-depth 8)"};
+        {
+            SCOPED_TRACE("scan, an 8-bit shot");
+            RunResult r = render("merge-8bit", bg, scanLine, eight);
+            expectBackground(r, indexed);
+        }
+        {
+            SCOPED_TRACE("scan, an 8-bit shot sub-sampled by 2");
+            std::vector<std::string> lines = eight;
+            lines.push_back("(c:rpref \"SUBSAMPLE\" 2)");
+            RunResult r = render("merge-8bit-subsampled", bg, scanLine, lines);
+            expectBackground(r, averaged(indexed));
+        }
     }
     // Rendered to a file, there is no screen to merge with: the host's
     // colour, whatever the viewport shows.
