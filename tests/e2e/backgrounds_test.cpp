@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "hostcolours.h"
 #include "install.h"
 #include "pngread.h"
 #include "tests/output/pictures.h"
@@ -157,17 +158,13 @@ Picture averaged(const Picture& p)
     return out;
 }
 
-// The host's colours 1 to 7 and 30 (255, 128, 0), which an 8-bit shot
-// keeps exactly, in stripes across the viewport.
-const std::array<int, 3> hostColours[8] = {
-    {255, 0, 0}, {255, 255, 0}, {0, 255, 0}, {0, 255, 255}, {0, 0, 255}, {255, 0, 255}, {255, 255, 255}, {255, 128, 0}};
-
+// The host colour picture as the viewport shows it.
 Picture hostColourPixels()
 {
     Picture p = blank(W, H);
     for (int y = 0; y < H; ++y)
         for (int x = 0; x < W; ++x)
-            p.at(x, y) = hostColours[(x / 3 + y) % 8];
+            p.at(x, y) = hostColourAt(x, y);
     return p;
 }
 
@@ -589,54 +586,40 @@ TEST_F(Backgrounds, AMissingImageIsToldOnceARenderAndGivesTheHostColour)
 TEST_F(Backgrounds, MergeOverTheViewportsPicture)
 {
     std::string screen = source("screen.png", W, H);
+    std::string colours = writeHostColourPicture(install, "colours.png", W, H);
     Background bg;
     bg.kind = 3;
     const std::vector<std::string> load = {"(viewport-load \"" + screen + "\")"};
-    const Picture shown = known(W, H);
-    {
-        SCOPED_TRACE("scan, sub-sampling 1");
-        RunResult r = render("merge", bg, scanLine, load);
-        expectBackground(r, shown);
-    }
-    {
-        SCOPED_TRACE("scan, sub-sampling 2");
-        std::vector<std::string> lines = load;
-        lines.push_back("(c:rpref \"SUBSAMPLE\" 2)");
-        RunResult r = render("merge-subsampled", bg, scanLine, lines);
-        expectBackground(r, averaged(shown));
+    struct Shot {
+        const char* name;
+        std::vector<std::string> lines;
+        Picture shown;
+    };
+    // A true-colour shot of known pixels, and an 8-bit shot of the host's
+    // own colours (each exact in its table): the kit takes each index
+    // through the shot's colours, also when it averages them.
+    const Shot shots[] = {
+        {"merge", load, known(W, H)},
+        {"merge-8bit", {"(viewport-load \"" + colours + "\")", "(screen-shot-depth 8)"}, hostColourPixels()},
+    };
+    for (const Shot& shot : shots) {
+        {
+            SCOPED_TRACE(std::string(shot.name) + " scan, sub-sampling 1");
+            RunResult r = render(shot.name, bg, scanLine, shot.lines);
+            expectBackground(r, shot.shown);
+        }
+        {
+            SCOPED_TRACE(std::string(shot.name) + " scan, sub-sampling 2");
+            std::vector<std::string> lines = shot.lines;
+            lines.push_back("(c:rpref \"SUBSAMPLE\" 2)");
+            RunResult r = render(std::string(shot.name) + "-subsampled", bg, scanLine, lines);
+            expectBackground(r, averaged(shot.shown));
+        }
     }
     {
         SCOPED_TRACE("basic");
         RunResult r = render("merge", bg, basic, load);
         expectBackground(r, blank(W, H, hostColour));
-    }
-    // An 8-bit shot of the host's own colours (each exact in its table):
-    // the kit takes each index through the shot's colours, also when it
-    // averages them.
-    {
-        std::string colours = (install.work() / "colours.png").string(), list;
-        for (const auto& c : hostColours)
-            list += "(" + std::to_string(c[0]) + "," + std::to_string(c[1]) + "," + std::to_string(c[2]) + "),";
-        std::string command = "/usr/bin/python3 -c \"import sys; from PIL import Image; c = [" + list +
-                              "]; im = Image.new('RGB', (" + std::to_string(W) + ", " + std::to_string(H) +
-                              ")); px = im.load(); [px.__setitem__((x, y), c[(x // 3 + y) % 8]) for x in range(" +
-                              std::to_string(W) + ") for y in range(" + std::to_string(H) +
-                              ")]; im.save(sys.argv[1])\" '" + colours + "'";
-        ASSERT_EQ(std::system(command.c_str()), 0) << "Pillow must be installed";
-        const Picture indexed = hostColourPixels();
-        const std::vector<std::string> eight = {"(viewport-load \"" + colours + "\")", "(screen-shot-depth 8)"};
-        {
-            SCOPED_TRACE("scan, an 8-bit shot");
-            RunResult r = render("merge-8bit", bg, scanLine, eight);
-            expectBackground(r, indexed);
-        }
-        {
-            SCOPED_TRACE("scan, an 8-bit shot sub-sampled by 2");
-            std::vector<std::string> lines = eight;
-            lines.push_back("(c:rpref \"SUBSAMPLE\" 2)");
-            RunResult r = render("merge-8bit-subsampled", bg, scanLine, lines);
-            expectBackground(r, averaged(indexed));
-        }
     }
     // Rendered to a file, there is no screen to merge with: the host's
     // colour, whatever the viewport shows.

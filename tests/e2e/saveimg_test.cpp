@@ -13,38 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "hostcolours.h"
 #include "install.h"
 
 namespace {
-
-// The host's colours 1 to 7 and 30 (255, 128, 0): an 8-bit shot of them
-// is exact.
-const std::array<std::array<int, 3>, 8> hostColours = {{{255, 0, 0},
-                                                        {255, 255, 0},
-                                                        {0, 255, 0},
-                                                        {0, 255, 255},
-                                                        {0, 0, 255},
-                                                        {255, 0, 255},
-                                                        {255, 255, 255},
-                                                        {255, 128, 0}}};
-
-std::array<int, 3> pixelOf(int x, int y) { return hostColours[static_cast<size_t>((x / 3 + y) % 8)]; }
-
-// A picture of host colours for the viewport, made by Pillow.
-std::string writePicture(const Install& install, const std::string& name, int w, int h)
-{
-    std::string path = (install.work() / name).string();
-    std::string colours;
-    for (const auto& c : hostColours)
-        colours += "(" + std::to_string(c[0]) + "," + std::to_string(c[1]) + "," + std::to_string(c[2]) + "),";
-    std::string command = "/usr/bin/python3 -c \"import sys; from PIL import Image; c = [" + colours +
-                          "]; im = Image.new('RGB', (" + std::to_string(w) + ", " + std::to_string(h) +
-                          ")); px = im.load(); [px.__setitem__((x, y), c[(x // 3 + y) % 8]) for x in range(" +
-                          std::to_string(w) + ") for y in range(" + std::to_string(h) + ")]; im.save(sys.argv[1])\" '" +
-                          path + "'";
-    EXPECT_EQ(std::system(command.c_str()), 0) << "Pillow must be installed";
-    return path;
-}
 
 // Pillow's decode of a file as RGB, with its size.
 std::vector<unsigned char> pillowRgb(const std::string& path, int* w, int* h)
@@ -95,7 +67,7 @@ void keepForALook(const Install& install, const std::vector<std::string>& files)
 TEST(SaveImage, ArgumentForms)
 {
     Install install;
-    writePicture(install, "pic.png", 40, 20);
+    writeHostColourPicture(install, "pic.png", 40, 20);
     struct Case {
         std::string line;
         const char* value;
@@ -154,7 +126,7 @@ TEST(SaveImage, FilesHoldTheViewportsPixels)
 {
     Install install;
     const int w = 101, h = 20;
-    writePicture(install, "pic.png", w, h);
+    writeHostColourPicture(install, "pic.png", w, h);
     struct Case {
         std::string line;
         const char* file;
@@ -200,7 +172,7 @@ TEST(SaveImage, FilesHoldTheViewportsPixels)
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x)
                 for (int k = 0; k < 3; ++k)
-                    if (rgb[3 * (y * w + x) + k] != pixelOf(x, y)[k] && ++bad < 4)
+                    if (rgb[3 * (y * w + x) + k] != hostColourAt(x, y)[k] && ++bad < 4)
                         ADD_FAILURE() << x << ", " << y;
         EXPECT_EQ(bad, 0);
         EXPECT_NE(identify(path).find(std::to_string(w) + "x" + std::to_string(h)), std::string::npos)
@@ -275,7 +247,7 @@ TEST(SaveImage, AFailedWriteKeepsTheEarlierFile)
 {
     Install install;
     const int w = 16, h = 8;
-    writePicture(install, "pic.png", w, h);
+    writeHostColourPicture(install, "pic.png", w, h);
     std::string other = (install.work() / "other.png").string();
     std::string command = "/usr/bin/python3 -c \"import sys; from PIL import Image; "
                           "Image.new('RGB', (16, 8), (0, 0, 255)).save(sys.argv[1])\" '" +
@@ -315,7 +287,7 @@ TEST(SaveImage, AFailedWriteKeepsTheEarlierFile)
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x)
                 for (int k = 0; k < 3; ++k)
-                    bad += rgb[3 * (y * w + x) + k] != pixelOf(x, y)[k] ? 1 : 0;
+                    bad += rgb[3 * (y * w + x) + k] != hostColourAt(x, y)[k] ? 1 : 0;
         EXPECT_EQ(bad, 0);
     }
 }
@@ -325,7 +297,7 @@ TEST(SaveImage, AFailedWriteKeepsTheEarlierFile)
 TEST(SaveImage, UnwritableNamesAndOtherDepths)
 {
     Install install;
-    writePicture(install, "pic.png", 16, 8);
+    writeHostColourPicture(install, "pic.png", 16, 8);
     std::filesystem::create_directories(install.work() / "folder.tga");
     RunResult r = install.run({},
                               {"(viewport-size 16 8)",
