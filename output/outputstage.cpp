@@ -158,6 +158,10 @@ void displayViewportImageRect(int left, int top, int width, int height)
                     image + 4 * (row * static_cast<std::size_t>(v.width) + static_cast<std::size_t>(x0)),
                     w * 4);
     }
+    // The part covers its rectangle, background pixels too (a render that
+    // merges with the picture shows its whole image over it instead).
+    for (std::size_t i = 3; i < part.size(); i += 4)
+        part[i] = 255;
     displayImage(v.viewportNumber, x0, y1, x1 - x0, y1 - y0 + 1, part.data(), 1);
 }
 

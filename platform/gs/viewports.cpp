@@ -142,7 +142,16 @@ Picture viewportPicture(int viewport)
                                                              static_cast<size_t>(x0 - image.left));
             uint8_t* to =
                 p.pixels.data() + 4 * (static_cast<size_t>(y) * static_cast<size_t>(g.width) + static_cast<size_t>(x0));
-            std::memcpy(to, from, 4 * static_cast<size_t>(x1 - x0));
+            if (image.keep == 0) {
+                std::memcpy(to, from, 4 * static_cast<size_t>(x1 - x0));
+                continue;
+            }
+            // An image shown over the current picture (a merge render, a
+            // merged REPLAY) leaves that picture where its fourth byte is 0:
+            // the renderers' background pixels.
+            for (int x = x0; x < x1; ++x, from += 4, to += 4)
+                if (from[3] != 0)
+                    std::memcpy(to, from, 4);
         }
     }
     return p;

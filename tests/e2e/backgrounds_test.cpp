@@ -460,8 +460,9 @@ TEST_F(Backgrounds, AGradientSubSampledAndCropped)
 }
 
 // A fog that applies to the background blends each background pixel
-// toward its colour: the gradient, and the host colour that stands for a
-// merge in the basic renderer. The kit's merge shows the screen as it is.
+// toward its colour: the gradient. A merge shows the screen as it is in
+// both renderers: the basic renderer's fogged host colour is a background
+// pixel, which the display leaves out over the current picture.
 TEST_F(Backgrounds, FogOnTheBackground)
 {
     Background bg;
@@ -478,7 +479,7 @@ TEST_F(Backgrounds, FogOnTheBackground)
     {
         SCOPED_TRACE("merge basic");
         RunResult r = render("merge-fogged", bg, basic, load);
-        expectBackground(r, fogged(blank(W, H, hostColour), bg.fog));
+        expectBackground(r, known(W, H));
     }
     {
         SCOPED_TRACE("merge scan");
@@ -582,7 +583,8 @@ TEST_F(Backgrounds, AMissingImageIsToldOnceARenderAndGivesTheHostColour)
 
 // The merge with the viewport's picture (a known picture loaded over it):
 // the kit's renderer shows it behind the square, area-averaged over 2 x 2
-// when sub-sampling by 2; the basic renderer lays the host's colour there.
+// when sub-sampling by 2; the basic renderer's background pixels are left
+// out by the display, so the picture shows as it was at either sampling.
 TEST_F(Backgrounds, MergeOverTheViewportsPicture)
 {
     std::string screen = source("screen.png", W, H);
@@ -615,11 +617,22 @@ TEST_F(Backgrounds, MergeOverTheViewportsPicture)
             RunResult r = render(std::string(shot.name) + "-subsampled", bg, scanLine, lines);
             expectBackground(r, averaged(shot.shown));
         }
+        for (int sampling : {1, 2}) {
+            SCOPED_TRACE(std::string(shot.name) + " basic, sub-sampling " + std::to_string(sampling));
+            std::vector<std::string> lines = shot.lines;
+            lines.push_back("(c:rpref \"SUBSAMPLE\" " + std::to_string(sampling) + ")");
+            std::string name = std::string(shot.name) + (sampling == 1 ? "" : "-subsampled");
+            RunResult r = render(name, bg, basic, lines);
+            expectBackground(r, shot.shown);
+        }
     }
-    {
-        SCOPED_TRACE("basic");
-        RunResult r = render("merge", bg, basic, load);
-        expectBackground(r, blank(W, H, hostColour));
+    // A cropped merge shows the picture inside the crop as outside it.
+    for (const Renderer* renderer : {&basic, &scanLine}) {
+        SCOPED_TRACE(std::string("cropped ") + renderer->name);
+        std::vector<std::string> lines = load;
+        lines.push_back("(c:rpref \"TOGGLE\" \"CROPWINDOW\" \"ON\")");
+        RunResult r = render("merge-cropped", bg, *renderer, lines, 1, "(c:render '(1.0 0.0 -1.0) '(9.0 0.0 5.0))");
+        expectBackground(r, known(W, H));
     }
     // Rendered to a file, there is no screen to merge with: the host's
     // colour, whatever the viewport shows.

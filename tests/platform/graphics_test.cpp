@@ -194,9 +194,15 @@ TEST_F(Graphics, ImagesLieOverTheBaseUntilTakenOff)
     const unsigned char pixels[2 * 2 * 4] = {0, 0, 255, 0, 0, 255, 0, 0, 255, 0, 0, 0, 255, 255, 255, 0};
     // The image's top row is the viewport's top row (39 from the bottom).
     ASSERT_EQ(tvgsDisplayImage(2, 5, 39, 2, 2, pixels, 0), TV_NORMAL);
-    // A second one half outside the viewport's left edge and bottom.
-    ASSERT_EQ(tvgsDisplayImage(2, -1, 0, 2, 2, pixels, 1), TV_NORMAL);
+    // A second one over the current picture, half outside the viewport's
+    // left edge and bottom: its pixels with a fourth byte of 0 (background)
+    // leave the picture as it was.
+    const unsigned char over[2 * 2 * 4] = {0, 0, 255, 255, 0, 255, 0, 255, 255, 0, 0, 0, 255, 255, 255, 0};
+    ASSERT_EQ(tvgsDisplayImage(2, -1, 0, 2, 2, over, 1), TV_NORMAL);
+    ASSERT_EQ(tvgsDisplayImage(2, 6, 38, 1, 2, over + 8, 1), TV_NORMAL);
     Png p = picture();
+    EXPECT_EQ(p.at(6, 0), (Rgb{0, 255, 0}));
+    EXPECT_EQ(p.at(6, 1), white);
     EXPECT_EQ(p.at(5, 0), red);
     EXPECT_EQ(p.at(6, 0), (Rgb{0, 255, 0}));
     EXPECT_EQ(p.at(5, 1), (Rgb{0, 0, 255}));
