@@ -12,6 +12,7 @@
 #include "kit/core/prims/primitives.h"
 #include "kit/core/render/clip.h"
 #include "kit/core/render/clip_interp.h"
+#include "kit/core/render/clip_lanes.h"
 #include "kit/core/render/renderer.h"
 #include "kit/core/system/memory.h"
 #include "kit/core/system/status.h"
@@ -99,7 +100,8 @@ void cornerLanes(const Matrix4f* matrix, const float box[6], CornerLanes* out)
             out->x[h] = bx, out->y[h] = by, out->z[h] = bz[h];
         return;
     }
-    if (m[3] == 0.0f && m[7] == 0.0f && m[11] == 0.0f && m[15] == 1.0f) {
+    if (isAffinePointMatrix(matrix)) {
+        // The two rows share their x and y products and first sum.
         __m128* rows[3] = {out->x, out->y, out->z};
         for (int32_t k = 0; k < 3; ++k) {
             const __m128 xy = _mm_add_ps(_mm_mul_ps(bx, _mm_set1_ps(m[k])), _mm_mul_ps(by, _mm_set1_ps(m[4 + k])));
@@ -131,40 +133,16 @@ void cornersOfLanes(const CornerLanes* lanes, float corners[8][3])
     }
 }
 
-// The ORed clipClass codes of four lanes: a lane below the lower limit is 1,
-// else one above the upper is 4, else 2 (a NaN compares as within).
-inline int32_t laneClasses(__m128 v, float low, float high)
-{
-    const __m128 below = _mm_cmplt_ps(v, _mm_set1_ps(low));
-    const __m128 above = _mm_andnot_ps(below, _mm_cmpgt_ps(v, _mm_set1_ps(high)));
-    const int32_t b = _mm_movemask_ps(below), a = _mm_movemask_ps(above);
-    return (b != 0 ? kClipBelow : 0) | (a != 0 ? kClipAbove : 0) | ((b | a) != 0xF ? kClipWithin : 0);
-}
-
 void projectCorners(const VlViewBox* view, const CornerLanes* lanes, ProjectedCorners* out)
 {
     const VlWindow w = viewWindow(view);
     out->cx = out->cy = out->cz = 0;
-    const bool perspective = view->cameraKind == kCameraPerspective;
-    const __m128 sx = _mm_set1_ps(view->scaleX), sy = _mm_set1_ps(view->scaleY);
-    const __m128 ox = _mm_set1_ps(view->centreX), oy = _mm_set1_ps(view->centreY);
     for (int32_t h = 0; h < 2; ++h) {
-        const __m128 x = lanes->x[h], y = lanes->y[h], z = lanes->z[h];
-        out->cz |= laneClasses(z, view->nearDist, view->farDist);
+        out->cz |= clipClassLanes(lanes->z[h], view->nearDist, view->farDist);
         __m128 px, py;
-        if (perspective) {
-            const __m128 q = _mm_div_ps(_mm_set1_ps(1.0f), z);
-            const __m128 flat = _mm_cmpeq_ps(z, _mm_setzero_ps());
-            px = _mm_add_ps(_mm_mul_ps(_mm_mul_ps(x, q), sx), ox);
-            py = _mm_add_ps(_mm_mul_ps(_mm_mul_ps(y, sy), q), oy);
-            px = _mm_or_ps(_mm_and_ps(flat, x), _mm_andnot_ps(flat, px));
-            py = _mm_or_ps(_mm_and_ps(flat, y), _mm_andnot_ps(flat, py));
-        } else {
-            px = _mm_add_ps(_mm_mul_ps(x, sx), ox);
-            py = _mm_add_ps(_mm_mul_ps(y, sy), oy);
-        }
-        out->cx |= laneClasses(px, w.lowX, w.highX);
-        out->cy |= laneClasses(py, w.lowY, w.highY);
+        projectLanes(view, lanes->x[h], lanes->y[h], lanes->z[h], &px, &py);
+        out->cx |= clipClassLanes(px, w.lowX, w.highX);
+        out->cy |= clipClassLanes(py, w.lowY, w.highY);
         _mm_storeu_ps(out->y + 4 * h, py);
     }
 }

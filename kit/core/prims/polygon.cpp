@@ -12,6 +12,7 @@
 #include "kit/core/prims/prim_helpers.h"
 #include "kit/core/render/clip.h"
 #include "kit/core/render/clip_interp.h"
+#include "kit/core/render/clip_lanes.h"
 #include "kit/core/render/renderer.h"
 #include "kit/core/render/renderers.h"
 #include "kit/core/render/vertex.h"
@@ -242,6 +243,42 @@ inline size_t polyDataFloats(const VlPolyData* pd)
 {
     return size_t{static_cast<uint16_t>(pd->count)} * static_cast<uint16_t>(pd->floatsPerVertex);
 }
+
+#if defined(__SSE2__)
+// The first step of polyViewTest for a triangle whose matrix is affine (or
+// none), its three vertices as lanes (the fourth repeats the first, which
+// changes no class): every lane is the loop's vertex to the bit. The
+// camera-space vertices go to ring for the near clip.
+void triangleViewLanes(const VlViewBox* box, const float* v0, size_t stride, const Matrix4f* affine, float* ring,
+                       int32_t* cx, int32_t* cy, int32_t* cz, float* top)
+{
+    const float *v1 = v0 + stride, *v2 = v1 + stride;
+    PointLanes p{_mm_setr_ps(v0[0], v1[0], v2[0], v0[0]),
+                 _mm_setr_ps(v0[1], v1[1], v2[1], v0[1]),
+                 _mm_setr_ps(v0[2], v1[2], v2[2], v0[2])};
+    if (affine != nullptr)
+        p = xformAffineLanes(affine->m, p.x, p.y, p.z);
+    float lx[4], ly[4], lz[4];
+    _mm_storeu_ps(lx, p.x);
+    _mm_storeu_ps(ly, p.y);
+    _mm_storeu_ps(lz, p.z);
+    for (int32_t i = 0; i < 3; ++i)
+        ring[3 * i] = lx[i], ring[3 * i + 1] = ly[i], ring[3 * i + 2] = lz[i];
+    const VlWindow w = viewWindow(box);
+    *cz = clipClassLanes(p.z, box->nearDist, box->farDist);
+    __m128 gx, gy;
+    projectLanes(box, p.x, p.y, p.z, &gx, &gy);
+    *cx = clipClassLanes(gx, w.lowX, w.highX);
+    *cy = clipClassLanes(gy, w.lowY, w.highY);
+    _mm_storeu_ps(ly, gy);
+    float t = ly[0];
+    if (ly[1] > t)
+        t = ly[1];
+    if (ly[2] > t)
+        t = ly[2];
+    *top = t;
+}
+#endif
 
 }  // namespace
 
@@ -495,7 +532,14 @@ int32_t polyViewTest(VlRenderer*, VlPrim* prim, const VlViewBox* box, const VlXf
     const size_t stride = static_cast<size_t>(pd->floatsPerVertex);
     int32_t cx = 0, cy = 0, cz = 0;
     float top = 0.0f;
-    for (int32_t i = 0; i < n; ++i) {
+    bool done = false;
+#if defined(__SSE2__)
+    if (n == 3 && (pm == nullptr || affine)) {
+        triangleViewLanes(box, pd->vertices, stride, affine ? pm : nullptr, ring, &cx, &cy, &cz, &top);
+        done = true;
+    }
+#endif
+    for (int32_t i = 0; !done && i < n; ++i) {
         float* p = ring + 3 * i;
         const float* v = pd->vertices + i * stride;
         if (affine)

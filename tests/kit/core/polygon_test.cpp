@@ -7,7 +7,10 @@
 
 #include "geometry_support.h"
 #include "kit/core/prims/ray.h"
+#include "kit/core/render/clip.h"
+#include "kit/core/render/clip_interp.h"
 #include "kit/core/render/vertex.h"
+#include "kit/core/system/vector.h"
 #include "kit/procs/shading_context.h"
 
 namespace {
@@ -377,6 +380,65 @@ TEST_F(KitPolygon, ViewTestAndMaxY)
     float y = -1;
     ASSERT_EQ(polyMaxY(polygon(frontSquare(2000, 100)), r->rc.viewBox, &id, &y), 0);
     EXPECT_NEAR(y, 240 + 480 * 100 / 2000.0f, 0.01);
+}
+
+TEST_F(KitPolygon, TriangleViewTestUnderMatrices)
+{
+    // A triangle's view test is what its vertices give one by one: each
+    // through the point matrix, classified on depth, projected, classified
+    // on the window; the top is the largest projected y, to the bit.
+    start();
+    const VlViewBox* vb = r->rc.viewBox;
+    Matrix4f moved;  // x stretched by 1.25, then 500 further on
+    identityMatrix(&moved);
+    moved.m[0] = 1.25f;
+    moved.m[14] = 500.0f;
+    Matrix4f withW = moved;  // each vertex divided by its own w
+    withW.m[11] = 0.0005f;
+    withW.m[15] = 0.75f;
+    const std::vector<float> triangles[] = {
+        {-30, -20, 900, 40, 10, 1000, -5, 60, 950},       // inside
+        {-900, -20, 900, 40, 10, 1000, -5, 60, 950},      // across the window's left edge
+        {5000, 0, 1000, 6000, 0, 1000, 6000, 10, 1000},   // right of it
+        {-30, -20, 30000, 40, 10, 60000, -5, 60, 45000},  // across far
+        {-30, -20, 60000, 40, 10, 61000, -5, 60, 65000},  // beyond far
+    };
+    const VlWindow w = viewWindow(vb);
+    auto oneSide = [](int32_t code) { return code == kClipBelow || code == kClipAbove; };
+    const Matrix4f* matrices[] = {nullptr, &moved, &withW};
+    for (const Matrix4f* m : matrices) {
+        const VlXformPair t = m != nullptr ? pairOf(*m) : identityPair();
+        for (const std::vector<float>& v : triangles) {
+            int32_t cx = 0, cy = 0, cz = 0;
+            float top = 0;
+            for (int32_t i = 0; i < 3; ++i) {
+                float q[3] = {v[3 * i], v[3 * i + 1], v[3 * i + 2]};
+                if (m != nullptr)
+                    xformPoint(m, q, q);
+                cz |= clipClass(q[2], vb->nearDist, vb->farDist);
+                divideByWRun(q, 0, 0, vb);
+                top = i == 0 || q[1] > top ? q[1] : top;
+                cx |= clipClass(q[0], w.lowX, w.highX);
+                cy |= clipClass(q[1], w.lowY, w.highY);
+            }
+            ASSERT_FALSE(cz & kClipBelow);  // the cases stay beyond the near plane
+            const int32_t expected = cx == kClipWithin && cy == kClipWithin && cz == kClipWithin ? 1
+                                     : oneSide(cz) || oneSide(cx) || oneSide(cy)                 ? -1
+                                                                                                 : 0;
+            float y = -1;
+            int32_t cls = 9;
+            ASSERT_EQ(polyViewTest(r, polygon(v), vb, &t, &y, &cls), 0);
+            EXPECT_EQ(cls, expected) << v[0] << " " << v[2] << (m == nullptr ? "" : m == &moved ? " moved" : " w");
+            EXPECT_EQ(y, top) << v[0] << " " << v[2] << (m == nullptr ? "" : m == &moved ? " moved" : " w");
+        }
+    }
+    // Across the near plane the top comes from the outline clipped at z = 384.
+    const VlXformPair t = pairOf(moved);
+    float y = -1;
+    int32_t cls = 9;
+    ASSERT_EQ(polyViewTest(r, polygon({-10, 10, -450, -10, 10, 500, 10, -10, 500}), vb, &t, &y, &cls), 0);
+    EXPECT_EQ(cls, 0);
+    EXPECT_NEAR(y, 240 + 480 * 10 / 384.0f, 0.01);
 }
 
 TEST_F(KitPolygon, Print)

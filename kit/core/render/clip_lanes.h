@@ -1,0 +1,58 @@
+// Four points at a time, for the view tests of boxes and small polygons: the
+// clip classes and the projection to the sample grid with the comparisons,
+// quotient, products and sums of clipClass and divideByWRun lane by lane, so
+// that every lane is the one-point result to the bit.
+#pragma once
+
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+
+#include <cstdint>
+
+#include "kit/core/render/camera.h"
+#include "kit/core/render/clip_interp.h"
+
+// The ORed clipClass codes of four lanes: a lane below the lower limit is 1,
+// else one above the upper is 4, else 2 (a NaN compares as within).
+inline int32_t clipClassLanes(__m128 v, float low, float high)
+{
+    const __m128 below = _mm_cmplt_ps(v, _mm_set1_ps(low));
+    const __m128 above = _mm_andnot_ps(below, _mm_cmpgt_ps(v, _mm_set1_ps(high)));
+    const int32_t b = _mm_movemask_ps(below), a = _mm_movemask_ps(above);
+    return (b != 0 ? kClipBelow : 0) | (a != 0 ? kClipAbove : 0) | ((b | a) != 0xF ? kClipWithin : 0);
+}
+
+// divideByWRun's grid x and y of four camera-space points (no texture
+// values); a point at depth 0 under a perspective camera keeps its own.
+inline void projectLanes(const VlViewBox* view, __m128 x, __m128 y, __m128 z, __m128* px, __m128* py)
+{
+    const __m128 sx = _mm_set1_ps(view->scaleX), sy = _mm_set1_ps(view->scaleY);
+    const __m128 ox = _mm_set1_ps(view->centreX), oy = _mm_set1_ps(view->centreY);
+    if (view->cameraKind == kCameraPerspective) {
+        const __m128 q = _mm_div_ps(_mm_set1_ps(1.0f), z);
+        const __m128 flat = _mm_cmpeq_ps(z, _mm_setzero_ps());
+        const __m128 gx = _mm_add_ps(_mm_mul_ps(_mm_mul_ps(x, q), sx), ox);
+        const __m128 gy = _mm_add_ps(_mm_mul_ps(_mm_mul_ps(y, sy), q), oy);
+        *px = _mm_or_ps(_mm_and_ps(flat, x), _mm_andnot_ps(flat, gx));
+        *py = _mm_or_ps(_mm_and_ps(flat, y), _mm_andnot_ps(flat, gy));
+    } else {
+        *px = _mm_add_ps(_mm_mul_ps(x, sx), ox);
+        *py = _mm_add_ps(_mm_mul_ps(y, sy), oy);
+    }
+}
+
+// xformAffinePoint of four points: the same products and sums in the same
+// order, lane by lane.
+struct PointLanes {
+    __m128 x, y, z;
+};
+inline PointLanes xformAffineLanes(const float* m, __m128 x, __m128 y, __m128 z)
+{
+    auto row = [&](int32_t k) {
+        return _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(x, _mm_set1_ps(m[k])), _mm_mul_ps(y, _mm_set1_ps(m[4 + k]))),
+                                     _mm_mul_ps(z, _mm_set1_ps(m[8 + k]))),
+                          _mm_set1_ps(m[12 + k]));
+    };
+    return {row(0), row(1), row(2)};
+}
+#endif
