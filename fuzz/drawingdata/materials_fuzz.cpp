@@ -99,7 +99,7 @@ void newItem(XdOut& out, Bytes& b)
     case 0: xdOutOpen(out); break;
     case 1: xdOutClose(out); break;
     case 2: xdOutInt16(out, b.int16()); break;
-    case 3: xdOutInt32(out, static_cast<int32_t>(b.int16()) * 65537); break;
+    case 3: xdOutInt32(out, static_cast<int32_t>(int64_t{b.int16()} * 65537)); break;
     case 4: xdOutReal(out, b.real()); break;
     case 5: xdOutText(out, b.text().c_str()); break;
     case 6: {
