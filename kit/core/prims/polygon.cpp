@@ -45,7 +45,10 @@ inline const Matrix4f* normalMatrix(const VlXformPair* t)
 
 // The normal of a polygon by Newell's method in doubles, starting with the
 // pair (last, first), normalised; 97 for fewer than 3 vertices or no area.
-template <class VertexAt> int32_t newellNormal(int32_t count, VertexAt vertex, double n[3])
+// Inlined at each call, so that a triangle's call runs its three terms
+// without the loop.
+template <class VertexAt>
+[[gnu::always_inline]] inline int32_t newellNormal(int32_t count, VertexAt vertex, double n[3])
 {
     n[0] = n[1] = n[2] = 0.0;
     if (count < 3)
