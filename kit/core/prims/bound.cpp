@@ -136,15 +136,14 @@ void cornersOfLanes(const CornerLanes* lanes, float corners[8][3])
 void projectCorners(const VlViewBox* view, const CornerLanes* lanes, ProjectedCorners* out)
 {
     const VlWindow w = viewWindow(view);
-    out->cx = out->cy = out->cz = 0;
+    __m128 px[2], py[2];
     for (int32_t h = 0; h < 2; ++h) {
-        out->cz |= clipClassLanes(lanes->z[h], view->nearDist, view->farDist);
-        __m128 px, py;
-        projectLanes(view, lanes->x[h], lanes->y[h], lanes->z[h], &px, &py);
-        out->cx |= clipClassLanes(px, w.lowX, w.highX);
-        out->cy |= clipClassLanes(py, w.lowY, w.highY);
-        _mm_storeu_ps(out->y + 4 * h, py);
+        projectLanes(view, lanes->x[h], lanes->y[h], lanes->z[h], &px[h], &py[h]);
+        _mm_storeu_ps(out->y + 4 * h, py[h]);
     }
+    out->cz = clipClassLanes(lanes->z[0], lanes->z[1], view->nearDist, view->farDist);
+    out->cx = clipClassLanes(px[0], px[1], w.lowX, w.highX);
+    out->cy = clipClassLanes(py[0], py[1], w.lowY, w.highY);
 }
 #else
 struct CornerLanes {

@@ -251,7 +251,7 @@ inline size_t polyDataFloats(const VlPolyData* pd)
 // The first step of polyViewTest for a triangle whose matrix is affine (or
 // none), its three vertices as lanes (the fourth repeats the first, which
 // changes no class): every lane is the loop's vertex to the bit. The
-// camera-space vertices go to ring for the near clip.
+// camera-space vertices go to ring when the near plane will clip them.
 void triangleViewLanes(const VlViewBox* box, const float* v0, size_t stride, const Matrix4f* affine, float* ring,
                        int32_t* cx, int32_t* cy, int32_t* cz, float* top)
 {
@@ -261,14 +261,16 @@ void triangleViewLanes(const VlViewBox* box, const float* v0, size_t stride, con
                  _mm_setr_ps(v0[2], v1[2], v2[2], v0[2])};
     if (affine != nullptr)
         p = xformAffineLanes(affine->m, p.x, p.y, p.z);
-    float lx[4], ly[4], lz[4];
-    _mm_storeu_ps(lx, p.x);
-    _mm_storeu_ps(ly, p.y);
-    _mm_storeu_ps(lz, p.z);
-    for (int32_t i = 0; i < 3; ++i)
-        ring[3 * i] = lx[i], ring[3 * i + 1] = ly[i], ring[3 * i + 2] = lz[i];
     const VlWindow w = viewWindow(box);
     *cz = clipClassLanes(p.z, box->nearDist, box->farDist);
+    float lx[4], ly[4], lz[4];
+    if (*cz & kClipBelow) {
+        _mm_storeu_ps(lx, p.x);
+        _mm_storeu_ps(ly, p.y);
+        _mm_storeu_ps(lz, p.z);
+        for (int32_t i = 0; i < 3; ++i)
+            ring[3 * i] = lx[i], ring[3 * i + 1] = ly[i], ring[3 * i + 2] = lz[i];
+    }
     __m128 gx, gy;
     projectLanes(box, p.x, p.y, p.z, &gx, &gy);
     *cx = clipClassLanes(gx, w.lowX, w.highX);

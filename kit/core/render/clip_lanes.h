@@ -22,6 +22,19 @@ inline int32_t clipClassLanes(__m128 v, float low, float high)
     return (b != 0 ? kClipBelow : 0) | (a != 0 ? kClipAbove : 0) | ((b | a) != 0xF ? kClipWithin : 0);
 }
 
+// The same for two rows of four lanes, ORed: one code for eight points.
+inline int32_t clipClassLanes(__m128 v0, __m128 v1, float low, float high)
+{
+    const __m128 lo = _mm_set1_ps(low), hi = _mm_set1_ps(high);
+    const __m128 below0 = _mm_cmplt_ps(v0, lo), below1 = _mm_cmplt_ps(v1, lo);
+    const __m128 above0 = _mm_andnot_ps(below0, _mm_cmpgt_ps(v0, hi));
+    const __m128 above1 = _mm_andnot_ps(below1, _mm_cmpgt_ps(v1, hi));
+    const int32_t b0 = _mm_movemask_ps(below0), b1 = _mm_movemask_ps(below1);
+    const int32_t a0 = _mm_movemask_ps(above0), a1 = _mm_movemask_ps(above1);
+    return ((b0 | b1) != 0 ? kClipBelow : 0) | ((a0 | a1) != 0 ? kClipAbove : 0) |
+           ((b0 | a0) != 0xF || (b1 | a1) != 0xF ? kClipWithin : 0);
+}
+
 // divideByWRun's grid x and y of four camera-space points (no texture
 // values); a point at depth 0 under a perspective camera keeps its own.
 inline void projectLanes(const VlViewBox* view, __m128 x, __m128 y, __m128 z, __m128* px, __m128* py)
