@@ -445,6 +445,18 @@ inline void putSample(const VlSampleTargets* T, const float* v, int32_t i)
     }
 }
 
+// The one sample of a flat piece at x (its deltas set).
+inline void putFlatSample(VlShdrContext* sc, const VlSpan* s, int32_t x, const VlSampleTargets* T)
+{
+    float v[kSpanValues];
+    const int32_t at = sc->link.sampleCount;
+    valuesAt(s, x, v, s->n <= kSpanLanes);
+    putSample(T, v, at);
+    if (s->mask & kMaskFlagBytes)
+        sc->flags[at] = (s->flags & kSpanBackFacing) ? 1 : 0;
+    sc->link.sampleCount = at + 1;
+}
+
 // A piece of one sample per pixel without footprint terms: every sample
 // straight to its places in the context. A span takes this path on every
 // piece or on none, so its current values (the general path's) are not kept.
@@ -463,11 +475,7 @@ void interpSpanDirect(VlShdrContext* sc, VlSpan* s, const VlPixelInterval* p, Vl
     float v[kSpanValues];
     if (!(s->mask & kMaskVaries)) {
         // A flat piece: one sample, the first the piece would have, covers it.
-        valuesAt(s, p->hasFirst ? p->firstSampleX : n > 0 ? p->interiorSampleX : p->lastSampleX, v, lanes);
-        putSample(T, v, at);
-        if (flags)
-            sc->flags[at] = back;
-        sc->link.sampleCount = at + 1;
+        putFlatSample(sc, s, p->hasFirst ? p->firstSampleX : n > 0 ? p->interiorSampleX : p->lastSampleX, T);
         entries[0].width = p->width;
         *count = 1;
         return;
@@ -513,13 +521,25 @@ bool gDirectPieces = true;
 
 void setDirectSpanPieces(bool on) { gDirectPieces = on; }
 
+bool takesDirectPieces(const VlShdrContext* sc, const VlSpan* s, const VlSampleTargets* targets)
+{
+    return targets != nullptr && gDirectPieces && !(s->mask & kMaskMipMapped) && targets->mask == s->mask &&
+           targets->n == s->n && subSamples(sc, s->mask) <= 1;
+}
+
+void putFlatPieceSample(VlShdrContext* sc, VlSpan* s, int32_t x, const VlSampleTargets* targets)
+{
+    if (s->flags & kSpanDeltasPending)
+        setDeltas(s);
+    putFlatSample(sc, s, x, targets);
+}
+
 void interpSpan(VlShdrContext* sc, VlSpan* s, const VlPixelInterval* p, VlBlockEntry* entries, int32_t* count,
                 const VlSampleTargets* targets)
 {
     const int32_t s0 = sc->link.sampleCount;
     const bool sub = subSamples(sc, s->mask) > 1;
-    if (targets != nullptr && gDirectPieces && !sub && !(s->mask & kMaskMipMapped) && targets->mask == s->mask &&
-        targets->n == s->n) {
+    if (takesDirectPieces(sc, s, targets)) {
         interpSpanDirect(sc, s, p, entries, count, targets);
         return;
     }

@@ -114,6 +114,26 @@ struct VlPixelInterval {
 void setDeltas(VlSpan* span);
 // The current values at x (never left of xStart).
 void adjustVars(VlSpan* span, int32_t x);
+// The covered point of [x0, x1)'s first pixel nearest its centre: where
+// the layout below puts the first sample.
+inline int32_t firstSampleXOf(int32_t x0, int32_t x1)
+{
+    const int32_t sf = x0 & 0xFFFF;
+    const int32_t ef = x1 & 0xFFFF;
+    const int32_t i0 = x0 >> 16;
+    const int32_t last = ef != 0 ? x1 >> 16 : (x1 >> 16) - 1;
+    const int32_t centre0 = (i0 << 16) + 0x8000;
+    if (last <= i0)
+        return sf <= 0x8000 ? ((ef != 0 ? ef : 0xFFFF) < 0x8000 ? x1 : centre0) : x0;
+    return sf < 0x8000 ? centre0 : x0;
+}
+// The entries the layout of [x0, x1) has: 1 within one pixel, else N + 2.
+inline int32_t pixelEntriesOf(int32_t x0, int32_t x1)
+{
+    const int32_t i0 = x0 >> 16;
+    const int32_t last = (x1 & 0xFFFF) != 0 ? x1 >> 16 : (x1 >> 16) - 1;
+    return last <= i0 ? 1 : last - i0 + 1;
+}
 inline void layoutPixelInterval(int32_t x0, int32_t x1, VlPixelInterval* p)
 {
     const int32_t sf = x0 & 0xFFFF;
@@ -131,13 +151,7 @@ inline void layoutPixelInterval(int32_t x0, int32_t x1, VlPixelInterval* p)
     p->interiorCount = static_cast<int16_t>(last - (i0 + 1));
     p->entryCount = static_cast<int16_t>(onePixel ? 1 : p->interiorCount + 2);
     p->width = x1 - x0;
-    const int32_t centre0 = (i0 << 16) + 0x8000;
-    if (onePixel) {
-        // The covered point nearest the pixel's centre.
-        p->firstSampleX = sf <= 0x8000 ? (p->endFraction < 0x8000 ? x1 : centre0) : x0;
-    } else {
-        p->firstSampleX = sf < 0x8000 ? centre0 : x0;
-    }
+    p->firstSampleX = firstSampleXOf(x0, x1);
     p->interiorSampleX = p->interiorCount > 0 ? ((i0 + 1) << 16) + 0x8000 : 0;
     p->lastSampleX = (ef != 0 && ef <= 0x8000) ? x1 : (last << 16) + 0x8000;
     p->hasFirst = 1;
@@ -179,6 +193,11 @@ void makeSampleTargets(VlShdrContext* sc, uint32_t mask, int32_t n, VlSampleTarg
 // The direct way is taken wherever it applies (the default), or never:
 // tests hold it to the general way's samples through this switch.
 void setDirectSpanPieces(bool on);
+// The span's pieces take the direct way with these targets.
+bool takesDirectPieces(const VlShdrContext* sc, const VlSpan* span, const VlSampleTargets* targets);
+// The one sample of a flat piece of a span that takes the direct way,
+// evaluated at x, at the context's sample count, which advances.
+void putFlatPieceSample(VlShdrContext* sc, VlSpan* span, int32_t x, const VlSampleTargets* targets);
 void interpSpan(VlShdrContext* sc, VlSpan* span, const VlPixelInterval* interval, VlBlockEntry* entries, int32_t* count,
                 const VlSampleTargets* targets = nullptr);
 // Makes sure the renderer's shading context holds the arrays of the mask and

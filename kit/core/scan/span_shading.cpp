@@ -492,6 +492,48 @@ int32_t shadeSpan(VlSkeleton* sk, VlOutputDesc* od, VlSpan* S, VlPixelInterval* 
 
 namespace {
 
+bool gFlatPieceShortcut = true;
+int64_t gFlatPieceShortcuts = 0;
+
+// An opaque flat piece of one block (its single entry and sample cover it)
+// joins the batch as bShadeSpan adds it, without laying the interval out:
+// when its procedures are ready and the context already has the arrays and
+// targets of its mask. Answers false, having changed nothing, otherwise.
+bool batchFlatPiece(VlSkeleton* sk, VlOutputDesc* od, VlSpan* S, int32_t x0, int32_t x1, int32_t* status)
+{
+    VlShadeBatch* b = sk->batch;
+    const ProcInstance* proc = S->surface;
+    const ProcInstance* fog = sk->renderer->fogProc;
+    VlShdrContext* sc = contextOf(sk);
+    if ((proc != nullptr && !(proc->state & (kProcPrepared | kProcFailed))) ||
+        (fog != nullptr && !(fog->state & (kProcPrepared | kProcFailed))) || S->mask != b->arraysMask ||
+        S->n != b->arraysValues || !takesDirectPieces(sc, S, &b->targets))
+        return false;
+    *status = 0;
+    const LightList* lights = lightsOf(S);
+    if (b->pending > 0 &&
+        (b->runCount >= kBlockEntries || b->pending >= kBlockEntries || proc != b->proc || !sameLights(b, lights))) {
+        *status = flushShadeBatch(sk, od);
+        if (*status != 0)
+            return true;
+    }
+    b->lightCount = lights != nullptr ? lights->count : 0;
+    b->lights = lights != nullptr ? lights->entries : nullptr;
+    useLights(sc, lights);
+    b->proc = S->surface;
+    b->mask = S->mask;
+    const int32_t at = sc->link.sampleCount;
+    putFlatPieceSample(sc, S, firstSampleXOf(x0, x1), &b->targets);
+    pointAtClipMatrices(sk);
+    b->entries[b->pending].width = x1 - x0;
+    b->runs[b->runCount++] = VlBatchRun{b->pending, x0, 1};
+    if (at < kBlockEntries)
+        b->owners[at] = S->prim;
+    b->pending += 1;
+    ++gFlatPieceShortcuts;
+    return true;
+}
+
 // One block of an interval: the abort poll, then the batch or the stack walk.
 inline int32_t shadeBlock(VlRenderer* renderer, VlSkeleton* sk, VlOutputDesc* od, VlSpan* front, VlPixelInterval* P,
                           int32_t x, bool batchable, bool shadowVolumes, bool sub)
@@ -520,6 +562,13 @@ inline int32_t shadeBlock(VlRenderer* renderer, VlSkeleton* sk, VlOutputDesc* od
 
 }  // namespace
 
+void setFlatPieceShortcut(bool on)
+{
+    gFlatPieceShortcut = on;
+    gFlatPieceShortcuts = 0;
+}
+int64_t flatPieceShortcuts() { return gFlatPieceShortcuts; }
+
 int32_t drawSpans(VlRenderer* renderer, VlOutputDesc* od, VlSpan* front, int32_t x0, int32_t x1)
 {
     if (x1 <= x0)
@@ -528,11 +577,25 @@ int32_t drawSpans(VlRenderer* renderer, VlOutputDesc* od, VlSpan* front, int32_t
     const int32_t level = renderer->view->rtLevel;
     // A block never needs more than the context's 32 samples.
     const int32_t B = level == 2 ? 15 : level == 3 ? 7 : kBlockEntries;
-    VlPixelInterval P;
-    layoutPixelInterval(x0, x1, &P);
     const bool sub = (renderer->view->flags & kViewSubRegion) != 0;
     const bool shadowVolumes = (renderer->flags & kScanShadowVolumes) != 0;
     const bool batchable = !shadowVolumes && (!(surfaceMask(front) & kMaskTransparent) || front->next == nullptr);
+    if (batchable && gFlatPieceShortcut && level == 1 && !sub && !(front->mask & kMaskVaries) &&
+        pixelEntriesOf(x0, x1) <= B) {
+        if (renderer->abortPoll != nullptr) {
+            const int32_t answer = renderer->abortPoll();
+            if (answer != 0)
+                return answer | kVlStop;
+        }
+        int32_t status = 0;
+        if (batchFlatPiece(sk, od, front, x0, x1, &status))
+            return status;
+        VlPixelInterval P;
+        layoutPixelInterval(x0, x1, &P);
+        return bShadeSpan(sk, od, front, &P, x0);
+    }
+    VlPixelInterval P;
+    layoutPixelInterval(x0, x1, &P);
     // Most intervals are one block, as laid out.
     if (P.entryCount <= B)
         return shadeBlock(renderer, sk, od, front, &P, x0, batchable, shadowVolumes, sub);

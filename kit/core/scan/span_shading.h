@@ -63,6 +63,12 @@ struct VlShadeBatch {
 // drawSpans (renderer, descriptor, front span of the stack, x0, x1): 0, a
 // shading failure, or the abort poll's answer with the stop bit.
 int32_t drawSpans(VlRenderer* renderer, VlOutputDesc* od, VlSpan* front, int32_t x0, int32_t x1);
+// An opaque flat piece that fits one block joins the batch without the
+// interval's layout wherever the batch and the context are ready for it
+// (the default), or never: tests hold it to the general way's rows through
+// this switch, which also restarts the count of pieces it took.
+void setFlatPieceShortcut(bool on);
+int64_t flatPieceShortcuts();
 // Open and close of the output for modes 1 to 5.
 int32_t beginSpanShading(VlSkeleton* sk);
 int32_t endSpanShading(VlSkeleton* sk);

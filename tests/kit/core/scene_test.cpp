@@ -13,6 +13,7 @@
 #include "kit/core/render/vertex.h"
 #include "kit/core/scan/edges.h"
 #include "kit/core/scan/span.h"
+#include "kit/core/scan/span_shading.h"
 #include "kit/core/scene_fixture.h"
 
 namespace {
@@ -229,6 +230,79 @@ TEST_F(Scene, DirectSpanPiecesGiveTheGeneralPiecesRows)
             lit += images[0][i] != 0;
         EXPECT_GT(lit, 96 * 64 / 4);  // the scene is not empty
         EXPECT_TRUE(images[0] == images[1]);
+    }
+}
+
+// Opaque flat pieces that join the batch without the interval's layout give
+// the rows of the general way, to the byte: every mode, scenes of one- and
+// two-sample spans, depth ties, triangles across the picture's edges and
+// spans partly hidden behind opaque and see-through squares; the shortcut
+// is taken in each of them, and never when switched off.
+TEST_F(Scene, FlatPiecesWithoutTheLayoutGiveTheGeneralRows)
+{
+    struct Shortcut {
+        explicit Shortcut(bool on) { setFlatPieceShortcut(on); }
+        ~Shortcut() { setFlatPieceShortcut(true); }
+    };
+    struct Case {
+        const char* name;
+        uint32_t seed;
+        int count;
+        float sizeMin, sizeMax;  // of a triangle, in samples
+        bool sameDepth;          // every triangle at one depth
+        float margin;            // centres this far beyond the picture's edges
+        bool covers;             // squares in front hide parts of the scene
+    };
+    const Case cases[] = {
+        {"one and two samples", 11, 400, 0.4f, 2.5f, false, 0, false},
+        {"depth ties", 23, 200, 1, 12, true, 0, false},
+        {"across the edges", 37, 120, 2, 20, false, 8, false},
+        {"partly hidden", 41, 250, 0.5f, 8, false, 0, true},
+        {"slivers to large", 53, 150, 0.2f, 30, false, 2, true},
+    };
+    constexpr int32_t W = 96, H = 64;
+    for (const Case& c : cases) {
+        for (int16_t mode = 1; mode <= 5; ++mode) {
+            SCOPED_TRACE(testing::Message() << c.name << ", mode " << mode);
+            std::vector<uint8_t> images[2];
+            int64_t taken[2] = {0, 0};
+            for (int way = 0; way < 2; ++way) {
+                Shortcut shortcut(way == 0);
+                ASSERT_EQ(open(W, H, mode, {"flat color=0.9,0.2,0.1,1", "cinterp", "flat color=0.1,0.8,0.3,0.6"}), 0);
+                uint32_t s = c.seed;
+                auto rnd = [&s] {
+                    s = s * 1664525u + 1013904223u;
+                    return static_cast<float>(s >> 8) / 16777216.0f;
+                };
+                if (c.covers) {
+                    square(30.25f, 10.5f, 60.75f, 40.5f, 200, 0);  // opaque, in front of most
+                    square(10.5f, 30.25f, 50.5f, 55.75f, 150, 2);  // see-through, in front of all
+                }
+                for (int i = 0; i < c.count; ++i) {
+                    const float cx = -c.margin + rnd() * (W + 2 * c.margin);
+                    const float cy = -c.margin + rnd() * (H + 2 * c.margin);
+                    const float z = c.sameDepth ? 500 : 10 + rnd() * 1000;
+                    const float sz = c.sizeMin + rnd() * (c.sizeMax - c.sizeMin);
+                    std::vector<float> v;
+                    for (int j = 0; j < 3; ++j) {
+                        const float a = rnd() * 6.2832f;
+                        v.insert(v.end(), {cx + sz * std::cos(a), cy + sz * std::sin(a), z, rnd(), rnd(), rnd(), 1});
+                    }
+                    // Mostly opaque flat surfaces, the pieces the shortcut takes.
+                    polygon(v, 7, kVtxColour, static_cast<int16_t>(i % 5 == 3 ? 1 : i % 5 == 4 ? 2 : 0));
+                }
+                ASSERT_EQ(render(), 0);
+                images[way] = image();
+                taken[way] = flatPieceShortcuts();
+            }
+            int64_t lit = 0;
+            for (size_t i = 3; i < images[0].size(); i += 4)
+                lit += images[0][i] != 0;
+            EXPECT_GT(lit, 0);  // the scene is not empty
+            EXPECT_GT(taken[0], 0);
+            EXPECT_EQ(taken[1], 0);
+            EXPECT_TRUE(images[0] == images[1]);
+        }
     }
 }
 

@@ -189,6 +189,94 @@ TEST_F(Shading, OpaquePiecesOfOneProcedureShareARunAndAFlatPieceIsOneEntry)
     EXPECT_EQ(gRuns[2].colour[2], 1.0f);
 }
 
+// Flat opaque pieces that join the batch without the interval's layout
+// write the samples, entries, runs and owners of the general way: pieces
+// within one pixel at each place the sample may go (the pixel's centre, the
+// piece's left or right end), two pixels, whole and partial, 32 entries
+// (one block) and 33 (two blocks, the general way), at both ends of the row,
+// a change of procedure, and enough pieces to fill the batch's runs.
+TEST_F(Shading, FlatPiecesOutsideTheLayoutWriteTheGeneralSamples)
+{
+    open(96);
+    ProcInstance* red = proc("flat color=1,0,0,1");
+    ProcInstance* blue = proc("flat color=0,0,1,1");
+    VlPrim* pr = prim(red);
+    VlPrim* pb = prim(blue);
+    struct Piece {
+        float x0, x1;
+        VlPrim* p;
+    };
+    std::vector<Piece> pieces = {{0.0f, 0.75f, pr},
+                                 {1.25f, 1.4f, pr},
+                                 {2.6f, 2.9f, pr},
+                                 {3.0f, 5.0f, pr},
+                                 {5.0f, 6.5f, pr},
+                                 {6.7f, 8.2f, pb},
+                                 {8.2f, 41.2f, pb},
+                                 {41.2f, 72.0f, pr},
+                                 {72.0f, 73.5f, pb},
+                                 {90.5f, 96.0f, pr}};
+    for (int i = 0; i < 40; ++i)  // one-sample pieces: the batch's 32 runs fill
+        pieces.push_back({73.5f + 0.4f * i, 73.9f + 0.4f * i, pr});
+    struct Result {
+        std::vector<RunRecord> runs;
+        std::vector<float> samples;  // of the pieces still in the batch
+        std::vector<int32_t> widths, firsts, xs;
+        std::vector<VlPrim*> owners;
+        int64_t taken = 0;
+    };
+    VlSkeleton* sk = renderer->skeleton;
+    Result results[2];
+    for (int way = 0; way < 2; ++way) {
+        setFlatPieceShortcut(way == 0);
+        gRuns.clear();
+        sk->emittedX = 0;  // each way draws the row from its start
+        for (const Piece& q : pieces) {
+            VlSpan s = span(q.p, q.x0, q.x1, 5.0f, {}, {}, kMaskPositions);
+            s.D[1] = 0.25f;  // values that change along the piece
+            s.D[2] = 3.0f;
+            ASSERT_EQ(drawSpans(renderer, sk->od, &s, s.xStart, s.xEnd), 0);
+        }
+        Result& r = results[way];
+        const VlShadeBatch* b = sk->batch;
+        const int32_t samples = renderer->rc.shading->link.sampleCount;
+        for (int32_t j = 0; j < b->targets.count; ++j) {
+            const VlSampleTargets::Group& g = b->targets.g[j];
+            r.samples.insert(r.samples.end(), g.base, g.base + g.width * samples);
+        }
+        for (int32_t i = 0; i < b->pending; ++i)
+            r.widths.push_back(b->entries[i].width);
+        for (int32_t i = 0; i < b->runCount; ++i) {
+            r.firsts.push_back(b->runs[i].first);
+            r.xs.push_back(b->runs[i].x);
+            r.widths.push_back(b->runs[i].count);
+        }
+        r.owners.assign(b->owners, b->owners + samples);
+        r.taken = flatPieceShortcuts();
+        ASSERT_EQ(flushShadeBatch(sk, sk->od), 0);
+        r.runs = gRuns;
+    }
+    setFlatPieceShortcut(true);
+    EXPECT_GT(results[0].taken, 30);
+    EXPECT_EQ(results[1].taken, 0);
+    EXPECT_FALSE(results[1].samples.empty());
+    EXPECT_EQ(results[0].samples, results[1].samples);
+    EXPECT_EQ(results[0].widths, results[1].widths);
+    EXPECT_EQ(results[0].firsts, results[1].firsts);
+    EXPECT_EQ(results[0].xs, results[1].xs);
+    EXPECT_EQ(results[0].owners, results[1].owners);
+    ASSERT_EQ(results[0].runs.size(), results[1].runs.size());
+    ASSERT_GT(results[1].runs.size(), pieces.size() / 4);
+    for (size_t i = 0; i < results[0].runs.size(); ++i) {
+        const RunRecord &a = results[0].runs[i], &c = results[1].runs[i];
+        EXPECT_EQ(a.x0, c.x0) << i;
+        EXPECT_EQ(a.x1, c.x1) << i;
+        EXPECT_EQ(a.row, c.row) << i;
+        for (int k = 0; k < 4; ++k)
+            EXPECT_EQ(a.colour[k], c.colour[k]) << i;
+    }
+}
+
 TEST_F(Shading, AHalfTransparentSpanOverAnOpaqueOneIsPremultipliedOver)
 {
     open(16);
