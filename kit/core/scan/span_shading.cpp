@@ -102,9 +102,11 @@ inline int32_t ensureArrays(VlSkeleton* sk, const VlSpan* s)
         b->arraysMask = s->mask;
         b->arraysValues = s->n;
         makeSampleTargets(contextOf(sk), s->mask, s->n, &b->targets);
+        b->directPieces = takesDirectPieces(contextOf(sk), s, &b->targets);
     } else {
         b->arraysValues = -1;
         b->targets.n = -1;
+        b->directPieces = false;
     }
     return status;
 }
@@ -507,7 +509,7 @@ bool batchFlatPiece(VlSkeleton* sk, VlOutputDesc* od, VlSpan* S, int32_t x0, int
     VlShdrContext* sc = contextOf(sk);
     if ((proc != nullptr && !(proc->state & (kProcPrepared | kProcFailed))) ||
         (fog != nullptr && !(fog->state & (kProcPrepared | kProcFailed))) || S->mask != b->arraysMask ||
-        S->n != b->arraysValues || !takesDirectPieces(sc, S, &b->targets))
+        S->n != b->arraysValues || !b->directPieces)
         return false;
     *status = 0;
     const LightList* lights = lightsOf(S);

@@ -58,6 +58,7 @@ struct VlShadeBatch {
     uint32_t arraysMask;            // the shading context holds the arrays of this mask
     int32_t arraysValues;           // and of this many values (contexts only grow)
     VlSampleTargets targets;        // where the values of that mask go
+    bool directPieces;              // pieces of that mask take the direct way
 };
 
 // drawSpans (renderer, descriptor, front span of the stack, x0, x1): 0, a
