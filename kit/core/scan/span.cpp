@@ -212,10 +212,23 @@ void setDeltas(VlSpan* s)
 {
     const int64_t w = static_cast<int64_t>(s->xEnd) - s->xStart;
     const int32_t n = s->n;
-    if (w < 16385) {
+    bool lanes = false;
+#if defined(__SSE2__)
+    // Eight lanes at once: the same single products, and the lanes past n
+    // (zeros, for a span the scan made) are read by nobody.
+    if (n <= kSpanLanes) {
+        const bool wide = w >= 16385;
+        const __m128 f =
+            wide ? _mm_set1_ps(static_cast<float>(1.0 / (fixToDouble(static_cast<double>(w))))) : _mm_setzero_ps();
+        _mm_storeu_ps(s->D, wide ? _mm_mul_ps(_mm_loadu_ps(s->D), f) : f);
+        _mm_storeu_ps(s->D + 4, wide ? _mm_mul_ps(_mm_loadu_ps(s->D + 4), f) : f);
+        lanes = true;
+    }
+#endif
+    if (!lanes && w < 16385) {
         for (int32_t i = 0; i < n; ++i)
             s->D[i] = 0.0f;
-    } else {
+    } else if (!lanes) {
         const float f = static_cast<float>(1.0 / (fixToDouble(static_cast<double>(w))));
         for (int32_t i = 0; i < n; ++i)
             s->D[i] *= f;
