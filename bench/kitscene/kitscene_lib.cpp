@@ -2,6 +2,7 @@
 #include "bench/kitscene/kitscene_lib.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <chrono>
 #include <cmath>
@@ -425,33 +426,87 @@ inline bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == 
 // within 10^10 either way, as one product or quotient of two floats that
 // hold their values exactly: a single rounding, so the float nearest the
 // decimal, as from_chars gives it (which takes every other form).
+constexpr float kTens[11] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+constexpr uint32_t kExact = 1u << 24;
+
+// The eight bytes at p, the first in the lowest byte.
+inline uint64_t eightBytes(const char* p)
+{
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+    if constexpr (std::endian::native == std::endian::big)
+        v = __builtin_bswap64(v);
+    return v;
+}
+
+// How many of the eight bytes from the lowest are digits (0 to 8). A byte
+// below '0' wraps in the subtraction and one above '9' carries into its
+// top bit in the addition; the borrows a non-digit makes reach only the
+// bytes above it, which the count never looks at.
+inline int digitRun(uint64_t v)
+{
+    const uint64_t flags = ((v - 0x3030303030303030ull) | (v + 0x4646464646464646ull)) & 0x8080808080808080ull;
+    return flags == 0 ? 8 : std::countr_zero(flags) / 8;
+}
+
+// The value of the first n digits of v (n from 0 to 7): they are moved to
+// the top, the bytes below them read as leading zeros, and the digits are
+// combined in pairs, fours and eights.
+inline uint32_t digitsValue(uint64_t v, int n)
+{
+    if (n == 0)
+        return 0;
+    v = (v << (8 * (8 - n))) & 0x0F0F0F0F0F0F0F0Full;
+    v = (v * 2561) >> 8 & 0x00FF00FF00FF00FFull;
+    v = (v * 6553601) >> 16 & 0x0000FFFF0000FFFFull;
+    return static_cast<uint32_t>((v * 42949672960001ull) >> 32);
+}
+
+// The common form, digits, a point and digits, seven digits in all at
+// most and no exponent, read eight bytes at a time without a branch per
+// digit; false for anything else, which the digit-by-digit road reads.
+// The bytes up to limit may be read (past the line's end, not past the
+// buffer).
+bool plainDecimal(const char* p, const char* limit, const char** stop, float* out)
+{
+    const bool negative = *p == '-';
+    p += negative;
+    if (limit - p < 16)  // the two loads below
+        return false;
+    const uint64_t whole = eightBytes(p);
+    const int n1 = digitRun(whole);
+    if (n1 > 7 || p[n1] != '.')
+        return false;
+    const uint64_t part = eightBytes(p + n1 + 1);
+    const int n2 = digitRun(part);
+    const char* after = p + n1 + 1 + n2;
+    if (n1 + n2 == 0 || n1 + n2 > 7 || *after == 'e' || *after == 'E')
+        return false;
+    const uint32_t m = digitsValue(whole, n1) * static_cast<uint32_t>(kTens[n2]) + digitsValue(part, n2);
+    const float r = static_cast<float>(m) / kTens[n2];
+    *out = negative ? -r : r;
+    *stop = after;
+    return true;
+}
+
 bool shortDecimal(const char* p, const char* end, const char** stop, float* out)
 {
-    static constexpr float kTens[11] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
-    constexpr uint32_t kExact = 1u << 24;
     const bool negative = p < end && *p == '-';
     if (negative)
         ++p;
+    // Nine digits at most fit the 32 bits; the value is checked once, at
+    // the end (seven digits and fewer always fit 2^24).
     uint32_t m = 0;
-    int32_t scale = 0;
-    const char* first = p;
-    for (uint32_t d; p < end && (d = static_cast<uint32_t>(*p - '0')) < 10; ++p) {
+    int32_t scale = 0, digits = 0;
+    for (uint32_t d; p < end && (d = static_cast<uint32_t>(*p - '0')) < 10 && digits < 10; ++p, ++digits)
         m = m * 10 + d;
-        if (m >= kExact)
-            return false;
-    }
-    bool any = p > first;
     if (p < end && *p == '.') {
         const char* fraction = ++p;
-        for (uint32_t d; p < end && (d = static_cast<uint32_t>(*p - '0')) < 10; ++p) {
+        for (uint32_t d; p < end && (d = static_cast<uint32_t>(*p - '0')) < 10 && digits < 10; ++p, ++digits)
             m = m * 10 + d;
-            if (m >= kExact)
-                return false;
-        }
         scale = static_cast<int32_t>(fraction - p);
-        any = any || p > fraction;
     }
-    if (!any)
+    if (digits == 0 || digits == 10 || (digits > 7 && m >= kExact))
         return false;
     if (p < end && (*p == 'e' || *p == 'E')) {
         ++p;
@@ -477,14 +532,14 @@ bool shortDecimal(const char* p, const char* end, const char** stop, float* out)
 
 // The next number of a line at p (blanks before it skipped, a leading plus
 // taken), ending at a blank or the line's end; false for anything else.
-bool nextNumber(const char*& p, const char* end, float* out)
+bool nextNumber(const char*& p, const char* end, const char* limit, float* out)
 {
     while (p < end && isBlank(*p))
         ++p;
     if (p < end && *p == '+')
         ++p;
     const char* stop;
-    if (!shortDecimal(p, end, &stop, out)) {
+    if (!plainDecimal(p, limit, &stop, out) && !shortDecimal(p, end, &stop, out)) {
         const auto [at, error] = std::from_chars(p, end, *out);
         if (error != std::errc())
             return false;
@@ -498,7 +553,7 @@ bool nextNumber(const char*& p, const char* end, float* out)
 
 // One line of a mesh file: nothing for a blank or comment line, else a
 // triangle; false with the message for anything else.
-bool meshLine(const char* q, const char* eol, std::vector<Triangle>* out, std::string* error)
+bool meshLine(const char* q, const char* eol, const char* limit, std::vector<Triangle>* out, std::string* error)
 {
     while (q < eol && isBlank(*q))
         ++q;
@@ -506,7 +561,7 @@ bool meshLine(const char* q, const char* eol, std::vector<Triangle>* out, std::s
         return true;
     Triangle t;
     for (float& v : t.v) {
-        if (!nextNumber(q, eol, &v)) {
+        if (!nextNumber(q, eol, limit, &v)) {
             *error = ": a triangle is nine numbers x y z x y z x y z";
             return false;
         }
@@ -575,7 +630,7 @@ bool readMesh(const std::string& path, std::vector<Triangle>* out, std::string* 
                 eol = end;
             }
             ++number;
-            if (!meshLine(p, eol, out, &message)) {
+            if (!meshLine(p, eol, end, out, &message)) {
                 std::fclose(f);
                 *error = path + ":" + std::to_string(number) + message;
                 return false;
