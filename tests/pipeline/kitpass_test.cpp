@@ -16,6 +16,7 @@
 #include "pipeline/kitlights.h"
 #include "pipeline/kitoutput.h"
 #include "pipeline/kitpass.h"
+#include "pipeline/kitscanfixture.h"
 #include "pipeline/lighttable.h"
 #include "pipeline/materialtranslate.h"
 #include "pipeline/rendercommand.h"
@@ -228,15 +229,7 @@ protected:
     void SetUp() override
     {
         KitPass::SetUp();
-        ASSERT_EQ(createKitContext(&context), 0);
-        view.width = 64;
-        view.height = 48;
-        view.pixelWidth = 64.0f / 48.0f;
-        view.pixelHeight = 1.0f;
-        view.aaMode = 1;
-        view.rtLevel = 1;
-        view.rowBuffer = &row;
-        ASSERT_EQ(renderStart(context, kRenderScanLine, &renderer, nullptr, &view, nullptr, nullptr, nullptr), 0);
+        ASSERT_EQ(startScanRenderer(64, 48, &row, &context, &view, &renderer), 0);
         originalAdd = renderer->addPrim;
         renderer->addPrim = recordAdd;
         received.clear();

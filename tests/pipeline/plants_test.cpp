@@ -9,6 +9,7 @@
 #include "kit/kit.h"
 #include "pipeline/feeder.h"
 #include "pipeline/kitpass.h"
+#include "pipeline/kitscanfixture.h"
 #include "pipeline/materialtranslate.h"
 #include "pipeline/view.h"
 #include "pipeline/viewrecords.h"
@@ -79,15 +80,7 @@ protected:
     {
         DrawingFixture::SetUp();
         saved = passState();
-        ASSERT_EQ(createKitContext(&context), 0);
-        view.width = 32;
-        view.height = 24;
-        view.pixelWidth = 32.0f / 24.0f;
-        view.pixelHeight = 1.0f;
-        view.aaMode = 1;
-        view.rtLevel = 1;
-        view.rowBuffer = &row;
-        ASSERT_EQ(renderStart(context, kRenderScanLine, &renderer, nullptr, &view, nullptr, nullptr, nullptr), 0);
+        ASSERT_EQ(startScanRenderer(32, 24, &row, &context, &view, &renderer), 0);
         keptAdd = renderer->addPrim;
         renderer->addPrim = recordQuad;
         quads.clear();

@@ -29,6 +29,7 @@
 #include "pipeline/capture.h"
 #include "pipeline/feeder.h"
 #include "pipeline/kitpass.h"
+#include "pipeline/kitscanfixture.h"
 #include "pipeline/lighttable.h"
 #include "pipeline/mappingrecord.h"
 #include "pipeline/materialtranslate.h"
@@ -97,15 +98,7 @@ protected:
     {
         DrawingFixture::SetUp();
         ASSERT_EQ(prepare(), TV_NONE) << transcript;
-        ASSERT_EQ(createKitContext(&context), 0);
-        view.width = 32;
-        view.height = 24;
-        view.pixelWidth = 32.0f / 24.0f;
-        view.pixelHeight = 1.0f;
-        view.aaMode = 1;
-        view.rtLevel = 1;
-        view.rowBuffer = &row;
-        ASSERT_EQ(renderStart(context, kRenderScanLine, &renderer, nullptr, &view, nullptr, nullptr, nullptr), 0);
+        ASSERT_EQ(startScanRenderer(32, 24, &row, &context, &view, &renderer), 0);
         keptAdd = renderer->addPrim;
         renderer->addPrim = recordPolygon;
         seen.clear();
