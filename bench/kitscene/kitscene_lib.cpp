@@ -428,6 +428,7 @@ inline bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == 
 // decimal, as from_chars gives it (which takes every other form).
 constexpr float kTens[11] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
 constexpr uint32_t kExact = 1u << 24;
+constexpr uint32_t kIntTens[8] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
 
 // The eight bytes at p, the first in the lowest byte.
 inline uint64_t eightBytes(const char* p)
@@ -482,7 +483,7 @@ bool plainDecimal(const char* p, const char* limit, const char** stop, float* ou
     const char* after = p + n1 + 1 + n2;
     if (n1 + n2 == 0 || n1 + n2 > 7 || *after == 'e' || *after == 'E')
         return false;
-    const uint32_t m = digitsValue(whole, n1) * static_cast<uint32_t>(kTens[n2]) + digitsValue(part, n2);
+    const uint32_t m = digitsValue(whole, n1) * kIntTens[n2] + digitsValue(part, n2);
     const float r = static_cast<float>(m) / kTens[n2];
     *out = negative ? -r : r;
     *stop = after;
