@@ -296,6 +296,19 @@ void bumpPEN(VlSkeleton* sk, void* edge, uint32_t* entryFlags, int32_t* key)
         *entryFlags |= kEtFinished;
 }
 
+namespace {
+
+// v + mulFix1616 (d, f), saturated, for f in [0, 65536]: there the double
+// product is exact (below 2^48) and its 16.16 part lies between 0 and d, so
+// integers give the same truncation without the saturation tests.
+inline int32_t addPartOfStep(int32_t v, int32_t d, int32_t f)
+{
+    const int64_t sum = static_cast<int64_t>(v) + static_cast<int64_t>(d) * f / kFixOne;
+    return static_cast<int32_t>(sum < INT32_MIN ? INT32_MIN : sum > INT32_MAX ? INT32_MAX : sum);
+}
+
+}  // namespace
+
 void endPassiveEdge(PassiveEdge* p, int32_t rowY, const ViewPort* vp)
 {
     int32_t* v = p->start;
@@ -308,8 +321,16 @@ void endPassiveEdge(PassiveEdge* p, int32_t rowY, const ViewPort* vp)
         return;
     }
     // Only the part of the last row step that lies on the edge: it lands on
-    // the bottom vertex. (That part times one in 16.16 is itself.)
+    // the bottom vertex. (That part times one in 16.16 is itself.) An edge
+    // that was on the row before ends within one row step.
     const int32_t f = vp->rowStep - p->bottomY + rowY;
+    if (f >= 0 && f <= kFixOne) {
+        v[0] = addPartOfStep(v[0], d[0], f);
+        v[1] = p->bottomY;
+        for (int32_t i = 2; i < n; ++i)
+            v[i] = addPartOfStep(v[i], d[i], f);
+        return;
+    }
     v[0] = saturateToInt32(static_cast<double>(v[0]) + mulFix1616(d[0], f));
     v[1] = p->bottomY;
     for (int32_t i = 2; i < n; ++i)

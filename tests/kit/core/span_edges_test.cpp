@@ -200,6 +200,67 @@ TEST_F(KitSpanEdges, UnpairedEdgesAreReported)
     EXPECT_EQ(od->drawRow(r, od), kVlCallbackStop | 0x1005B);
 }
 
+// An edge that ends on a row moves by the part of the last row step that
+// lies on it: each value v + trunc (delta x part / 65536), saturated to 32
+// bits, landing on the bottom vertex. The expected values are worked out in
+// long double; the parts cover a whole step, none, and (an edge asked to end
+// far below its bottom, which the scan never does) beyond one step.
+TEST(KitEdgeEnd, EdgesEndOnTheirBottomVertex)
+{
+    ViewPort vp;
+    initViewPort(&vp, 64, 64);
+    struct Case {
+        int32_t n;
+        int32_t bottomY, rowY;
+        int32_t v[5], d[5];
+    };
+    const Case cases[] = {
+        {3, 0x48000, 0x40000, {0x30000, 0x50000, 0x8000}, {0x1234, -0x4000, 0x77}},            // half a step
+        {3, 0x50000, 0x40000, {0x30000, 0x50000, 0x8000}, {0x1234, -0x4000, -0x77}},           // a whole step
+        {3, 0x40001, 0x40000, {0x30000, 0x50000, 0x8000}, {-0x3fff, 0, 0x10001}},              // one unit
+        {3, 0x4ffff, 0x40000, {7, 0, -7}, {-1, 0, 1}},                                         // rounds toward zero
+        {3, 0x4c000, 0x40000, {INT32_MAX - 5, 0, INT32_MIN + 5}, {0x7fffffff, 0, INT32_MIN}},  // saturates
+        {5, 0x44000, 0x40000, {0x10000, 0, 0x20000, -0x7000, 0x123456}, {0x10000, 0, -0x8000, 0x7fff, -3}},
+        {3, 0x60000, 0x40000, {0x30000, 0x50000, 0x8000}, {0x1234, 0, -0x77}},      // -1 step beyond
+        {3, 0x40000, 0x60000, {0x30000, 0x50000, 0x8000}, {0x1234, 0, INT32_MIN}},  // 3 steps on, saturates
+    };
+    for (const Case& c : cases) {
+        int32_t v[5], d[5];
+        std::copy(c.v, c.v + 5, v);
+        std::copy(c.d, c.d + 5, d);
+        PassiveEdge edge{};
+        PassiveEdge* p = &edge;
+        p->n = static_cast<int16_t>(c.n);
+        p->bottomY = c.bottomY;
+        p->start = v, p->delta = d;
+        endPassiveEdge(p, c.rowY, &vp);
+        const long double part = static_cast<long double>(vp.rowStep) - c.bottomY + c.rowY;
+        EXPECT_TRUE(p->flags & kPenEnded);
+        EXPECT_EQ(p->start[1], c.bottomY);
+        for (int32_t i = 0; i < c.n; ++i) {
+            if (i == 1)
+                continue;
+            const long double moved = std::trunc(static_cast<long double>(c.d[i]) * part / 65536.0L);
+            const long double want =
+                std::clamp(static_cast<long double>(c.v[i]) + std::clamp(moved, -2147483648.0L, 2147483647.0L),
+                           -2147483648.0L,
+                           2147483647.0L);
+            EXPECT_EQ(p->start[i], static_cast<int32_t>(want))
+                << "bottom " << c.bottomY << " row " << c.rowY << " value " << i;
+        }
+    }
+    // Without deltas the edge takes its lower vertex as it stands.
+    int32_t upper[3] = {0x10000, 0x50000, 5}, lower[3] = {0x20000, 0x48000, 9};
+    PassiveEdge p{};
+    p.n = 3;
+    p.flags = kPenNoDeltas;
+    p.bottomY = 0x48000;
+    p.start = upper, p.delta = lower;
+    endPassiveEdge(&p, 0x40000, &vp);
+    for (int32_t i = 0; i < 3; ++i)
+        EXPECT_EQ(upper[i], lower[i]);
+}
+
 TEST_F(KitSpanEdges, PolylinesInTheFilteredModes)
 {
     begin(5);
