@@ -117,7 +117,11 @@ void freeViewPort(ViewPort* vp) { freeBytes(vp); }
 
 // ---- Edge makers ------------------------------------------------------------------
 
-void makePEN(const ViewPort* vp, PassiveEdge* e, const int32_t* a, const int32_t* b)
+namespace {
+
+// The edge maker for N values a vertex, or for the edge's own count when N
+// is 0: a flat triangle's x, y, z are made without loops or calls.
+template <int32_t N> inline void makeEdgeValues(const ViewPort* vp, PassiveEdge* e, const int32_t* a, const int32_t* b)
 {
     const int32_t* top = a;
     const int32_t* bottom = b;
@@ -128,7 +132,7 @@ void makePEN(const ViewPort* vp, PassiveEdge* e, const int32_t* a, const int32_t
     }
     e->topY = top[1];
     e->bottomY = bottom[1];
-    const int32_t n = e->n;
+    const int32_t n = N > 0 ? N : e->n;
     int32_t* start = e->start;
     int32_t* delta = e->delta;
 
@@ -165,6 +169,10 @@ void makePEN(const ViewPort* vp, PassiveEdge* e, const int32_t* a, const int32_t
         delta[i] = limitedDelta(v.slope);
     }
 }
+
+}  // namespace
+
+void makePEN(const ViewPort* vp, PassiveEdge* e, const int32_t* a, const int32_t* b) { makeEdgeValues<0>(vp, e, a, b); }
 
 void makeLEN(const ViewPort* vp, LineEdge* e, const int32_t* a, const int32_t* b)
 {
@@ -374,6 +382,43 @@ void mergeBands(BandList* into, BandList* fresh)
     clearBandList(fresh);
 }
 
+namespace {
+
+inline EdgeTableEntry* makeEntry(VlSkeleton* sk, const EdgeMethods* methods, void* payload, bool finished, int32_t key,
+                                 int32_t primId, uint32_t side, PairGroup* group)
+{
+    EdgeTableEntry* et = static_cast<EdgeTableEntry*>(allocBlockItem(sk->etPool));
+    if (et == nullptr)
+        return nullptr;
+    et->methods = methods;
+    et->flags = finished ? uint32_t(kEtFinished) : 0u;
+    et->key = key;
+    et->payload = payload;
+    et->primId = primId;
+    et->side = static_cast<uint16_t>(side);
+    et->group = group;
+    et->mateKnown = 0;
+    et->mate = nullptr;
+    if (group != nullptr && !finished)
+        pairGroupEnter(group, et);
+    ++sk->enteredCount;
+    return et;
+}
+inline EdgeTableEntry* enterEdge(VlSkeleton* sk, const EdgeMethods* methods, void* payload, bool finished, int32_t key,
+                                 int32_t primId, uint32_t side, PairGroup* group)
+{
+    EdgeTableEntry* et = makeEntry(sk, methods, payload, finished, key, primId, side, group);
+    if (et != nullptr)
+        appendBand(sk->entered, et);
+    return et;
+}
+inline int32_t penKey(const PassiveEdge* e, int32_t rowY)
+{
+    return (e->flags & kPenNoDeltas) ? edgeXAtRow(e->start, e->delta, rowY) : e->start[0];
+}
+
+}  // namespace
+
 // ---- Pools and adding edges -------------------------------------------------------------
 
 namespace {
@@ -395,35 +440,21 @@ int32_t fileEdge(VlSkeleton* sk, void* edge, YSortEnter enter, YSortFree free, i
     return status | kVlModRenderer;
 }
 
-// Keeps an edge that starts on the row being entered for the end of the
-// entry that made it; false when there is no room (it is filed instead).
-bool holdDirect(VlSkeleton* sk, PassiveEdge* e)
+// The edges that the entry just done made on its row leave the entered
+// list again (the entry failed).
+void dropDirect(VlSkeleton* sk)
 {
-    if (sk->directCount == sk->directCapacity) {
-        const int32_t grown = sk->directCapacity == 0 ? 64 : 2 * sk->directCapacity;
-        void* a = sk->direct == nullptr ? getBytesArray(static_cast<size_t>(grown), sizeof(PassiveEdge*))
-                                        : reGetBytes(sk->direct, sizeof(PassiveEdge*) * static_cast<size_t>(grown));
-        if (a == nullptr)
-            return false;
-        sk->direct = static_cast<PassiveEdge**>(a);
-        sk->directCapacity = grown;
+    EdgeTableEntry* e = sk->direct;
+    for (int32_t i = 0; i < sk->directCount; ++i) {
+        EdgeTableEntry* next = e->next;
+        removeBand(sk->entered, e);
+        if (e->group != nullptr && !(e->flags & kEtFinished))
+            pairGroupLeave(e->group, e);
+        freePEN(sk, e->payload);
+        returnBlockItem(sk->etPool, e);
+        --sk->enteredCount;
+        e = next;
     }
-    sk->direct[sk->directCount++] = e;
-    return true;
-}
-
-// Enters the edges that the entry just done made on its row, last made
-// first; after a failure (status) the rest are freed.
-int32_t enterDirect(VlRenderer* renderer, VlSkeleton* sk, int32_t status)
-{
-    for (int32_t i = sk->directCount - 1; i >= 0; --i) {
-        if (status == 0)
-            status = enterPEN(renderer, sk->direct[i]);
-        else
-            freePEN(sk, sk->direct[i]);
-    }
-    sk->directCount = 0;
-    return status;
 }
 
 }  // namespace
@@ -537,13 +568,17 @@ int32_t addPassiveEdge(VlSkeleton* sk, const PassiveEdge* t, const float* a, con
     return addFixedPassiveEdge(sk, t, fa, fb);
 }
 
-int32_t addFixedPassiveEdge(VlSkeleton* sk, const PassiveEdge* t, const int32_t* fa, const int32_t* fb)
+namespace {
+
+// addFixedPassiveEdge for N values a vertex (0: the template's count).
+template <int32_t N>
+inline int32_t addFixedEdge(VlSkeleton* sk, const PassiveEdge* t, const int32_t* fa, const int32_t* fb)
 {
     // An edge along a row line adds nothing to any row.
     if (fa[1] == fb[1] && (fa[1] & 0xFFFF) == 0)
         return 0;
 
-    const int32_t n = t->n;
+    const int32_t n = N > 0 ? N : t->n;
     PassiveEdge* e = static_cast<PassiveEdge*>(allocBlockItem(sk->peCurrent));
     if (e == nullptr)
         return reportError(kNoEdgeItem, kitOf(sk), 0);
@@ -561,19 +596,56 @@ int32_t addFixedPassiveEdge(VlSkeleton* sk, const PassiveEdge* t, const int32_t*
     e->owner = e->prim->owner;
     holdEdgePrim(e->prim);
     holdGroup(e->group);
-    makePEN(sk->viewport, e, fa, fb);
+    makeEdgeValues<N>(sk->viewport, e, fa, fb);
 
-    // An edge that starts on the row being entered needs no Y-sort entry:
-    // it would be the bucket's next entry.
-    if (sk->directOpen && e->topY != INT32_MIN && ySortRow(e->topY) == sk->row && holdDirect(sk, e))
-        return 0;
-    int32_t status = fileEdge(sk, e, enterPEN, freePEN, e->topY);
-    if (status == 0)
-        return 0;
+    int32_t status;
+    if (sk->directOpen && e->topY != INT32_MIN && ySortRow(e->topY) == sk->row) {
+        // An edge that starts on the row being entered needs no Y-sort
+        // entry: it would be the bucket's next entry, so it enters now.
+        EdgeTableEntry* et = makeEntry(sk,
+                                       &kPenMethods,
+                                       e,
+                                       (e->flags & kPenEnded) != 0,
+                                       penKey(e, sk->rowY),
+                                       e->primId,
+                                       e->flags & kPenUpward,
+                                       e->group);
+        if (et != nullptr) {
+            insertBandBefore(sk->entered, et, sk->direct);
+            sk->direct = et;
+            ++sk->directCount;
+            return 0;
+        }
+        status = kNoEtItem;
+    } else {
+        status = fileEdge(sk, e, enterPEN, freePEN, e->topY);
+        if (status == 0)
+            return 0;
+    }
     dropEdgePrim(sk, e->prim);
     dropGroup(sk, e->group);
     returnBlockItem(sk->peCurrent, e);
     return reportError(status, kitOf(sk), 0);
+}
+
+}  // namespace
+
+int32_t addFixedPassiveEdge(VlSkeleton* sk, const PassiveEdge* t, const int32_t* fa, const int32_t* fb)
+{
+    return addFixedEdge<0>(sk, t, fa, fb);
+}
+
+int32_t addFixedTriangle(VlSkeleton* sk, const PassiveEdge* t, const int32_t* a, const int32_t* b, const int32_t* c)
+{
+    const int32_t* ends[4] = {a, b, c, a};
+    const bool flat = t->n == kPenMinValues;
+    for (int32_t i = 0; i < 3; ++i) {
+        const int32_t status = flat ? addFixedEdge<kPenMinValues>(sk, t, ends[i], ends[i + 1])
+                                    : addFixedEdge<0>(sk, t, ends[i], ends[i + 1]);
+        if (status != 0)
+            return status;
+    }
+    return 0;
 }
 
 int32_t addLineEdge(VlSkeleton* sk, const LineEdge* t, const float* a, const float* b)
@@ -601,39 +673,18 @@ int32_t addLineEdge(VlSkeleton* sk, const LineEdge* t, const float* a, const flo
 
 // ---- Enter and free methods --------------------------------------------------------------
 
-namespace {
-
-inline EdgeTableEntry* enterEdge(VlSkeleton* sk, const EdgeMethods* methods, void* payload, bool finished, int32_t key,
-                                 int32_t primId, uint32_t side, PairGroup* group)
-{
-    EdgeTableEntry* et = static_cast<EdgeTableEntry*>(allocBlockItem(sk->etPool));
-    if (et == nullptr)
-        return nullptr;
-    et->methods = methods;
-    et->flags = finished ? uint32_t(kEtFinished) : 0u;
-    et->key = key;
-    et->payload = payload;
-    et->primId = primId;
-    et->side = static_cast<uint16_t>(side);
-    et->group = group;
-    et->mateKnown = 0;
-    et->mate = nullptr;
-    if (group != nullptr && !finished)
-        pairGroupEnter(group, et);
-    appendBand(sk->entered, et);
-    ++sk->enteredCount;
-    return et;
-}
-
-}  // namespace
-
 int32_t enterPEN(VlRenderer* renderer, void* edge)
 {
     VlSkeleton* sk = renderer->skeleton;
     PassiveEdge* e = static_cast<PassiveEdge*>(edge);
-    int32_t key = (e->flags & kPenNoDeltas) ? edgeXAtRow(e->start, e->delta, sk->rowY) : e->start[0];
-    if (enterEdge(sk, &kPenMethods, e, (e->flags & kPenEnded) != 0, key, e->primId, e->flags & kPenUpward, e->group) ==
-        nullptr) {
+    if (enterEdge(sk,
+                  &kPenMethods,
+                  e,
+                  (e->flags & kPenEnded) != 0,
+                  penKey(e, sk->rowY),
+                  e->primId,
+                  e->flags & kPenUpward,
+                  e->group) == nullptr) {
         freePEN(sk, e);
         return reportError(kNoEtItem, renderer->rc.kit, 0);
     }
@@ -776,8 +827,12 @@ int32_t enterYSortBucket(VlRenderer* renderer, YSortBucket* bucket, VlSkeleton* 
         sk->directOpen = 0;
         sk->enteringEntry = nullptr;
         returnBlockItem(sk->ysePool, y);
-        if (sk->directCount != 0)
-            status = enterDirect(renderer, sk, status);
+        if (sk->directCount != 0) {
+            if (status != 0)
+                dropDirect(sk);
+            sk->direct = nullptr;
+            sk->directCount = 0;
+        }
         if (status != 0) {
             sk->entering = nullptr;
             return status;

@@ -395,6 +395,10 @@ int32_t addPassiveEdge(VlSkeleton* skeleton, const PassiveEdge* edgeTemplate, co
 // The same from vertices already in 16.16 (toFixedVertex), so that a vertex
 // shared by two edges of an outline is converted once.
 int32_t addFixedPassiveEdge(VlSkeleton* skeleton, const PassiveEdge* edgeTemplate, const int32_t* a, const int32_t* b);
+// The three edges of a triangle a, b, c (a to b, b to c, c to a), as three
+// calls of the above would make them.
+int32_t addFixedTriangle(VlSkeleton* skeleton, const PassiveEdge* edgeTemplate, const int32_t* a, const int32_t* b,
+                         const int32_t* c);
 inline void toFixedVertex(const float* v, int32_t n, int32_t* out)
 {
     for (int32_t i = 0; i < n; ++i)

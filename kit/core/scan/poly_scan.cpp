@@ -150,6 +150,27 @@ int32_t polySLRender(VlRenderer* r, VlPrim* prim)
     if (prim->flags & kPrimInsideView) {
         // Inside the view: each vertex mapped as it comes, no clipping.
         const VlTexRun run = textureRun(rec->mask);
+        if (count == 3) {
+            int32_t f[3][kPenMaxValues];
+            if (stride == kPenMinValues) {
+                for (int32_t i = 0; i < 3; ++i) {
+                    float v[kPenMinValues];
+                    std::memcpy(v, rec->vertices + i * kPenMinValues, sizeof v);
+                    divideByWRun(v, run.start, run.length, box);
+                    toFixedVertex(v, kPenMinValues, f[i]);
+                }
+            } else {
+                for (int32_t i = 0; i < 3; ++i) {
+                    float v[kPenMaxValues];
+                    std::memcpy(v,
+                                rec->vertices + static_cast<size_t>(i) * stride,
+                                sizeof(float) * static_cast<size_t>(stride));
+                    divideByWRun(v, run.start, run.length, box);
+                    toFixedVertex(v, stride, f[i]);
+                }
+            }
+            return addFixedTriangle(sk, &t, f[0], f[1], f[2]);
+        }
         float v[kPenMaxValues];
         int32_t fixed[3][kPenMaxValues];
         // The first vertex stays for the closing edge; the other two arrays

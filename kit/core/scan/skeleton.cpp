@@ -122,8 +122,6 @@ int32_t freeSkeleton(void* object)
     sk->active = sk->entered = nullptr;
     freeBytes(sk->sortArray);
     sk->sortArray = nullptr;
-    freeBytes(sk->direct);
-    sk->direct = nullptr;
     freeViewPort(sk->viewport);
     sk->viewport = nullptr;
     if (sk->ysort != nullptr) {

@@ -54,11 +54,13 @@ struct VlSkeleton : VlObject {
     YSortBucket* entering;      // the bucket whose entries are entering now, or null
     YSortEntry* enteringEntry;  // the entry whose enter method runs, or null
     // While an entry of the row's bucket enters, the passive edges it makes
-    // on that row wait here instead of on the bucket, and enter as soon as
-    // the entry is done, last made first, as the bucket would have popped
-    // them.
-    PassiveEdge** direct;
-    int32_t directCount, directCapacity;
+    // on that row take their band entries at once instead of Y-sort
+    // entries: each goes on the entered list in front of the ones the same
+    // entry made before it, last made first, as the bucket would have popped
+    // them. direct is the first of them (null: none yet); they leave the
+    // list again if the entry fails.
+    EdgeTableEntry* direct;
+    int32_t directCount;
     uint8_t directOpen;              // an entry of the row's bucket is entering: edges of the row may wait in direct
     VlPrim* leaving[kLeavingPrims];  // held: released in this order while the advance walks on
     int32_t leavingFirst, leavingCount;

@@ -3,6 +3,7 @@
 // failures, the band lists' sorting and merging, and line edges.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "kit/core/system/numeric.h"
@@ -406,6 +407,110 @@ TEST_F(KitEdges, EdgesMadeOnTheRowBeingEnteredTakeNoEntries)
     flushYSortList(sk, sk->ysort);
     EXPECT_EQ(prim->classWord, 0);
     EXPECT_EQ(prim->refCount, 1);
+}
+
+// A triangle's three edges made in one call are the edges three calls
+// make, and the band list is the same, row by row, whether they were filed
+// before the scan or made by an entry of the row their top vertex lies on
+// (which enters the row's edges at once).
+struct TriangleCase {
+    const char* name;
+    std::vector<double> v;  // three vertices of n values, sample units
+};
+struct TriangleMaker {
+    VlSkeleton* sk;
+    PassiveEdge t;
+    const int32_t* f[3];
+    bool inOneCall;
+};
+int32_t makeTriangleEdges(VlRenderer*, void* payload)
+{
+    auto* m = static_cast<TriangleMaker*>(payload);
+    if (m->inOneCall)
+        return addFixedTriangle(m->sk, &m->t, m->f[0], m->f[1], m->f[2]);
+    for (int32_t i = 0; i < 3; ++i)
+        if (int32_t status = addFixedPassiveEdge(m->sk, &m->t, m->f[i], m->f[(i + 1) % 3]); status != 0)
+            return status;
+    return 0;
+}
+
+TEST_F(KitEdges, ATrianglesEdgesInOneCallAndOnItsRow)
+{
+    const std::vector<TriangleCase> cases = {
+        {"apex on top, three rows and more", {4.3, 9.6, 0.5, 1.2, 2.7, 0.25, 8.8, 5.1, 0.75}},
+        {"turned the other way round", {4.3, 9.6, 0.5, 8.8, 5.1, 0.75, 1.2, 2.7, 0.25}},
+        {"a flat top on a row line", {2.0, 6.0, 0.5, 9.0, 6.0, 0.5, 5.0, 1.5, 0.1}},
+        {"a flat bottom within a row", {5.0, 7.5, 0.5, 9.0, 2.25, 0.5, 2.0, 2.25, 0.1}},
+        {"within one row", {1.0, 3.2, 0.5, 4.0, 3.7, 0.25, 2.0, 3.5, 0.75}},
+        {"across a row line, under a quarter row high", {1.0, 5.1, 0.5, 3.0, 5.2, 0.5, 2.0, 4.95, 0.5}},
+        {"a vertical side and the left edge", {0.0, 11.5, 0.5, 0.0, 1.5, 0.5, 6.5, 4.5, 0.5}},
+        {"five values, one of them steep",
+         {3.5, 8.5, 0.5, 2.0, 40000.0, 6.0, 1.5, 0.25, 1.0, -40000.0, 1.0, 4.5, 0.75, 3.0, 0.0}},
+    };
+    for (const TriangleCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int32_t n = static_cast<int32_t>(c.v.size()) / 3;
+        std::vector<int32_t> fixed(c.v.size());
+        for (size_t i = 0; i < c.v.size(); ++i)
+            fixed[i] = fx(c.v[i]);
+        int32_t topY = std::max({fixed[1], fixed[n + 1], fixed[2 * n + 1]});
+        // Each road's band list after every row, as values; a mate is
+        // given by its place on the list.
+        std::vector<std::vector<std::vector<int64_t>>> roads;
+        for (bool inOneCall : {false, true}) {
+            for (bool byEntry : {false, true}) {
+                TriangleMaker m{sk, penTemplate(prim, n), {&fixed[0], &fixed[n], &fixed[2 * n]}, inOneCall};
+                m.t.group = pairGroupOf(sk, prim->id);
+                if (byEntry) {
+                    auto* y = static_cast<YSortEntry*>(allocBlockItem(sk->ysePool));
+                    ASSERT_NE(y, nullptr);
+                    *y = YSortEntry{nullptr, makeTriangleEdges, freeNothing, &m, nullptr, nullptr};
+                    ASSERT_EQ(insertYSortList(sk->ysort, y, topY), 0);
+                } else {
+                    ASSERT_EQ(makeTriangleEdges(r, &m), 0);
+                }
+                startFrame();
+                std::vector<std::vector<int64_t>> rows;
+                for (int32_t row = 15; row >= 0; --row) {
+                    ASSERT_EQ(stepRow(row), 0);
+                    const std::vector<EdgeTableEntry*> list = active();
+                    std::vector<int64_t> values{row};
+                    for (EdgeTableEntry* e : list) {
+                        const auto* p = static_cast<const PassiveEdge*>(e->payload);
+                        const auto mate = std::find(list.begin(), list.end(), e->mate) - list.begin();
+                        for (int64_t x : {int64_t{e->key},
+                                          int64_t{e->flags},
+                                          int64_t{e->side},
+                                          int64_t{e->mateKnown},
+                                          int64_t{mate},
+                                          int64_t{p->topY},
+                                          int64_t{p->bottomY},
+                                          int64_t{p->flags},
+                                          int64_t{p->n}})
+                            values.push_back(x);
+                        for (int32_t i = 0; i < p->n; ++i) {
+                            values.push_back(p->start[i]);
+                            values.push_back(p->delta[i]);
+                        }
+                    }
+                    rows.push_back(values);
+                }
+                EXPECT_EQ(sk->directCount, 0);
+                releaseBandEntries(sk, sk->active);
+                EXPECT_EQ(prim->classWord, 0);
+                EXPECT_EQ(sk->groupCount, 0);
+                roads.push_back(rows);
+            }
+        }
+        // Something reached the list: a triangle of this table always
+        // crosses a sample row.
+        size_t listed = 0;
+        for (const auto& row : roads[0])
+            listed += row.size() - 1;
+        EXPECT_GT(listed, 0u);
+        for (size_t i = 1; i < roads.size(); ++i)
+            EXPECT_EQ(roads[i], roads[0]) << "road " << i;
+    }
 }
 
 TEST_F(KitEdges, FlushingTheListFreesWhatWaits)
