@@ -11,6 +11,7 @@
 #include "kit/core/scan/run_builders.h"
 #include "kit/core/scan/scan_loop.h"
 #include "kit/core/scan/skeleton.h"
+#include "kit/core/scan/span_edges.h"
 #include "kit/core/scan/span_shading.h"
 #include "kit/core/scan/visibility.h"
 #include "kit/core/system/status.h"
@@ -60,12 +61,17 @@ int32_t recons(VlRenderer* renderer, VlOutputDesc* od)
             if (next->next != nullptr)
                 __builtin_prefetch(next->next);
         }
-        if (!idsWanted && e->methods == &kPenMethods && (e->flags & (kEtFinished | kEtRightTaken))) {
-            if (!(e->flags & kEtFinished))
-                e->flags &= ~kEtRightTaken;
-            continue;
+        int32_t status;
+        if (!idsWanted && e->methods == &kPenMethods) {
+            if (e->flags & (kEtFinished | kEtRightTaken)) {
+                if (!(e->flags & kEtFinished))
+                    e->flags &= ~kEtRightTaken;
+                continue;
+            }
+            status = pairPEN(renderer, od, e);
+        } else {
+            status = e->methods->recons(renderer, od, e);
         }
-        int32_t status = e->methods->recons(renderer, od, e);
         if (status != 0)
             return status;
     }

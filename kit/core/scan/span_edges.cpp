@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "kit/core/prims/polygon.h"
 #include "kit/core/render/clip_interp.h"
@@ -76,8 +77,70 @@ inline void scaleValues(float* v, int32_t from, int32_t count, float f)
 
 }  // namespace
 
+namespace {
+
+// Values a flat span carries: x, row and depth.
+constexpr int32_t kFlatSpanValues = 3;
+
+bool gFlatSpans = true;
+int64_t gFlatSpansMade = 0;
+
+// Whether two edges give a flat span: x, y and z on both, both with deltas,
+// and a mask that scales nothing (most spans of a mesh).
+inline bool makesFlatSpan(const PassiveEdge* a, const PassiveEdge* b)
+{
+    return a->n == kFlatSpanValues && b->n == kFlatSpanValues && !((a->flags | b->flags) & kPenNoDeltas) &&
+           !(a->mask & (kMaskTexture | kMaskMipMapped | kMaskSolid)) && gFlatSpans;
+}
+
+// spanPEN for a flat span: the same fields and values, without the general
+// road's value loops, footprint and scaling.
+inline int32_t flatSpanPEN(VlSkeleton* sk, VlOutputDesc* od, VlSpan* s, PassiveEdge* a, PassiveEdge* b)
+{
+    const int32_t* av = a->start;
+    const int32_t* bv = b->start;
+    s->mask = a->mask;
+    s->surfaceId = od->aaMode >= 6 ? surfaceIdOf(a->prim) : 0;
+    s->edgeX = av[0];
+    const int32_t left = a->carry ? a->carryX : av[0];
+    a->carry = 0;
+    b->carry = 0;
+    s->xStart = left;
+    s->startDepth = av[2];
+    s->xEnd = bv[0];
+    s->endDepth = bv[2];
+    s->n = static_cast<int16_t>(kFlatSpanValues);
+    ++gFlatSpansMade;
+    if (left >= bv[0])
+        return 0;
+    s->flags = kSpanDeltasPending | kSpanSlopeUnset;
+    s->flags2 = 0;
+    s->leftStep = s->rightStep = 0;
+    s->texIndex = 0;
+    s->S[0] = fix(left);
+    s->D[0] = fixDiff(bv[0], left);
+    s->S[1] = static_cast<float>(sk->row);
+    s->D[1] = 0.0f;
+    s->S[2] = fix(av[2]);
+    s->D[2] = fixDiff(bv[2], av[2]);
+    std::memset(s->S + kFlatSpanValues, 0, sizeof(float) * kSpanLanes);
+    std::memset(s->D + kFlatSpanValues, 0, sizeof(float) * kSpanLanes);
+    return 1;
+}
+
+}  // namespace
+
+void setFlatSpans(bool on)
+{
+    gFlatSpans = on;
+    gFlatSpansMade = 0;
+}
+int64_t flatSpansMade() { return gFlatSpansMade; }
+
 int32_t spanPEN(VlSkeleton* sk, VlOutputDesc* od, VlSpan* s, PassiveEdge* a, PassiveEdge* b)
 {
+    if (makesFlatSpan(a, b))
+        return flatSpanPEN(sk, od, s, a, b);
     const int32_t n = a->n;
     const uint32_t mask = a->mask;
     s->mask = mask;
@@ -211,6 +274,12 @@ int32_t reconsPEN(VlRenderer* renderer, VlOutputDesc* od, EdgeTableEntry* e)
         e->flags &= ~kEtRightTaken;
         return 0;
     }
+    return pairPEN(renderer, od, e);
+}
+
+int32_t pairPEN(VlRenderer* renderer, VlOutputDesc* od, EdgeTableEntry* e)
+{
+    VlSkeleton* sk = renderer->skeleton;
     // The partner: the next edge of the same primitive id running the other
     // way round the outline, not ended and not taken on this row. When the
     // id has two unfinished edges on the list, this one and one more, that
@@ -242,7 +311,7 @@ int32_t reconsPEN(VlRenderer* renderer, VlOutputDesc* od, EdgeTableEntry* e)
     s->primMask = p->primMask;
     s->surface = p->surface;
     s->owner = p->owner;
-    if (!spanPEN(sk, od, s, p, partner)) {
+    if (!(makesFlatSpan(p, partner) ? flatSpanPEN(sk, od, s, p, partner) : spanPEN(sk, od, s, p, partner))) {
         returnBlockItem(sk->spanPool, s);
         return 0;
     }

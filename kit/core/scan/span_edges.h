@@ -18,6 +18,9 @@ struct VlSpan;
 // visibility sweep. 0, or the answer of the sweep or of the error callback.
 int32_t reconsPEN(VlRenderer* renderer, VlOutputDesc* desc, EdgeTableEntry* entry);
 int32_t reconsLEN(VlRenderer* renderer, VlOutputDesc* desc, EdgeTableEntry* entry);
+// reconsPEN from the partner search on: for an entry whose passive edge has
+// not ended nor closed a span on the row, outside the adaptive modes.
+int32_t pairPEN(VlRenderer* renderer, VlOutputDesc* desc, EdgeTableEntry* entry);
 // Advance methods: one sample row down; an edge that ends on the row lands on
 // its bottom vertex and sets kEtFinished in the entry flags.
 void bumpPEN(VlSkeleton* skeleton, void* edge, uint32_t* entryFlags, int32_t* key);
@@ -25,6 +28,12 @@ void bumpLEN(VlSkeleton* skeleton, void* edge, uint32_t* entryFlags, int32_t* ke
 // Fills the span between a left and a right edge on the current row; 0 when
 // they enclose nothing there.
 int32_t spanPEN(VlSkeleton* skeleton, VlOutputDesc* desc, VlSpan* span, PassiveEdge* left, PassiveEdge* right);
+// A flat span (x, y and z on two edges with deltas, nothing scaled) is made
+// on a short road of its own wherever it applies (the default), or never:
+// tests hold that road to the general one's spans through this switch,
+// which also restarts the count of spans made on it.
+void setFlatSpans(bool on);
+int64_t flatSpansMade();
 // Fills the span of a line segment on the current row (at least one pixel
 // wide, cut at the right edge of the grid); 1.
 int32_t spanLEN(VlSkeleton* skeleton, VlOutputDesc* desc, VlSpan* span, LineEdge* edge);

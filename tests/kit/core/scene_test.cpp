@@ -13,6 +13,7 @@
 #include "kit/core/render/vertex.h"
 #include "kit/core/scan/edges.h"
 #include "kit/core/scan/span.h"
+#include "kit/core/scan/span_edges.h"
 #include "kit/core/scan/span_shading.h"
 #include "kit/core/scene_fixture.h"
 
@@ -301,6 +302,82 @@ TEST_F(Scene, FlatPiecesWithoutTheLayoutGiveTheGeneralRows)
             EXPECT_GT(lit, 0);  // the scene is not empty
             EXPECT_GT(taken[0], 0);
             EXPECT_EQ(taken[1], 0);
+            EXPECT_TRUE(images[0] == images[1]);
+        }
+    }
+}
+
+// Flat spans made on their own short road give the rows of the general
+// road, to the byte, in every mode: triangles of positions only (mostly
+// sub-pixel, at one depth, across the picture's edges, behind an opaque and
+// a see-through square, slivers) mixed with coloured ones, which take the
+// general road either way.
+TEST_F(Scene, FlatSpansGiveTheGeneralRows)
+{
+    struct Road {
+        explicit Road(bool on) { setFlatSpans(on); }
+        ~Road() { setFlatSpans(true); }
+    };
+    struct Case {
+        const char* name;
+        uint32_t seed;
+        int count;
+        float sizeMin, sizeMax;  // of a triangle, in samples
+        bool sameDepth;          // every triangle at one depth
+        float margin;            // centres this far beyond the picture's edges
+        bool covers;             // squares in front hide parts of the scene
+    };
+    const Case cases[] = {
+        {"one and two samples", 13, 400, 0.4f, 2.5f, false, 0, false},
+        {"depth ties", 29, 200, 1, 12, true, 0, false},
+        {"across the edges", 31, 120, 2, 20, false, 8, false},
+        {"partly hidden", 43, 250, 0.5f, 8, false, 0, true},
+        {"slivers to large", 59, 150, 0.2f, 30, false, 2, true},
+    };
+    constexpr int32_t W = 64, H = 40;
+    for (const Case& c : cases) {
+        for (int16_t mode = 1; mode <= 8; ++mode) {
+            SCOPED_TRACE(testing::Message() << c.name << ", mode " << mode);
+            std::vector<uint8_t> images[2];
+            int64_t made[2] = {0, 0};
+            for (int way = 0; way < 2; ++way) {
+                Road road(way == 0);
+                ASSERT_EQ(open(W, H, mode, {"flat color=0.9,0.2,0.1,1", "cinterp", "flat color=0.1,0.8,0.3,0.6"}), 0);
+                uint32_t s = c.seed;
+                auto rnd = [&s] {
+                    s = s * 1664525u + 1013904223u;
+                    return static_cast<float>(s >> 8) / 16777216.0f;
+                };
+                if (c.covers) {
+                    square(20.25f, 6.5f, 40.75f, 26.5f, 200, 0);  // opaque, in front of most
+                    square(6.5f, 20.25f, 34.5f, 37.75f, 150, 2);  // see-through, in front of all
+                }
+                for (int i = 0; i < c.count; ++i) {
+                    const float cx = -c.margin + rnd() * (W + 2 * c.margin);
+                    const float cy = -c.margin + rnd() * (H + 2 * c.margin);
+                    const float z = c.sameDepth ? 500 : 10 + rnd() * 1000;
+                    const float sz = c.sizeMin + rnd() * (c.sizeMax - c.sizeMin);
+                    const bool coloured = i % 7 == 5;
+                    std::vector<float> v;
+                    for (int j = 0; j < 3; ++j) {
+                        const float a = rnd() * 6.2832f;
+                        v.insert(v.end(), {cx + sz * std::cos(a), cy + sz * std::sin(a), z});
+                        if (coloured)
+                            v.insert(v.end(), {rnd(), rnd(), rnd(), 1});
+                    }
+                    const int16_t surface = static_cast<int16_t>(coloured ? 1 : i % 5 == 4 ? 2 : 0);
+                    polygon(v, coloured ? 7 : 3, coloured ? kVtxColour : 0, surface);
+                }
+                ASSERT_EQ(render(), 0);
+                images[way] = image();
+                made[way] = flatSpansMade();
+            }
+            int64_t lit = 0;
+            for (size_t i = 3; i < images[0].size(); i += 4)
+                lit += images[0][i] != 0;
+            EXPECT_GT(lit, 0);  // the scene is not empty
+            EXPECT_GT(made[0], 0);
+            EXPECT_EQ(made[1], 0);
             EXPECT_TRUE(images[0] == images[1]);
         }
     }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "kit/core/prims/polygon.h"
 #include "scan_support.h"
@@ -140,6 +141,83 @@ TEST_F(KitSpanEdges, SpanValuesFromTheirEdges)
     // Edges that enclose nothing make no span.
     bv[0] = fx(2.0);
     EXPECT_EQ(spanPEN(sk, od, &s, &a, &b), 0);
+}
+
+// Flat spans (x, y and z, edges with deltas) take a short road of their own:
+// the span record and the edges' carry words it leaves are those of the
+// general road, byte for byte, and its values those of the formulas (x and
+// depth over 65536, their changes over the span, the row).
+TEST_F(KitSpanEdges, FlatSpansAreThoseOfTheGeneralRoad)
+{
+    struct Restore {
+        ~Restore() { setFlatSpans(true); }
+    } restore;
+    begin();
+    VlPrim* p = owner();
+    struct Case {
+        int32_t ax, az, bx, bz;
+        int16_t carry;
+        int32_t carryX;
+        uint32_t mask;
+    };
+    const Case cases[] = {
+        {fx(2.0), fx(1.0), fx(8.0), fx(3.0), 0, 0, kMaskPositions},
+        {fx(2.25), fx(-5.5), fx(2.25) + 300, fx(40000.75), 0, 0, kMaskPositions | kMaskTransparent},
+        {fx(3.0), fx(7.0), fx(9.5), fx(7.0), 1, fx(1.5), kMaskPositions},  // carried left x
+        {fx(4.0), fx(7.0), fx(4.0), fx(2.0), 0, 0, kMaskPositions},        // encloses nothing
+        {fx(6.0), fx(7.0), fx(5.0), fx(2.0), 1, fx(5.5), kMaskPositions},  // carried, still nothing
+        {0, 0x7ffffff0, fx(32.0), INT32_MIN + 3, 0, 0, kMaskPositions},    // extreme depths
+    };
+    sk->row = 6;
+    sk->rowY = fx(6.0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "x " << c.ax << " to " << c.bx);
+        VlSpan spans[2];
+        int32_t made[2];
+        int16_t carries[2][2];
+        int64_t counted[2];
+        for (int way = 0; way < 2; ++way) {
+            setFlatSpans(way == 0);
+            int32_t av[3] = {c.ax, fx(6.0), c.az}, ad[3] = {fx(-0.5), -kFix, fx(0.25)};
+            int32_t bv[3] = {c.bx, fx(6.0), c.bz}, bd[3] = {fx(0.75), -kFix, -fx(0.125)};
+            PassiveEdge a{}, b{};
+            for (PassiveEdge* e : {&a, &b})
+                e->n = 3, e->mask = c.mask, e->prim = p;
+            a.start = av, a.delta = ad, b.start = bv, b.delta = bd;
+            b.flags = kPenUpward;
+            a.carry = c.carry, a.carryX = c.carryX;
+            b.carry = 1, b.carryX = fx(0.5);
+            std::memset(static_cast<void*>(&spans[way]), 0xa5, sizeof(VlSpan));
+            made[way] = spanPEN(sk, od, &spans[way], &a, &b);
+            carries[way][0] = a.carry, carries[way][1] = b.carry;
+            counted[way] = flatSpansMade();
+        }
+        EXPECT_GT(counted[0], 0);
+        EXPECT_EQ(counted[1], 0);
+        EXPECT_EQ(made[0], made[1]);
+        EXPECT_EQ(std::memcmp(&spans[0], &spans[1], sizeof(VlSpan)), 0);
+        for (int way = 0; way < 2; ++way)
+            EXPECT_EQ(carries[way][0] | carries[way][1], 0);
+        const int32_t left = c.carry ? c.carryX : c.ax;
+        EXPECT_EQ(made[0], left < c.bx ? 1 : 0);
+        const VlSpan& s = spans[0];
+        EXPECT_EQ(s.edgeX, c.ax);
+        EXPECT_EQ(s.xStart, left);
+        EXPECT_EQ(s.xEnd, c.bx);
+        EXPECT_EQ(s.startDepth, c.az);
+        EXPECT_EQ(s.endDepth, c.bz);
+        if (made[0] == 0)
+            continue;
+        EXPECT_EQ(s.flags, kSpanDeltasPending | kSpanSlopeUnset);
+        EXPECT_EQ(s.S[0], static_cast<float>(left) / 65536.0f);
+        EXPECT_EQ(s.D[0], static_cast<float>((static_cast<double>(c.bx) - left) / 65536.0));
+        EXPECT_EQ(s.S[1], 6.0f);
+        EXPECT_EQ(s.D[1], 0.0f);
+        EXPECT_EQ(s.S[2], static_cast<float>(c.az) / 65536.0f);
+        EXPECT_EQ(s.D[2], static_cast<float>((static_cast<double>(c.bz) - c.az) / 65536.0));
+        for (int32_t i = 3; i < 3 + kSpanLanes; ++i)
+            EXPECT_TRUE(s.S[i] == 0.0f && s.D[i] == 0.0f) << "value " << i;
+    }
 }
 
 TEST_F(KitSpanEdges, SliversAreCarriedToTheNextSpan)
