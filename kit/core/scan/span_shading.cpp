@@ -571,10 +571,20 @@ void setFlatPieceShortcut(bool on)
 }
 int64_t flatPieceShortcuts() { return gFlatPieceShortcuts; }
 
-int32_t drawSpans(VlRenderer* renderer, VlOutputDesc* od, VlSpan* front, int32_t x0, int32_t x1)
+namespace {
+
+// A flat piece the shortcut could not batch, laid out as one block.
+[[gnu::noinline]] int32_t batchLaidOutPiece(VlSkeleton* sk, VlOutputDesc* od, VlSpan* front, int32_t x0, int32_t x1)
 {
-    if (x1 <= x0)
-        return 0;
+    VlPixelInterval P;
+    layoutPixelInterval(x0, x1, &P);
+    return bShadeSpan(sk, od, front, &P, x0);
+}
+
+// Every interval but an opaque flat piece of one block: laid out, cut into
+// blocks, batched or walked.
+[[gnu::noinline]] int32_t drawLaidOut(VlRenderer* renderer, VlOutputDesc* od, VlSpan* front, int32_t x0, int32_t x1)
+{
     VlSkeleton* sk = renderer->skeleton;
     const int32_t level = renderer->view->rtLevel;
     // A block never needs more than the context's 32 samples.
@@ -582,20 +592,6 @@ int32_t drawSpans(VlRenderer* renderer, VlOutputDesc* od, VlSpan* front, int32_t
     const bool sub = (renderer->view->flags & kViewSubRegion) != 0;
     const bool shadowVolumes = (renderer->flags & kScanShadowVolumes) != 0;
     const bool batchable = !shadowVolumes && (!(surfaceMask(front) & kMaskTransparent) || front->next == nullptr);
-    if (batchable && gFlatPieceShortcut && level == 1 && !sub && !(front->mask & kMaskVaries) &&
-        pixelEntriesOf(x0, x1) <= B) {
-        if (renderer->abortPoll != nullptr) {
-            const int32_t answer = renderer->abortPoll();
-            if (answer != 0)
-                return answer | kVlStop;
-        }
-        int32_t status = 0;
-        if (batchFlatPiece(sk, od, front, x0, x1, &status))
-            return status;
-        VlPixelInterval P;
-        layoutPixelInterval(x0, x1, &P);
-        return bShadeSpan(sk, od, front, &P, x0);
-    }
     VlPixelInterval P;
     layoutPixelInterval(x0, x1, &P);
     // Most intervals are one block, as laid out.
@@ -635,4 +631,31 @@ int32_t drawSpans(VlRenderer* renderer, VlOutputDesc* od, VlSpan* front, int32_t
         P.interiorSampleX += N * kFixOne;
     }
     return 0;
+}
+
+}  // namespace
+
+int32_t drawSpans(VlRenderer* renderer, VlOutputDesc* od, VlSpan* front, int32_t x0, int32_t x1)
+{
+    if (x1 <= x0)
+        return 0;
+    // An opaque (or lone) flat piece of one block at sample level 1, outside
+    // a sub-region and without shadow volumes: most intervals of a mesh.
+    const VlRenderView* view = renderer->view;
+    if (gFlatPieceShortcut && view->rtLevel == 1 && !(view->flags & kViewSubRegion) &&
+        !(renderer->flags & kScanShadowVolumes) && !(front->mask & kMaskVaries) &&
+        pixelEntriesOf(x0, x1) <= kBlockEntries &&
+        (!(surfaceMask(front) & kMaskTransparent) || front->next == nullptr)) {
+        if (renderer->abortPoll != nullptr) {
+            const int32_t answer = renderer->abortPoll();
+            if (answer != 0)
+                return answer | kVlStop;
+        }
+        VlSkeleton* sk = renderer->skeleton;
+        int32_t status = 0;
+        if (batchFlatPiece(sk, od, front, x0, x1, &status))
+            return status;
+        return batchLaidOutPiece(sk, od, front, x0, x1);
+    }
+    return drawLaidOut(renderer, od, front, x0, x1);
 }
