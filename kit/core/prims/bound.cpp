@@ -290,6 +290,158 @@ int32_t yRange(const VlViewBox* view, const Matrix4f* matrix, const VlBound* box
     return 0;
 }
 
+// ---- A viewer's boxes -------------------------------------------------------------
+
+// How a viewer tests its boxes: through the general test, or as lanes with
+// the matrix's sums (or none) and the view's projection.
+enum : int32_t {
+    kViewerGeneral = 0,
+    kViewerLanes = 1,
+    kViewerAffine = 2,       // with kViewerLanes: the matrix's sums
+    kViewerPerspective = 4,  // with kViewerLanes: divided by depth
+};
+// The viewer's lanes: the matrix's x, y, z columns row by row (m[k], m[4 +
+// k], m[8 + k], m[12 + k] for k = 0, 1, 2), then the view's numbers.
+enum : int32_t {
+    kLaneMatrix = 0,
+    kLaneScaleX = 12,
+    kLaneScaleY,
+    kLaneCentreX,
+    kLaneCentreY,
+    kLaneNear,
+    kLaneFar,
+    kLaneLowX,
+    kLaneHighX,
+    kLaneLowY,
+    kLaneHighY,
+    kLaneCount,
+};
+static_assert(kLaneCount == kBoxViewerLanes, "the header counts the viewer's lanes");
+
+#if defined(__SSE2__)
+inline __m128 lane(const VlBoxViewer* vw, int32_t k) { return _mm_load_ps(vw->lanes[k]); }
+
+// The first of eight y equal to v, as yExtent keeps it: only a zero can
+// differ from v (in its sign).
+inline float firstEqual(__m128 y0, __m128 y1, float v)
+{
+    const __m128 vv = _mm_set1_ps(v);
+    const int32_t at = _mm_movemask_ps(_mm_cmpeq_ps(y0, vv)) | (_mm_movemask_ps(_mm_cmpeq_ps(y1, vv)) << 4);
+    float y[8];
+    _mm_storeu_ps(y, y0);
+    _mm_storeu_ps(y + 4, y1);
+    return y[__builtin_ctz(static_cast<uint32_t>(at))];
+}
+
+// yExtent of the eight y in two rows of four: a row holding a NaN goes
+// through yExtent itself, which skips NaNs after the first y.
+inline void yExtentLanes(__m128 y0, __m128 y1, float* maxY, float* minY)
+{
+    if (_mm_movemask_ps(_mm_or_ps(_mm_cmpunord_ps(y0, y0), _mm_cmpunord_ps(y1, y1))) != 0) {
+        float y[8];
+        _mm_storeu_ps(y, y0);
+        _mm_storeu_ps(y + 4, y1);
+        yExtent(y, maxY, minY);
+        return;
+    }
+    __m128 hi = _mm_max_ps(y0, y1), lo = _mm_min_ps(y0, y1);
+    hi = _mm_max_ps(hi, _mm_movehl_ps(hi, hi));
+    lo = _mm_min_ps(lo, _mm_movehl_ps(lo, lo));
+    hi = _mm_max_ss(hi, _mm_shuffle_ps(hi, hi, 1));
+    lo = _mm_min_ss(lo, _mm_shuffle_ps(lo, lo, 1));
+    float h = _mm_cvtss_f32(hi), l = _mm_cvtss_f32(lo);
+    if (h == 0.0f)
+        h = firstEqual(y0, y1, h);
+    if (l == 0.0f)
+        l = firstEqual(y0, y1, l);
+    *maxY = h;
+    *minY = l;
+}
+
+// cornerLanes and projectCorners' y with the viewer's numbers.
+[[gnu::always_inline]] inline void viewerCorners(const VlBoxViewer* vw, const float* b, CornerLanes* c, __m128 px[2],
+                                                 __m128 py[2])
+{
+    const __m128 lo = _mm_loadu_ps(b);      // x0 y0 z0 x1
+    const __m128 hi = _mm_loadu_ps(b + 2);  // z0 x1 y1 z1
+    // Lane c of a row is corner c (or c + 4), as in cornerLanes.
+    const __m128 bx = _mm_shuffle_ps(lo, lo, _MM_SHUFFLE(0, 3, 0, 3));
+    const __m128 by = _mm_shuffle_ps(hi, lo, _MM_SHUFFLE(1, 1, 2, 2));
+    const __m128 bz[2] = {_mm_shuffle_ps(hi, hi, _MM_SHUFFLE(3, 3, 3, 3)), _mm_shuffle_ps(hi, hi, 0)};
+    if (vw->road & kViewerAffine) {
+        __m128* rows[3] = {c->x, c->y, c->z};
+#pragma GCC unroll 3
+        for (int32_t k = 0; k < 3; ++k) {
+            const __m128* m = reinterpret_cast<const __m128*>(vw->lanes[kLaneMatrix + 4 * k]);
+            const __m128 xy = _mm_add_ps(_mm_mul_ps(bx, m[0]), _mm_mul_ps(by, m[1]));
+#pragma GCC unroll 2
+            for (int32_t h = 0; h < 2; ++h)
+                rows[k][h] = _mm_add_ps(_mm_add_ps(xy, _mm_mul_ps(bz[h], m[2])), m[3]);
+        }
+    } else {
+#pragma GCC unroll 2
+        for (int32_t h = 0; h < 2; ++h)
+            c->x[h] = bx, c->y[h] = by, c->z[h] = bz[h];
+    }
+    const __m128 sx = lane(vw, kLaneScaleX), sy = lane(vw, kLaneScaleY);
+    const __m128 ox = lane(vw, kLaneCentreX), oy = lane(vw, kLaneCentreY);
+#pragma GCC unroll 2
+    for (int32_t h = 0; h < 2; ++h) {
+        const __m128 x = c->x[h], y = c->y[h], z = c->z[h];
+        if (vw->road & kViewerPerspective) {
+            const __m128 q = _mm_div_ps(_mm_set1_ps(1.0f), z);
+            const __m128 flat = _mm_cmpeq_ps(z, _mm_setzero_ps());
+            const __m128 gx = _mm_add_ps(_mm_mul_ps(_mm_mul_ps(x, q), sx), ox);
+            const __m128 gy = _mm_add_ps(_mm_mul_ps(_mm_mul_ps(y, sy), q), oy);
+            px[h] = _mm_or_ps(_mm_and_ps(flat, x), _mm_andnot_ps(flat, gx));
+            py[h] = _mm_or_ps(_mm_and_ps(flat, y), _mm_andnot_ps(flat, gy));
+        } else {
+            px[h] = _mm_add_ps(_mm_mul_ps(x, sx), ox);
+            py[h] = _mm_add_ps(_mm_mul_ps(y, sy), oy);
+        }
+    }
+}
+
+// viewTest of a box through the viewer's lanes.
+[[gnu::always_inline]] inline int32_t viewerTest(const VlBoxViewer* vw, const VlBound* box, ViewTest* r)
+{
+    CornerLanes c;
+    __m128 px[2], py[2];
+    viewerCorners(vw, box->v, &c, px, py);
+    yExtentLanes(py[0], py[1], &r->maxY, &r->minY);
+    r->known = true;
+    const __m128 nearD = lane(vw, kLaneNear), farD = lane(vw, kLaneFar);
+    const __m128 lowX = lane(vw, kLaneLowX), highX = lane(vw, kLaneHighX);
+    const __m128 lowY = lane(vw, kLaneLowY), highY = lane(vw, kLaneHighY);
+    // Every corner within on every axis: each code is kClipWithin alone.
+    __m128 out = _mm_setzero_ps();
+#pragma GCC unroll 2
+    for (int32_t h = 0; h < 2; ++h) {
+        out = _mm_or_ps(out, _mm_or_ps(_mm_cmplt_ps(c.z[h], nearD), _mm_cmpgt_ps(c.z[h], farD)));
+        out = _mm_or_ps(out, _mm_or_ps(_mm_cmplt_ps(px[h], lowX), _mm_cmpgt_ps(px[h], highX)));
+        out = _mm_or_ps(out, _mm_or_ps(_mm_cmplt_ps(py[h], lowY), _mm_cmpgt_ps(py[h], highY)));
+    }
+    if (_mm_movemask_ps(out) == 0) {
+        r->viewClass = 1;
+        return 0;
+    }
+    const int32_t cz = clipClassLanes(c.z[0], c.z[1], nearD, farD);
+    const int32_t cx = clipClassLanes(px[0], px[1], lowX, highX);
+    const int32_t cy = clipClassLanes(py[0], py[1], lowY, highY);
+    auto oneSide = [](int32_t code) { return code == kClipBelow || code == kClipAbove; };
+    if (oneSide(cz)) {
+        r->viewClass = -1;
+    } else if (!(cz & kClipBelow)) {
+        r->viewClass = oneSide(cx) || oneSide(cy) ? -1 : 0;
+    } else {
+        float corners[8][3];
+        cornersOfLanes(&c, corners);
+        return clippedFacesTest(vw->view, corners, r);
+    }
+    return 0;
+}
+#endif
+
 }  // namespace
 
 int32_t boundToBox(const VlBound* b, float box[6])
@@ -534,4 +686,67 @@ int32_t boundContains(const VlBound* a, const VlBound* b, int32_t* inside)
         if (c.v[i] < a->v[i] || c.v[3 + i] > a->v[3 + i])
             *inside = 0;
     return 0;
+}
+
+void prepareBoxViewer(const VlViewBox* view, const Matrix4f* matrix, VlBoxViewer* vw)
+{
+    vw->view = view;
+    vw->matrix = matrix;
+    vw->road = kViewerGeneral;
+#if defined(__SSE2__)
+    if (matrix != nullptr && !isAffinePointMatrix(matrix))
+        return;
+    auto put = [vw](int32_t k, float v) {
+        for (float& f : vw->lanes[k])
+            f = v;
+    };
+    if (matrix != nullptr)
+        for (int32_t k = 0; k < 3; ++k)
+            for (int32_t i = 0; i < 4; ++i)
+                put(kLaneMatrix + 4 * k + i, matrix->m[4 * i + k]);
+    const VlWindow w = viewWindow(view);
+    put(kLaneScaleX, view->scaleX);
+    put(kLaneScaleY, view->scaleY);
+    put(kLaneCentreX, view->centreX);
+    put(kLaneCentreY, view->centreY);
+    put(kLaneNear, view->nearDist);
+    put(kLaneFar, view->farDist);
+    put(kLaneLowX, w.lowX);
+    put(kLaneHighX, w.highX);
+    put(kLaneLowY, w.lowY);
+    put(kLaneHighY, w.highY);
+    vw->road = kViewerLanes | (matrix != nullptr ? kViewerAffine : 0) |
+               (view->cameraKind == kCameraPerspective ? kViewerPerspective : 0);
+#endif
+}
+
+int32_t viewerTestRange(const VlBoxViewer* vw, const VlBound* box, float* maxY, float* minY, int32_t* viewClass)
+{
+#if defined(__SSE2__)
+    if (vw->road != kViewerGeneral && box->kind == kBoundBox) {
+        ViewTest r{};
+        int32_t status = viewerTest(vw, box, &r);
+        *viewClass = r.viewClass;
+        if (status == 0) {
+            *maxY = r.maxY;
+            *minY = r.minY;
+        }
+        return status;
+    }
+#endif
+    return boxViewTestRange(vw->view, vw->matrix, box, maxY, minY, viewClass);
+}
+
+int32_t viewerYRange(const VlBoxViewer* vw, const VlBound* box, float* maxY, float* minY)
+{
+#if defined(__SSE2__)
+    if (vw->road != kViewerGeneral && box->kind == kBoundBox) {
+        CornerLanes c;
+        __m128 px[2], py[2];
+        viewerCorners(vw, box->v, &c, px, py);
+        yExtentLanes(py[0], py[1], maxY, minY);
+        return 0;
+    }
+#endif
+    return boxYRange(vw->view, vw->matrix, box, maxY, minY);
 }

@@ -72,6 +72,20 @@ int32_t boxViewTest(const VlViewBox* view, const Matrix4f* matrix, const VlBound
 int32_t boxViewTestRange(const VlViewBox* view, const Matrix4f* matrix, const VlBound* box, float* maxY, float* minY,
                          int32_t* viewClass);
 int32_t boxViewClass(const VlViewBox* view, const Matrix4f* matrix, const VlBound* box, int32_t* viewClass);
+// The view test of boxes under one view and matrix (or none), made ready
+// once: the numbers every box shares are taken beforehand, for the many
+// bounds of one instance. Its answers are boxViewTestRange's and
+// boxYRange's to the bit; the view and the matrix must outlive it unchanged.
+constexpr int32_t kBoxViewerLanes = 22;
+struct VlBoxViewer {
+    const VlViewBox* view;
+    const Matrix4f* matrix;
+    int32_t road;                                 // how its boxes are tested
+    alignas(16) float lanes[kBoxViewerLanes][4];  // each number four times
+};
+void prepareBoxViewer(const VlViewBox* view, const Matrix4f* matrix, VlBoxViewer* viewer);
+int32_t viewerTestRange(const VlBoxViewer* viewer, const VlBound* box, float* maxY, float* minY, int32_t* viewClass);
+int32_t viewerYRange(const VlBoxViewer* viewer, const VlBound* box, float* maxY, float* minY);
 // The sample-grid rectangle of a box through the transform's point matrix and
 // the renderer's view box: minimum x, minimum y, maximum x, maximum y.
 int32_t boxScreenRect(const VlRenderer* renderer, const VlXformPair* transform, const VlBound* box, float rect[4]);

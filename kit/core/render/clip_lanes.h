@@ -23,9 +23,8 @@ inline int32_t clipClassLanes(__m128 v, float low, float high)
 }
 
 // The same for two rows of four lanes, ORed: one code for eight points.
-inline int32_t clipClassLanes(__m128 v0, __m128 v1, float low, float high)
+inline int32_t clipClassLanes(__m128 v0, __m128 v1, __m128 lo, __m128 hi)
 {
-    const __m128 lo = _mm_set1_ps(low), hi = _mm_set1_ps(high);
     const __m128 below0 = _mm_cmplt_ps(v0, lo), below1 = _mm_cmplt_ps(v1, lo);
     const __m128 above0 = _mm_andnot_ps(below0, _mm_cmpgt_ps(v0, hi));
     const __m128 above1 = _mm_andnot_ps(below1, _mm_cmpgt_ps(v1, hi));
@@ -33,6 +32,10 @@ inline int32_t clipClassLanes(__m128 v0, __m128 v1, float low, float high)
     const int32_t a0 = _mm_movemask_ps(above0), a1 = _mm_movemask_ps(above1);
     return ((b0 | b1) != 0 ? kClipBelow : 0) | ((a0 | a1) != 0 ? kClipAbove : 0) |
            ((b0 | a0) != 0xF || (b1 | a1) != 0xF ? kClipWithin : 0);
+}
+inline int32_t clipClassLanes(__m128 v0, __m128 v1, float low, float high)
+{
+    return clipClassLanes(v0, v1, _mm_set1_ps(low), _mm_set1_ps(high));
 }
 
 // divideByWRun's grid x and y of four camera-space points (no texture

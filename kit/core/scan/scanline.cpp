@@ -102,6 +102,9 @@ int32_t addInstancePrims(VlRenderer* r, VlInstMarker* s, void*)
     VlBlockMgr* nodes = s->boundNodes;
     int32_t nodesLeft = nodes != nullptr && nodes->freeCount == 0 ? newestBlockCarved(nodes) : 0;
 
+    // Every bound below is tested under the instance's matrix.
+    VlBoxViewer viewer;
+    prepareBoxViewer(r->rc.viewBox, &s->point, &viewer);
     int32_t status = 0;
     bool killMade = false;
     while (s->prims != nullptr) {
@@ -115,7 +118,7 @@ int32_t addInstancePrims(VlRenderer* r, VlInstMarker* s, void*)
                 prim->flags |= kPrimInsideView;
             Visibility pv = iv;
             if (bound != nullptr)
-                status = boundVisibility(r, s, bound, (s->flags & kInstInside) != 0, &pv);
+                status = boundVisibilityWith(r, &viewer, bound, (s->flags & kInstInside) != 0, &pv);
             if (status == 0) {
                 if (pv.cls == 1)
                     prim->flags |= kPrimInsideView;

@@ -194,6 +194,23 @@ void instanceBoundPasses(VlRenderer* r)
         ourTraversePost(r, top, mergeRemaining, nullptr);
 }
 
+namespace {
+
+// A failed test goes to the application; its zero answer gives a
+// conservative visibility.
+int32_t forgiveVisibility(VlRenderer* r, int32_t status, bool inside, Visibility* v)
+{
+    int32_t answer = reportError(status | kVlModRenderer, r->rc.kit, 0);
+    if (answer != 0)
+        return answer;
+    v->top = static_cast<float>(r->skeleton->od->sampleHeight);
+    v->bottom = -1.0f;
+    v->cls = inside ? 1 : 0;
+    return 0;
+}
+
+}  // namespace
+
 int32_t boundVisibility(VlRenderer* r, const VlInstMarker* s, const VlBound* b, bool inside, Visibility* v)
 {
     const VlViewBox* box = r->rc.viewBox;
@@ -204,16 +221,19 @@ int32_t boundVisibility(VlRenderer* r, const VlInstMarker* s, const VlBound* b, 
     } else {
         status = boxViewTestRange(box, &s->point, b, &v->top, &v->bottom, &v->cls);
     }
-    if (status == 0)
-        return 0;
-    // The application lets the render go on: a conservative visibility.
-    int32_t answer = reportError(status | kVlModRenderer, r->rc.kit, 0);
-    if (answer != 0)
-        return answer;
-    v->top = static_cast<float>(r->skeleton->od->sampleHeight);
-    v->bottom = -1.0f;
-    v->cls = inside ? 1 : 0;
-    return 0;
+    return status == 0 ? 0 : forgiveVisibility(r, status, inside, v);
+}
+
+int32_t boundVisibilityWith(VlRenderer* r, const VlBoxViewer* viewer, const VlBound* b, bool inside, Visibility* v)
+{
+    int32_t status;
+    if (inside) {
+        v->cls = 1;
+        status = viewerYRange(viewer, b, &v->top, &v->bottom);
+    } else {
+        status = viewerTestRange(viewer, b, &v->top, &v->bottom, &v->cls);
+    }
+    return status == 0 ? 0 : forgiveVisibility(r, status, inside, v);
 }
 
 int32_t dropInstancePrims(VlRenderer*, VlInstMarker* s, void*)

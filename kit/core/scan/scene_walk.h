@@ -6,6 +6,7 @@
 #include <cstdint>
 
 struct VlBound;
+struct VlBoxViewer;
 struct VlInstMarker;
 struct VlRenderer;
 
@@ -36,6 +37,9 @@ struct Visibility {
 // view, so only its rows are found). A failed test goes to the application's
 // error callback; its zero answer gives a conservative visibility.
 int32_t boundVisibility(VlRenderer* r, const VlInstMarker* s, const VlBound* b, bool inside, Visibility* v);
+// The same through a viewer made ready for the instance's matrix and the
+// renderer's view box, for the many bounds of one instance.
+int32_t boundVisibilityWith(VlRenderer* r, const VlBoxViewer* viewer, const VlBound* b, bool inside, Visibility* v);
 
 // The primitives still on a state after a render that did not reach them:
 // each holds its owner, so they go before the states do.

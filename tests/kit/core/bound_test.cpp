@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 #include "geometry_support.h"
 #include "kit/core/prims/bound.h"
@@ -263,6 +264,87 @@ TEST_F(KitBoxView, ExtentsAreThoseOfTheCornersOneByOne)
         EXPECT_EQ(maxY, hi);
         EXPECT_EQ(minY, lo);
     }
+}
+
+TEST_F(KitBoxView, ViewersAnswerAsTheTestsThemselves)
+{
+    // A viewer made ready for a view and a matrix gives the class, status
+    // and y extent of boxViewTestRange and boxYRange to the bit: boxes
+    // inside, across each window edge and the depth limits, on one side,
+    // across near (clipped face by face), with corners in the eye plane,
+    // signed zeros, infinities and NaNs; no matrix, a turned one and one
+    // with a w column; perspective, parallel and a sub-region's window.
+    Matrix4f turned;
+    identityMatrix(&turned);
+    const float c = std::cos(0.4f), s = std::sin(0.4f);
+    turned.m[0] = c, turned.m[2] = -s, turned.m[8] = s, turned.m[10] = c;
+    turned.m[4] = 0.25f;  // y takes some of x
+    turned.m[12] = 2.0f, turned.m[13] = -3.0f, turned.m[14] = 1200.0f;
+    Matrix4f withW = turned;
+    withW.m[11] = 0.0001f;
+    withW.m[15] = 0.95f;
+    const float inf = INFINITY, nan = NAN;
+    const VlBound boxes[] = {
+        box(-10, -20, 1000, 10, 30, 2000),       // inside
+        box(-1000, -20, 1000, 10, 30, 2000),     // across the left edge
+        box(-10, -20, 1000, 1000, 30, 2000),     // across the right edge
+        box(-10, -1000, 1000, 10, 30, 2000),     // across the bottom edge
+        box(-10, -20, 1000, 10, 1000, 2000),     // across the top edge
+        box(5000, -20, 1000, 6000, 30, 2000),    // right of the window
+        box(-10, 3000, 1000, 10, 4000, 2000),    // above it
+        box(-10, -20, 40000, 10, 30, 50000),     // across far
+        box(-10, -20, 50000, 10, 30, 60000),     // beyond far
+        box(-10, -20, 100, 10, 30, 200),         // nearer than near
+        box(-10, -20, 100, 10, 30, 2000),        // across near
+        box(-10, -3000, 100, 10, -2000, 2000),   // across near, below once clipped
+        box(-10, -0.0f, 0, 10, 30, 1000),        // in the eye plane, a -0 y
+        box(-10, -0.0f, 0, 10, 0.0f, 0),         // wholly in it: y of both zeros,
+        box(-10, 0.0f, 0, 10, -0.0f, 0),         // the first of them kept
+        box(-10, -20, -1000, 10, 30, -500),      // behind the eye
+        box(0, 0, 0, 0, 0, 0),                   // a point at the eye
+        box(-inf, -20, 1000, 10, 30, 2000),      // an infinite side
+        box(-10, -20, 1000, 10, inf, 2000),      // an infinite top
+        box(-inf, -inf, 1000, inf, inf, 2000),   // NaNs through the turned y
+        box(-10, nan, 1000, 10, 30, 2000),       // a NaN among the corners
+        box(nan, nan, nan, nan, nan, nan),       // nothing but NaNs
+        {kBoundEverything, {0, 0, 0, 0, 0, 0}},  // the kinds the general test answers
+        ball(0, 0, 1000, 10),
+        {7, {0, 0, 0, 0, 0, 0}},
+    };
+    VlViewBox parallel = *vb;
+    parallel.cameraKind = kCameraPerspective + 1;
+    VlViewBox sub = *vb;
+    sub.subRegion = 1;
+    sub.subFirstCol = 300, sub.subEndCol = 340, sub.subFirstRow = 200, sub.subEndRow = 260;
+    auto same = [](float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+    const VlViewBox* views[] = {vb, &parallel, &sub};
+    const Matrix4f* matrices[] = {nullptr, &turned, &withW};
+    for (const VlViewBox* view : views)
+        for (const Matrix4f* m : matrices) {
+            VlBoxViewer viewer;
+            prepareBoxViewer(view, m, &viewer);
+            int32_t k = 0;
+            for (const VlBound& b : boxes) {
+                SCOPED_TRACE(::testing::Message() << "box " << k++
+                                                  << (view == vb     ? ""
+                                                      : view == &sub ? " sub"
+                                                                     : " parallel")
+                                                  << (m == nullptr   ? ""
+                                                      : m == &turned ? " turned"
+                                                                     : " w"));
+                float hi = 7, lo = 7, hi2 = 7, lo2 = 7;
+                int32_t cls = 9, cls2 = 9;
+                const int32_t status = boxViewTestRange(view, m, &b, &hi, &lo, &cls);
+                EXPECT_EQ(viewerTestRange(&viewer, &b, &hi2, &lo2, &cls2), status);
+                EXPECT_EQ(cls2, cls);
+                EXPECT_TRUE(same(hi2, hi)) << hi2 << " " << hi;
+                EXPECT_TRUE(same(lo2, lo)) << lo2 << " " << lo;
+                hi = lo = hi2 = lo2 = 7;
+                EXPECT_EQ(viewerYRange(&viewer, &b, &hi2, &lo2), boxYRange(view, m, &b, &hi, &lo));
+                EXPECT_TRUE(same(hi2, hi)) << hi2 << " " << hi;
+                EXPECT_TRUE(same(lo2, lo)) << lo2 << " " << lo;
+            }
+        }
 }
 
 TEST_F(KitBoxView, CornersInTheEyePlaneKeepTheirCameraValues)
