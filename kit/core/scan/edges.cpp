@@ -42,7 +42,7 @@ void releaseLeaving(VlSkeleton* sk, int32_t keep)
 {
     while (sk->leavingCount > keep) {
         VlPrim* prim = sk->leaving[sk->leavingFirst];
-        sk->leavingFirst = (sk->leavingFirst + 1) % kLeavingPrims;
+        sk->leavingFirst = (sk->leavingFirst + 1) & (kLeavingPrims - 1);
         --sk->leavingCount;
         vlRelease(prim);
     }
@@ -55,7 +55,7 @@ void releaseLeaving(VlSkeleton* sk, int32_t keep)
 // gives back (the prepared polygon, the class data, the primitive's second
 // line) were last touched rows ago, and are fetched while a few more edges
 // advance.
-void dropEdgePrim(VlSkeleton* sk, VlPrim* prim)
+inline void dropEdgePrim(VlSkeleton* sk, VlPrim* prim)
 {
     if (--prim->classWord == 0 && sk->renderer != nullptr && (sk->renderer->flags & kScanRayTrace))
         primUnprepare(sk->renderer, prim);
@@ -69,7 +69,7 @@ void dropEdgePrim(VlSkeleton* sk, VlPrim* prim)
     if (prim->data != nullptr)
         __builtin_prefetch(prim->data);
     releaseLeaving(sk, kLeavingPrims - 1);
-    sk->leaving[(sk->leavingFirst + sk->leavingCount) % kLeavingPrims] = prim;
+    sk->leaving[(sk->leavingFirst + sk->leavingCount) & (kLeavingPrims - 1)] = prim;
     ++sk->leavingCount;
 }
 
@@ -699,12 +699,21 @@ int32_t enterLEN(VlRenderer* renderer, void* edge)
     return 0;
 }
 
-int32_t freePEN(VlSkeleton* sk, void* edge)
+namespace {
+
+// freePEN's work, inline in the advance, which frees most edges.
+inline void releasePassiveEdge(VlSkeleton* sk, PassiveEdge* e)
 {
-    PassiveEdge* e = static_cast<PassiveEdge*>(edge);
     dropEdgePrim(sk, e->prim);
     dropGroup(sk, e->group);
     returnBlockItem(sk->pePools[e->n - kPenMinValues], e);
+}
+
+}  // namespace
+
+int32_t freePEN(VlSkeleton* sk, void* edge)
+{
+    releasePassiveEdge(sk, static_cast<PassiveEdge*>(edge));
     return 0;
 }
 
@@ -752,7 +761,7 @@ void advanceMerging(BandList* active, VlSkeleton* sk, const EdgeSortItem* entere
         if (e->flags & kEtFinished) {
             removeBand(active, e);
             if (e->methods == &kPenMethods)
-                freePEN(sk, e->payload);
+                releasePassiveEdge(sk, static_cast<PassiveEdge*>(e->payload));
             else
                 e->methods->free(sk, e->payload);
             returnBlockItem(sk->etPool, e);

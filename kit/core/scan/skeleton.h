@@ -39,6 +39,7 @@ constexpr int32_t kPassiveEdgePools = 30;  // one per value count 3..32
 // Primitives whose last edge the row's advance has let go, released a few
 // edges later (see advanceBands).
 constexpr int32_t kLeavingPrims = 8;
+static_assert((kLeavingPrims & (kLeavingPrims - 1)) == 0, "a ring of a power of two");
 
 struct VlSkeleton : VlObject {
     uint16_t flags;                          // the renderer's option flags
