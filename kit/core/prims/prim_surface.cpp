@@ -15,7 +15,7 @@ namespace {
 
 // What the renderer's lights and fog add to a surface mask, and what the
 // renderer kind keeps of it.
-uint32_t sceneMask(VlRenderer* r, const VlPrim* prim, uint32_t mask)
+[[gnu::always_inline]] inline uint32_t sceneMask(VlRenderer* r, const VlPrim* prim, uint32_t mask)
 {
     if (prim->owner != nullptr && prim->owner->rtLights != nullptr)
         mask |= prim->owner->rtLights->mask;
@@ -47,6 +47,16 @@ int32_t ensureFog(VlRenderer* r)
     return 0;
 }
 
+// Whether ensureFog has nothing left to do: no fog list, or its instance made.
+inline bool fogSettled(const VlRenderer* r) { return r->fogProcs == nullptr || r->fogProc != nullptr; }
+
+// The entry of a list's index that getProcByIdx finds in group 0 of a list
+// without groups, or getEntryMask finds in any list; null outside the list.
+inline ProcListEntry* plainEntry(ProcList* list, int32_t index)
+{
+    return index >= 0 && index < list->entryCount ? &list->entries[index] : nullptr;
+}
+
 }  // namespace
 
 int32_t getProcOrErrorShader(VlRenderer* r, ProcList* list, int32_t index, ProcInstance** instance, uint32_t* mask)
@@ -73,6 +83,23 @@ int32_t primSurfaceProc(VlRenderer* r, VlPrim* prim, int32_t attrIndex, uint32_t
         return 0;
     }
     ProcList* list = prim->owner != nullptr ? prim->owner->attrProcs : nullptr;
+    // Every primitive after the first of its surface: the entry's instance
+    // is made and sound and the fog settled, so that getProcOrErrorShader
+    // would only set the entry's mask, and ensureFog do nothing.
+    if (list != nullptr && list->groups == nullptr && fogSettled(r)) {
+        ProcListEntry* e = plainEntry(list, attrIndex);
+        ProcInstance* made = e != nullptr ? e->instance : nullptr;
+        if (made != nullptr && !(made->state & kProcFailed)) {
+            e->mask = made->mask;
+            e->maskKnown = 1;
+            const uint32_t m = sceneMask(r, prim, made->mask);
+            vlRef(made);
+            prim->surface = made;
+            prim->mask = m;
+            *mask = m;
+            return 0;
+        }
+    }
     ProcInstance* instance;
     uint32_t m;
     int32_t status = getProcOrErrorShader(r, list, attrIndex, &instance, &m);
@@ -92,6 +119,13 @@ int32_t primSurfaceProc(VlRenderer* r, VlPrim* prim, int32_t attrIndex, uint32_t
 int32_t primSurfaceMask(VlRenderer* r, VlPrim* prim, int32_t attrIndex, uint32_t* mask)
 {
     ProcList* list = prim->owner != nullptr ? prim->owner->attrProcs : nullptr;
+    if (list != nullptr && fogSettled(r)) {
+        const ProcListEntry* e = plainEntry(list, attrIndex);
+        if (e != nullptr && e->maskKnown) {
+            *mask = sceneMask(r, prim, e->mask);
+            return 0;
+        }
+    }
     uint32_t m = 0, known = 0;
     if (list != nullptr && getEntryMask(list, attrIndex, &m, &known) == 0 && known) {
         int32_t status = ensureFog(r);
@@ -112,6 +146,9 @@ int32_t primCheckSurfaceProc(VlRenderer* r, VlPrim* prim, uint32_t* mask, uint32
     if (r->kind == kRenderLineDraw || r->kind == kRenderDepth || prim->surface == nullptr)
         return 0;
     uint16_t expected = (prim->flags & kPrimNoColour) ? kOutNone : kOutSurface;
+    // vfyShadeTree's own tests, for the answer of nearly every primitive.
+    if (prim->surface->outputType == expected && !(*mask & ~*allowed))
+        return 0;
     int32_t status = vfyShadeTree(prim->surface, *mask, *allowed, expected);
     if (status == 0)
         return 0;

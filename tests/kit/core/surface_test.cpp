@@ -215,6 +215,94 @@ TEST_F(KitSurface, FogMaskJoinsTheSurfaceMask)
     EXPECT_EQ(mask & r->fogProc->mask, r->fogProc->mask);
 }
 
+TEST_F(KitSurface, EveryPrimitiveOfASurfaceGetsItsOwnAnswer)
+{
+    // Runs of primitives on one entry: the first makes the instance, the
+    // others find it made. Each gets the entry's instance (or the error
+    // shader), a reference, the mask with the fog's, and its own report of
+    // a failure: an unknown procedure, a wrong output type, an index
+    // outside the list, and an instance that fails after the first.
+    startWith(kRenderScanLine, {"flat color=1,0,0", "Flat", "opacity", "flat color=0,1,0"});
+    const char* fog[] = {"fog nearDist=10 farDist=100"};
+    ASSERT_EQ(setFogProcs(r, fog, 1), 0);
+    ProcList* list = r->currentState->attrProcs;
+    std::vector<VlPrim*> made;
+    auto next = [&]() {
+        VlPrim* p = nullptr;
+        EXPECT_EQ(primCreate(ctx, &p, nullptr, kClassPolygon), 0);
+        p->flags |= kPrimKitMade;
+        vlRef(r->currentState);
+        p->owner = r->currentState;
+        made.push_back(p);
+        return p;
+    };
+    struct Case {
+        int32_t index;
+        bool sound;         // the entry's own instance stays
+        int32_t report;     // reported for each primitive, or 0
+        bool failAfterOne;  // the instance fails once the first has it
+    };
+    const Case cases[] = {
+        {0, true, 0, false},
+        {1, false, kVlModProcs | kVlProcFailed, false},
+        {2, false, kVlModProcs | kVlTypeMismatch, false},
+        {7, false, kVlModProcs | kVlBadListIndex, false},
+        {3, false, kVlModProcs | kVlProcFailed, true},
+    };
+    for (const Case& c : cases) {
+        for (int32_t k = 0; k < 3; ++k) {
+            SCOPED_TRACE(::testing::Message() << "entry " << c.index << ", primitive " << k);
+            VlPrim* p = next();
+            const int32_t reports = gReports;
+            uint32_t mask = 0, before = 0;
+            ASSERT_EQ(primSurfaceMask(r, p, c.index, &before), 0);
+            ASSERT_EQ(primSurfaceProc(r, p, c.index, &mask), 0);
+            uint32_t allowed = ~0u;
+            int32_t floats = 3;
+            ASSERT_EQ(primCheckSurfaceProc(r, p, &mask, &allowed, &floats), 0);
+            ASSERT_NE(r->fogProc, nullptr);
+            const uint32_t fogMask = r->fogProc->mask;
+            ProcInstance* entry = c.index < list->entryCount ? list->entries[c.index].instance : nullptr;
+            const bool sound = c.sound || (c.failAfterOne && k == 0);
+            if (sound) {
+                ASSERT_NE(entry, nullptr);
+                EXPECT_EQ(p->surface, entry);
+                EXPECT_EQ(mask, entry->mask | fogMask);
+                EXPECT_EQ(before, entry->mask | fogMask);
+                EXPECT_EQ(gReports, reports);
+            } else {
+                EXPECT_EQ(p->surface, r->errorShader);
+                // The error shader's own mask is empty; the fog's joins it
+                // unless the mask was found unfit afterwards.
+                EXPECT_EQ(mask, c.report == (kVlModProcs | kVlTypeMismatch) ? 0u : fogMask);
+                // Making the instance may report its descriptor too.
+                if (k == 0 && !c.failAfterOne)
+                    EXPECT_GE(gReports, reports + 1);
+                else
+                    EXPECT_EQ(gReports, reports + 1);
+                EXPECT_EQ(gLastReport, c.report);
+            }
+            EXPECT_EQ(p->mask, mask);
+            if (entry != nullptr) {
+                uint32_t known = 0, entryMask = 0;
+                getEntryMask(list, c.index, &entryMask, &known);
+                EXPECT_TRUE(known);
+                EXPECT_EQ(entryMask, entry->mask);
+            }
+            if (c.failAfterOne && k == 0)
+                entry->state |= kProcFailed;
+        }
+        // Each primitive of a sound entry holds a reference of its own.
+        if (c.sound) {
+            EXPECT_EQ(list->entries[c.index].instance->refCount, 3);
+        }
+    }
+    for (VlPrim* p : made) {
+        vlRef(p);
+        vlRelease(p);
+    }
+}
+
 TEST(KitInstance, BoundsOfTheContents)
 {
     VlInstMarker* s = newInstMarker(0);
