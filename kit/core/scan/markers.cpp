@@ -49,15 +49,17 @@ int32_t forgive(VlRenderer* r, int32_t status, bool* dropped)
     return answer;
 }
 
-// Prepares the primitive unless it is; see forgive for the answers.
-int32_t prepareMarked(VlRenderer* r, VlPrim* prim, bool* dropped)
+// Prepares the primitive unless it is, with its transform when the caller
+// has it already; see forgive for the answers.
+int32_t prepareMarked(VlRenderer* r, VlPrim* prim, bool* dropped, const VlXformPair* known = nullptr)
 {
     *dropped = false;
     if (prim->flags & kPrimPrepared)
         return 0;
     VlXformPair xf;
-    instXformPair(prim, &xf);
-    return forgive(r, primPrepare(r, prim, &xf), dropped);
+    if (known == nullptr)
+        instXformPair(prim, &xf);
+    return forgive(r, primPrepare(r, prim, known != nullptr ? known : &xf), dropped);
 }
 
 // Makes a marker entry holding the payload; null when the pool is empty.
@@ -320,11 +322,9 @@ namespace {
 // (whose bucket is still being emptied). *wanted is false when no marker
 // is made: the primitive proved invisible (and went to rays, when they are
 // traced) or its failure was forgiven.
-int32_t primMarkerTop(VlRenderer* r, VlPrim* prim, float* topY, bool* wanted)
+int32_t primMarkerTop(VlRenderer* r, VlPrim* prim, const VlXformPair& xf, float* topY, bool* wanted)
 {
     *wanted = false;
-    VlXformPair xf;
-    instXformPair(prim, &xf);
     float y = 0.0f;
     int32_t visibility = 1;
     int32_t status;
@@ -354,10 +354,10 @@ int32_t primMarkerTop(VlRenderer* r, VlPrim* prim, float* topY, bool* wanted)
 }
 
 // Prepares and draws a primitive; see forgive for the answers.
-int32_t drawMarked(VlRenderer* r, VlPrim* prim)
+int32_t drawMarked(VlRenderer* r, VlPrim* prim, const VlXformPair* known = nullptr)
 {
     bool dropped;
-    int32_t status = prepareMarked(r, prim, &dropped);
+    int32_t status = prepareMarked(r, prim, &dropped, known);
     if (status == 0 && !dropped)
         status = forgive(r, prim->cls->scanDraw(r, prim), &dropped);
     return status;
@@ -386,7 +386,9 @@ int32_t inysm2ppysm(VlRenderer* r, VlPrim* prim, float* topY, YSortEntry** out)
     *out = nullptr;
     float y = 0.0f;
     bool wanted;
-    int32_t status = primMarkerTop(r, prim, &y, &wanted);
+    VlXformPair xf;
+    instXformPair(prim, &xf);
+    int32_t status = primMarkerTop(r, prim, xf, &y, &wanted);
     if (status != 0 || !wanted)
         return status;
     status = filePrimMarker(r, prim, y, out);
@@ -432,14 +434,17 @@ int32_t expandINYSM(VlRenderer* r, void* payload)
             status = setRayEntries(r, prim);
         float top = 0.0f;
         bool wanted = false;
+        // The transform serves the view test and the preparation both.
+        VlXformPair xf;
+        instXformPair(prim, &xf);
         if (status == 0)
-            status = primMarkerTop(r, prim, &top, &wanted);
+            status = primMarkerTop(r, prim, xf, &top, &wanted);
         if (status == 0 && wanted) {
             // Most primitives start on the row of their bound's top: their
             // marker would go on the bucket being emptied and be its next
             // entry, so the primitive is drawn now instead.
             if (sk->entering == &sk->ysort->buckets[sk->row] && ySortRow(floatToFix1616(top)) == sk->row) {
-                status = drawMarked(r, prim);
+                status = drawMarked(r, prim, &xf);
             } else {
                 YSortEntry* marker;
                 status = filePrimMarker(r, prim, top, &marker);
