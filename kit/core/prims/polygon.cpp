@@ -54,6 +54,7 @@ template <class VertexAt>
     if (count < 3)
         return kVlBadPolygon;
     const float* prev = vertex(count - 1);
+#pragma GCC unroll 3
     for (int32_t i = 0; i < count; ++i) {
         const float* v = vertex(i);
         n[0] += (static_cast<double>(v[2]) + prev[2]) * (static_cast<double>(prev[1]) - v[1]);
@@ -61,6 +62,7 @@ template <class VertexAt>
         n[2] += (static_cast<double>(v[1]) + prev[1]) * (static_cast<double>(prev[0]) - v[0]);
         prev = v;
     }
+#pragma GCC unroll 3
     for (int i = 0; i < 3; ++i)
         if (n[i] >= -kNewellZero && n[i] <= kNewellZero)
             n[i] = 0.0;
