@@ -405,10 +405,10 @@ int32_t flushShadeBatch(VlSkeleton* sk, VlOutputDesc* od)
     for (int32_t i = 0; i < b->runCount;) {
         const VlBatchRun& run = b->runs[i];
         int32_t count = run.count;
-        int32_t end = run.x + entriesWidth(b->entries + run.first, run.count);
+        int32_t end = run.end;
         int32_t j = i + 1;
         for (; j < b->runCount && b->runs[j].x == end && b->runs[j].first == run.first + count; ++j) {
-            end += entriesWidth(b->entries + b->runs[j].first, b->runs[j].count);
+            end = b->runs[j].end;
             count += b->runs[j].count;
         }
         emitRowRuns(sk, od, count, run.x, b->entries + run.first);
@@ -455,7 +455,7 @@ int32_t bShadeSpan(VlSkeleton* sk, VlOutputDesc* od, VlSpan* S, VlPixelInterval*
     int32_t count = 0;
     interpSpan(sc, S, P, b->entries + b->pending, &count, &b->targets);
     pointAtClipMatrices(sk);
-    b->runs[b->runCount++] = VlBatchRun{b->pending, x, count};
+    b->runs[b->runCount++] = VlBatchRun{b->pending, x, count, x + entriesWidth(b->entries + b->pending, count)};
     for (int32_t i = firstSample; i < sc->link.sampleCount && i < kBlockEntries; ++i)
         b->owners[i] = S->prim;
     b->pending += count;
@@ -528,7 +528,7 @@ bool batchFlatPiece(VlSkeleton* sk, VlOutputDesc* od, VlSpan* S, int32_t x0, int
     putFlatPieceSample(sc, S, firstSampleXOf(x0, x1), &b->targets);
     pointAtClipMatrices(sk);
     b->entries[b->pending].width = x1 - x0;
-    b->runs[b->runCount++] = VlBatchRun{b->pending, x0, 1};
+    b->runs[b->runCount++] = VlBatchRun{b->pending, x0, 1, x1};
     if (at < kBlockEntries)
         b->owners[at] = S->prim;
     b->pending += 1;

@@ -43,6 +43,7 @@ struct VlBatchRun {
     int32_t first;  // index of its first entry
     int32_t x;      // x start (16.16 samples)
     int32_t count;  // entries
+    int32_t end;    // x end: x and the widths of its entries
 };
 
 struct VlShadeBatch {
