@@ -108,7 +108,10 @@ void visSurfaceId(VlSkeleton* sk, VlSpan* s)
         r->surfaceId = static_cast<uint32_t>(id);
 }
 
-void visInsert(VlSkeleton* sk, VlOutputDesc* od, VlSpan* s)
+// Insert, advance and resort run for nearly every span and event (a few
+// spans on the list at a time): they are built into each caller, without
+// the calls and the saved registers.
+[[gnu::always_inline]] inline void visInsert(VlSkeleton* sk, VlOutputDesc* od, VlSpan* s)
 {
     VlVisState* vis = &sk->vis;
     const int64_t width = static_cast<int64_t>(s->xEnd) - s->xStart;
@@ -138,7 +141,7 @@ void visInsert(VlSkeleton* sk, VlOutputDesc* od, VlSpan* s)
         s->flags |= kSpanRecross;
 }
 
-void visAdvance(VlSkeleton* sk, int32_t x)
+[[gnu::always_inline]] inline void visAdvance(VlSkeleton* sk, int32_t x)
 {
     VlVisState* vis = &sk->vis;
     vis->x = x;
@@ -189,7 +192,7 @@ void visAdvance(VlSkeleton* sk, int32_t x)
     }
 }
 
-void visResort(VlVisState* vis)
+[[gnu::always_inline]] inline void visResort(VlVisState* vis)
 {
     int32_t nextEvent = kVisNoEvent;
     for (VlSpan* s = vis->front; s != nullptr; s = s->next) {
