@@ -118,8 +118,12 @@ inline bool stepPassiveEdge(PassiveEdge* p, int32_t rowY, const ViewPort* vp, in
     const int64_t x = static_cast<int64_t>(v[0]) + d[0];
     v[0] = static_cast<int32_t>(x < 0 ? 0 : x > vp->extentX ? vp->extentX : x);
     v[1] = rowY;
-    for (int32_t i = 2; i < p->n; ++i)
-        v[i] += d[i];
+    if (p->n == kPenMinValues) {
+        v[2] += d[2];
+    } else {
+        for (int32_t i = 2; i < p->n; ++i)
+            v[i] += d[i];
+    }
     *key = v[0];
     return false;
 }
