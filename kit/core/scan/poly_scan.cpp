@@ -132,7 +132,9 @@ int32_t polySLRender(VlRenderer* r, VlPrim* prim)
 
     const int32_t stride = rec->floatsPerVertex;
     const int32_t count = rec->count;
-    PassiveEdge t{};
+    // The template: what the edges take of the polygon (nothing else of it
+    // is read).
+    PassiveEdge t;
     t.prim = prim;
     t.flags = kPenFirstRow;
     if (prim->flags & kPrimNoColour)
@@ -142,7 +144,7 @@ int32_t polySLRender(VlRenderer* r, VlPrim* prim)
     t.n = static_cast<int16_t>(stride);
     t.mask = rec->mask;
     t.group = pairGroupOf(sk, prim->id);
-    int32_t status = selectPassiveEdgePool(sk, stride);
+    int32_t status = stride == sk->peCurrentCount && sk->peCurrent != nullptr ? 0 : selectPassiveEdgePool(sk, stride);
     if (status != 0)
         return reportError(status | kVlModRenderer, r->rc.kit, 0);
 
