@@ -101,6 +101,9 @@ int32_t addInstancePrims(VlRenderer* r, VlInstMarker* s, void*)
     // pool, and its block stays until the end.
     VlBlockMgr* nodes = s->boundNodes;
     int32_t nodesLeft = nodes != nullptr && nodes->freeCount == 0 ? newestBlockCarved(nodes) : 0;
+    const char *blockFirst = nullptr, *blockEnd = nullptr;
+    if (nodesLeft > 0)
+        newestBlockRoom(nodes, &blockFirst, &blockEnd);
 
     // Every bound below is tested under the instance's matrix.
     VlBoxViewer viewer;
@@ -112,7 +115,8 @@ int32_t addInstancePrims(VlRenderer* r, VlInstMarker* s, void*)
         s->prims = node->next;
         VlPrim* prim = node->prim;
         const VlBound* bound = primNodeBound(node);
-        const bool byBlock = nodesLeft > 0 && bound != nullptr && newestBlockHolds(nodes, node);
+        const char* at = reinterpret_cast<const char*>(node);
+        const bool byBlock = nodesLeft > 0 && bound != nullptr && at >= blockFirst && at < blockEnd;
         if (status == 0 && iv.cls >= 0) {
             if (s->flags & kInstInside)
                 prim->flags |= kPrimInsideView;
@@ -152,6 +156,7 @@ int32_t addInstancePrims(VlRenderer* r, VlInstMarker* s, void*)
         } else if (--nodesLeft == 0) {
             releaseNewestBlock(nodes);
             nodesLeft = newestBlockCarved(nodes);
+            newestBlockRoom(nodes, &blockFirst, &blockEnd);
         }
     }
     destroyPrimListPools(s);

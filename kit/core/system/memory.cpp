@@ -245,14 +245,23 @@ void releaseBlockMgrBlocks(VlBlockMgr* pool)
     pool->freeList = nullptr;
 }
 
+void newestBlockRoom(const VlBlockMgr* pool, const char** first, const char** end)
+{
+    if (pool->blocks == nullptr) {
+        *first = *end = nullptr;
+        return;
+    }
+    // The items fill the block behind its header exactly: no division.
+    *first = firstBlockItem(pool, pool->blocks);
+    *end = *first + (blockSize(pool->blocks) - blockHeaderBytes(pool));
+}
+
 bool newestBlockHolds(const VlBlockMgr* pool, const void* item)
 {
-    if (pool->blocks == nullptr)
-        return false;
-    // The items fill the block behind its header exactly: no division.
-    const char* first = firstBlockItem(pool, pool->blocks);
+    const char *first, *end;
+    newestBlockRoom(pool, &first, &end);
     const char* p = static_cast<const char*>(item);
-    return p >= first && p < first + (blockSize(pool->blocks) - blockHeaderBytes(pool));
+    return first != nullptr && p >= first && p < end;
 }
 
 int32_t newestBlockCarved(const VlBlockMgr* pool)

@@ -145,6 +145,9 @@ void releaseBlockMgrBlocks(VlBlockMgr* pool);
 // been carved from that block (0 without blocks).
 bool newestBlockHolds(const VlBlockMgr* pool, const void* item);
 int32_t newestBlockCarved(const VlBlockMgr* pool);
+// The room of the newest block's items, [first, end): what newestBlockHolds
+// tests, for a caller that asks of many items (both null without blocks).
+void newestBlockRoom(const VlBlockMgr* pool, const char** first, const char** end);
 // Gives the newest block back to the heap; none of its items may be in use
 // or on the free list. Carving goes on in a new block.
 void releaseNewestBlock(VlBlockMgr* pool);
