@@ -28,35 +28,10 @@ constexpr VarSize kLayout[] = {
     {kMaskBumpBasis, 6},
     {kMaskVertexColors, 4},
 };
+static_assert(sizeof kLayout / sizeof kLayout[0] == 7, "getVarMask's sum names every variable");
 
-inline int32_t extraFloats(uint16_t format, int32_t inputFloats)
-{
-    int32_t extra = inputFloats - inputVertexFloats(format);
-    return extra < 1 ? 0 : extra;
-}
 
 }  // namespace
-
-int32_t getVarMask(uint16_t format, int32_t inputFloats, uint32_t* mask)
-{
-    uint32_t m = *mask;
-    if (!(format & kVtxTexture))
-        m &= ~kMaskTexture;
-    if (!(format & kVtxSolid))
-        m &= ~kMaskSolid;
-    // A bump basis can be made from texture coordinates later.
-    if (!(format & (kVtxBump | kVtxTexture)))
-        m &= ~kMaskBumpBasis;
-    if (!(format & kVtxColour))
-        m &= ~kMaskVertexColors;
-    *mask = m;
-    // Every triangle of a render asks this: the layout's sizes without a loop.
-    static_assert(sizeof kLayout / sizeof kLayout[0] == 7, "the sum below names every variable");
-    const int32_t floats = 3 + ((m & kMaskNormals) ? 3 : 0) + ((m & kMaskReflections) ? 3 : 0) +
-                           ((m & kMaskFacing) ? 1 : 0) + ((m & kMaskTexture) ? 2 : 0) + ((m & kMaskSolid) ? 3 : 0) +
-                           ((m & kMaskBumpBasis) ? 6 : 0) + ((m & kMaskVertexColors) ? 4 : 0);
-    return floats + extraFloats(format, inputFloats);
-}
 
 int32_t getVarOffset(uint32_t mask, uint32_t variable)
 {
@@ -155,7 +130,7 @@ void preshadeValues(const float* in, float* out, uint32_t mask, int32_t inputFlo
         }
         in += 4;
     }
-    int32_t extra = extraFloats(format, inputFloats);
+    int32_t extra = vertexExtraFloats(format, inputFloats);
     if (extra > 0)
         std::memcpy(out, in, static_cast<size_t>(extra) * sizeof(float));
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "kit/core/system/status.h"
+#include "kit/procs/proc.h"
 
 struct ProcInstance;
 
@@ -31,9 +32,34 @@ inline int32_t checkVertexFormat(uint16_t format, int32_t inputFloats)
     return inputFloats < inputVertexFloats(format) ? kVlBadPolygon : 0;
 }
 
+// The input's values past what its format announces (none when it holds
+// fewer).
+inline int32_t vertexExtraFloats(uint16_t format, int32_t inputFloats)
+{
+    int32_t extra = inputFloats - inputVertexFloats(format);
+    return extra < 1 ? 0 : extra;
+}
 // Clears from the mask what the input cannot supply and answers the floats of
-// a prepared vertex.
-int32_t getVarMask(uint16_t format, int32_t inputFloats, uint32_t* mask);
+// a prepared vertex. Every triangle of a render asks this: the layout's
+// sizes without a loop (vertex.cpp checks that the sum names every variable).
+inline int32_t getVarMask(uint16_t format, int32_t inputFloats, uint32_t* mask)
+{
+    uint32_t m = *mask;
+    if (!(format & kVtxTexture))
+        m &= ~kMaskTexture;
+    if (!(format & kVtxSolid))
+        m &= ~kMaskSolid;
+    // A bump basis can be made from texture coordinates later.
+    if (!(format & (kVtxBump | kVtxTexture)))
+        m &= ~kMaskBumpBasis;
+    if (!(format & kVtxColour))
+        m &= ~kMaskVertexColors;
+    *mask = m;
+    const int32_t floats = 3 + ((m & kMaskNormals) ? 3 : 0) + ((m & kMaskReflections) ? 3 : 0) +
+                           ((m & kMaskFacing) ? 1 : 0) + ((m & kMaskTexture) ? 2 : 0) + ((m & kMaskSolid) ? 3 : 0) +
+                           ((m & kMaskBumpBasis) ? 6 : 0) + ((m & kMaskVertexColors) ? 4 : 0);
+    return floats + vertexExtraFloats(format, inputFloats);
+}
 // The offset in floats of a variable inside a prepared vertex of the mask;
 // any bit that is no vertex variable gives the offset of the extra values.
 int32_t getVarOffset(uint32_t mask, uint32_t variable);
