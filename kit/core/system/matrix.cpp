@@ -183,17 +183,6 @@ void adjunct(const Matrix4f* m, Matrix4f* out)
     *out = r;
 }
 
-void transformDirection(const Matrix4f* m, const float* v, float* out)
-{
-    const float* a = m->m;
-    float x = v[0] * a[0] + v[1] * a[4] + v[2] * a[8];
-    float y = v[0] * a[1] + v[1] * a[5] + v[2] * a[9];
-    float z = v[0] * a[2] + v[1] * a[6] + v[2] * a[10];
-    out[0] = x;
-    out[1] = y;
-    out[2] = z;
-}
-
 void transformPoint(const Matrix4f* m, const float* p, float* out)
 {
     const float* a = m->m;

@@ -31,8 +31,18 @@ int32_t invertMatrix3x4(const Matrix4f* m, Matrix4f* out);
 // the matrix that carries normals through m.
 void adjunct(const Matrix4f* m, Matrix4f* out);
 
-// v x the 3x3 part; out may be v.
-void transformDirection(const Matrix4f* m, const float* v, float* out);
+// v x the 3x3 part; out may be v. Inline: every triangle's back-face test
+// carries its normal through it.
+inline void transformDirection(const Matrix4f* m, const float* v, float* out)
+{
+    const float* a = m->m;
+    float x = v[0] * a[0] + v[1] * a[4] + v[2] * a[8];
+    float y = v[0] * a[1] + v[1] * a[5] + v[2] * a[9];
+    float z = v[0] * a[2] + v[1] * a[6] + v[2] * a[10];
+    out[0] = x;
+    out[1] = y;
+    out[2] = z;
+}
 // p x m with w = 1, the result not divided by w; out may be p.
 void transformPoint(const Matrix4f* m, const float* p, float* out);
 
