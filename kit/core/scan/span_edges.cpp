@@ -396,7 +396,10 @@ void endPassiveEdge(PassiveEdge* p, int32_t rowY, const ViewPort* vp)
     if (f >= 0 && f <= kFixOne) {
         v[0] = addPartOfStep(v[0], d[0], f);
         v[1] = p->bottomY;
-        for (int32_t i = 2; i < n; ++i)
+        // z, which every edge has, then the rest of the vertex.
+        if (n > 2)
+            v[2] = addPartOfStep(v[2], d[2], f);
+        for (int32_t i = 3; i < n; ++i)
             v[i] = addPartOfStep(v[i], d[i], f);
         return;
     }
