@@ -10,6 +10,7 @@
 #include "kit/core/prims/bound.h"
 #include "kit/core/prims/fan_intersect.h"
 #include "kit/core/prims/prim_helpers.h"
+#include "kit/core/prims/prim_surface.h"
 #include "kit/core/render/clip.h"
 #include "kit/core/render/clip_interp.h"
 #include "kit/core/render/clip_lanes.h"
@@ -381,9 +382,11 @@ int32_t polyPrepare(VlRenderer* r, VlPrim* prim, const VlXformPair* t)
     if (status != 0)
         return status;
     uint32_t mask;
-    status = primSurfaceMask(r, prim, pd->attribute, &mask);
-    if (status != 0)
-        return status;
+    if (!primSurfaceMaskAtHand(r, prim, pd->attribute, &mask)) {
+        status = primSurfaceMask(r, prim, pd->attribute, &mask);
+        if (status != 0)
+            return status;
+    }
 
     auto* rec = static_cast<VlPolyRender*>(allocBlockItem(r->polyPool));
     if (rec == nullptr)
@@ -413,7 +416,7 @@ int32_t polyPrepare(VlRenderer* r, VlPrim* prim, const VlXformPair* t)
         }
     }
 
-    status = primSurfaceProc(r, prim, pd->attribute, &mask);
+    status = primSurfaceProcAtHand(r, prim, pd->attribute, &mask) ? 0 : primSurfaceProc(r, prim, pd->attribute, &mask);
     if (status != 0) {
         returnRecord(r, prim, rec);
         return status;
@@ -423,7 +426,7 @@ int32_t polyPrepare(VlRenderer* r, VlPrim* prim, const VlXformPair* t)
     int32_t inFloats = pd->floatsPerVertex + ((pd->format & kVtxNormal) ? 0 : 3);
     int32_t floats = getVarMask(format, inFloats, &mask);
     uint32_t allowed = ~0u;
-    status = primCheckSurfaceProc(r, prim, &mask, &allowed, &floats);
+    status = primSurfaceFits(r, prim, mask, allowed) ? 0 : primCheckSurfaceProc(r, prim, &mask, &allowed, &floats);
     if (status != 0) {
         returnRecord(r, prim, rec);
         return status;

@@ -2,6 +2,7 @@
 // list. A procedure that cannot be made or does not fit is reported to the
 // application; when the application lets the render go on, the renderer's
 // error shader stands in, so that the primitive is still drawn.
+#include "kit/core/prims/prim_surface.h"
 #include "kit/core/prims/instance.h"
 #include "kit/core/prims/primitives.h"
 #include "kit/core/prims/scene.h"
@@ -12,20 +13,6 @@
 #include "kit/procs/proc_list.h"
 
 namespace {
-
-// What the renderer's lights and fog add to a surface mask, and what the
-// renderer kind keeps of it.
-[[gnu::always_inline]] inline uint32_t sceneMask(VlRenderer* r, const VlPrim* prim, uint32_t mask)
-{
-    if (prim->owner != nullptr && prim->owner->rtLights != nullptr)
-        mask |= prim->owner->rtLights->mask;
-    ProcInstance* fog = r->fogProc;
-    if (fog != nullptr && !(fog->state & kProcFailed) && fog != r->errorShader)
-        mask |= fog->mask;
-    if (r->kind == kRenderDepth || r->kind == kRenderLineDraw)
-        mask &= 16u | 8u;
-    return mask;
-}
 
 // The renderer's fog instance, made once from the fog list's first entry. A
 // fog procedure with an output is reported once and then left out.
@@ -45,16 +32,6 @@ int32_t ensureFog(VlRenderer* r)
         return reportError(kVlModProcs | kVlFogOutput, r->rc.kit, 0);
     }
     return 0;
-}
-
-// Whether ensureFog has nothing left to do: no fog list, or its instance made.
-inline bool fogSettled(const VlRenderer* r) { return r->fogProcs == nullptr || r->fogProc != nullptr; }
-
-// The entry of a list's index that getProcByIdx finds in group 0 of a list
-// without groups, or getEntryMask finds in any list; null outside the list.
-inline ProcListEntry* plainEntry(ProcList* list, int32_t index)
-{
-    return index >= 0 && index < list->entryCount ? &list->entries[index] : nullptr;
 }
 
 }  // namespace
@@ -83,23 +60,9 @@ int32_t primSurfaceProc(VlRenderer* r, VlPrim* prim, int32_t attrIndex, uint32_t
         return 0;
     }
     ProcList* list = prim->owner != nullptr ? prim->owner->attrProcs : nullptr;
-    // Every primitive after the first of its surface: the entry's instance
-    // is made and sound and the fog settled, so that getProcOrErrorShader
-    // would only set the entry's mask, and ensureFog do nothing.
-    if (list != nullptr && list->groups == nullptr && fogSettled(r)) {
-        ProcListEntry* e = plainEntry(list, attrIndex);
-        ProcInstance* made = e != nullptr ? e->instance : nullptr;
-        if (made != nullptr && !(made->state & kProcFailed)) {
-            e->mask = made->mask;
-            e->maskKnown = 1;
-            const uint32_t m = sceneMask(r, prim, made->mask);
-            vlRef(made);
-            prim->surface = made;
-            prim->mask = m;
-            *mask = m;
-            return 0;
-        }
-    }
+    // Every primitive after the first of its surface finds the instance made.
+    if (primSurfaceProcAtHand(r, prim, attrIndex, mask))
+        return 0;
     ProcInstance* instance;
     uint32_t m;
     int32_t status = getProcOrErrorShader(r, list, attrIndex, &instance, &m);
@@ -108,7 +71,7 @@ int32_t primSurfaceProc(VlRenderer* r, VlPrim* prim, int32_t attrIndex, uint32_t
     status = ensureFog(r);
     if (status != 0)
         return status;
-    m = sceneMask(r, prim, m);
+    m = primSceneMask(r, prim, m);
     vlRef(instance);
     prim->surface = instance;
     prim->mask = m;
@@ -119,19 +82,14 @@ int32_t primSurfaceProc(VlRenderer* r, VlPrim* prim, int32_t attrIndex, uint32_t
 int32_t primSurfaceMask(VlRenderer* r, VlPrim* prim, int32_t attrIndex, uint32_t* mask)
 {
     ProcList* list = prim->owner != nullptr ? prim->owner->attrProcs : nullptr;
-    if (list != nullptr && fogSettled(r)) {
-        const ProcListEntry* e = plainEntry(list, attrIndex);
-        if (e != nullptr && e->maskKnown) {
-            *mask = sceneMask(r, prim, e->mask);
-            return 0;
-        }
-    }
+    if (primSurfaceMaskAtHand(r, prim, attrIndex, mask))
+        return 0;
     uint32_t m = 0, known = 0;
     if (list != nullptr && getEntryMask(list, attrIndex, &m, &known) == 0 && known) {
         int32_t status = ensureFog(r);
         if (status != 0)
             return status;
-        *mask = sceneMask(r, prim, m);
+        *mask = primSceneMask(r, prim, m);
         return 0;
     }
     if (prim->surface != nullptr) {
@@ -145,10 +103,9 @@ int32_t primCheckSurfaceProc(VlRenderer* r, VlPrim* prim, uint32_t* mask, uint32
 {
     if (r->kind == kRenderLineDraw || r->kind == kRenderDepth || prim->surface == nullptr)
         return 0;
-    uint16_t expected = (prim->flags & kPrimNoColour) ? kOutNone : kOutSurface;
-    // vfyShadeTree's own tests, for the answer of nearly every primitive.
-    if (prim->surface->outputType == expected && !(*mask & ~*allowed))
+    if (primSurfaceFits(r, prim, *mask, *allowed))
         return 0;
+    uint16_t expected = (prim->flags & kPrimNoColour) ? kOutNone : kOutSurface;
     int32_t status = vfyShadeTree(prim->surface, *mask, *allowed, expected);
     if (status == 0)
         return 0;

@@ -9,8 +9,11 @@
 #include "kit/core/prims/ray.h"
 #include "kit/core/render/clip.h"
 #include "kit/core/render/clip_interp.h"
+#include "kit/core/render/renderer.h"
 #include "kit/core/render/vertex.h"
 #include "kit/core/system/vector.h"
+#include "kit/procs/proc.h"
+#include "kit/procs/proc_list.h"
 #include "kit/procs/shading_context.h"
 
 namespace {
@@ -439,6 +442,51 @@ TEST_F(KitPolygon, TriangleViewTestUnderMatrices)
     ASSERT_EQ(polyViewTest(r, polygon({-10, 10, -450, -10, 10, 500, 10, -10, 500}), vb, &t, &y, &cls), 0);
     EXPECT_EQ(cls, 0);
     EXPECT_NEAR(y, 240 + 480 * 10 / 384.0f, 0.01);
+}
+
+TEST_F(KitPolygon, EveryPreparedTriangleMeetsItsOwnSurface)
+{
+    // Three triangles on each entry: a sound procedure, an unknown one, one
+    // of the wrong output type, and one that fails once the first triangle
+    // holds it. Each triangle holds the entry's instance and its mask, or
+    // the error shader after its own report.
+    start();
+    const char* descriptors[] = {"flat color=1,0,0", "Flat", "opacity", "flat color=0,1,0"};
+    ASSERT_EQ(setAttrProcs(r, descriptors, 4, nullptr, 0), 0);
+    ProcList* list = r->currentState->attrProcs;
+    const int32_t failure[] = {0, kVlProcFailed, kVlTypeMismatch, kVlProcFailed};
+    for (int16_t entry = 0; entry < 4; ++entry)
+        for (int32_t k = 0; k < 3; ++k) {
+            SCOPED_TRACE(::testing::Message() << "entry " << entry << ", triangle " << k);
+            VlPrim* p = polygon({-1, -1, 10, 0, 1, 10, 1, -1, 10});
+            static_cast<VlPolyData*>(p->data)->attribute = entry;
+            vlRef(r->currentState);
+            p->owner = r->currentState;
+            const int32_t reports = gReports;
+            ASSERT_EQ(prepare(p), 0);
+            ASSERT_NE(record(p), nullptr);
+            ProcInstance* made = list->entries[entry].instance;
+            if (failure[entry] == 0 || (entry == 3 && k == 0)) {
+                ASSERT_NE(made, nullptr);
+                EXPECT_EQ(p->surface, made);
+                EXPECT_EQ(made->refCount, k + 1);
+                EXPECT_EQ(p->mask, made->mask);
+                EXPECT_EQ(gReports, reports);
+                if (entry == 3)
+                    made->state |= kProcFailed;
+            } else {
+                EXPECT_EQ(p->surface, r->errorShader);
+                EXPECT_EQ(p->mask, 0u);
+                EXPECT_EQ(record(p)->mask, 0u);
+                EXPECT_EQ(record(p)->floatsPerVertex, 3);
+                // Making the instance may report its descriptor too.
+                if (k == 0)
+                    EXPECT_GE(gReports, reports + 1);
+                else
+                    EXPECT_EQ(gReports, reports + 1);
+                EXPECT_EQ(gLastReport, kVlModProcs | failure[entry]);
+            }
+        }
 }
 
 TEST_F(KitPolygon, Print)
