@@ -89,7 +89,9 @@ int32_t facetNormal(const VlPolyData* pd, float normal[3])
 
 // Whether the polygon turns its back to the camera: the face normal and the
 // first vertex in camera space; a zero test value counts as back-facing.
-bool polyBackFacing(const VlRenderer* r, const VlPrim* prim, const VlXformPair* t, const float faceNormal[3])
+// (affine: the point matrix is one, as isAffinePointMatrix finds it.)
+bool polyBackFacing(const VlRenderer* r, const VlPrim* prim, const VlXformPair* t, bool affine,
+                    const float faceNormal[3])
 {
     const VlPolyData* pd = polyData(prim);
     float n[3] = {faceNormal[0], faceNormal[1], faceNormal[2]};
@@ -97,7 +99,7 @@ bool polyBackFacing(const VlRenderer* r, const VlPrim* prim, const VlXformPair* 
     if (const Matrix4f* nm = normalMatrix(t))
         transformDirection(nm, n, n);
     if (const Matrix4f* pm = pointMatrix(t))
-        isAffinePointMatrix(pm) ? xformAffinePoint(pm, p, p) : xformPoint(pm, p, p);
+        affine ? xformAffinePoint(pm, p, p) : xformPoint(pm, p, p);
     const float test = r->rc.viewBox->cameraKind == kCameraPerspective ? dotVec3(n, p) : n[2];
     const bool back = !(test < 0.0f);
     return (prim->flags & kPrimReversed) ? !back : back;
@@ -200,8 +202,8 @@ inline bool layoutReadsNormal(uint32_t mask) { return (mask & (kMaskNormals | kM
 // transformed position and the values preshadeValues copies, since the
 // normal that the general road inserts, reverses and transforms would never
 // be read. The same positions are kept and dropped.
-int32_t convertWithoutNormals(const VlPrim* prim, const VlXformPair* t, VlPolyRender* rec, int32_t inFloats,
-                              uint16_t format, uint32_t mask)
+int32_t convertWithoutNormals(const VlPrim* prim, const VlXformPair* t, bool affine, VlPolyRender* rec,
+                              int32_t inFloats, uint16_t format, uint32_t mask)
 {
     const VlPolyData* pd = polyData(prim);
     const size_t inStride = static_cast<size_t>(pd->floatsPerVertex);
@@ -211,7 +213,6 @@ int32_t convertWithoutNormals(const VlPrim* prim, const VlXformPair* t, VlPolyRe
     // A flat layout is the position alone.
     const bool positionsOnly = outStride == 3;
     const Matrix4f* pm = pointMatrix(t);
-    const bool affine = pm != nullptr && isAffinePointMatrix(pm);
     int32_t kept = 0;
     for (int32_t i = 0; i < pd->count; ++i) {
         const float* in = pd->vertices + i * inStride;
@@ -392,6 +393,10 @@ int32_t polyPrepare(VlRenderer* r, VlPrim* prim, const VlXformPair* t)
     if (rec == nullptr)
         return kVlNoMemory;
     std::memset(rec, 0, sizeof *rec);
+    // Whether the point matrix is affine, found once for the back-face test
+    // and the vertices.
+    const Matrix4f* pm = pointMatrix(t);
+    const bool affine = pm != nullptr && isAffinePointMatrix(pm);
     prim->renderData = rec;
     float faceNormal[3];
     status = facetNormal(pd, faceNormal);
@@ -402,7 +407,7 @@ int32_t polyPrepare(VlRenderer* r, VlPrim* prim, const VlXformPair* t)
 
     bool back = false;
     if (r->kind == kRenderScanLine) {
-        back = polyBackFacing(r, prim, t, faceNormal);
+        back = polyBackFacing(r, prim, t, affine, faceNormal);
         const bool cullBack = (prim->flags & kPrimCullBack) || (mask & kMaskOneSided);
         const bool cullFront = (prim->flags & kPrimCullFront) != 0;
         if (back)
@@ -454,7 +459,7 @@ int32_t polyPrepare(VlRenderer* r, VlPrim* prim, const VlXformPair* t)
 
     const int32_t kept = layoutReadsNormal(mask)
                              ? convertVertices(r, prim, t, rec, faceNormal, back, work, inFloats, format, mask)
-                             : convertWithoutNormals(prim, t, rec, inFloats, format, mask);
+                             : convertWithoutNormals(prim, t, affine, rec, inFloats, format, mask);
     if (work != local)
         freeBytes(work);
     if (kept < 3) {
