@@ -37,47 +37,6 @@ int32_t beginFrame(VlRenderer* renderer, VlOutputDesc* od)
     return od->visBegin(renderer->skeleton);
 }
 
-// Every active edge hands in its span pieces, left to right; then the
-// visibility sweep draws what is left of the row. A row without edges has
-// nothing to draw (its background comes from the row runs); in the adaptive
-// modes it still closes its sample row.
-int32_t recons(VlRenderer* renderer, VlOutputDesc* od)
-{
-    VlSkeleton* sk = renderer->skeleton;
-    EdgeTableEntry* e = sk->active->head;
-    if (e == nullptr)
-        return closeAdaptiveRow(sk, od);
-    // Outside the adaptive modes a passive edge that has ended, or that
-    // closed a span already, makes nothing on the row: that answer needs
-    // only the entry (about two edges in three).
-    const bool idsWanted = od->aaMode >= 6;
-    for (; e != nullptr; e = e->next) {
-        // The band entries and their edges lie apart: what the next entry
-        // will read is fetched while this one makes its span.
-        if (EdgeTableEntry* next = e->next) {
-            __builtin_prefetch(next->payload);
-            if (next->mate != nullptr)
-                __builtin_prefetch(next->mate);
-            if (next->next != nullptr)
-                __builtin_prefetch(next->next);
-        }
-        int32_t status;
-        if (!idsWanted && e->methods == &kPenMethods) {
-            if (e->flags & (kEtFinished | kEtRightTaken)) {
-                if (!(e->flags & kEtFinished))
-                    e->flags &= ~kEtRightTaken;
-                continue;
-            }
-            status = pairPEN(renderer, od, e);
-        } else {
-            status = e->methods->recons(renderer, od, e);
-        }
-        if (status != 0)
-            return status;
-    }
-    return od->visFlushRow(renderer, od);
-}
-
 int32_t endFrame(VlRenderer* renderer, VlOutputDesc* od) { return od->visEnd(renderer->skeleton); }
 
 // The run builder of a grid that emits no runs (the adaptive modes, which

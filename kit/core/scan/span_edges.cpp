@@ -11,6 +11,7 @@
 #include "kit/core/render/clip_interp.h"
 #include "kit/core/render/renderer.h"
 #include "kit/core/render/vertex.h"
+#include "kit/core/scan/adaptive.h"
 #include "kit/core/scan/edges.h"
 #include "kit/core/scan/skeleton.h"
 #include "kit/core/scan/span.h"
@@ -257,27 +258,12 @@ int32_t spanLEN(VlSkeleton* sk, VlOutputDesc* od, VlSpan* s, LineEdge* l)
     return 1;
 }
 
-int32_t reconsPEN(VlRenderer* renderer, VlOutputDesc* od, EdgeTableEntry* e)
-{
-    VlSkeleton* sk = renderer->skeleton;
-    if (od->aaMode >= 6) {
-        PassiveEdge* p = static_cast<PassiveEdge*>(e->payload);
-        if ((p->flags & (kPenFirstRow | kPenUpward | kPenIdDone)) == (kPenFirstRow | kPenUpward)) {
-            inheritSurfaceId(sk, p, e);
-            p->flags |= kPenIdDone;
-        }
-    }
-    // An entry is finished exactly when its passive edge has ended.
-    if (e->flags & kEtFinished)
-        return 0;
-    if (e->flags & kEtRightTaken) {
-        e->flags &= ~kEtRightTaken;
-        return 0;
-    }
-    return pairPEN(renderer, od, e);
-}
+namespace {
 
-int32_t pairPEN(VlRenderer* renderer, VlOutputDesc* od, EdgeTableEntry* e)
+// reconsPEN from the partner search on: for an entry whose passive edge has
+// not ended nor closed a span on the row. It runs for every span, so it is
+// built into its two callers (reconsPEN and the row's walk below).
+[[gnu::always_inline]] inline int32_t pairPEN(VlRenderer* renderer, VlOutputDesc* od, EdgeTableEntry* e)
 {
     VlSkeleton* sk = renderer->skeleton;
     // The partner: the next edge of the same primitive id running the other
@@ -339,6 +325,28 @@ int32_t pairPEN(VlRenderer* renderer, VlOutputDesc* od, EdgeTableEntry* e)
     return 0;
 }
 
+}  // namespace
+
+int32_t reconsPEN(VlRenderer* renderer, VlOutputDesc* od, EdgeTableEntry* e)
+{
+    VlSkeleton* sk = renderer->skeleton;
+    if (od->aaMode >= 6) {
+        PassiveEdge* p = static_cast<PassiveEdge*>(e->payload);
+        if ((p->flags & (kPenFirstRow | kPenUpward | kPenIdDone)) == (kPenFirstRow | kPenUpward)) {
+            inheritSurfaceId(sk, p, e);
+            p->flags |= kPenIdDone;
+        }
+    }
+    // An entry is finished exactly when its passive edge has ended.
+    if (e->flags & kEtFinished)
+        return 0;
+    if (e->flags & kEtRightTaken) {
+        e->flags &= ~kEtRightTaken;
+        return 0;
+    }
+    return pairPEN(renderer, od, e);
+}
+
 int32_t reconsLEN(VlRenderer* renderer, VlOutputDesc* od, EdgeTableEntry* e)
 {
     VlSkeleton* sk = renderer->skeleton;
@@ -357,6 +365,47 @@ int32_t reconsLEN(VlRenderer* renderer, VlOutputDesc* od, EdgeTableEntry* e)
         return 0;
     }
     return od->visAddSpan(renderer, od, s, l->prim);
+}
+
+// Every active edge hands in its span pieces, left to right; then the
+// visibility sweep draws what is left of the row. A row without edges has
+// nothing to draw (its background comes from the row runs); in the adaptive
+// modes it still closes its sample row.
+int32_t recons(VlRenderer* renderer, VlOutputDesc* od)
+{
+    VlSkeleton* sk = renderer->skeleton;
+    EdgeTableEntry* e = sk->active->head;
+    if (e == nullptr)
+        return closeAdaptiveRow(sk, od);
+    // Outside the adaptive modes a passive edge that has ended, or that
+    // closed a span already, makes nothing on the row: that answer needs
+    // only the entry (about two edges in three).
+    const bool idsWanted = od->aaMode >= 6;
+    for (; e != nullptr; e = e->next) {
+        // The band entries and their edges lie apart: what the next entry
+        // will read is fetched while this one makes its span.
+        if (EdgeTableEntry* next = e->next) {
+            __builtin_prefetch(next->payload);
+            if (next->mate != nullptr)
+                __builtin_prefetch(next->mate);
+            if (next->next != nullptr)
+                __builtin_prefetch(next->next);
+        }
+        int32_t status;
+        if (!idsWanted && e->methods == &kPenMethods) {
+            if (e->flags & (kEtFinished | kEtRightTaken)) {
+                if (!(e->flags & kEtFinished))
+                    e->flags &= ~kEtRightTaken;
+                continue;
+            }
+            status = pairPEN(renderer, od, e);
+        } else {
+            status = e->methods->recons(renderer, od, e);
+        }
+        if (status != 0)
+            return status;
+    }
+    return od->visFlushRow(renderer, od);
 }
 
 void bumpPEN(VlSkeleton* sk, void* edge, uint32_t* entryFlags, int32_t* key)

@@ -18,9 +18,9 @@ struct VlSpan;
 // visibility sweep. 0, or the answer of the sweep or of the error callback.
 int32_t reconsPEN(VlRenderer* renderer, VlOutputDesc* desc, EdgeTableEntry* entry);
 int32_t reconsLEN(VlRenderer* renderer, VlOutputDesc* desc, EdgeTableEntry* entry);
-// reconsPEN from the partner search on: for an entry whose passive edge has
-// not ended nor closed a span on the row, outside the adaptive modes.
-int32_t pairPEN(VlRenderer* renderer, VlOutputDesc* desc, EdgeTableEntry* entry);
+// The draw-row method of the scan loop: every active edge's span method,
+// left to right, then the visibility sweep's end of the row.
+int32_t recons(VlRenderer* renderer, VlOutputDesc* desc);
 // Advance methods: one sample row down; an edge that ends on the row lands on
 // its bottom vertex and sets kEtFinished in the entry flags.
 void bumpPEN(VlSkeleton* skeleton, void* edge, uint32_t* entryFlags, int32_t* key);
