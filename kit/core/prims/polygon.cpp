@@ -266,19 +266,29 @@ void triangleViewLanes(const VlViewBox* box, const float* v0, size_t stride, con
     if (affine != nullptr)
         p = xformAffineLanes(affine->m, p.x, p.y, p.z);
     const VlWindow w = viewWindow(box);
-    *cz = clipClassLanes(p.z, box->nearDist, box->farDist);
-    float lx[4], ly[4], lz[4];
-    if (*cz & kClipBelow) {
-        _mm_storeu_ps(lx, p.x);
-        _mm_storeu_ps(ly, p.y);
-        _mm_storeu_ps(lz, p.z);
-        for (int32_t i = 0; i < 3; ++i)
-            ring[3 * i] = lx[i], ring[3 * i + 1] = ly[i], ring[3 * i + 2] = lz[i];
-    }
     __m128 gx, gy;
     projectLanes(box, p.x, p.y, p.z, &gx, &gy);
-    *cx = clipClassLanes(gx, w.lowX, w.highX);
-    *cy = clipClassLanes(gy, w.lowY, w.highY);
+    // Every vertex within on every axis, as for most triangles: each code is
+    // kClipWithin alone.
+    const __m128 out = _mm_or_ps(
+        _mm_or_ps(_mm_cmplt_ps(p.z, _mm_set1_ps(box->nearDist)), _mm_cmpgt_ps(p.z, _mm_set1_ps(box->farDist))),
+        _mm_or_ps(_mm_or_ps(_mm_cmplt_ps(gx, _mm_set1_ps(w.lowX)), _mm_cmpgt_ps(gx, _mm_set1_ps(w.highX))),
+                  _mm_or_ps(_mm_cmplt_ps(gy, _mm_set1_ps(w.lowY)), _mm_cmpgt_ps(gy, _mm_set1_ps(w.highY)))));
+    float lx[4], ly[4], lz[4];
+    if (_mm_movemask_ps(out) == 0) {
+        *cx = *cy = *cz = kClipWithin;
+    } else {
+        *cz = clipClassLanes(p.z, box->nearDist, box->farDist);
+        if (*cz & kClipBelow) {
+            _mm_storeu_ps(lx, p.x);
+            _mm_storeu_ps(ly, p.y);
+            _mm_storeu_ps(lz, p.z);
+            for (int32_t i = 0; i < 3; ++i)
+                ring[3 * i] = lx[i], ring[3 * i + 1] = ly[i], ring[3 * i + 2] = lz[i];
+        }
+        *cx = clipClassLanes(gx, w.lowX, w.highX);
+        *cy = clipClassLanes(gy, w.lowY, w.highY);
+    }
     _mm_storeu_ps(ly, gy);
     float t = ly[0];
     if (ly[1] > t)
