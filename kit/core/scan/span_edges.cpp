@@ -86,6 +86,21 @@ constexpr int32_t kFlatSpanValues = 3;
 bool gFlatSpans = true;
 int64_t gFlatSpansMade = 0;
 
+// A drawn span's first three values, x, row and depth, with their deltas
+// from the left edge's values av to the right edge's bv.
+inline void startSpanValues(const VlSkeleton* sk, VlSpan* s, int32_t left, const int32_t* av, const int32_t* bv)
+{
+    s->flags = kSpanDeltasPending | kSpanSlopeUnset;
+    s->flags2 = 0;
+    s->leftStep = s->rightStep = 0;
+    s->S[0] = fix(left);
+    s->D[0] = fixDiff(bv[0], left);
+    s->S[1] = static_cast<float>(sk->row);
+    s->D[1] = 0.0f;
+    s->S[2] = fix(av[2]);
+    s->D[2] = fixDiff(bv[2], av[2]);
+}
+
 // Whether two edges give a flat span: x, y and z on both, both with deltas,
 // and a mask that scales nothing (most spans of a mesh).
 inline bool makesFlatSpan(const PassiveEdge* a, const PassiveEdge* b)
@@ -114,16 +129,8 @@ inline int32_t flatSpanPEN(VlSkeleton* sk, VlOutputDesc* od, VlSpan* s, PassiveE
     ++gFlatSpansMade;
     if (left >= bv[0])
         return 0;
-    s->flags = kSpanDeltasPending | kSpanSlopeUnset;
-    s->flags2 = 0;
-    s->leftStep = s->rightStep = 0;
+    startSpanValues(sk, s, left, av, bv);
     s->texIndex = 0;
-    s->S[0] = fix(left);
-    s->D[0] = fixDiff(bv[0], left);
-    s->S[1] = static_cast<float>(sk->row);
-    s->D[1] = 0.0f;
-    s->S[2] = fix(av[2]);
-    s->D[2] = fixDiff(bv[2], av[2]);
     std::memset(s->S + kFlatSpanValues, 0, sizeof(float) * kSpanLanes);
     std::memset(s->D + kFlatSpanValues, 0, sizeof(float) * kSpanLanes);
     return 1;
@@ -171,15 +178,7 @@ int32_t spanPEN(VlSkeleton* sk, VlOutputDesc* od, VlSpan* s, PassiveEdge* a, Pas
         b->carry = 0;
         return 0;
     }
-    s->flags = kSpanDeltasPending | kSpanSlopeUnset;
-    s->flags2 = 0;
-    s->leftStep = s->rightStep = 0;
-    s->S[0] = fix(left);
-    s->D[0] = fixDiff(bv[0], left);
-    s->S[1] = static_cast<float>(sk->row);
-    s->D[1] = 0.0f;
-    s->S[2] = fix(av[2]);
-    s->D[2] = fixDiff(bv[2], av[2]);
+    startSpanValues(sk, s, left, av, bv);
     // A right edge of another polygon sharing the id may carry fewer values:
     // what it lacks does not change along the span.
     const int32_t nb = std::min<int32_t>(n, b->n);
