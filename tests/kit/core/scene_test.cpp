@@ -2,6 +2,7 @@
 // every expected pixel is computed here from the geometry; and the same
 // scene rendered twice giving the same bytes.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -19,7 +20,97 @@
 
 namespace {
 
-using Scene = SceneWorld;
+// A scene of scattered triangles, drawn to compare two roads.
+struct ScatterCase {
+    const char* name;
+    uint32_t seed;
+    int count;
+    float sizeMin, sizeMax;  // of a triangle, in samples
+    bool sameDepth;          // every triangle at one depth
+    float margin;            // centres this far beyond the picture's edges
+    bool covers;             // squares in front hide parts of the scene
+};
+
+// A short road under test: its switch, how often it was taken, the picture,
+// the squares that cover parts of the scene, and each triangle's form.
+struct Road {
+    void (*set)(bool on);
+    int64_t (*taken)();
+    int16_t lastMode;
+    int32_t width, height;
+    std::array<float, 4> opaque, seeThrough;  // x0, y0, x1, y1
+    bool (*coloured)(int i);
+    int16_t (*surface)(int i);
+};
+
+class Scene : public SceneWorld {
+protected:
+    // Every case in modes 1 to the road's last, rendered with the road on and
+    // off: the images are byte-equal and not empty, and the road is taken
+    // when on and never when off.
+    template <size_t N>
+    void compareRoads(const Road& road, const ScatterCase (&cases)[N])
+    {
+        struct Restore {
+            void (*set)(bool);
+            ~Restore() { set(true); }
+        } restore{road.set};
+        for (const ScatterCase& c : cases) {
+            for (int16_t mode = 1; mode <= road.lastMode; ++mode) {
+                SCOPED_TRACE(testing::Message() << c.name << ", mode " << mode);
+                std::vector<uint8_t> images[2];
+                int64_t taken[2] = {0, 0};
+                for (int way = 0; way < 2; ++way) {
+                    road.set(way == 0);
+                    ASSERT_EQ(open(road.width, road.height, mode,
+                                   {"flat color=0.9,0.2,0.1,1", "cinterp", "flat color=0.1,0.8,0.3,0.6"}),
+                              0);
+                    scatter(road, c);
+                    ASSERT_EQ(render(), 0);
+                    images[way] = image();
+                    taken[way] = road.taken();
+                }
+                int64_t lit = 0;
+                for (size_t i = 3; i < images[0].size(); i += 4)
+                    lit += images[0][i] != 0;
+                EXPECT_GT(lit, 0);  // the scene is not empty
+                EXPECT_GT(taken[0], 0);
+                EXPECT_EQ(taken[1], 0);
+                EXPECT_TRUE(images[0] == images[1]);
+            }
+        }
+    }
+
+private:
+    void scatter(const Road& road, const ScatterCase& c)
+    {
+        uint32_t s = c.seed;
+        auto rnd = [&s] {
+            s = s * 1664525u + 1013904223u;
+            return static_cast<float>(s >> 8) / 16777216.0f;
+        };
+        if (c.covers) {
+            square(road.opaque[0], road.opaque[1], road.opaque[2], road.opaque[3], 200, 0);
+            square(road.seeThrough[0], road.seeThrough[1], road.seeThrough[2], road.seeThrough[3], 150, 2);
+        }
+        const float w = static_cast<float>(road.width), h = static_cast<float>(road.height);
+        for (int i = 0; i < c.count; ++i) {
+            const float cx = -c.margin + rnd() * (w + 2 * c.margin);
+            const float cy = -c.margin + rnd() * (h + 2 * c.margin);
+            const float z = c.sameDepth ? 500 : 10 + rnd() * 1000;
+            const float sz = c.sizeMin + rnd() * (c.sizeMax - c.sizeMin);
+            const bool coloured = road.coloured(i);
+            std::vector<float> v;
+            for (int j = 0; j < 3; ++j) {
+                const float a = rnd() * 6.2832f;
+                v.insert(v.end(), {cx + sz * std::cos(a), cy + sz * std::sin(a), z});
+                if (coloured)
+                    v.insert(v.end(), {rnd(), rnd(), rnd(), 1});
+            }
+            polygon(v, coloured ? 7 : 3, coloured ? kVtxColour : 0, road.surface(i));
+        }
+    }
+};
 
 // A colour component on the output scale: formed in single precision, as
 // the renderer's colours are, then times 255 and truncated.
@@ -241,70 +332,26 @@ TEST_F(Scene, DirectSpanPiecesGiveTheGeneralPiecesRows)
 // is taken in each of them, and never when switched off.
 TEST_F(Scene, FlatPiecesWithoutTheLayoutGiveTheGeneralRows)
 {
-    struct Shortcut {
-        explicit Shortcut(bool on) { setFlatPieceShortcut(on); }
-        ~Shortcut() { setFlatPieceShortcut(true); }
-    };
-    struct Case {
-        const char* name;
-        uint32_t seed;
-        int count;
-        float sizeMin, sizeMax;  // of a triangle, in samples
-        bool sameDepth;          // every triangle at one depth
-        float margin;            // centres this far beyond the picture's edges
-        bool covers;             // squares in front hide parts of the scene
-    };
-    const Case cases[] = {
+    const ScatterCase cases[] = {
         {"one and two samples", 11, 400, 0.4f, 2.5f, false, 0, false},
         {"depth ties", 23, 200, 1, 12, true, 0, false},
         {"across the edges", 37, 120, 2, 20, false, 8, false},
         {"partly hidden", 41, 250, 0.5f, 8, false, 0, true},
         {"slivers to large", 53, 150, 0.2f, 30, false, 2, true},
     };
-    constexpr int32_t W = 96, H = 64;
-    for (const Case& c : cases) {
-        for (int16_t mode = 1; mode <= 5; ++mode) {
-            SCOPED_TRACE(testing::Message() << c.name << ", mode " << mode);
-            std::vector<uint8_t> images[2];
-            int64_t taken[2] = {0, 0};
-            for (int way = 0; way < 2; ++way) {
-                Shortcut shortcut(way == 0);
-                ASSERT_EQ(open(W, H, mode, {"flat color=0.9,0.2,0.1,1", "cinterp", "flat color=0.1,0.8,0.3,0.6"}), 0);
-                uint32_t s = c.seed;
-                auto rnd = [&s] {
-                    s = s * 1664525u + 1013904223u;
-                    return static_cast<float>(s >> 8) / 16777216.0f;
-                };
-                if (c.covers) {
-                    square(30.25f, 10.5f, 60.75f, 40.5f, 200, 0);  // opaque, in front of most
-                    square(10.5f, 30.25f, 50.5f, 55.75f, 150, 2);  // see-through, in front of all
-                }
-                for (int i = 0; i < c.count; ++i) {
-                    const float cx = -c.margin + rnd() * (W + 2 * c.margin);
-                    const float cy = -c.margin + rnd() * (H + 2 * c.margin);
-                    const float z = c.sameDepth ? 500 : 10 + rnd() * 1000;
-                    const float sz = c.sizeMin + rnd() * (c.sizeMax - c.sizeMin);
-                    std::vector<float> v;
-                    for (int j = 0; j < 3; ++j) {
-                        const float a = rnd() * 6.2832f;
-                        v.insert(v.end(), {cx + sz * std::cos(a), cy + sz * std::sin(a), z, rnd(), rnd(), rnd(), 1});
-                    }
-                    // Mostly opaque flat surfaces, the pieces the shortcut takes.
-                    polygon(v, 7, kVtxColour, static_cast<int16_t>(i % 5 == 3 ? 1 : i % 5 == 4 ? 2 : 0));
-                }
-                ASSERT_EQ(render(), 0);
-                images[way] = image();
-                taken[way] = flatPieceShortcuts();
-            }
-            int64_t lit = 0;
-            for (size_t i = 3; i < images[0].size(); i += 4)
-                lit += images[0][i] != 0;
-            EXPECT_GT(lit, 0);  // the scene is not empty
-            EXPECT_GT(taken[0], 0);
-            EXPECT_EQ(taken[1], 0);
-            EXPECT_TRUE(images[0] == images[1]);
-        }
-    }
+    Road road{};
+    road.set = setFlatPieceShortcut;
+    road.taken = flatPieceShortcuts;
+    road.lastMode = 5;
+    road.width = 96;
+    road.height = 64;
+    road.opaque = {30.25f, 10.5f, 60.75f, 40.5f};  // in front of most
+    road.seeThrough = {10.5f, 30.25f, 50.5f, 55.75f};  // in front of all
+    // Coloured triangles of mostly opaque flat surfaces, the pieces the
+    // shortcut takes.
+    road.coloured = [](int) { return true; };
+    road.surface = [](int i) { return static_cast<int16_t>(i % 5 == 3 ? 1 : i % 5 == 4 ? 2 : 0); };
+    compareRoads(road, cases);
 }
 
 // Flat spans made on their own short road give the rows of the general
@@ -314,73 +361,24 @@ TEST_F(Scene, FlatPiecesWithoutTheLayoutGiveTheGeneralRows)
 // general road either way.
 TEST_F(Scene, FlatSpansGiveTheGeneralRows)
 {
-    struct Road {
-        explicit Road(bool on) { setFlatSpans(on); }
-        ~Road() { setFlatSpans(true); }
-    };
-    struct Case {
-        const char* name;
-        uint32_t seed;
-        int count;
-        float sizeMin, sizeMax;  // of a triangle, in samples
-        bool sameDepth;          // every triangle at one depth
-        float margin;            // centres this far beyond the picture's edges
-        bool covers;             // squares in front hide parts of the scene
-    };
-    const Case cases[] = {
+    const ScatterCase cases[] = {
         {"one and two samples", 13, 400, 0.4f, 2.5f, false, 0, false},
         {"depth ties", 29, 200, 1, 12, true, 0, false},
         {"across the edges", 31, 120, 2, 20, false, 8, false},
         {"partly hidden", 43, 250, 0.5f, 8, false, 0, true},
         {"slivers to large", 59, 150, 0.2f, 30, false, 2, true},
     };
-    constexpr int32_t W = 64, H = 40;
-    for (const Case& c : cases) {
-        for (int16_t mode = 1; mode <= 8; ++mode) {
-            SCOPED_TRACE(testing::Message() << c.name << ", mode " << mode);
-            std::vector<uint8_t> images[2];
-            int64_t made[2] = {0, 0};
-            for (int way = 0; way < 2; ++way) {
-                Road road(way == 0);
-                ASSERT_EQ(open(W, H, mode, {"flat color=0.9,0.2,0.1,1", "cinterp", "flat color=0.1,0.8,0.3,0.6"}), 0);
-                uint32_t s = c.seed;
-                auto rnd = [&s] {
-                    s = s * 1664525u + 1013904223u;
-                    return static_cast<float>(s >> 8) / 16777216.0f;
-                };
-                if (c.covers) {
-                    square(20.25f, 6.5f, 40.75f, 26.5f, 200, 0);  // opaque, in front of most
-                    square(6.5f, 20.25f, 34.5f, 37.75f, 150, 2);  // see-through, in front of all
-                }
-                for (int i = 0; i < c.count; ++i) {
-                    const float cx = -c.margin + rnd() * (W + 2 * c.margin);
-                    const float cy = -c.margin + rnd() * (H + 2 * c.margin);
-                    const float z = c.sameDepth ? 500 : 10 + rnd() * 1000;
-                    const float sz = c.sizeMin + rnd() * (c.sizeMax - c.sizeMin);
-                    const bool coloured = i % 7 == 5;
-                    std::vector<float> v;
-                    for (int j = 0; j < 3; ++j) {
-                        const float a = rnd() * 6.2832f;
-                        v.insert(v.end(), {cx + sz * std::cos(a), cy + sz * std::sin(a), z});
-                        if (coloured)
-                            v.insert(v.end(), {rnd(), rnd(), rnd(), 1});
-                    }
-                    const int16_t surface = static_cast<int16_t>(coloured ? 1 : i % 5 == 4 ? 2 : 0);
-                    polygon(v, coloured ? 7 : 3, coloured ? kVtxColour : 0, surface);
-                }
-                ASSERT_EQ(render(), 0);
-                images[way] = image();
-                made[way] = flatSpansMade();
-            }
-            int64_t lit = 0;
-            for (size_t i = 3; i < images[0].size(); i += 4)
-                lit += images[0][i] != 0;
-            EXPECT_GT(lit, 0);  // the scene is not empty
-            EXPECT_GT(made[0], 0);
-            EXPECT_EQ(made[1], 0);
-            EXPECT_TRUE(images[0] == images[1]);
-        }
-    }
+    Road road{};
+    road.set = setFlatSpans;
+    road.taken = flatSpansMade;
+    road.lastMode = 8;
+    road.width = 64;
+    road.height = 40;
+    road.opaque = {20.25f, 6.5f, 40.75f, 26.5f};
+    road.seeThrough = {6.5f, 20.25f, 34.5f, 37.75f};
+    road.coloured = [](int i) { return i % 7 == 5; };
+    road.surface = [](int i) { return static_cast<int16_t>(i % 7 == 5 ? 1 : i % 5 == 4 ? 2 : 0); };
+    compareRoads(road, cases);
 }
 
 // Rows of an interlaced frame are the rows of the whole frame: in the
