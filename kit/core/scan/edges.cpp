@@ -399,6 +399,8 @@ inline EdgeTableEntry* makeEntry(VlSkeleton* sk, const EdgeMethods* methods, voi
     et->group = group;
     et->mateKnown = 0;
     et->mate = nullptr;
+    if (group != nullptr && !finished)
+        pairGroupEnter(group, et);
     ++sk->enteredCount;
     return et;
 }
@@ -446,6 +448,8 @@ void dropDirect(VlSkeleton* sk)
     for (int32_t i = 0; i < sk->directCount; ++i) {
         EdgeTableEntry* next = e->next;
         removeBand(sk->entered, e);
+        if (e->group != nullptr && !(e->flags & kEtFinished))
+            pairGroupLeave(e->group, e);
         freePEN(sk, e->payload);
         returnBlockItem(sk->etPool, e);
         --sk->enteredCount;
@@ -727,22 +731,8 @@ int32_t freeLEN(VlSkeleton* sk, void* edge)
 
 // ---- Rows -------------------------------------------------------------------------------
 
-namespace {
-
-// The advance, which also merges a row's entered edges (sorted, count of
-// them) into the list as it walks it: the list is then walked once, not
-// twice. Each entered edge goes in front of the first edge whose key is not
-// less than its own, as mergeBands would put it after the advance: once an
-// edge has moved to the row and stays at the end of the walked part, the
-// entered edges up to its key go in front of it; an edge that moves back
-// later passes them as it passes any edge of a greater key.
-void advanceMerging(BandList* active, VlSkeleton* sk, const EdgeSortItem* entered, int32_t count)
+void advanceBands(BandList* active, VlSkeleton* sk)
 {
-    const EdgeSortItem* const enteredEnd = entered + count;
-    // The next entered edge's key (the order's key x 2 + rank, without
-    // reaching the entry), or past every key when none is left.
-    auto keyOf = [&](const EdgeSortItem* i) { return i != enteredEnd ? i->order >> 1 : INT64_MAX; };
-    int64_t nextKey = keyOf(entered);
     sk->advancing = 1;
     const int32_t rowY = sk->rowY;
     const ViewPort* vp = sk->viewport;
@@ -790,23 +780,12 @@ void advanceMerging(BandList* active, VlSkeleton* sk, const EdgeSortItem* entere
                 p = p->prev;
             removeBand(active, e);
             insertBandBefore(active, e, p);
-        } else {
-            while (nextKey <= e->key) {
-                insertBandBefore(active, entered->entry, e);
-                nextKey = keyOf(++entered);
-            }
         }
         e = next;
     }
-    for (; entered != enteredEnd; ++entered)
-        appendBand(active, entered->entry);
     sk->advancing = 0;
     releaseLeaving(sk, 0);
 }
-
-}  // namespace
-
-void advanceBands(BandList* active, VlSkeleton* sk) { advanceMerging(active, sk, nullptr, 0); }
 
 namespace {
 
@@ -844,21 +823,7 @@ inline void prefetchEntering(const YSortEntry* next)
 
 }  // namespace
 
-namespace {
-
-// The entered edges join their pairing groups. They join once the row's
-// advance has let the ended edges go, as the groups count only the edges
-// that stay on the list.
-void joinGroups(VlSkeleton* sk)
-{
-    for (EdgeTableEntry* e = sk->entered->head; e != nullptr; e = e->next)
-        if (e->group != nullptr && !(e->flags & kEtFinished))
-            pairGroupEnter(e->group, e);
-}
-
-// Runs the enter method of every entry of the row's bucket; the edges they
-// make on the row go on the entered list. A failure ends it.
-int32_t enterBucket(VlRenderer* renderer, YSortBucket* bucket, VlSkeleton* sk)
+int32_t enterYSortBucket(VlRenderer* renderer, YSortBucket* bucket, VlSkeleton* sk)
 {
     clearBandList(sk->entered);
     sk->enteredCount = 0;
@@ -883,95 +848,45 @@ int32_t enterBucket(VlRenderer* renderer, YSortBucket* bucket, VlSkeleton* sk)
         }
     }
     sk->entering = nullptr;
-    return 0;
-}
-
-// The row's entered edges in band order, in the skeleton's sort room (one
-// edge: in one); null when there is no room for them.
-const EdgeSortItem* sortEntered(VlSkeleton* sk, EdgeSortItem* one)
-{
     const int32_t count = sk->enteredCount;
-    if (count == 1) {
-        *one = {bandOrder(sk->entered->head), sk->entered->head};
-        return one;
-    }
-    if (count > sk->sortCapacity) {
-        // The room grows by half again, so that a scene whose rows grow
-        // slowly does not remake it on every row.
-        const int32_t capacity = count + count / 2;
-        void* room = getBytes(edgeSortBytes(capacity));
-        if (room == nullptr)
-            return nullptr;
-        freeBytes(sk->sortArray);
-        sk->sortArray = static_cast<EdgeSortItem*>(room);
-        sk->sortCapacity = capacity;
-    }
-    EdgeSortItem* a = sk->sortArray;
-    int32_t i = 0;
-    for (EdgeTableEntry* e = sk->entered->head; e != nullptr; e = e->next)
-        a[i++] = {bandOrder(e), e};
-    return sortEdgeItems(a, count);
-}
-
-// No room to sort the entered edges: each is merged on its own.
-void mergeEachEntered(VlSkeleton* sk)
-{
-    EdgeTableEntry* e = sk->entered->head;
-    clearBandList(sk->entered);
-    while (e != nullptr) {
-        EdgeTableEntry* next = e->next;
-        BandList one{nullptr, nullptr};
-        appendBand(&one, e);
-        mergeBands(sk->active, &one);
-        e = next;
-    }
-}
-
-}  // namespace
-
-int32_t enterYSortBucket(VlRenderer* renderer, YSortBucket* bucket, VlSkeleton* sk)
-{
-    int32_t status = enterBucket(renderer, bucket, sk);
-    joinGroups(sk);
-    if (status != 0 || sk->enteredCount == 0)
-        return status;
-    EdgeSortItem one;
-    const EdgeSortItem* sorted = sortEntered(sk, &one);
-    if (sorted == nullptr) {
-        mergeEachEntered(sk);
+    if (count == 0)
         return 0;
+    if (count > 1) {
+        if (count > sk->sortCapacity) {
+            // The room grows by half again, so that a scene whose rows
+            // grow slowly does not remake it on every row.
+            const int32_t capacity = count + count / 2;
+            void* room = getBytes(edgeSortBytes(capacity));
+            if (room != nullptr) {
+                freeBytes(sk->sortArray);
+                sk->sortArray = static_cast<EdgeSortItem*>(room);
+                sk->sortCapacity = capacity;
+            }
+        }
+        if (count <= sk->sortCapacity) {
+            EdgeSortItem* a = sk->sortArray;
+            int32_t i = 0;
+            for (EdgeTableEntry* e = sk->entered->head; e != nullptr; e = e->next)
+                a[i++] = {bandOrder(e), e};
+            const EdgeSortItem* sorted = sortEdgeItems(a, count);
+            clearBandList(sk->entered);
+            for (i = 0; i < count; ++i)
+                appendBand(sk->entered, sorted[i].entry);
+        } else {
+            // No room for the array: the merge below takes the edges one by
+            // one, which sorts them as well.
+            EdgeTableEntry* e = sk->entered->head;
+            clearBandList(sk->entered);
+            while (e != nullptr) {
+                EdgeTableEntry* next = e->next;
+                BandList one{nullptr, nullptr};
+                appendBand(&one, e);
+                mergeBands(sk->active, &one);
+                e = next;
+            }
+            return 0;
+        }
     }
-    clearBandList(sk->entered);
-    for (int32_t i = 0; i < sk->enteredCount; ++i)
-        appendBand(sk->entered, sorted[i].entry);
     mergeBands(sk->active, sk->entered);
-    return 0;
-}
-
-int32_t scanRowEdges(VlRenderer* renderer, YSortBucket* bucket, VlSkeleton* sk)
-{
-    int32_t status = enterBucket(renderer, bucket, sk);
-    if (status != 0 || sk->enteredCount == 0) {
-        if (status == 0)
-            advanceBands(sk->active, sk);
-        joinGroups(sk);
-        return status;
-    }
-    EdgeSortItem one;
-    const EdgeSortItem* sorted = sortEntered(sk, &one);
-    if (sorted == nullptr) {
-        advanceBands(sk->active, sk);
-        joinGroups(sk);
-        mergeEachEntered(sk);
-        return 0;
-    }
-    const int32_t count = sk->enteredCount;
-    advanceMerging(sk->active, sk, sorted, count);
-    for (int32_t i = 0; i < count; ++i) {
-        EdgeTableEntry* e = sorted[i].entry;
-        if (e->group != nullptr && !(e->flags & kEtFinished))
-            pairGroupEnter(e->group, e);
-    }
-    clearBandList(sk->entered);
     return 0;
 }

@@ -422,8 +422,3 @@ int32_t freeLEN(VlSkeleton* skeleton, void* edge);
 // row's entering and is answered.
 void advanceBands(BandList* active, VlSkeleton* skeleton);
 int32_t enterYSortBucket(VlRenderer* renderer, YSortBucket* bucket, VlSkeleton* skeleton);
-// The same two as one: the bucket's entries enter first, then the advance
-// walks the list once, moving every edge to the row and merging the entered
-// ones in. The list it leaves is the one the two calls leave; an entry that
-// fails ends it before the advance.
-int32_t scanRowEdges(VlRenderer* renderer, YSortBucket* bucket, VlSkeleton* skeleton);

@@ -84,7 +84,8 @@ int32_t aascan(VlRenderer* renderer)
     for (int32_t r = sampleHeight - 1; r >= 0; --r) {
         sk->row = r;
         sk->rowY -= sk->viewport->rowStep;
-        status = scanRowEdges(renderer, &sk->ysort->buckets[r], sk);
+        advanceBands(sk->active, sk);
+        status = enterYSortBucket(renderer, &sk->ysort->buckets[r], sk);
         if (status != 0)
             break;
 

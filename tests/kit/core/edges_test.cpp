@@ -27,34 +27,6 @@ protected:
         PassiveEdge t = penTemplate(prim, static_cast<int32_t>(a.size()), flags);
         return addPassiveEdge(sk, &t, a.data(), b.data());
     }
-    // The band list as values: per entry its key, flags, side, mate (its
-    // place on the list, while the entry knows it), primitive id and edge,
-    // values and deltas included.
-    std::vector<int64_t> bandValues(int32_t row)
-    {
-        const std::vector<EdgeTableEntry*> list = active();
-        std::vector<int64_t> values{row};
-        for (EdgeTableEntry* e : list) {
-            const auto* p = static_cast<const PassiveEdge*>(e->payload);
-            const auto mate = e->mateKnown ? std::find(list.begin(), list.end(), e->mate) - list.begin() : -1;
-            for (int64_t x : {int64_t{e->key},
-                              int64_t{e->flags},
-                              int64_t{e->side},
-                              int64_t{e->mateKnown},
-                              int64_t{mate},
-                              int64_t{e->primId},
-                              int64_t{p->topY},
-                              int64_t{p->bottomY},
-                              int64_t{p->flags},
-                              int64_t{p->n}})
-                values.push_back(x);
-            for (int32_t i = 0; i < p->n; ++i) {
-                values.push_back(p->start[i]);
-                values.push_back(p->delta[i]);
-            }
-        }
-        return values;
-    }
     int32_t rowsHolding()
     {
         int32_t n = 0;
@@ -501,7 +473,27 @@ TEST_F(KitEdges, ATrianglesEdgesInOneCallAndOnItsRow)
                 std::vector<std::vector<int64_t>> rows;
                 for (int32_t row = 15; row >= 0; --row) {
                     ASSERT_EQ(stepRow(row), 0);
-                    rows.push_back(bandValues(row));
+                    const std::vector<EdgeTableEntry*> list = active();
+                    std::vector<int64_t> values{row};
+                    for (EdgeTableEntry* e : list) {
+                        const auto* p = static_cast<const PassiveEdge*>(e->payload);
+                        const auto mate = std::find(list.begin(), list.end(), e->mate) - list.begin();
+                        for (int64_t x : {int64_t{e->key},
+                                          int64_t{e->flags},
+                                          int64_t{e->side},
+                                          int64_t{e->mateKnown},
+                                          int64_t{mate},
+                                          int64_t{p->topY},
+                                          int64_t{p->bottomY},
+                                          int64_t{p->flags},
+                                          int64_t{p->n}})
+                            values.push_back(x);
+                        for (int32_t i = 0; i < p->n; ++i) {
+                            values.push_back(p->start[i]);
+                            values.push_back(p->delta[i]);
+                        }
+                    }
+                    rows.push_back(values);
                 }
                 EXPECT_EQ(sk->directCount, 0);
                 releaseBandEntries(sk, sk->active);
@@ -518,80 +510,6 @@ TEST_F(KitEdges, ATrianglesEdgesInOneCallAndOnItsRow)
         EXPECT_GT(listed, 0u);
         for (size_t i = 1; i < roads.size(); ++i)
             EXPECT_EQ(roads[i], roads[0]) << "road " << i;
-    }
-}
-
-// The scan loop's one walk a row (enter, then advance and merge) leaves
-// the band list that the advance followed by the bucket's entering leaves,
-// row by row: triangles sharing edges, crossing ones that move back past
-// the row's entered edges, entered and stepped edges at equal keys, edges
-// that start and end within a row, a quadrilateral, and two triangles of
-// one primitive id (more than two of its edges on the list at once).
-TEST_F(KitEdges, OneWalkARowGivesTheBandListOfTwo)
-{
-    struct Shape {
-        int32_t prim;  // index into prims below
-        std::vector<double> v;
-    };
-    const std::vector<Shape> shapes = {
-        {0, {4.3, 9.6, 0.5, 1.2, 2.7, 0.25, 8.8, 5.1, 0.75}},
-        {1, {4.3, 9.6, 0.5, 8.8, 5.1, 0.75, 12.0, 11.0, 0.5}},
-        {2, {3.0, 12.5, 0.1, 10.0, 3.0, 0.9, 11.0, 12.5, 0.1}},
-        {3, {6.0, 8.5, 0.5, 6.0, 2.5, 0.5, 2.0, 5.0, 0.5}},
-        {4, {6.0, 8.5, 0.5, 10.0, 5.0, 0.5, 6.0, 2.5, 0.5}},
-        {5, {6.0, 4.5, 0.2, 6.0, 0.5, 0.2, 9.0, 0.5, 0.2}},
-        {6, {20.0, 7.2, 0.5, 22.0, 7.7, 0.5, 21.0, 7.5, 0.5}},
-        {7, {24.0, 10.5, 0.5, 22.0, 3.5, 0.5, 28.0, 6.5, 0.5}},
-        {8, {25.0, 9.5, 0.5, 30.0, 2.5, 0.5, 29.0, 8.5, 0.5}},
-        {9, {14.0, 12.5, 0.5, 18.0, 12.5, 0.5, 18.0, 1.5, 0.5, 14.0, 1.5, 0.5}},
-    };
-    std::vector<VlPrim*> ps;
-    for (int32_t i = 0; i < 10; ++i)
-        ps.push_back(i == 0 ? prim : owner());
-    ps[8]->id = ps[7]->id;  // one id, two primitives
-    std::vector<std::vector<std::vector<int64_t>>> roads;
-    for (bool oneWalk : {false, true}) {
-        SCOPED_TRACE(oneWalk ? "one walk" : "advance, then enter");
-        for (const Shape& shape : shapes) {
-            PassiveEdge t = penTemplate(ps[shape.prim], 3);
-            t.group = pairGroupOf(sk, ps[shape.prim]->id);
-            const size_t count = shape.v.size() / 3;
-            std::vector<int32_t> f(shape.v.size());
-            for (size_t i = 0; i < f.size(); ++i)
-                f[i] = fx(shape.v[i]);
-            for (size_t i = 0; i < count; ++i)
-                ASSERT_EQ(addFixedPassiveEdge(sk, &t, &f[3 * i], &f[3 * ((i + 1) % count)]), 0);
-        }
-        startFrame();
-        std::vector<std::vector<int64_t>> rows;
-        bool overflowed = false;
-        for (int32_t row = 15; row >= 0; --row) {
-            if (oneWalk) {
-                sk->row = row;
-                sk->rowY = row * kFix;
-                ASSERT_EQ(scanRowEdges(r, &sk->ysort->buckets[row], sk), 0);
-            } else {
-                ASSERT_EQ(stepRow(row), 0);
-            }
-            EXPECT_EQ(sk->entered->head, nullptr);
-            rows.push_back(bandValues(row));
-            for (EdgeTableEntry* e : active())
-                overflowed |= e->group != nullptr && e->group->overflow != 0;
-        }
-        EXPECT_TRUE(overflowed);
-        releaseBandEntries(sk, sk->active);
-        EXPECT_EQ(sk->groupCount, 0);
-        for (VlPrim* p : ps)
-            EXPECT_EQ(p->classWord, 0);
-        roads.push_back(rows);
-    }
-    ASSERT_EQ(roads[1].size(), roads[0].size());
-    for (size_t i = 0; i < roads[0].size(); ++i) {
-        const auto& a = roads[0][i];
-        const auto& b = roads[1][i];
-        const size_t at = std::mismatch(a.begin(), a.end(), b.begin(), b.end()).first - a.begin();
-        EXPECT_EQ(b, a) << "row " << a[0] << ", first difference at value " << at << ": "
-                        << (at < b.size() ? b[at] : -1) << " for " << (at < a.size() ? a[at] : -1);
     }
 }
 
