@@ -237,6 +237,27 @@ int32_t clippedFacesTest(const VlViewBox* view, float corners[8][3], ViewTest* r
     return 0;
 }
 
+// A box's class from the ORed clip codes of its corners: within, outside
+// on one side, or crossing; a box across the near plane is decided by its
+// clipped faces.
+int32_t classifyCorners(const VlViewBox* view, const CornerLanes* lanes, int32_t cx, int32_t cy, int32_t cz,
+                        ViewTest* r)
+{
+    auto oneSide = [](int32_t code) { return code == kClipBelow || code == kClipAbove; };
+    if (cx == kClipWithin && cy == kClipWithin && cz == kClipWithin) {
+        r->viewClass = 1;
+    } else if (oneSide(cz)) {
+        r->viewClass = -1;
+    } else if (!(cz & kClipBelow)) {
+        r->viewClass = oneSide(cx) || oneSide(cy) ? -1 : 0;
+    } else {
+        float corners[8][3];
+        cornersOfLanes(lanes, corners);
+        return clippedFacesTest(view, corners, r);
+    }
+    return 0;
+}
+
 int32_t viewTest(const VlViewBox* view, const Matrix4f* matrix, const VlBound* box, ViewTest* r)
 {
     if (box->kind == kBoundEverything) {
@@ -255,21 +276,8 @@ int32_t viewTest(const VlViewBox* view, const Matrix4f* matrix, const VlBound* b
     ProjectedCorners pc;
     projectCorners(view, &lanes, &pc);
     yExtent(pc.y, &r->maxY, &r->minY);
-    const int32_t cx = pc.cx, cy = pc.cy, cz = pc.cz;
-    auto oneSide = [](int32_t code) { return code == kClipBelow || code == kClipAbove; };
     r->known = true;
-    if (cx == kClipWithin && cy == kClipWithin && cz == kClipWithin) {
-        r->viewClass = 1;
-    } else if (oneSide(cz)) {
-        r->viewClass = -1;
-    } else if (!(cz & kClipBelow)) {
-        r->viewClass = oneSide(cx) || oneSide(cy) ? -1 : 0;
-    } else {
-        float corners[8][3];
-        cornersOfLanes(&lanes, corners);
-        return clippedFacesTest(view, corners, r);
-    }
-    return 0;
+    return classifyCorners(view, &lanes, pc.cx, pc.cy, pc.cz, r);
 }
 
 // The projected y extent of a box's corners.
@@ -386,20 +394,9 @@ inline void yExtentLanes(__m128 y0, __m128 y1, float* maxY, float* minY)
     const __m128 sx = lane(vw, kLaneScaleX), sy = lane(vw, kLaneScaleY);
     const __m128 ox = lane(vw, kLaneCentreX), oy = lane(vw, kLaneCentreY);
 #pragma GCC unroll 2
-    for (int32_t h = 0; h < 2; ++h) {
-        const __m128 x = c->x[h], y = c->y[h], z = c->z[h];
-        if (vw->road & kViewerPerspective) {
-            const __m128 q = _mm_div_ps(_mm_set1_ps(1.0f), z);
-            const __m128 flat = _mm_cmpeq_ps(z, _mm_setzero_ps());
-            const __m128 gx = _mm_add_ps(_mm_mul_ps(_mm_mul_ps(x, q), sx), ox);
-            const __m128 gy = _mm_add_ps(_mm_mul_ps(_mm_mul_ps(y, sy), q), oy);
-            px[h] = _mm_or_ps(_mm_and_ps(flat, x), _mm_andnot_ps(flat, gx));
-            py[h] = _mm_or_ps(_mm_and_ps(flat, y), _mm_andnot_ps(flat, gy));
-        } else {
-            px[h] = _mm_add_ps(_mm_mul_ps(x, sx), ox);
-            py[h] = _mm_add_ps(_mm_mul_ps(y, sy), oy);
-        }
-    }
+    for (int32_t h = 0; h < 2; ++h)
+        projectLanesWith((vw->road & kViewerPerspective) != 0, sx, sy, ox, oy, c->x[h], c->y[h], c->z[h], &px[h],
+                         &py[h]);
 }
 
 // viewTest of a box through the viewer's lanes.
@@ -428,17 +425,7 @@ inline void yExtentLanes(__m128 y0, __m128 y1, float* maxY, float* minY)
     const int32_t cz = clipClassLanes(c.z[0], c.z[1], nearD, farD);
     const int32_t cx = clipClassLanes(px[0], px[1], lowX, highX);
     const int32_t cy = clipClassLanes(py[0], py[1], lowY, highY);
-    auto oneSide = [](int32_t code) { return code == kClipBelow || code == kClipAbove; };
-    if (oneSide(cz)) {
-        r->viewClass = -1;
-    } else if (!(cz & kClipBelow)) {
-        r->viewClass = oneSide(cx) || oneSide(cy) ? -1 : 0;
-    } else {
-        float corners[8][3];
-        cornersOfLanes(&c, corners);
-        return clippedFacesTest(vw->view, corners, r);
-    }
-    return 0;
+    return classifyCorners(vw->view, &c, cx, cy, cz, r);
 }
 #endif
 

@@ -40,11 +40,11 @@ inline int32_t clipClassLanes(__m128 v0, __m128 v1, float low, float high)
 
 // divideByWRun's grid x and y of four camera-space points (no texture
 // values); a point at depth 0 under a perspective camera keeps its own.
-inline void projectLanes(const VlViewBox* view, __m128 x, __m128 y, __m128 z, __m128* px, __m128* py)
+// The projection with the view's scales and centres already in lanes.
+inline void projectLanesWith(bool perspective, __m128 sx, __m128 sy, __m128 ox, __m128 oy, __m128 x, __m128 y, __m128 z,
+                             __m128* px, __m128* py)
 {
-    const __m128 sx = _mm_set1_ps(view->scaleX), sy = _mm_set1_ps(view->scaleY);
-    const __m128 ox = _mm_set1_ps(view->centreX), oy = _mm_set1_ps(view->centreY);
-    if (view->cameraKind == kCameraPerspective) {
+    if (perspective) {
         const __m128 q = _mm_div_ps(_mm_set1_ps(1.0f), z);
         const __m128 flat = _mm_cmpeq_ps(z, _mm_setzero_ps());
         const __m128 gx = _mm_add_ps(_mm_mul_ps(_mm_mul_ps(x, q), sx), ox);
@@ -55,6 +55,11 @@ inline void projectLanes(const VlViewBox* view, __m128 x, __m128 y, __m128 z, __
         *px = _mm_add_ps(_mm_mul_ps(x, sx), ox);
         *py = _mm_add_ps(_mm_mul_ps(y, sy), oy);
     }
+}
+inline void projectLanes(const VlViewBox* view, __m128 x, __m128 y, __m128 z, __m128* px, __m128* py)
+{
+    projectLanesWith(view->cameraKind == kCameraPerspective, _mm_set1_ps(view->scaleX), _mm_set1_ps(view->scaleY),
+                     _mm_set1_ps(view->centreX), _mm_set1_ps(view->centreY), x, y, z, px, py);
 }
 
 // xformAffinePoint of four points: the same products and sums in the same
