@@ -10,6 +10,7 @@
 #include "kit/core/render/view.h"
 #include "kit/core/system/matrix.h"
 #include "kit/core/system/memory.h"
+#include "kit/core/system/status.h"
 
 struct LightList;
 struct ProcInstance;
@@ -133,6 +134,16 @@ struct VlRenderer : VlObject {
     float coneFactor;          // cone-footprint spread
     void* shadowCollection;    // while shadow volumes are built
 };
+
+// The application's abort poll between pieces of work: 0 to go on, else its
+// answer marked as a stop.
+inline int32_t pollAbort(const VlRenderer* renderer)
+{
+    if (renderer->abortPoll == nullptr)
+        return 0;
+    const int32_t answer = renderer->abortPoll();
+    return answer != 0 ? answer | kVlStop : 0;
+}
 
 // Starts a renderer of the kind on the view record. With no camera a default
 // camera serves the call. The application's table cache and the option string

@@ -268,10 +268,9 @@ int32_t depthSpans(VlRenderer* renderer, VlOutputDesc*, VlSpan* front, int32_t x
         gx = gy = 0.0f;
     const int32_t first = (x0 - kFixHalf) >> 16, last = (x1 - 1 - kFixHalf) >> 16;
     for (int32_t col = first + (((first << 16) + kFixHalf) < x0 ? 1 : 0), n = 0; col <= last; ++col, ++n) {
-        if (n % kBlockEntries == 0 && renderer->abortPoll != nullptr) {
-            const int32_t answer = renderer->abortPoll();
-            if (answer != 0)
-                return answer | kVlStop;
+        if (n % kBlockEntries == 0) {
+            if (const int32_t stop = pollAbort(renderer); stop != 0)
+                return stop;
         }
         writeDepthSample(sk, front, (col << 16) + kFixHalf, col, gx, gy);
     }

@@ -136,13 +136,8 @@ int32_t aascan(VlRenderer* renderer)
                 break;
             }
         }
-        if (renderer->abortPoll != nullptr) {
-            int32_t answer = renderer->abortPoll();
-            if (answer != 0) {
-                status = answer | kVlStop;
-                break;
-            }
-        }
+        if ((status = pollAbort(renderer)) != 0)
+            break;
     }
 
     od->endFrame(renderer, od);

@@ -540,11 +540,8 @@ bool batchFlatPiece(VlSkeleton* sk, VlOutputDesc* od, VlSpan* S, int32_t x0, int
 inline int32_t shadeBlock(VlRenderer* renderer, VlSkeleton* sk, VlOutputDesc* od, VlSpan* front, VlPixelInterval* P,
                           int32_t x, bool batchable, bool shadowVolumes, bool sub)
 {
-    if (renderer->abortPoll != nullptr) {
-        const int32_t answer = renderer->abortPoll();
-        if (answer != 0)
-            return answer | kVlStop;
-    }
+    if (const int32_t stop = pollAbort(renderer); stop != 0)
+        return stop;
     if (sub && (x > renderer->subRegion[3] || (x < renderer->subRegion[2] && x + P->width < renderer->subRegion[2])))
         return 0;
     // The batch keeps its own entries: the result buffer is the stack walk's.
@@ -646,11 +643,8 @@ int32_t drawSpans(VlRenderer* renderer, VlOutputDesc* od, VlSpan* front, int32_t
         !(renderer->flags & kScanShadowVolumes) && !(front->mask & kMaskVaries) &&
         pixelEntriesOf(x0, x1) <= kBlockEntries &&
         (!(surfaceMask(front) & kMaskTransparent) || front->next == nullptr)) {
-        if (renderer->abortPoll != nullptr) {
-            const int32_t answer = renderer->abortPoll();
-            if (answer != 0)
-                return answer | kVlStop;
-        }
+        if (const int32_t stop = pollAbort(renderer); stop != 0)
+            return stop;
         VlSkeleton* sk = renderer->skeleton;
         int32_t status = 0;
         if (batchFlatPiece(sk, od, front, x0, x1, &status))
