@@ -413,11 +413,8 @@ inline void yExtentLanes(__m128 y0, __m128 y1, float* maxY, float* minY)
     // Every corner within on every axis: each code is kClipWithin alone.
     __m128 out = _mm_setzero_ps();
 #pragma GCC unroll 2
-    for (int32_t h = 0; h < 2; ++h) {
-        out = _mm_or_ps(out, _mm_or_ps(_mm_cmplt_ps(c.z[h], nearD), _mm_cmpgt_ps(c.z[h], farD)));
-        out = _mm_or_ps(out, _mm_or_ps(_mm_cmplt_ps(px[h], lowX), _mm_cmpgt_ps(px[h], highX)));
-        out = _mm_or_ps(out, _mm_or_ps(_mm_cmplt_ps(py[h], lowY), _mm_cmpgt_ps(py[h], highY)));
-    }
+    for (int32_t h = 0; h < 2; ++h)
+        out = _mm_or_ps(out, outsideLanes(c.z[h], px[h], py[h], nearD, farD, lowX, highX, lowY, highY));
     if (_mm_movemask_ps(out) == 0) {
         r->viewClass = 1;
         return 0;

@@ -270,10 +270,9 @@ void triangleViewLanes(const VlViewBox* box, const float* v0, size_t stride, con
     projectLanes(box, p.x, p.y, p.z, &gx, &gy);
     // Every vertex within on every axis, as for most triangles: each code is
     // kClipWithin alone.
-    const __m128 out = _mm_or_ps(
-        _mm_or_ps(_mm_cmplt_ps(p.z, _mm_set1_ps(box->nearDist)), _mm_cmpgt_ps(p.z, _mm_set1_ps(box->farDist))),
-        _mm_or_ps(_mm_or_ps(_mm_cmplt_ps(gx, _mm_set1_ps(w.lowX)), _mm_cmpgt_ps(gx, _mm_set1_ps(w.highX))),
-                  _mm_or_ps(_mm_cmplt_ps(gy, _mm_set1_ps(w.lowY)), _mm_cmpgt_ps(gy, _mm_set1_ps(w.highY)))));
+    const __m128 out = outsideLanes(p.z, gx, gy, _mm_set1_ps(box->nearDist), _mm_set1_ps(box->farDist),
+                                    _mm_set1_ps(w.lowX), _mm_set1_ps(w.highX), _mm_set1_ps(w.lowY),
+                                    _mm_set1_ps(w.highY));
     float lx[4], ly[4], lz[4];
     if (_mm_movemask_ps(out) == 0) {
         *cx = *cy = *cz = kClipWithin;

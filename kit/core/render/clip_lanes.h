@@ -38,6 +38,16 @@ inline int32_t clipClassLanes(__m128 v0, __m128 v1, float low, float high)
     return clipClassLanes(v0, v1, _mm_set1_ps(low), _mm_set1_ps(high));
 }
 
+// The lanes of points outside the depth limits, or the window on either
+// axis, once projected (gx, gy): all clear when every point is within.
+inline __m128 outsideLanes(__m128 z, __m128 gx, __m128 gy, __m128 nearD, __m128 farD, __m128 lowX, __m128 highX,
+                           __m128 lowY, __m128 highY)
+{
+    return _mm_or_ps(_mm_or_ps(_mm_cmplt_ps(z, nearD), _mm_cmpgt_ps(z, farD)),
+                     _mm_or_ps(_mm_or_ps(_mm_cmplt_ps(gx, lowX), _mm_cmpgt_ps(gx, highX)),
+                               _mm_or_ps(_mm_cmplt_ps(gy, lowY), _mm_cmpgt_ps(gy, highY))));
+}
+
 // divideByWRun's grid x and y of four camera-space points (no texture
 // values); a point at depth 0 under a perspective camera keeps its own.
 // The projection with the view's scales and centres already in lanes.
