@@ -324,6 +324,19 @@ namespace {
     return 0;
 }
 
+// A passive edge's part of the row once its surface id is settled: nothing
+// for an ended edge (an entry is finished exactly when its edge has ended)
+// or for one already taken as the right edge of a span, else its span.
+[[gnu::always_inline]] inline int32_t pairUnlessDone(VlRenderer* renderer, VlOutputDesc* od, EdgeTableEntry* e)
+{
+    if (e->flags & (kEtFinished | kEtRightTaken)) {
+        if (!(e->flags & kEtFinished))
+            e->flags &= ~kEtRightTaken;
+        return 0;
+    }
+    return pairPEN(renderer, od, e);
+}
+
 }  // namespace
 
 int32_t reconsPEN(VlRenderer* renderer, VlOutputDesc* od, EdgeTableEntry* e)
@@ -336,14 +349,7 @@ int32_t reconsPEN(VlRenderer* renderer, VlOutputDesc* od, EdgeTableEntry* e)
             p->flags |= kPenIdDone;
         }
     }
-    // An entry is finished exactly when its passive edge has ended.
-    if (e->flags & kEtFinished)
-        return 0;
-    if (e->flags & kEtRightTaken) {
-        e->flags &= ~kEtRightTaken;
-        return 0;
-    }
-    return pairPEN(renderer, od, e);
+    return pairUnlessDone(renderer, od, e);
 }
 
 int32_t reconsLEN(VlRenderer* renderer, VlOutputDesc* od, EdgeTableEntry* e)
@@ -391,16 +397,10 @@ int32_t recons(VlRenderer* renderer, VlOutputDesc* od)
                 __builtin_prefetch(next->next);
         }
         int32_t status;
-        if (!idsWanted && e->methods == &kPenMethods) {
-            if (e->flags & (kEtFinished | kEtRightTaken)) {
-                if (!(e->flags & kEtFinished))
-                    e->flags &= ~kEtRightTaken;
-                continue;
-            }
-            status = pairPEN(renderer, od, e);
-        } else {
+        if (!idsWanted && e->methods == &kPenMethods)
+            status = pairUnlessDone(renderer, od, e);
+        else
             status = e->methods->recons(renderer, od, e);
-        }
         if (status != 0)
             return status;
     }
