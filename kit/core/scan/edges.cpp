@@ -338,6 +338,10 @@ void releaseBandEntries(VlSkeleton* sk, BandList* list)
         e = next;
     }
     clearBandList(list);
+    if (list == sk->active) {
+        sk->rowEdgeCount = 0;
+        sk->rowEdgesLost = 0;
+    }
 }
 
 void freeBandList(VlSkeleton* sk, BandList* list)
@@ -384,8 +388,37 @@ void mergeBands(BandList* into, BandList* fresh)
 
 namespace {
 
-inline EdgeTableEntry* makeEntry(VlSkeleton* sk, const EdgeMethods* methods, void* payload, bool finished, int32_t key,
-                                 int32_t primId, uint32_t side, PairGroup* group)
+// Edges by key; of edges at the same x a polygon's right edge comes first,
+// so that a span closes before the next one opens there (a dropped sliver
+// then finds the edge that continues it).
+inline int32_t closingRank(const EdgeTableEntry* e) { return e->side != 0 ? 0 : 1; }
+inline int64_t bandOrder(const EdgeTableEntry* e) { return static_cast<int64_t>(e->key) * 2 + closingRank(e); }
+
+// Room for at least count items in the row's sort; false when it cannot be
+// made, and then the row's sort walks the entered list (sortLost).
+[[gnu::noinline]] bool growSortArray(VlSkeleton* sk, int32_t count)
+{
+    if (sk->sortLost)
+        return false;
+    // The room grows by half again, so that a scene whose rows grow slowly
+    // does not remake it on every row.
+    const int32_t capacity = count + count / 2;
+    auto* room = static_cast<EdgeSortItem*>(getBytes(edgeSortBytes(capacity)));
+    if (room == nullptr) {
+        sk->sortLost = 1;
+        return false;
+    }
+    if (sk->sortArray != nullptr)
+        std::memcpy(room, sk->sortArray, sizeof(EdgeSortItem) * static_cast<size_t>(count - 1));
+    freeBytes(sk->sortArray);
+    sk->sortArray = room;
+    sk->sortCapacity = capacity;
+    return true;
+}
+
+[[gnu::always_inline]] inline EdgeTableEntry* makeEntry(VlSkeleton* sk, const EdgeMethods* methods, void* payload,
+                                                        bool finished, int32_t key, int32_t primId, uint32_t side,
+                                                        PairGroup* group)
 {
     EdgeTableEntry* et = static_cast<EdgeTableEntry*>(allocBlockItem(sk->etPool));
     if (et == nullptr)
@@ -401,7 +434,12 @@ inline EdgeTableEntry* makeEntry(VlSkeleton* sk, const EdgeMethods* methods, voi
     et->mate = nullptr;
     if (group != nullptr && !finished)
         pairGroupEnter(group, et);
-    ++sk->enteredCount;
+    // The row's sort takes its items from here, in the order the entered
+    // list holds them, without walking the list again: by the end of a
+    // crowded row its first entries have left the cache.
+    const int32_t i = sk->enteredCount++;
+    if (i < sk->sortCapacity || growSortArray(sk, i + 1))
+        sk->sortArray[i] = {bandOrder(et), et};
     return et;
 }
 inline EdgeTableEntry* enterEdge(VlSkeleton* sk, const EdgeMethods* methods, void* payload, bool finished, int32_t key,
@@ -731,9 +769,47 @@ int32_t freeLEN(VlSkeleton* sk, void* edge)
 
 // ---- Rows -------------------------------------------------------------------------------
 
-void advanceBands(BandList* active, VlSkeleton* sk)
+namespace {
+
+// Whether the walks take the active list's order from its array (the
+// default) or from its links; tests compare the two roads.
+bool gRowEdgeArrays = true;
+int64_t gRowEdgeArrayRows = 0;
+
+// A finished entry leaves the band list with its edge.
+inline void releaseFinished(VlSkeleton* sk, BandList* active, EdgeTableEntry* e)
 {
-    sk->advancing = 1;
+    removeBand(active, e);
+    if (e->methods == &kPenMethods)
+        releasePassiveEdge(sk, static_cast<PassiveEdge*>(e->payload));
+    else
+        e->methods->free(sk, e->payload);
+    returnBlockItem(sk->etPool, e);
+}
+
+// Moves an unfinished entry's edge onto the row.
+inline void stepEntry(VlSkeleton* sk, EdgeTableEntry* e, int32_t rowY, const ViewPort* vp)
+{
+    e->flags = 0;
+    if (e->methods == &kPenMethods) {
+        if (stepPassiveEdge(static_cast<PassiveEdge*>(e->payload), rowY, vp, &e->key))
+            e->flags = kEtFinished;
+    } else {
+        e->methods->bump(sk, e->payload, &e->flags, &e->key);
+    }
+    if (e->flags & kEtFinished) {
+        if (e->group != nullptr)
+            pairGroupLeave(e->group, e);
+        // The edge goes on the next row, and with it perhaps its
+        // primitive: its record is fetched a row ahead.
+        __builtin_prefetch(e->methods == &kPenMethods ? static_cast<PassiveEdge*>(e->payload)->prim
+                                                      : static_cast<LineEdge*>(e->payload)->prim);
+    }
+}
+
+// The advance along the links, while the list has no array.
+void advanceBandList(BandList* active, VlSkeleton* sk)
+{
     const int32_t rowY = sk->rowY;
     const ViewPort* vp = sk->viewport;
     EdgeTableEntry* e = active->head;
@@ -749,30 +825,11 @@ void advanceBands(BandList* active, VlSkeleton* sk)
                 __builtin_prefetch(next->next);
         }
         if (e->flags & kEtFinished) {
-            removeBand(active, e);
-            if (e->methods == &kPenMethods)
-                releasePassiveEdge(sk, static_cast<PassiveEdge*>(e->payload));
-            else
-                e->methods->free(sk, e->payload);
-            returnBlockItem(sk->etPool, e);
+            releaseFinished(sk, active, e);
             e = next;
             continue;
         }
-        e->flags = 0;
-        if (e->methods == &kPenMethods) {
-            if (stepPassiveEdge(static_cast<PassiveEdge*>(e->payload), rowY, vp, &e->key))
-                e->flags = kEtFinished;
-        } else {
-            e->methods->bump(sk, e->payload, &e->flags, &e->key);
-        }
-        if (e->flags & kEtFinished) {
-            if (e->group != nullptr)
-                pairGroupLeave(e->group, e);
-            // The edge goes on the next row, and with it perhaps its
-            // primitive: its record is fetched a row ahead.
-            __builtin_prefetch(e->methods == &kPenMethods ? static_cast<PassiveEdge*>(e->payload)->prim
-                                                          : static_cast<LineEdge*>(e->payload)->prim);
-        }
+        stepEntry(sk, e, rowY, vp);
         // Edges cross rarely: a local move keeps the list in key order.
         EdgeTableEntry* p = e->prev;
         if (p != nullptr && e->key < p->key) {
@@ -783,17 +840,88 @@ void advanceBands(BandList* active, VlSkeleton* sk)
         }
         e = next;
     }
+}
+
+// The advance's fetches ahead, in three stages: the entry, then its edge
+// (for a finished one the edge's second line too, which names its
+// primitive), then what a finished edge lets go of, its primitive and its
+// group.
+inline void fetchAdvanceAhead(EdgeTableEntry* const* a, int32_t i, int32_t n)
+{
+    constexpr int32_t d = kRowEdgeLookahead;
+    if (i + 3 * d < n)
+        __builtin_prefetch(a[i + 3 * d]);
+    if (i + 2 * d < n) {
+        const EdgeTableEntry* e = a[i + 2 * d];
+        __builtin_prefetch(e->payload);
+        if (e->flags & kEtFinished)
+            __builtin_prefetch(static_cast<const char*>(e->payload) + kVlCacheLine);
+    }
+    if (i + d < n) {
+        const EdgeTableEntry* e = a[i + d];
+        if ((e->flags & kEtFinished) && e->methods == &kPenMethods) {
+            __builtin_prefetch(static_cast<const PassiveEdge*>(e->payload)->prim);
+            if (e->group != nullptr)
+                __builtin_prefetch(e->group);
+        }
+    }
+}
+
+// The same along the array, which it keeps in the list's order: the
+// entries before the one being moved are the ones kept so far, so its
+// list neighbour in front is the last of them.
+void advanceBandArray(BandList* active, VlSkeleton* sk)
+{
+    const int32_t rowY = sk->rowY;
+    const ViewPort* vp = sk->viewport;
+    EdgeTableEntry** a = sk->rowEdges;
+    const int32_t n = sk->rowEdgeCount;
+    int32_t kept = 0;
+    ++gRowEdgeArrayRows;
+    for (int32_t i = 0; i < n; ++i) {
+        fetchAdvanceAhead(a, i, n);
+        EdgeTableEntry* e = a[i];
+        if (e->flags & kEtFinished) {
+            releaseFinished(sk, active, e);
+            continue;
+        }
+        stepEntry(sk, e, rowY, vp);
+        int32_t at = kept;
+        if (at > 0 && e->key < a[at - 1]->key) {
+            --at;
+            while (at > 0 && a[at - 1]->key > e->key)
+                --at;
+            removeBand(active, e);
+            insertBandBefore(active, e, a[at]);
+            std::memmove(a + at + 1, a + at, sizeof(EdgeTableEntry*) * static_cast<size_t>(kept - at));
+        }
+        a[at] = e;
+        ++kept;
+    }
+    sk->rowEdgeCount = kept;
+}
+
+}  // namespace
+
+void setRowEdgeArrays(bool on)
+{
+    gRowEdgeArrays = on;
+    gRowEdgeArrayRows = 0;
+}
+int64_t rowEdgeArrayRows() { return gRowEdgeArrayRows; }
+
+void advanceBands(BandList* active, VlSkeleton* sk)
+{
+    sk->advancing = 1;
+    if (sk->rowEdgesLost || !gRowEdgeArrays)
+        advanceBandList(active, sk);
+    else
+        advanceBandArray(active, sk);
     sk->advancing = 0;
     releaseLeaving(sk, 0);
 }
 
 namespace {
-
-// Edges by key; of edges at the same x a polygon's right edge comes first,
-// so that a span closes before the next one opens there (a dropped sliver
-// then finds the edge that continues it).
-inline int32_t closingRank(const EdgeTableEntry* e) { return e->side != 0 ? 0 : 1; }
-inline int64_t bandOrder(const EdgeTableEntry* e) { return static_cast<int64_t>(e->key) * 2 + closingRank(e); }
 
 // The markers of a row were made in the application's order and are entered
 // in row order: each one's entry, primitive and class data lie far from the
@@ -821,15 +949,148 @@ inline void prefetchEntering(const YSortEntry* next)
     }
 }
 
+// The sort items of an entry that made more than one edge directly, in the
+// entered list's order: its direct edges last made first, then any it
+// entered through the list. They are the list's last items.
+void orderDirectItems(VlSkeleton* sk, int32_t first)
+{
+    if (sk->sortLost)
+        return;
+    EdgeSortItem* a = sk->sortArray;
+    const int32_t end = sk->enteredCount;
+    if (end - first == sk->directCount) {
+        std::reverse(a + first, a + end);
+        return;
+    }
+    EdgeTableEntry* e = sk->entered->tail;
+    for (int32_t i = end - 1; i >= first; --i, e = e->prev)
+        a[i] = {bandOrder(e), e};
+}
+
+// Room in the active list's arrays for count entries; false when it cannot
+// be made.
+bool growRowEdges(VlSkeleton* sk, int32_t count)
+{
+    if (count <= sk->rowEdgeRoom)
+        return true;
+    const int32_t room = count + count / 2;
+    auto** block = static_cast<EdgeTableEntry**>(getBytesArray(2 * static_cast<size_t>(room), sizeof(EdgeTableEntry*)));
+    if (block == nullptr)
+        return false;
+    if (!sk->rowEdgesLost && sk->rowEdgeCount > 0)
+        std::memcpy(block, sk->rowEdges, sizeof(EdgeTableEntry*) * static_cast<size_t>(sk->rowEdgeCount));
+    freeBytes(sk->rowEdgeBlock);
+    sk->rowEdgeBlock = block;
+    sk->rowEdges = block;
+    sk->rowEdgeSpare = block + room;
+    sk->rowEdgeRoom = room;
+    return true;
+}
+
+// The array of a list that went without one, made again from its links.
+void remakeRowEdges(VlSkeleton* sk)
+{
+    int32_t n = 0;
+    for (const EdgeTableEntry* e = sk->active->head; e != nullptr; e = e->next)
+        ++n;
+    if (!growRowEdges(sk, n))
+        return;
+    n = 0;
+    for (EdgeTableEntry* e = sk->active->head; e != nullptr; e = e->next)
+        sk->rowEdges[n++] = e;
+    sk->rowEdgeCount = n;
+    sk->rowEdgesLost = 0;
+}
+
+// mergeBands from the row's sorted items, whose orders hold the keys; the
+// array of the merged list is made beside the old one.
+void mergeSortedEdges(VlSkeleton* sk, const EdgeSortItem* sorted, int32_t count)
+{
+    BandList* into = sk->active;
+    if (!sk->rowEdgesLost && !growRowEdges(sk, sk->rowEdgeCount + count))
+        sk->rowEdgesLost = 1;
+    if (sk->rowEdgesLost) {
+        EdgeTableEntry* at = into->head;
+        for (int32_t i = 0; i < count; ++i) {
+            const int32_t key = static_cast<int32_t>(sorted[i].order >> 1);
+            while (at != nullptr && at->key < key)
+                at = at->next;
+            insertBandBefore(into, sorted[i].entry, at);
+        }
+        remakeRowEdges(sk);
+        return;
+    }
+    EdgeTableEntry** a = sk->rowEdges;
+    EdgeTableEntry** merged = sk->rowEdgeSpare;
+    const int32_t n = sk->rowEdgeCount;
+    int32_t i = 0, m = 0;
+    for (int32_t k = 0; k < count; ++k) {
+        // Each entry's links are written: the ones a few items on are
+        // fetched meanwhile.
+        if (k + kRowEdgeLookahead < count)
+            __builtin_prefetch(sorted[k + kRowEdgeLookahead].entry, 1);
+        const int32_t key = static_cast<int32_t>(sorted[k].order >> 1);
+        while (i < n && a[i]->key < key) {
+            if (i + kRowEdgeLookahead < n)
+                __builtin_prefetch(a[i + kRowEdgeLookahead]);
+            merged[m++] = a[i++];
+        }
+        EdgeTableEntry* e = sorted[k].entry;
+        insertBandBefore(into, e, i < n ? a[i] : nullptr);
+        merged[m++] = e;
+    }
+    if (i < n) {
+        std::memcpy(merged + m, a + i, sizeof(EdgeTableEntry*) * static_cast<size_t>(n - i));
+        m += n - i;
+    }
+    sk->rowEdgeSpare = a;
+    sk->rowEdges = merged;
+    sk->rowEdgeCount = m;
+}
+
+// The entered edges through their list: sorted when the row's items have
+// room (filled from the list), else merged one by one, which sorts them as
+// well. The array of the active list is made again afterwards, unless the
+// walks follow the links.
+void mergeEnteredList(VlSkeleton* sk, int32_t count)
+{
+    if (count > 1 && count <= sk->sortCapacity) {
+        EdgeSortItem* a = sk->sortArray;
+        int32_t i = 0;
+        for (EdgeTableEntry* e = sk->entered->head; e != nullptr; e = e->next)
+            a[i++] = {bandOrder(e), e};
+        const EdgeSortItem* sorted = sortEdgeItems(a, count);
+        clearBandList(sk->entered);
+        for (i = 0; i < count; ++i)
+            appendBand(sk->entered, sorted[i].entry);
+        mergeBands(sk->active, sk->entered);
+    } else {
+        EdgeTableEntry* e = sk->entered->head;
+        clearBandList(sk->entered);
+        while (e != nullptr) {
+            EdgeTableEntry* next = e->next;
+            BandList one{nullptr, nullptr};
+            appendBand(&one, e);
+            mergeBands(sk->active, &one);
+            e = next;
+        }
+    }
+    sk->rowEdgesLost = 1;
+    if (gRowEdgeArrays)
+        remakeRowEdges(sk);
+}
+
 }  // namespace
 
 int32_t enterYSortBucket(VlRenderer* renderer, YSortBucket* bucket, VlSkeleton* sk)
 {
     clearBandList(sk->entered);
     sk->enteredCount = 0;
+    sk->sortLost = 0;
     sk->entering = bucket;
     while (YSortEntry* y = popYSortEntry(bucket)) {
         prefetchEntering(bucket->head);
+        const int32_t first = sk->enteredCount;
         sk->enteringEntry = y;
         sk->directOpen = 1;
         int32_t status = y->enter(renderer, y->payload);
@@ -839,6 +1100,8 @@ int32_t enterYSortBucket(VlRenderer* renderer, YSortBucket* bucket, VlSkeleton* 
         if (sk->directCount != 0) {
             if (status != 0)
                 dropDirect(sk);
+            else if (sk->directCount > 1)
+                orderDirectItems(sk, first);
             sk->direct = nullptr;
             sk->directCount = 0;
         }
@@ -851,42 +1114,12 @@ int32_t enterYSortBucket(VlRenderer* renderer, YSortBucket* bucket, VlSkeleton* 
     const int32_t count = sk->enteredCount;
     if (count == 0)
         return 0;
-    if (count > 1) {
-        if (count > sk->sortCapacity) {
-            // The room grows by half again, so that a scene whose rows
-            // grow slowly does not remake it on every row.
-            const int32_t capacity = count + count / 2;
-            void* room = getBytes(edgeSortBytes(capacity));
-            if (room != nullptr) {
-                freeBytes(sk->sortArray);
-                sk->sortArray = static_cast<EdgeSortItem*>(room);
-                sk->sortCapacity = capacity;
-            }
-        }
-        if (count <= sk->sortCapacity) {
-            EdgeSortItem* a = sk->sortArray;
-            int32_t i = 0;
-            for (EdgeTableEntry* e = sk->entered->head; e != nullptr; e = e->next)
-                a[i++] = {bandOrder(e), e};
-            const EdgeSortItem* sorted = sortEdgeItems(a, count);
-            clearBandList(sk->entered);
-            for (i = 0; i < count; ++i)
-                appendBand(sk->entered, sorted[i].entry);
-        } else {
-            // No room for the array: the merge below takes the edges one by
-            // one, which sorts them as well.
-            EdgeTableEntry* e = sk->entered->head;
-            clearBandList(sk->entered);
-            while (e != nullptr) {
-                EdgeTableEntry* next = e->next;
-                BandList one{nullptr, nullptr};
-                appendBand(&one, e);
-                mergeBands(sk->active, &one);
-                e = next;
-            }
-            return 0;
-        }
+    if (sk->sortLost || !gRowEdgeArrays) {
+        mergeEnteredList(sk, count);
+        return 0;
     }
-    mergeBands(sk->active, sk->entered);
+    const EdgeSortItem* sorted = count > 1 ? sortEdgeItems(sk->sortArray, count) : sk->sortArray;
+    mergeSortedEdges(sk, sorted, count);
+    clearBandList(sk->entered);
     return 0;
 }

@@ -122,6 +122,8 @@ int32_t freeSkeleton(void* object)
     sk->active = sk->entered = nullptr;
     freeBytes(sk->sortArray);
     sk->sortArray = nullptr;
+    freeBytes(sk->rowEdgeBlock);
+    sk->rowEdgeBlock = sk->rowEdges = sk->rowEdgeSpare = nullptr;
     freeViewPort(sk->viewport);
     sk->viewport = nullptr;
     if (sk->ysort != nullptr) {

@@ -65,15 +65,24 @@ struct VlSkeleton : VlObject {
     uint8_t directOpen;              // an entry of the row's bucket is entering: edges of the row may wait in direct
     VlPrim* leaving[kLeavingPrims];  // held: released in this order while the advance walks on
     int32_t leavingFirst, leavingCount;
-    uint8_t advancing;        // the advance walks the band list: leaving primitives wait in leaving
-    BandList* active;         // edges crossing the current row, by key
-    BandList* entered;        // edges entered on the current row
+    uint8_t advancing;  // the advance walks the band list: leaving primitives wait in leaving
+    BandList* active;   // edges crossing the current row, by key
+    BandList* entered;  // edges entered on the current row
+    // The active list's entries head to tail, unless rowEdgesLost (the
+    // array could not grow: the walks then follow the links); the merge
+    // makes the next array in the spare half of the block.
+    EdgeTableEntry** rowEdges;
+    EdgeTableEntry** rowEdgeSpare;
+    EdgeTableEntry** rowEdgeBlock;
+    int32_t rowEdgeCount, rowEdgeRoom;
+    uint8_t rowEdgesLost;
     EdgeSortItem* sortArray;  // the sort of a row's entered edges
     PairGroup** groupTable;   // pairing groups by primitive id (a power of two of chains)
     int32_t groupMask;
     int32_t groupCount;
     VlBlockMgr* groupPool;
     int32_t sortCapacity;
+    uint8_t sortLost;  // the row's sort could not grow: its items are not all in sortArray
     int32_t enteredCount;
     int32_t row;       // current sample row
     int32_t rowY;      // y of the current row (16.16)

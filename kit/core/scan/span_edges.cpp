@@ -372,6 +372,13 @@ int32_t reconsLEN(VlRenderer* renderer, VlOutputDesc* od, EdgeTableEntry* e)
     return od->visAddSpan(renderer, od, s, l->prim);
 }
 
+[[gnu::always_inline]] inline int32_t makeRowPiece(VlRenderer* renderer, VlOutputDesc* od, EdgeTableEntry* e,
+                                                   bool idsWanted)
+{
+    return !idsWanted && e->methods == &kPenMethods ? pairUnlessDone(renderer, od, e)
+                                                    : e->methods->recons(renderer, od, e);
+}
+
 // Every active edge hands in its span pieces, left to right; then the
 // visibility sweep draws what is left of the row. A row without edges has
 // nothing to draw (its background comes from the row runs); in the adaptive
@@ -386,9 +393,21 @@ int32_t recons(VlRenderer* renderer, VlOutputDesc* od)
     // closed a span already, makes nothing on the row: that answer needs
     // only the entry (about two edges in three).
     const bool idsWanted = od->aaMode >= 6;
+    if (!sk->rowEdgesLost) {
+        // The entries, their edges and their mates lie apart: those a few
+        // entries on are fetched while this one makes its span.
+        EdgeTableEntry* const* a = sk->rowEdges;
+        const int32_t n = sk->rowEdgeCount;
+        for (int32_t i = 0; i < n; ++i) {
+            fetchRowEdgesAhead(a, i, n);
+            if (i + kRowEdgeLookahead < n && a[i + kRowEdgeLookahead]->mate != nullptr)
+                __builtin_prefetch(a[i + kRowEdgeLookahead]->mate);
+            if (int32_t status = makeRowPiece(renderer, od, a[i], idsWanted))
+                return status;
+        }
+        return od->visFlushRow(renderer, od);
+    }
     for (; e != nullptr; e = e->next) {
-        // The band entries and their edges lie apart: what the next entry
-        // will read is fetched while this one makes its span.
         if (EdgeTableEntry* next = e->next) {
             __builtin_prefetch(next->payload);
             if (next->mate != nullptr)
@@ -396,12 +415,7 @@ int32_t recons(VlRenderer* renderer, VlOutputDesc* od)
             if (next->next != nullptr)
                 __builtin_prefetch(next->next);
         }
-        int32_t status;
-        if (!idsWanted && e->methods == &kPenMethods)
-            status = pairUnlessDone(renderer, od, e);
-        else
-            status = e->methods->recons(renderer, od, e);
-        if (status != 0)
+        if (int32_t status = makeRowPiece(renderer, od, e, idsWanted))
             return status;
     }
     return od->visFlushRow(renderer, od);

@@ -224,6 +224,43 @@ TEST_F(KitEdges, RowsEnterSortedAndEdgesStepToTheirBottom)
     EXPECT_EQ(prim->classWord, 3);
 }
 
+// An edge entering a row goes in front of the active edges of its key, an
+// edge that steps onto the key of the one before it stays behind it, and
+// one that steps past goes back in front of all it passed: along the
+// active list's array and along its links alike.
+TEST_F(KitEdges, TiesOfKeysOnEnteringAndMoving)
+{
+    struct Restore {
+        ~Restore() { setRowEdgeArrays(true); }
+    } restore;
+    using Row = std::vector<std::pair<double, double>>;  // each edge's top and key
+    for (bool arrays : {true, false}) {
+        SCOPED_TRACE(arrays ? "along the array" : "along the links");
+        setRowEdgeArrays(arrays);
+        startFrame();
+        ASSERT_EQ(edge({4, 12.5f, 0}, {4, 0.5f, 0}), 0);          // upright at 4
+        ASSERT_EQ(edge({7.75f, 12.5f, 0}, {1.75f, 0.5f, 0}), 0);  // half a sample less a row: 4 on row 5
+        ASSERT_EQ(edge({4, 5.5f, 0}, {4, 0.5f, 0}), 0);           // enters on row 5 at 4
+        auto row = [&] {
+            Row v;
+            for (EdgeTableEntry* e : active())
+                v.push_back({static_cast<PassiveEdge*>(e->payload)->topY / 65536.0, e->key / 65536.0});
+            return v;
+        };
+        for (int32_t r = 15; r >= 6; --r)
+            ASSERT_EQ(stepRow(r), 0);
+        EXPECT_EQ(row(), (Row{{12.5, 4}, {12.5, 4.5}}));
+        ASSERT_EQ(stepRow(5), 0);
+        EXPECT_EQ(row(), (Row{{5.5, 4}, {12.5, 4}, {12.5, 4}}));
+        ASSERT_EQ(stepRow(4), 0);
+        EXPECT_EQ(row(), (Row{{12.5, 3.5}, {5.5, 4}, {12.5, 4}}));
+        EXPECT_EQ(arrays, rowEdgeArrayRows() > 0);
+        releaseBandEntries(sk, sk->active);
+        EXPECT_TRUE(active().empty());
+        flushYSortList(sk, sk->ysort);
+    }
+}
+
 TEST_F(KitEdges, StepsCrossingEdgesBackIntoOrder)
 {
     startFrame();

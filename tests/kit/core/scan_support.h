@@ -168,11 +168,16 @@ protected:
             out.push_back(static_cast<PassiveEdge*>(e->payload));
         return out;
     }
+    // The active list along its links; its array, while it has one, holds
+    // the same entries in the same order.
     std::vector<EdgeTableEntry*> active()
     {
         std::vector<EdgeTableEntry*> out;
         for (EdgeTableEntry* e = sk->active->head; e != nullptr; e = e->next)
             out.push_back(e);
+        if (!sk->rowEdgesLost) {
+            EXPECT_EQ(std::vector<EdgeTableEntry*>(sk->rowEdges, sk->rowEdges + sk->rowEdgeCount), out);
+        }
         return out;
     }
 

@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "kit/core/prims/instance.h"
@@ -48,35 +49,87 @@ protected:
     // Every case in modes 1 to the road's last, rendered with the road on and
     // off: the images are byte-equal and not empty, and the road is taken
     // when on and never when off.
-    template <size_t N>
-    void compareRoads(const Road& road, const ScatterCase (&cases)[N])
+    template <size_t N> void compareRoads(const Road& road, const ScatterCase (&cases)[N])
+    {
+        for (const ScatterCase& c : cases)
+            compareRoadsOn(road, c.name, [&] { scatter(road, c); });
+    }
+
+    // The same for one scene that fill makes.
+    void compareRoadsOn(const Road& road, const char* name, const std::function<void()>& fill)
     {
         struct Restore {
             void (*set)(bool);
             ~Restore() { set(true); }
         } restore{road.set};
-        for (const ScatterCase& c : cases) {
-            for (int16_t mode = 1; mode <= road.lastMode; ++mode) {
-                SCOPED_TRACE(testing::Message() << c.name << ", mode " << mode);
-                std::vector<uint8_t> images[2];
-                int64_t taken[2] = {0, 0};
-                for (int way = 0; way < 2; ++way) {
-                    road.set(way == 0);
-                    ASSERT_EQ(open(road.width, road.height, mode,
-                                   {"flat color=0.9,0.2,0.1,1", "cinterp", "flat color=0.1,0.8,0.3,0.6"}),
-                              0);
-                    scatter(road, c);
-                    ASSERT_EQ(render(), 0);
-                    images[way] = image();
-                    taken[way] = road.taken();
+        for (int16_t mode = 1; mode <= road.lastMode; ++mode) {
+            SCOPED_TRACE(testing::Message() << name << ", mode " << mode);
+            std::vector<uint8_t> images[2];
+            int64_t taken[2] = {0, 0};
+            for (int way = 0; way < 2; ++way) {
+                road.set(way == 0);
+                ASSERT_EQ(open(road.width,
+                               road.height,
+                               mode,
+                               {"flat color=0.9,0.2,0.1,1", "cinterp", "flat color=0.1,0.8,0.3,0.6"}),
+                          0);
+                fill();
+                ASSERT_EQ(render(), 0);
+                images[way] = image();
+                taken[way] = road.taken();
+            }
+            int64_t lit = 0;
+            for (size_t i = 3; i < images[0].size(); i += 4)
+                lit += images[0][i] != 0;
+            EXPECT_GT(lit, 0);  // the scene is not empty
+            EXPECT_GT(taken[0], 0);
+            EXPECT_EQ(taken[1], 0);
+            EXPECT_TRUE(images[0] == images[1]);
+        }
+    }
+
+    // A closed-looking surface: a grid of cells of the given size in
+    // samples, two triangles a cell, whose vertices the neighbouring
+    // triangles share exactly, jittered and at depths that roll, so that
+    // many edges start at one point and cross on their first rows.
+    void mesh(const Road& road, float cell, uint32_t seed)
+    {
+        uint32_t s = seed;
+        auto rnd = [&s] {
+            s = s * 1664525u + 1013904223u;
+            return static_cast<float>(s >> 8) / 16777216.0f;
+        };
+        const int nx = static_cast<int>(static_cast<float>(road.width) / cell) + 3;
+        const int ny = static_cast<int>(static_cast<float>(road.height) / cell) + 3;
+        std::vector<std::array<float, 3>> p(static_cast<size_t>(nx * ny));
+        for (int j = 0; j < ny; ++j)
+            for (int i = 0; i < nx; ++i)
+                p[static_cast<size_t>(j * nx + i)] = {(static_cast<float>(i) - 1 + 0.6f * (rnd() - 0.5f)) * cell,
+                                                      (static_cast<float>(j) - 1 + 0.6f * (rnd() - 0.5f)) * cell,
+                                                      400 + 200 * std::sin(0.3f * static_cast<float>(i + 2 * j)) +
+                                                          20 * rnd()};
+        int k = 0;
+        auto triangle = [&](size_t a, size_t b, size_t c) {
+            std::vector<float> v;
+            for (size_t q : {a, b, c}) {
+                v.insert(v.end(), p[q].begin(), p[q].end());
+                if (road.coloured(k))
+                    v.insert(v.end(), {rnd(), rnd(), rnd(), 1});
+            }
+            polygon(v, road.coloured(k) ? 7 : 3, road.coloured(k) ? kVtxColour : 0, road.surface(k));
+            ++k;
+        };
+        for (int j = 0; j + 1 < ny; ++j) {
+            for (int i = 0; i + 1 < nx; ++i) {
+                const size_t a = static_cast<size_t>(j * nx + i), b = a + 1, c = a + static_cast<size_t>(nx), d = c + 1;
+                // The diagonal alternates, so that fans of several sizes meet.
+                if ((i + j) % 2 == 0) {
+                    triangle(a, b, d);
+                    triangle(a, d, c);
+                } else {
+                    triangle(a, b, c);
+                    triangle(b, d, c);
                 }
-                int64_t lit = 0;
-                for (size_t i = 3; i < images[0].size(); i += 4)
-                    lit += images[0][i] != 0;
-                EXPECT_GT(lit, 0);  // the scene is not empty
-                EXPECT_GT(taken[0], 0);
-                EXPECT_EQ(taken[1], 0);
-                EXPECT_TRUE(images[0] == images[1]);
             }
         }
     }
@@ -345,7 +398,7 @@ TEST_F(Scene, FlatPiecesWithoutTheLayoutGiveTheGeneralRows)
     road.lastMode = 5;
     road.width = 96;
     road.height = 64;
-    road.opaque = {30.25f, 10.5f, 60.75f, 40.5f};  // in front of most
+    road.opaque = {30.25f, 10.5f, 60.75f, 40.5f};      // in front of most
     road.seeThrough = {10.5f, 30.25f, 50.5f, 55.75f};  // in front of all
     // Coloured triangles of mostly opaque flat surfaces, the pieces the
     // shortcut takes.
@@ -379,6 +432,33 @@ TEST_F(Scene, FlatSpansGiveTheGeneralRows)
     road.coloured = [](int i) { return i % 7 == 5; };
     road.surface = [](int i) { return static_cast<int16_t>(i % 7 == 5 ? 1 : i % 5 == 4 ? 2 : 0); };
     compareRoads(road, cases);
+}
+
+// The row walks along the active list's array (the advance, the merge of
+// the entered edges, the spans) give the rows of the walks along its links,
+// to the byte, in every mode: scattered triangles, and meshes whose edges
+// fan out from shared vertices, so that the entering order and the first
+// advance's moves decide the ties.
+TEST_F(Scene, RowEdgeArraysGiveTheRowsOfTheLinks)
+{
+    const ScatterCase cases[] = {
+        {"one and two samples", 17, 400, 0.4f, 2.5f, false, 0, false},
+        {"depth ties", 37, 200, 1, 12, true, 0, false},
+        {"across the edges", 41, 120, 2, 20, false, 8, true},
+    };
+    Road road{};
+    road.set = setRowEdgeArrays;
+    road.taken = rowEdgeArrayRows;
+    road.lastMode = 8;
+    road.width = 64;
+    road.height = 40;
+    road.opaque = {20.25f, 6.5f, 40.75f, 26.5f};
+    road.seeThrough = {6.5f, 20.25f, 34.5f, 37.75f};
+    road.coloured = [](int i) { return i % 11 == 7; };
+    road.surface = [](int i) { return static_cast<int16_t>(i % 11 == 7 ? 1 : i % 13 == 4 ? 2 : 0); };
+    compareRoads(road, cases);
+    for (float cell : {0.45f, 1.0f, 2.5f})
+        compareRoadsOn(road, "mesh", [&] { mesh(road, cell, 101); });
 }
 
 // Rows of an interlaced frame are the rows of the whole frame: in the
