@@ -842,31 +842,6 @@ void advanceBandList(BandList* active, VlSkeleton* sk)
     }
 }
 
-// The advance's fetches ahead, in three stages: the entry, then its edge
-// (for a finished one the edge's second line too, which names its
-// primitive), then what a finished edge lets go of, its primitive and its
-// group.
-inline void fetchAdvanceAhead(EdgeTableEntry* const* a, int32_t i, int32_t n)
-{
-    constexpr int32_t d = kRowEdgeLookahead;
-    if (i + 3 * d < n)
-        __builtin_prefetch(a[i + 3 * d]);
-    if (i + 2 * d < n) {
-        const EdgeTableEntry* e = a[i + 2 * d];
-        __builtin_prefetch(e->payload);
-        if (e->flags & kEtFinished)
-            __builtin_prefetch(static_cast<const char*>(e->payload) + kVlCacheLine);
-    }
-    if (i + d < n) {
-        const EdgeTableEntry* e = a[i + d];
-        if ((e->flags & kEtFinished) && e->methods == &kPenMethods) {
-            __builtin_prefetch(static_cast<const PassiveEdge*>(e->payload)->prim);
-            if (e->group != nullptr)
-                __builtin_prefetch(e->group);
-        }
-    }
-}
-
 // The same along the array, which it keeps in the list's order: the
 // entries before the one being moved are the ones kept so far, so its
 // list neighbour in front is the last of them.
@@ -879,7 +854,6 @@ void advanceBandArray(BandList* active, VlSkeleton* sk)
     int32_t kept = 0;
     ++gRowEdgeArrayRows;
     for (int32_t i = 0; i < n; ++i) {
-        fetchAdvanceAhead(a, i, n);
         EdgeTableEntry* e = a[i];
         if (e->flags & kEtFinished) {
             releaseFinished(sk, active, e);
@@ -1025,16 +999,9 @@ void mergeSortedEdges(VlSkeleton* sk, const EdgeSortItem* sorted, int32_t count)
     const int32_t n = sk->rowEdgeCount;
     int32_t i = 0, m = 0;
     for (int32_t k = 0; k < count; ++k) {
-        // Each entry's links are written: the ones a few items on are
-        // fetched meanwhile.
-        if (k + kRowEdgeLookahead < count)
-            __builtin_prefetch(sorted[k + kRowEdgeLookahead].entry, 1);
         const int32_t key = static_cast<int32_t>(sorted[k].order >> 1);
-        while (i < n && a[i]->key < key) {
-            if (i + kRowEdgeLookahead < n)
-                __builtin_prefetch(a[i + kRowEdgeLookahead]);
+        while (i < n && a[i]->key < key)
             merged[m++] = a[i++];
-        }
         EdgeTableEntry* e = sorted[k].entry;
         insertBandBefore(into, e, i < n ? a[i] : nullptr);
         merged[m++] = e;

@@ -338,21 +338,13 @@ inline void removeBand(BandList* list, EdgeTableEntry* e)
     e->next = e->prev = nullptr;
 }
 // The walks of a row (the advance, the merge of the entered edges, the
-// spans) go along an array of the active list in its order, which lets
-// them fetch the entries and edges ahead, or along its links (tests compare
+// spans) go along an array of the active list in its order, where no
+// entry's address waits on the one before it, or along its links (tests compare
 // the two through this switch, which also restarts the count of rows
 // advanced along the array; the links also serve when the array cannot
 // grow).
 void setRowEdgeArrays(bool on);
 int64_t rowEdgeArrayRows();
-constexpr int32_t kRowEdgeLookahead = 8;
-inline void fetchRowEdgesAhead(EdgeTableEntry* const* a, int32_t i, int32_t n)
-{
-    if (i + 2 * kRowEdgeLookahead < n)
-        __builtin_prefetch(a[i + 2 * kRowEdgeLookahead]);
-    if (i + kRowEdgeLookahead < n)
-        __builtin_prefetch(a[i + kRowEdgeLookahead]->payload);
-}
 // Merges a key-sorted list into a key-sorted one: a new edge goes in front of
 // the first edge whose key is not less than its own. fresh is left empty.
 void mergeBands(BandList* into, BandList* fresh);

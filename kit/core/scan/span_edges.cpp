@@ -394,14 +394,9 @@ int32_t recons(VlRenderer* renderer, VlOutputDesc* od)
     // only the entry (about two edges in three).
     const bool idsWanted = od->aaMode >= 6;
     if (!sk->rowEdgesLost) {
-        // The entries, their edges and their mates lie apart: those a few
-        // entries on are fetched while this one makes its span.
         EdgeTableEntry* const* a = sk->rowEdges;
         const int32_t n = sk->rowEdgeCount;
         for (int32_t i = 0; i < n; ++i) {
-            fetchRowEdgesAhead(a, i, n);
-            if (i + kRowEdgeLookahead < n && a[i + kRowEdgeLookahead]->mate != nullptr)
-                __builtin_prefetch(a[i + kRowEdgeLookahead]->mate);
             if (int32_t status = makeRowPiece(renderer, od, a[i], idsWanted))
                 return status;
         }
