@@ -44,6 +44,23 @@ struct Road {
     int16_t (*surface)(int i);
 };
 
+// A road in every mode on a picture of 64 x 40 samples, with the squares
+// in front at their places there.
+Road smallRoad(void (*set)(bool), int64_t (*taken)(), bool (*coloured)(int), int16_t (*surface)(int))
+{
+    Road road{};
+    road.set = set;
+    road.taken = taken;
+    road.lastMode = 8;
+    road.width = 64;
+    road.height = 40;
+    road.opaque = {20.25f, 6.5f, 40.75f, 26.5f};
+    road.seeThrough = {6.5f, 20.25f, 34.5f, 37.75f};
+    road.coloured = coloured;
+    road.surface = surface;
+    return road;
+}
+
 class Scene : public SceneWorld {
 protected:
     // Every case in modes 1 to the road's last, rendered with the road on and
@@ -421,16 +438,13 @@ TEST_F(Scene, FlatSpansGiveTheGeneralRows)
         {"partly hidden", 43, 250, 0.5f, 8, false, 0, true},
         {"slivers to large", 59, 150, 0.2f, 30, false, 2, true},
     };
-    Road road{};
-    road.set = setFlatSpans;
-    road.taken = flatSpansMade;
-    road.lastMode = 8;
-    road.width = 64;
-    road.height = 40;
-    road.opaque = {20.25f, 6.5f, 40.75f, 26.5f};
-    road.seeThrough = {6.5f, 20.25f, 34.5f, 37.75f};
-    road.coloured = [](int i) { return i % 7 == 5; };
-    road.surface = [](int i) { return static_cast<int16_t>(i % 7 == 5 ? 1 : i % 5 == 4 ? 2 : 0); };
+    const Road road = smallRoad(
+        setFlatSpans,
+        flatSpansMade,
+        [](int i) { return i % 7 == 5; },
+        [](int i) {
+            return static_cast<int16_t>(i % 7 == 5 ? 1 : i % 5 == 4 ? 2 : 0);
+        });
     compareRoads(road, cases);
 }
 
@@ -446,16 +460,13 @@ TEST_F(Scene, RowEdgeArraysGiveTheRowsOfTheLinks)
         {"depth ties", 37, 200, 1, 12, true, 0, false},
         {"across the edges", 41, 120, 2, 20, false, 8, true},
     };
-    Road road{};
-    road.set = setRowEdgeArrays;
-    road.taken = rowEdgeArrayRows;
-    road.lastMode = 8;
-    road.width = 64;
-    road.height = 40;
-    road.opaque = {20.25f, 6.5f, 40.75f, 26.5f};
-    road.seeThrough = {6.5f, 20.25f, 34.5f, 37.75f};
-    road.coloured = [](int i) { return i % 11 == 7; };
-    road.surface = [](int i) { return static_cast<int16_t>(i % 11 == 7 ? 1 : i % 13 == 4 ? 2 : 0); };
+    const Road road = smallRoad(
+        setRowEdgeArrays,
+        rowEdgeArrayRows,
+        [](int i) { return i % 11 == 7; },
+        [](int i) {
+            return static_cast<int16_t>(i % 11 == 7 ? 1 : i % 13 == 4 ? 2 : 0);
+        });
     compareRoads(road, cases);
     for (float cell : {0.45f, 1.0f, 2.5f})
         compareRoadsOn(road, "mesh", [&] { mesh(road, cell, 101); });
