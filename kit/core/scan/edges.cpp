@@ -394,6 +394,21 @@ namespace {
 inline int32_t closingRank(const EdgeTableEntry* e) { return e->side != 0 ? 0 : 1; }
 inline int64_t bandOrder(const EdgeTableEntry* e) { return static_cast<int64_t>(e->key) * 2 + closingRank(e); }
 
+// A test's cap on the rooms of a row's arrays (0: none), standing for the
+// allocator running out, and how often it refused one.
+int32_t gRowRoomCap = 0;
+int64_t gRowRoomRefusals = 0;
+
+// The allocator, or a refusal above the cap.
+void* getRowRoom(int32_t items, size_t bytes)
+{
+    if (gRowRoomCap > 0 && items > gRowRoomCap) {
+        ++gRowRoomRefusals;
+        return nullptr;
+    }
+    return getBytes(bytes);
+}
+
 // Room for at least count items in the row's sort; false when it cannot be
 // made, and then the row's sort walks the entered list (sortLost).
 [[gnu::noinline]] bool growSortArray(VlSkeleton* sk, int32_t count)
@@ -403,7 +418,7 @@ inline int64_t bandOrder(const EdgeTableEntry* e) { return static_cast<int64_t>(
     // The room grows by half again, so that a scene whose rows grow slowly
     // does not remake it on every row.
     const int32_t capacity = count + count / 2;
-    auto* room = static_cast<EdgeSortItem*>(getBytes(edgeSortBytes(capacity)));
+    auto* room = static_cast<EdgeSortItem*>(getRowRoom(capacity, edgeSortBytes(capacity)));
     if (room == nullptr) {
         sk->sortLost = 1;
         return false;
@@ -767,6 +782,53 @@ int32_t freeLEN(VlSkeleton* sk, void* edge)
     return 0;
 }
 
+// A merge sort of runs doubling in length.
+void sortBandList(BandList* list)
+{
+    EdgeTableEntry* head = list->head;
+    for (int64_t width = 1;; width *= 2) {
+        EdgeTableEntry* p = head;
+        EdgeTableEntry** tail = &head;
+        int32_t merges = 0;
+        while (p != nullptr) {
+            ++merges;
+            EdgeTableEntry* q = p;
+            int64_t pLeft = 0;
+            while (pLeft < width && q != nullptr) {
+                ++pLeft;
+                q = q->next;
+            }
+            int64_t qLeft = width;
+            while (pLeft > 0 || (qLeft > 0 && q != nullptr)) {
+                EdgeTableEntry* e;
+                // Of equal orders the one from the first run goes first.
+                if (pLeft > 0 && (qLeft == 0 || q == nullptr || bandOrder(p) <= bandOrder(q))) {
+                    e = p;
+                    p = p->next;
+                    --pLeft;
+                } else {
+                    e = q;
+                    q = q->next;
+                    --qLeft;
+                }
+                *tail = e;
+                tail = &e->next;
+            }
+            p = q;
+        }
+        *tail = nullptr;
+        if (merges <= 1)
+            break;
+    }
+    EdgeTableEntry* prev = nullptr;
+    for (EdgeTableEntry* e = head; e != nullptr; e = e->next) {
+        e->prev = prev;
+        prev = e;
+    }
+    list->head = head;
+    list->tail = prev;
+}
+
 // ---- Rows -------------------------------------------------------------------------------
 
 namespace {
@@ -883,6 +945,12 @@ void setRowEdgeArrays(bool on)
     gRowEdgeArrayRows = 0;
 }
 int64_t rowEdgeArrayRows() { return gRowEdgeArrayRows; }
+void capRowRooms(int32_t items)
+{
+    gRowRoomCap = items;
+    gRowRoomRefusals = 0;
+}
+int64_t rowRoomRefusals() { return gRowRoomRefusals; }
 
 void advanceBands(BandList* active, VlSkeleton* sk)
 {
@@ -948,7 +1016,8 @@ bool growRowEdges(VlSkeleton* sk, int32_t count)
     if (count <= sk->rowEdgeRoom)
         return true;
     const int32_t room = count + count / 2;
-    auto** block = static_cast<EdgeTableEntry**>(getBytesArray(2 * static_cast<size_t>(room), sizeof(EdgeTableEntry*)));
+    auto** block =
+        static_cast<EdgeTableEntry**>(getRowRoom(room, 2 * sizeof(EdgeTableEntry*) * static_cast<size_t>(room)));
     if (block == nullptr)
         return false;
     if (!sk->rowEdgesLost && sk->rowEdgeCount > 0)
@@ -1015,10 +1084,10 @@ void mergeSortedEdges(VlSkeleton* sk, const EdgeSortItem* sorted, int32_t count)
     sk->rowEdgeCount = m;
 }
 
-// The entered edges through their list: sorted when the row's items have
-// room (filled from the list), else merged one by one, which sorts them as
-// well. The array of the active list is made again afterwards, unless the
-// walks follow the links.
+// The entered edges through their list: sorted through the row's items
+// when they have room (filled from the list), else along the links. The
+// array of the active list is made again afterwards, unless the walks
+// follow the links.
 void mergeEnteredList(VlSkeleton* sk, int32_t count)
 {
     if (count > 1 && count <= sk->sortCapacity) {
@@ -1032,15 +1101,8 @@ void mergeEnteredList(VlSkeleton* sk, int32_t count)
             appendBand(sk->entered, sorted[i].entry);
         mergeBands(sk->active, sk->entered);
     } else {
-        EdgeTableEntry* e = sk->entered->head;
-        clearBandList(sk->entered);
-        while (e != nullptr) {
-            EdgeTableEntry* next = e->next;
-            BandList one{nullptr, nullptr};
-            appendBand(&one, e);
-            mergeBands(sk->active, &one);
-            e = next;
-        }
+        sortBandList(sk->entered);
+        mergeBands(sk->active, sk->entered);
     }
     sk->rowEdgesLost = 1;
     if (gRowEdgeArrays)

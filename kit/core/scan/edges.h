@@ -345,6 +345,15 @@ inline void removeBand(BandList* list, EdgeTableEntry* e)
 // grow).
 void setRowEdgeArrays(bool on);
 int64_t rowEdgeArrayRows();
+// Tests: the rooms of a row's arrays (the sort of its entered edges, the
+// active list's array) refused above this many items (0: never), as the
+// allocator refuses them when it runs out; the count of refusals restarts.
+void capRowRooms(int32_t items);
+int64_t rowRoomRefusals();
+// Sorts a list by key, and of equal keys a polygon's right edge first, else
+// in list order, along its links: the sort of a row whose entered edges
+// have no room for an array gives the order the array's sort gives.
+void sortBandList(BandList* list);
 // Merges a key-sorted list into a key-sorted one: a new edge goes in front of
 // the first edge whose key is not less than its own. fresh is left empty.
 void mergeBands(BandList* into, BandList* fresh);

@@ -261,6 +261,52 @@ TEST_F(KitEdges, TiesOfKeysOnEnteringAndMoving)
     }
 }
 
+// The sort along the links gives the order of a stable sort by key, right
+// edges first among equal keys: lists with ties of key and side in every
+// arrangement, runs already in order and reversed, and lengths across the
+// doubling runs.
+TEST(BandListSort, GivesTheStableOrderOfKeysAndSides)
+{
+    uint32_t seed = 5;
+    auto rnd = [&seed](uint32_t n) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % n;
+    };
+    for (int32_t length : {0, 1, 2, 3, 7, 8, 9, 16, 33, 100, 257}) {
+        for (int shape = 0; shape < 4; ++shape) {
+            SCOPED_TRACE(testing::Message() << length << " edges, shape " << shape);
+            std::vector<EdgeTableEntry> entries(static_cast<size_t>(length));
+            BandList list{nullptr, nullptr};
+            for (int32_t i = 0; i < length; ++i) {
+                EdgeTableEntry& e = entries[static_cast<size_t>(i)];
+                e = EdgeTableEntry{};
+                // Few keys, so that ties abound; in order, reversed or mixed.
+                e.key = shape == 0   ? i / 3
+                        : shape == 1 ? (length - i) / 3
+                                     : static_cast<int32_t>(rnd(shape == 2 ? 4 : 1000));
+                e.side = static_cast<uint16_t>(rnd(2));
+                appendBand(&list, &e);
+            }
+            std::vector<EdgeTableEntry*> expected;
+            for (EdgeTableEntry& e : entries)
+                expected.push_back(&e);
+            std::stable_sort(expected.begin(), expected.end(), [](const EdgeTableEntry* a, const EdgeTableEntry* b) {
+                return a->key != b->key ? a->key < b->key : (a->side != 0) > (b->side != 0);
+            });
+            sortBandList(&list);
+            std::vector<EdgeTableEntry*> got;
+            const EdgeTableEntry* prev = nullptr;
+            for (EdgeTableEntry* e = list.head; e != nullptr; e = e->next) {
+                EXPECT_EQ(e->prev, prev);
+                prev = e;
+                got.push_back(e);
+            }
+            EXPECT_EQ(list.tail, prev);
+            EXPECT_EQ(got, expected);
+        }
+    }
+}
+
 TEST_F(KitEdges, StepsCrossingEdgesBackIntoOrder)
 {
     startFrame();

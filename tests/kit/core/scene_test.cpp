@@ -472,6 +472,39 @@ TEST_F(Scene, RowEdgeArraysGiveTheRowsOfTheLinks)
         compareRoadsOn(road, "mesh", [&] { mesh(road, cell, 101); });
 }
 
+// When the rooms of a row's arrays cannot be had (the allocator refusing
+// them above a few items), the rows go along the links where they must and
+// along the array again once it fits: the rows are those of a render that
+// had every room.
+TEST_F(Scene, RowsWithoutRoomForTheirArrays)
+{
+    struct Restore {
+        ~Restore() { capRowRooms(0); }
+    } restore;
+    const Road road = smallRoad(
+        setRowEdgeArrays, rowEdgeArrayRows, [](int) { return false; }, [](int) { return int16_t{0}; });
+    for (int16_t mode : {1, 2, 5, 8}) {
+        SCOPED_TRACE(testing::Message() << "mode " << mode);
+        std::vector<uint8_t> images[2];
+        for (int32_t cap : {0, 6}) {
+            capRowRooms(cap);
+            setRowEdgeArrays(true);
+            ASSERT_EQ(open(road.width, road.height, mode, {"flat color=0.9,0.2,0.1,1"}), 0);
+            // Fewer edges on the rows at the top and bottom of the picture
+            // than in its middle.
+            mesh(road, 0.8f, 7);
+            square(-10, -10, 80, 1.5f, 900, 0);
+            ASSERT_EQ(render(), 0);
+            images[cap == 0 ? 0 : 1] = image();
+            if (cap > 0) {
+                EXPECT_GT(rowRoomRefusals(), 0);
+                EXPECT_GT(rowEdgeArrayRows(), 0);
+            }
+        }
+        EXPECT_TRUE(images[0] == images[1]);
+    }
+}
+
 // Rows of an interlaced frame are the rows of the whole frame: in the
 // filtered modes every sample row of a delivered row's window is drawn.
 TEST_F(Scene, InterlacedRowsEqualTheRowsOfTheWholeFrame)
