@@ -339,10 +339,10 @@ inline void removeBand(BandList* list, EdgeTableEntry* e)
 }
 // The walks of a row (the advance, the merge of the entered edges, the
 // spans) go along an array of the active list in its order, where no
-// entry's address waits on the one before it, or along its links (tests compare
-// the two through this switch, which also restarts the count of rows
-// advanced along the array; the links also serve when the array cannot
-// grow).
+// entry's address waits on the one before it, or along its links (tests
+// compare the two through this switch, which also restarts the count of
+// rows advanced along the array; the links also serve when the array
+// cannot grow).
 void setRowEdgeArrays(bool on);
 int64_t rowEdgeArrayRows();
 // Tests: the rooms of a row's arrays (the sort of its entered edges, the

@@ -372,6 +372,7 @@ int32_t reconsLEN(VlRenderer* renderer, VlOutputDesc* od, EdgeTableEntry* e)
     return od->visAddSpan(renderer, od, s, l->prim);
 }
 
+// An active edge's part of the row: its span, if it makes one.
 [[gnu::always_inline]] inline int32_t makeRowPiece(VlRenderer* renderer, VlOutputDesc* od, EdgeTableEntry* e,
                                                    bool idsWanted)
 {
@@ -403,6 +404,8 @@ int32_t recons(VlRenderer* renderer, VlOutputDesc* od)
         return od->visFlushRow(renderer, od);
     }
     for (; e != nullptr; e = e->next) {
+        // The band entries and their edges lie apart: what the next entry
+        // will read is fetched while this one makes its span.
         if (EdgeTableEntry* next = e->next) {
             __builtin_prefetch(next->payload);
             if (next->mate != nullptr)
