@@ -892,7 +892,9 @@ void advanceBandList(BandList* active, VlSkeleton* sk)
             continue;
         }
         stepEntry(sk, e, rowY, vp);
-        // Edges cross rarely: a local move keeps the list in key order.
+        // Edges cross over short distances (most often those fanning out
+        // from a shared vertex, on their first rows): a local move keeps
+        // the list in key order.
         EdgeTableEntry* p = e->prev;
         if (p != nullptr && e->key < p->key) {
             while (p->prev != nullptr && p->prev->key > e->key)
