@@ -105,7 +105,7 @@ struct VlBlockMgr : VlObject {
 // is fetched.
 constexpr int32_t kVlFirstStackRoom = 64;
 constexpr int32_t kVlMaxStackRoom = 1 << 14;
-constexpr int32_t kVlStackLookahead = 8;
+constexpr int32_t kVlStackLookahead = 32;
 
 // A pool with no blocks and an empty free list, or null.
 VlBlockMgr* newBlockMgr(int32_t itemSize, int32_t firstCount, int32_t growCount);
