@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 
 namespace {
 
@@ -145,8 +144,6 @@ VlBlockMgr* newBlockMgr(int32_t itemSize, int32_t firstCount, int32_t growCount)
     pool->carve = nullptr;
     pool->freeList = nullptr;
     pool->blocks = nullptr;
-    pool->stack = nullptr;
-    pool->stackCount = pool->stackRoom = 0;
     return pool;
 }
 
@@ -193,44 +190,9 @@ inline int32_t blockItems(const VlBlockMgr* pool, const VlPoolBlock* block)
 
 }  // namespace
 
-void returnBlockItemSlow(VlBlockMgr* pool, void* item)
-{
-    // The stack grows by doubling while the pool holds more items than it
-    // has room for; at its largest it sends its older half to the list.
-    if (pool->stackRoom < kVlMaxStackRoom && pool->stackRoom < pool->totalItems) {
-        const int32_t room = std::min(std::max(2 * pool->stackRoom, kVlFirstStackRoom), kVlMaxStackRoom);
-        auto** stack = static_cast<void**>(getBytesArray(static_cast<size_t>(room), sizeof(void*)));
-        if (stack != nullptr) {
-            if (pool->stackCount > 0)
-                std::memcpy(stack, pool->stack, sizeof(void*) * static_cast<size_t>(pool->stackCount));
-            freeBytes(pool->stack);
-            pool->stack = stack;
-            pool->stackRoom = room;
-        }
-    } else if (pool->stackRoom == kVlMaxStackRoom && pool->stackCount == kVlMaxStackRoom) {
-        // The oldest go on the list first, so that the list hands them out
-        // last, after the newer ones.
-        const int32_t half = kVlMaxStackRoom / 2;
-        for (int32_t i = 0; i < half; ++i) {
-            *static_cast<void**>(pool->stack[i]) = pool->freeList;
-            pool->freeList = pool->stack[i];
-        }
-        std::memmove(pool->stack, pool->stack + half, sizeof(void*) * static_cast<size_t>(kVlMaxStackRoom - half));
-        pool->stackCount -= half;
-    }
-    if (pool->stackCount < pool->stackRoom) {
-        pool->stack[pool->stackCount++] = item;
-    } else {
-        // No room could be made: the list takes it.
-        *static_cast<void**>(item) = pool->freeList;
-        pool->freeList = item;
-    }
-    ++pool->freeCount;
-}
-
 void* allocBlockItemSlow(VlBlockMgr* pool)
 {
-    if (pool->uncarved > 0 || pool->stackCount > 0)
+    if (pool->uncarved > 0)
         return allocBlockItem(pool);
     if (pool->freeList != nullptr) {
         void* item = pool->freeList;
@@ -281,9 +243,6 @@ void releaseBlockMgrBlocks(VlBlockMgr* pool)
     pool->uncarved = 0;
     pool->carve = nullptr;
     pool->freeList = nullptr;
-    freeBytes(pool->stack);
-    pool->stack = nullptr;
-    pool->stackCount = pool->stackRoom = 0;
 }
 
 void newestBlockRoom(const VlBlockMgr* pool, const char** first, const char** end)

@@ -81,14 +81,9 @@ struct VlPoolBlock : VlObject {
 };
 constexpr size_t kVlPoolBlockHeader = (sizeof(VlPoolBlock) + 15) & ~size_t(15);
 
-// Returned items wait on a stack of their addresses, the last returned on
-// top, and those the stack has no room for on a list linked through their
-// first words. The stack lets a pop fetch the item it will hand out some
-// pops later: along a linked list every pop waits for the item before it
-// to arrive, and items returned long ago come from memory.
 struct VlBlockMgr : VlObject {
     int32_t totalItems;   // items of the pool's blocks (carved or not)
-    int32_t freeCount;    // items returned and not taken again (stack and list)
+    int32_t freeCount;    // items on the free list
     int32_t itemSize;     // bytes per item, at least one pointer
     int32_t firstCount;   // items in the first block
     int32_t growCount;    // items in each further block
@@ -98,14 +93,7 @@ struct VlBlockMgr : VlObject {
     char* carve;          // next uncarved item
     void* freeList;       // head of the free list; an item's first word links on
     VlPoolBlock* blocks;  // newest block first
-    void** stack;         // returned items, the last on top
-    int32_t stackCount, stackRoom;
 };
-// The free stack's first and largest room, and how many pops ahead an item
-// is fetched.
-constexpr int32_t kVlFirstStackRoom = 64;
-constexpr int32_t kVlMaxStackRoom = 1 << 14;
-constexpr int32_t kVlStackLookahead = 32;
 
 // A pool with no blocks and an empty free list, or null.
 VlBlockMgr* newBlockMgr(int32_t itemSize, int32_t firstCount, int32_t growCount);
@@ -121,9 +109,9 @@ VlBlockMgr* newLineBlockMgr(int32_t itemSize, int32_t firstCount, int32_t growCo
 // The limit of a render's pools: a scene of a million primitives makes tens
 // of blocks, not tens of thousands.
 constexpr int32_t kScanPoolGrowLimit = 1 << 16;
-// An item: carved from the current block first, else the last returned
-// one (the stack's, then the list's), else from a new block; null when no
-// block can be made. Items are not cleared.
+// An item: carved from the current block first, else popped from the free
+// list, else from a new block; null when no block can be made. Items are not
+// cleared.
 void* allocBlockItemSlow(VlBlockMgr* pool);
 inline void* allocBlockItem(VlBlockMgr* pool)
 {
@@ -133,26 +121,20 @@ inline void* allocBlockItem(VlBlockMgr* pool)
         --pool->uncarved;
         return item;
     }
-    if (pool->stackCount > 0) {
+    if (void* item = pool->freeList) {
+        pool->freeList = *static_cast<void**>(item);
         --pool->freeCount;
-        // The item this pool hands out some pops from now, fetched for
-        // writing meanwhile.
-        if (pool->stackCount > kVlStackLookahead)
-            __builtin_prefetch(pool->stack[pool->stackCount - 1 - kVlStackLookahead], 1);
-        return pool->stack[--pool->stackCount];
+        return item;
     }
     return allocBlockItemSlow(pool);
 }
-// Returns an item to its pool; items go back to the heap only with the pool.
-void returnBlockItemSlow(VlBlockMgr* pool, void* item);
+// Returns an item to its pool's free list; items go back to the heap only
+// with the pool.
 inline void returnBlockItem(VlBlockMgr* pool, void* item)
 {
-    if (pool->stackCount < pool->stackRoom) {
-        pool->stack[pool->stackCount++] = item;
-        ++pool->freeCount;
-        return;
-    }
-    returnBlockItemSlow(pool, item);
+    *static_cast<void**>(item) = pool->freeList;
+    pool->freeList = item;
+    ++pool->freeCount;
 }
 // Items handed out and not yet returned.
 inline int32_t blockItemsInUse(const VlBlockMgr* pool) { return pool->totalItems - pool->freeCount - pool->uncarved; }

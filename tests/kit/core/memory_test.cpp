@@ -153,45 +153,6 @@ TEST(KitPool, CarveBeforeFreeListAndGrowthCounts)
     destroyBlockMgr(pool);
 }
 
-// Returned items come back last returned first, through the stack of
-// their addresses and, past its largest room, the list it hands its older
-// half to: every item once, the counts right throughout.
-TEST(KitPool, ReturnedItemsComeBackLastFirst)
-{
-    for (int32_t n : {1, 3, kVlFirstStackRoom + 1, kVlMaxStackRoom, kVlMaxStackRoom + 1, 2 * kVlMaxStackRoom + 77}) {
-        SCOPED_TRACE(n);
-        VlBlockMgr* pool = newGrowingBlockMgr(24, 16, 16, 1 << 16);
-        ASSERT_NE(pool, nullptr);
-        std::vector<void*> items;
-        for (int32_t i = 0; i < n; ++i)
-            items.push_back(allocBlockItem(pool));
-        // Use up the carve, so that the pops below come from the returned items.
-        std::vector<void*> rest;
-        while (pool->uncarved > 0)
-            rest.push_back(allocBlockItem(pool));
-        // Returned in a shuffled order.
-        std::vector<void*> order = items;
-        uint32_t seed = 3;
-        for (size_t i = order.size(); i > 1; --i) {
-            seed = seed * 1664525u + 1013904223u;
-            std::swap(order[i - 1], order[(seed >> 8) % i]);
-        }
-        for (int32_t i = 0; i < n; ++i) {
-            returnBlockItem(pool, order[static_cast<size_t>(i)]);
-            ASSERT_EQ(pool->freeCount, i + 1);
-        }
-        EXPECT_LE(pool->stackCount, kVlMaxStackRoom);
-        for (int32_t i = n - 1; i >= 0; --i) {
-            ASSERT_EQ(allocBlockItem(pool), order[static_cast<size_t>(i)]);
-            ASSERT_EQ(pool->freeCount, i);
-        }
-        const int32_t total = pool->totalItems;
-        EXPECT_NE(allocBlockItem(pool), nullptr);  // a new block
-        EXPECT_GT(pool->totalItems, total);
-        destroyBlockMgr(pool);
-    }
-}
-
 TEST(KitPool, GrowthCountZeroStopsAfterTheFirstBlock)
 {
     VlBlockMgr* pool = newBlockMgr(8, 1, 0);
