@@ -1047,6 +1047,16 @@ void remakeRowEdges(VlSkeleton* sk)
     sk->rowEdgesLost = 0;
 }
 
+// The row's sorted items, as the entered list, merged into the active one
+// along the links.
+void mergeSortedList(VlSkeleton* sk, const EdgeSortItem* sorted, int32_t count)
+{
+    clearBandList(sk->entered);
+    for (int32_t i = 0; i < count; ++i)
+        appendBand(sk->entered, sorted[i].entry);
+    mergeBands(sk->active, sk->entered);
+}
+
 // mergeBands from the row's sorted items, whose orders hold the keys; the
 // array of the merged list is made beside the old one.
 void mergeSortedEdges(VlSkeleton* sk, const EdgeSortItem* sorted, int32_t count)
@@ -1055,13 +1065,7 @@ void mergeSortedEdges(VlSkeleton* sk, const EdgeSortItem* sorted, int32_t count)
     if (!sk->rowEdgesLost && !growRowEdges(sk, sk->rowEdgeCount + count))
         sk->rowEdgesLost = 1;
     if (sk->rowEdgesLost) {
-        EdgeTableEntry* at = into->head;
-        for (int32_t i = 0; i < count; ++i) {
-            const int32_t key = static_cast<int32_t>(sorted[i].order >> 1);
-            while (at != nullptr && at->key < key)
-                at = at->next;
-            insertBandBefore(into, sorted[i].entry, at);
-        }
+        mergeSortedList(sk, sorted, count);
         remakeRowEdges(sk);
         return;
     }
@@ -1097,11 +1101,7 @@ void mergeEnteredList(VlSkeleton* sk, int32_t count)
         int32_t i = 0;
         for (EdgeTableEntry* e = sk->entered->head; e != nullptr; e = e->next)
             a[i++] = {bandOrder(e), e};
-        const EdgeSortItem* sorted = sortEdgeItems(a, count);
-        clearBandList(sk->entered);
-        for (i = 0; i < count; ++i)
-            appendBand(sk->entered, sorted[i].entry);
-        mergeBands(sk->active, sk->entered);
+        mergeSortedList(sk, sortEdgeItems(a, count), count);
     } else {
         sortBandList(sk->entered);
         mergeBands(sk->active, sk->entered);
