@@ -1,8 +1,8 @@
 // The render road of function 1004: the paper-space test, the argument form
 // or the interactive form, the statistics bracket, the scene step, the file
 // output, and the renderer of the preferences' type. RENDER answers a
-// failure when nothing was rendered (the file output could not be set up,
-// the renderer failed or is unknown), not the scene step's success.
+// failure when nothing was rendered (the scene step or the file output
+// could not be set up, the renderer failed or is unknown).
 #include "drawingdata/prefcodes.h"
 #include "output/filedriver.h"
 #include "output/output.h"
@@ -12,6 +12,7 @@
 #include "shell/handlers.h"
 #include "shell/memory.h"
 #include "shell/msgprint.h"
+#include "shell/scopeguard.h"
 #include "tv/tvcore.h"
 
 namespace {
@@ -61,6 +62,16 @@ int renderRoad(tvResbuf* args)
     prefReadField(prefSceneName, &sceneName);
     int status = renderMain(sceneName);
     rendFreeNull(&sceneName);
+    // Whichever way the road ends from here, the overall timer stops and
+    // the next function is no render with arguments.
+    ScopeGuard stopTimer([&call] {
+        statElapsed(statisticsPhase(phaseOverall));
+        statSetSeconds();
+        call.renderWithArguments = false;
+    });
+    // No scene, view or lights were set up: there is nothing to render.
+    if (status != TV_NORMAL)
+        return failed();
 
     if (outputData.outputToFile != 0 && fileOutputSetup() == 0) {
         msgPrint(83, 93);
@@ -74,11 +85,9 @@ int renderRoad(tvResbuf* args)
     if (!rendered && outputData.outputToFile != 0)
         closeExportFile(1);
 
-    statElapsed(statisticsPhase(phaseOverall));
-    statSetSeconds();
+    stopTimer.run();
     statsFormat();
-    call.renderWithArguments = false;
-    if (!rendered || status != TV_NORMAL)
+    if (!rendered)
         return failed();
     return status;
 }

@@ -194,6 +194,29 @@ TEST(Render, TheScenesViewAndLights)
     EXPECT_NE(r.value(firstOwnLine + 4).find("\"S1\""), std::string::npos) << r.out;
 }
 
+// A scene whose record has gone fails the scene step: after the first
+// render's picture nothing more is drawn, and RENDER answers nil.
+TEST(Render, AFailedSceneStepRendersNothing)
+{
+    Install install;
+    std::filesystem::create_directories(install.work() / "shown");
+    RunResult r = install.run({"--viewport", "320x200", "--dump-display", "shown"},
+                              withType(80,
+                                       {"(c:render nil)",
+                                        "(c:scene \"N\" \"S1\" nil nil)",
+                                        "(c:scene \"S\" \"S1\")",
+                                        "(command \"_.LAYER\" \"_UNLOCK\" \"UMBRIX\" \"\")",
+                                        "(entdel (ssname (ssget \"_X\" '((2 . \"LMV_RENDER\") (62 . 2))) 0))",
+                                        "(c:render nil)"}));
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.line(firstOwnLine).find(rendering), std::string::npos) << r.out;
+    std::string failed = r.line(firstOwnLine + 5);
+    EXPECT_NE(failed.find("Scene S1 cannot be found."), std::string::npos) << r.out;
+    EXPECT_EQ(r.value(firstOwnLine + 5), "nil");
+    EXPECT_TRUE(std::filesystem::exists(install.work() / "shown" / "display-0001.png"));
+    EXPECT_FALSE(std::filesystem::exists(install.work() / "shown" / "display-0002.png"));
+}
+
 TEST(Render, TheSampleSession)
 {
     Install install;
