@@ -38,8 +38,10 @@ bool runRenderer(int rendererType)
 int renderRoad(tvResbuf* args)
 {
     CallContext& call = callContext();
+    // Refused in paper space: nothing is rendered, so a programmatic caller
+    // is told of a failure with or without arguments.
     if (isPaperSpace(true))
-        return call.argsGiven ? TV_NIL : TV_NORMAL;
+        return failed();
     call.renderWithArguments = call.argsGiven;
 
     if (call.argsGiven) {

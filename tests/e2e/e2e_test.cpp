@@ -260,7 +260,7 @@ TEST(Functions, PaperSpaceRefusals)
     const char* refusal = "This command does not work in paper space.";
     EXPECT_EQ(r.value(2), "15") << r.out;
     EXPECT_EQ(r.value(3), "16");
-    EXPECT_EQ(r.value(4), "0");
+    EXPECT_EQ(r.value(4), "16");  // nothing rendered, with or without arguments
     EXPECT_EQ(r.value(5), "nil");
     EXPECT_NE(r.line(6).find(refusal), std::string::npos);
     EXPECT_EQ(r.count(refusal), 5);

@@ -187,7 +187,7 @@ TEST_F(Dispatch, PaperSpace)
     tvResbuf* args = text("x");
     EXPECT_EQ(apiEntryPoint(1, nullptr, nullptr), 15);  // LIGHT
     EXPECT_EQ(apiEntryPoint(4, args, nullptr), 16);     // RENDER with arguments: nil
-    EXPECT_EQ(apiEntryPoint(4, nullptr, nullptr), 0);   // without: normal
+    EXPECT_EQ(apiEntryPoint(4, nullptr, nullptr), 16);  // without: a failure all the same
     EXPECT_TRUE(has("This command does not work in paper space."));
     EXPECT_EQ(dispatch(137, args), TV_NIL);  // KLTIN with arguments
     EXPECT_EQ(dispatch(137, nullptr), TV_NORMAL);
