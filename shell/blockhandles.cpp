@@ -60,7 +60,10 @@ void* blockHandleAlloc(BlockHandle* record, long size)
         msgPrint(3, 1, -1);
         return nullptr;
     }
-    void* block = std::malloc(static_cast<std::size_t>(size));
+    // The peer that reserved the handle writes up to the reserved size,
+    // whatever size the block is asked for here.
+    long reserved = slots[slot] > 0 ? static_cast<long>(slots[slot]) : 0;
+    void* block = std::malloc(static_cast<std::size_t>(size > reserved ? size : reserved));
     if (block == nullptr)
         return nullptr;
     if (slots[slot] == size)
