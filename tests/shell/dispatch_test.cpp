@@ -7,6 +7,7 @@
 #include "shell/apientry.h"
 #include "shell/callcontext.h"
 #include "shell/dispatch.h"
+#include "shell/entityaccess.h"
 #include "shell/functiontable.h"
 #include "shell/renderupdate.h"
 
@@ -217,6 +218,34 @@ TEST_F(Dispatch, ApiCodes)
     tvutRelRb(args);
     EXPECT_FALSE(callContext().inApiCall);
     EXPECT_EQ(callContext().apiResult, nullptr);
+}
+
+// The render data's version is the third item after the marker; data
+// that end before it, from an older or damaged drawing, are not current.
+TEST_F(Dispatch, DrawingDataVersion)
+{
+    std::string error;
+    ASSERT_NE(tvhost::newDocument(TAVREL_SOURCE_DIR "/tests/shell/fixtures/database.tvds", &error), 0) << error;
+    ASSERT_EQ(tvdbRegApp("LMV_RENDER"), TV_NORMAL);
+    tvdsName face{};
+    ASSERT_EQ(tvdbHandEnt("40", &face), TV_NORMAL);
+    struct Case {
+        const char* why;
+        tvResbuf* list;
+        bool current;
+    };
+    Case cases[] = {
+        {"version 7", tvutBuildList(-1, &face, -3, 1001, "LMV_RENDER", 1002, "{", 1070, 7, 1002, "}", 0), true},
+        {"version 6", tvutBuildList(-1, &face, -3, 1001, "LMV_RENDER", 1002, "{", 1070, 6, 1002, "}", 0), false},
+        {"no version", tvutBuildList(-1, &face, -3, 1001, "LMV_RENDER", 1070, 7, 0), false},
+        {"only the name", tvutBuildList(-1, &face, -3, 1001, "LMV_RENDER", 0), false},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        ASSERT_EQ(setEntityXData(c.list), TV_NORMAL);
+        tvutRelRb(c.list);
+        EXPECT_EQ(drawingDataIsCurrent(&face), c.current);
+    }
 }
 
 TEST_F(Dispatch, NormalisedNames)
