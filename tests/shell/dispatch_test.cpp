@@ -151,11 +151,17 @@ TEST_F(Dispatch, BracketClosesAfterAnAbort)
     ASSERT_EQ(std::system((std::string(XMXC_PATH) + " -o " + xmx + " " + path).c_str()), 0);
     ASSERT_EQ(xmfOpenCatalog(xmx.c_str(), catalogErrorAbort), 0);
     transcript.clear();
+    ASSERT_TRUE(tvhost::setTrace("bracket", true));
     tvResbuf* args = number(5);
     EXPECT_EQ(dispatch(153, args), -1);  // aborted
     tvutRelRb(args);
+    tvhost::setTrace("bracket", false);
     EXPECT_EQ(getShort("CMDECHO"), 1);
     EXPECT_EQ(getShort("REGENMODE"), 0);
+    // The document bracket the function opened is closed all the same.
+    std::size_t begun = transcript.find("[host] document bracket begins (1)");
+    ASSERT_NE(begun, std::string::npos) << transcript;
+    EXPECT_NE(transcript.find("[host] document bracket ends (1)", begun), std::string::npos) << transcript;
 }
 
 TEST_F(Dispatch, UnknownCodeAndNotAvailableHandlers)
