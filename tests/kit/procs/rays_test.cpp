@@ -343,6 +343,37 @@ TEST_F(KitShadowRays, TwoSurfacesAndAnOpaqueOne)
     EXPECT_EQ(hitPrim->surface, stone);
 }
 
+TEST_F(KitShadowRays, AFailedOccluderBlocksTheLight)
+{
+    // Glass that would pass half the light, but whose procedure failed: its
+    // colour cannot be trusted, so it stops the light as an opaque surface.
+    ProcInstance* glass = occluder(5, {1, 1, 1, 0.5f, 1, 1, 1, 0});
+    ProcInstance* varying = occluder(6, {}, kMaskTransparent | kMaskVaries);
+    build();
+    glass->state |= kProcFailed;
+    ASSERT_EQ(transmit(), 0);
+    EXPECT_EQ(hitFlag, 1);
+    for (int k = 0; k < 3; ++k)
+        EXPECT_EQ(light[k], 0.0f) << k;
+    EXPECT_EQ(light[3], 1.0f);
+    ASSERT_NE(hitPrim, nullptr);
+    EXPECT_EQ(hitPrim->surface, glass);
+    EXPECT_EQ(testOf(glass)->queryCalls, 0);
+    EXPECT_EQ(testOf(varying)->executeCalls, 0);  // nothing past the failed one
+
+    // A varying occluder that failed is not shaded for its colour either.
+    glass->state &= ~kProcFailed;
+    varying->state |= kProcFailed;
+    for (float& v : light)
+        v = 1.0f;
+    ASSERT_EQ(transmit(), 0);
+    EXPECT_EQ(light[0], 0.0f);
+    EXPECT_EQ(light[3], 1.0f);
+    ASSERT_NE(hitPrim, nullptr);
+    EXPECT_EQ(hitPrim->surface, varying);
+    EXPECT_EQ(testOf(varying)->executeCalls, 0);
+}
+
 TEST_F(KitShadowRays, NothingInTheWay)
 {
     occluder(5, {1, 1, 1, 0.5f, 1, 0, 0, 0});
