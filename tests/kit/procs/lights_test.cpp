@@ -316,6 +316,22 @@ TEST_F(KitLightProcs, SpotShadowedByItsMap)
     EXPECT_NEAR(out[4], 1.0f, 1e-6);  // an empty map shadows nothing
 }
 
+TEST_F(KitLightProcs, ALocalLightWhoseFacesCannotBeFramedFailsItsMove)
+{
+    // A viewing matrix that carries every axis to nothing leaves the six face
+    // cameras no direction: the move answers it rather than keep old frames.
+    ProcInstance* p = light("local position=0,0,0 flags=2 sMapName0=a", kMaskRenderBit80);
+    ASSERT_NE(p, nullptr);
+    Matrix4f id;
+    identityMatrix(&id);
+    std::memset(&r->viewMatrix, 0, sizeof r->viewMatrix);
+    EXPECT_EQ(p->slots.transform(p, id.m, id.m), kVlZeroDirection);
+    // Without shadow maps the faces are not framed, and nothing fails.
+    ProcInstance* unmapped = light("local position=0,0,0 flags=2 sMapName0=a");
+    ASSERT_NE(unmapped, nullptr);
+    EXPECT_EQ(unmapped->slots.transform(unmapped, id.m, id.m), 0);
+}
+
 class KitLightRays : public KitLightProcs {
 protected:
     ProcInstance* occluder(float z, std::initializer_list<float> base, uint32_t mask)
