@@ -332,6 +332,29 @@ TEST_F(KitLightProcs, ALocalLightWhoseFacesCannotBeFramedFailsItsMove)
     EXPECT_EQ(unmapped->slots.transform(unmapped, id.m, id.m), 0);
 }
 
+TEST_F(KitLightProcs, AnInfiniteMapWithoutAPlaneIsReportedAndLightsAll)
+{
+    // The map's plane size (header tail word 0) is left at 0: its look-up
+    // scale would be infinite. The light reports an unbounded map once and
+    // shades as if it had none.
+    depthMap("imap", 16, 16, 10.0f);
+    ProcInstance* p = light("infinite direction=0,0,1 color=0.5,0.25,1,1 flags=2 sMapName=imap", kMaskRenderBit80);
+    ASSERT_NE(p, nullptr);
+    at(0, 0, 0, 5, 0, 0, 1);
+    at(1, 0, 0, 50, 0, 0, -1);  // facing away: lit all the same
+    for (int pass = 0; pass < 2; ++pass) {
+        run(p, 2);
+        for (int i = 0; i < 2; ++i) {
+            EXPECT_EQ(out[4 * i], 0.5f) << i;
+            EXPECT_EQ(out[4 * i + 1], 0.25f) << i;
+            EXPECT_EQ(out[4 * i + 2], 1.0f) << i;
+            EXPECT_EQ(out[4 * i + 3], 1.0f) << i;
+        }
+        EXPECT_EQ(gReports, 1) << pass;
+        EXPECT_EQ(gLastReport, kVlModLights | kVlUnboundedScene);
+    }
+}
+
 class KitLightRays : public KitLightProcs {
 protected:
     ProcInstance* occluder(float z, std::initializer_list<float> base, uint32_t mask)
