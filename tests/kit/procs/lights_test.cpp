@@ -14,6 +14,7 @@
 #include "kit/tables/table.h"
 #include "kit/tables/table_cache.h"
 #include "kit/tables/table_load.h"
+#include "kit/tables/table_status.h"
 #include "trace_support.h"
 
 namespace {
@@ -330,6 +331,25 @@ TEST_F(KitLightProcs, ALocalLightWhoseFacesCannotBeFramedFailsItsMove)
     ProcInstance* unmapped = light("local position=0,0,0 flags=2 sMapName0=a");
     ASSERT_NE(unmapped, nullptr);
     EXPECT_EQ(unmapped->slots.transform(unmapped, id.m, id.m), 0);
+}
+
+TEST_F(KitLightProcs, ALocalFaceWithoutAMapNameFailsItsLookUp)
+{
+    // Only the +z face (4) has a map. A sample on it is looked up and lit in
+    // front of the map's plane; one on the -z face (5), which has no name,
+    // fails the light's run instead of being read as lit.
+    depthMap("front", 16, 16, 10.0f);
+    ProcInstance* p = light("local position=0,0,0 flags=2 sMapName4=front", kMaskRenderBit80);
+    ASSERT_NE(p, nullptr);
+    at(0, 0, 0, 5);
+    ASSERT_EQ(p->slots.lightDirection(p, sc, dirs, 1), 0);
+    ASSERT_EQ(p->slots.execute(p, sc, out, 1), 0);
+    EXPECT_NEAR(out[0], 1.0f, 1e-6);
+    at(0, 0, 0, -5, 0, 0, 1);
+    for (int k = 0; k < 4; ++k)
+        out[k] = -7.0f;
+    ASSERT_EQ(p->slots.lightDirection(p, sc, dirs, 1), 0);
+    EXPECT_EQ(p->slots.execute(p, sc, out, 1), kTblBadValue);
 }
 
 TEST_F(KitLightProcs, AnInfiniteMapWithoutAPlaneIsReportedAndLightsAll)
