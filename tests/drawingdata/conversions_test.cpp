@@ -1,7 +1,7 @@
-// The older product's lights and shots converted when a drawing is
+// The older product's lights, shots and cameras converted when a drawing is
 // prepared: light blocks read from their attributes, module lights of
-// older format levels, SHOT inserts made into scenes, and a refused shot
-// that loses nothing.
+// older format levels, SHOT inserts made into scenes, a refused shot
+// that loses nothing, and a camera whose view is refused that stays.
 #include <cmath>
 
 #include "drawingdata/blocks.h"
@@ -10,6 +10,7 @@
 #include "drawingfixture.h"
 #include "pipeline/prefaccess.h"
 #include "platform/entitylists.h"
+#include "shell/msgcatalog.h"
 #include "shell/namelist.h"
 
 namespace {
@@ -289,6 +290,23 @@ TEST_F(Conversions, ARefusedShotLosesNothing)
         EXPECT_EQ(countInserts(kindScene), 0);
         tvhost::closeDocument(document);
     }
+}
+
+// Each camera's view is made before its insert goes: a view the host
+// refuses (a name it does not take) ends the call with the camera kept,
+// while the camera converted before it is a view and gone.
+TEST_F(Conversions, ACameraWhoseViewIsRefusedIsKept)
+{
+    defineBlock("CAMERA", 6);
+    const double p[3] = {1, 2, 3};
+    // Read newest first: the good camera is converted before the refused one.
+    tvdsName refused = insertOlder("CAMERA", p, {"bad*name", "x", "0", "0", "0", "35"});
+    tvdsName good = insertOlder("CAMERA", p, {"front", "x", "0", "0", "0", "35"});
+    EXPECT_EQ(prepare(), -1);
+    EXPECT_TRUE(has(msgGet(89, 17))) << transcript;
+    EXPECT_TRUE(exists(refused));
+    EXPECT_FALSE(exists(good));
+    EXPECT_TRUE(tableHasEntry("VIEW", "FRONT"));
 }
 
 }  // namespace
