@@ -362,6 +362,39 @@ TEST_F(KitFileTest, DepthZeroIsRedOnlyAsRuns)
     releaseTable(t);
 }
 
+// Depths become grey by g = trunc((depth - near) * 255 / (far - near)),
+// held to 0..255: a depth before the near plane or past the far one must
+// not reach the byte conversion unclamped.
+TEST_F(KitFileTest, DepthsOutsideTheirRangeAreHeldToBlackAndWhite)
+{
+    struct Case {
+        uint32_t depth;  // f32 bits
+        uint8_t grey;
+    } cases[] = {
+        {0x3F800000, 0},    // 1: before near
+        {0x40000000, 0},    // 2: near
+        {0x40400000, 63},   // 3: 1 * 255 / 4 = 63.75
+        {0x40800000, 127},  // 4: 2 * 255 / 4 = 127.5
+        {0x40C00000, 255},  // 6: far
+        {0x41100000, 255},  // 9: past far, 446.25 unclamped
+        {0xC1200000, 0},    // -10: -765 unclamped
+    };
+    const int n = static_cast<int>(sizeof cases / sizeof cases[0]);
+    std::string depth = header(30, n, 1);
+    put32(depth, 772 + 8, 0x40000000);   // near 2
+    put32(depth, 772 + 12, 0x40C00000);  // far 6
+    depth += std::string(8 * static_cast<size_t>(n), '\0');
+    for (int i = 0; i < n; ++i)
+        put32(depth, 1024 + 8 * static_cast<size_t>(i), cases[i].depth);
+    Table* t = load(kTblTypeRGBA8, dir.file("range.kit", depth));
+    for (int i = 0; i < n; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(t->texels[4 * i], cases[i].grey);
+        EXPECT_EQ(t->texels[4 * i + 2], cases[i].grey);
+    }
+    releaseTable(t);
+}
+
 TEST_F(KitFileTest, NamesAreCutAndTerminated)
 {
     Table* image = memory(kTblTypeRGBA8, 1, 1, kTblLayout2D);
