@@ -1,5 +1,6 @@
 // The table cache: sharing by name and second name, entry references, the
-// name walk, copies, and re-inserting a table that only the cache holds.
+// name walk, copies, re-inserting a table that only the cache holds, and
+// a destroy that frees everything though a table fails to close.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -153,6 +154,27 @@ TEST_F(CacheTest, DestroyGivesUpEveryReference)
     releaseTable(t);
     // TearDown destroys the cache: the table and the names must go with it,
     // which the leak check sees.
+}
+
+int32_t failingClose(Table*) { return kTblWriteFailed; }
+
+TEST_F(CacheTest, ADestroyThatMeetsAFailureStillFreesEverything)
+{
+    TableCache* own = nullptr;
+    ASSERT_EQ(createTableCache(&own), 0);
+    Table* before = table();
+    Table* failing = table();
+    Table* after = table();
+    setFormatOps(failing, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, failingClose);
+    ASSERT_EQ(insertTableCache(own, "before", nullptr, before), 0);
+    ASSERT_EQ(insertTableCache(own, "failing", nullptr, failing), 0);
+    ASSERT_EQ(insertTableCache(own, "after", "second", after), 0);
+    releaseTable(before);
+    releaseTable(failing);
+    releaseTable(after);
+    // The failing table's close is the answer; the entries on either side of
+    // it, their names and the pool go all the same, which the leak check sees.
+    EXPECT_EQ(destroyTableCache(own), kTblWriteFailed);
 }
 
 TEST_F(CacheTest, ManyEntriesGrowThePool)
