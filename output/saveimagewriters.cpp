@@ -298,7 +298,10 @@ void saveTiff8(char* name, int x, int y, int width, int height)
             return;
         }
     }
-    TIFFClose(file);
+    // The file is written only at the close, which reports why it failed:
+    // a save that wrote nothing is not answered as saved.
+    if (TIFFClose(file) == 0)
+        request.failure = 1;
 }
 
 void saveBmp8(char* name, int x, int y, int width, int height)

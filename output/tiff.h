@@ -92,7 +92,9 @@ enum Photometric : unsigned {
 enum PlanarConfig : unsigned { PLANARCONFIG_CONTIG = 1, PLANARCONFIG_SEPARATE = 2 };
 
 TIFF* TIFFOpen(const char* name, const char* mode);
-void TIFFClose(TIFF* tif);
+// Writes a file opened for writing, whole or not at all; 0 when it could
+// not be written (the reason is reported), else 1.
+int TIFFClose(TIFF* tif);
 int TIFFGetField(TIFF* tif, unsigned tag, ...);
 int TIFFSetField(TIFF* tif, unsigned tag, ...);
 int TIFFReadScanline(TIFF* tif, void* buffer, std::uint32_t row, int sample);

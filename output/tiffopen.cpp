@@ -245,10 +245,10 @@ TIFF* TIFFOpen(const char* name, const char* mode)
     return tif;
 }
 
-void TIFFClose(TIFF* tif)
+int TIFFClose(TIFF* tif)
 {
     if (tif == nullptr)
-        return;
+        return 1;
     bool whole = true;
     if (tif->writable && (tif->flags & flagWriting))
         whole = flushStrip(tif);
@@ -258,11 +258,14 @@ void TIFFClose(TIFF* tif)
         std::string error;
         if (whole &&
             !writeFileWhole(
-                tif->name, std::string_view(reinterpret_cast<const char*>(tif->file.data()), tif->file.size()), &error))
+                tif->name, std::string_view(reinterpret_cast<const char*>(tif->file.data()), tif->file.size()), &error)) {
             TIFFError(tif->name.c_str(), 106, 11, error.c_str());
+            whole = false;
+        }
     }
     freeCodec(tif);
     delete tif;
+    return whole ? 1 : 0;
 }
 
 long TIFFScanlineSize(TIFF* tif) { return tif ? scanlineSize(tif->dir) : 0; }

@@ -266,11 +266,18 @@ TEST(SaveImage, AFailedWriteKeepsTheEarlierFile)
                                // The BMP writer hands a small file over in one piece.
                                "(fail-file-write 1)",
                                "(c:saveimg \"kept\" \"bmp\")",
+                               "(fail-file-write 0)",
+                               // The TIFF library writes its file at the close.
+                               "(c:saveimg \"kept\" \"tiff\")",
+                               "(viewport-load \"pic.png\")",
+                               "(fail-file-write 1)",
+                               "(c:saveimg \"kept\" \"tiff\")",
                                "(fail-file-write 0)"});
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_EQ(r.value(3), "1") << r.line(3);
     EXPECT_EQ(r.value(4), "1") << r.line(4);
-    for (int line : {7, 8, 10}) {
+    EXPECT_EQ(r.value(12), "1") << r.line(12);
+    for (int line : {7, 8, 10, 15}) {
         EXPECT_EQ(r.value(line), "nil") << r.line(line);
         EXPECT_EQ(r.line(line).find(saved), std::string::npos) << r.line(line);
     }
@@ -290,6 +297,14 @@ TEST(SaveImage, AFailedWriteKeepsTheEarlierFile)
                     bad += rgb[3 * (y * w + x) + k] != hostColourAt(x, y)[k] ? 1 : 0;
         EXPECT_EQ(bad, 0);
     }
+    // The TIFF file keeps the blue picture saved before the failed save.
+    int fw = 0, fh = 0;
+    std::vector<unsigned char> rgb = pillowRgb((install.work() / "kept.tif").string(), &fw, &fh);
+    ASSERT_EQ(rgb.size(), static_cast<size_t>(3 * w * h));
+    int notBlue = 0;
+    for (int i = 0; i < w * h; ++i)
+        notBlue += rgb[3 * i] != 0 || rgb[3 * i + 1] != 0 || rgb[3 * i + 2] != 255 ? 1 : 0;
+    EXPECT_EQ(notBlue, 0);
 }
 
 // A name that cannot be written answers nil and leaves what is there;
