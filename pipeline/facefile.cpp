@@ -203,8 +203,10 @@ bool readMeshData(FaceFile* f, FaceFileMesh* mesh, bool withNormals)
                 mesh->normals[3 * i + k] = doubleAt(v + 24 + 8 * k);
         }
     }
+    bool badIndexReported = false;
     for (std::uint32_t i = 0; i < r.faceCount; ++i) {
         unsigned char h[faceFaceBytes];
+        std::uint64_t at = f->position;
         if (!faceRead(f, h, sizeof h))
             return false;
         std::int16_t n = static_cast<std::int16_t>(u16At(h + 18));
@@ -218,6 +220,14 @@ bool readMeshData(FaceFile* f, FaceFileMesh* mesh, bool withNormals)
             if (!faceRead(f, item, sizeof item))
                 return false;
             face.indices[k] = static_cast<std::int32_t>(u32At(item + 4));
+        }
+        // A face naming a vertex the mesh lacks is left out (no vertices),
+        // so that no reader of the mesh indexes past its vertices.
+        if (!faceIndicesValid(face.indices, n, r.vertexCount)) {
+            face.vertexCount = 0;
+            if (!badIndexReported)
+                msgPrint(66, 38, static_cast<long>(at));
+            badIndexReported = true;
         }
     }
     return true;

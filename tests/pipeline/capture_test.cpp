@@ -535,6 +535,46 @@ TEST_F(Capture, TheIndexKeepsEachInsertsOwnMatrix)
     rendFreeNull(&name);
 }
 
+// A mesh read through the index leaves out the faces that name a vertex
+// it lacks, as the decoder does, and says so once.
+TEST_F(Capture, AMeshReadLeavesOutAFaceNamingAVertexItLacks)
+{
+    FaceFileBuilder b;
+    b.header(1, {"0"});
+    b.record('E', 0, 500, 4, 3, 7, 0);
+    b.vertices({0, 0, 0, 1, 0, 0, 0, 1, 0});
+    b.face({0, 1, 2}, 7, 0);
+    b.face({0, 3, 2}, 7, 0);
+    b.face({-1, 1, 2}, 7, 0);
+    b.face({2, 1, 0}, 7, 0);
+    char* name = rendStrDup(save(b).c_str());
+    FaceFile* f = nullptr;
+    ASSERT_TRUE(runProtected([&] { EXPECT_EQ(openFaceFile(faceIndexMode, &f, &name, nullptr), TV_NORMAL); }))
+        << transcript;
+    faceFileClose(&f);
+    transcript.clear();
+    FaceFileMesh* m = nullptr;
+    ASSERT_TRUE(runProtected([&] { m = readFaceFileMesh(500, 0, nullptr, 0, true, false, 0); }));
+    ASSERT_NE(m, nullptr) << transcript;
+    ASSERT_EQ(m->faceCount, 4u);
+    const int kept[4] = {3, 0, 0, 3};
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(m->faces[i].vertexCount, kept[i]);
+        for (int k = 0; k < m->faces[i].vertexCount; ++k) {
+            EXPECT_GE(m->faces[i].indices[k], 0);
+            EXPECT_LT(m->faces[i].indices[k], 3);
+        }
+    }
+    EXPECT_EQ(m->faces[3].indices[0], 2);
+    std::size_t first = transcript.find(message(66, 38));
+    EXPECT_NE(first, std::string::npos) << transcript;
+    EXPECT_EQ(transcript.find(message(66, 38), first + 1), std::string::npos) << transcript;
+    freeMesh(m);
+    std::remove(name);
+    rendFreeNull(&name);
+}
+
 TEST_F(Capture, AnUnknownLetterStopsTheIndexWalk)
 {
     FaceFileBuilder b;
