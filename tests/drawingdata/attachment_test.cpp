@@ -295,6 +295,34 @@ TEST_F(Attachment, DeletingABoundMaterialTakesItsBindingsAlong)
     EXPECT_EQ(materialDeleteByName(globalMaterial()->record), 3);
 }
 
+TEST_F(Attachment, DeletingTheCurrentMaterialMakesTheGlobalOneCurrent)
+{
+    // The current entry is freed with its deletion; FINISH and the dialogs
+    // reopen on the current entry, so it must never point at the freed one.
+    // Both ways out: the object erased, and the object already gone.
+    for (const bool objectGone : {false, true}) {
+        SCOPED_TRACE(objectGone ? "object gone" : "object erased");
+        MaterialGlobals& g = materialGlobals();
+        const char* name = objectGone ? "M4" : "M2";
+        MaterialEntry* entry = named(name);
+        ASSERT_NE(entry, nullptr);
+        ASSERT_NE(materialEntryFind(name), nullptr);
+        g.last = entry;
+        ASSERT_NE(g.currentIndex, 0);
+        if (objectGone) {
+            tvdsName insert{};
+            ASSERT_EQ(tvdbHandEnt(entry->handle, &insert), TV_NORMAL);
+            ASSERT_EQ(tvdbEntDel(&insert), TV_NORMAL);
+        }
+        MaterialRecord* record = materialRecordDup(entry->record);
+        EXPECT_EQ(materialDeleteByName(record), 1);
+        materialRecordRelease(&record);
+        EXPECT_EQ(named(name), nullptr);
+        EXPECT_EQ(g.last, g.global);
+        EXPECT_EQ(g.currentIndex, 0);
+    }
+}
+
 TEST_F(Attachment, ARebuildThatFailsAfterTheRemovalKeepsTheBindings)
 {
     ASSERT_EQ(tciTableRecreate(), 1);
