@@ -176,7 +176,10 @@ double projectorRotation(const Projector* projector)
             frame[r][3] = m[4 * r + 3];
         frame[3][3] = 1.0;
         double inverse[4][4];
-        invertMatrix4(inverse, frame);
+        // Axes that do not span space define no turn: the map shows
+        // unturned, as computeFacetUVs maps such a projector.
+        if (invertMatrix4(inverse, frame) == 0)
+            return 0.0;
         double in[3];
         for (int r = 0; r < 3; ++r)
             in[r] = inverse[r][0] * x[0] + inverse[r][1] * x[1] + inverse[r][2] * x[2];

@@ -24,7 +24,8 @@ int invertMatrix4(double out[4][4], const double in[4][4]);
 // the one its channel entry names, else the first; null for none.
 const Projector* findChannelProjector(int channel, const MappingRecord* record);
 // The rotation, in radians in [-pi, pi], that the adjust dialogs show for
-// the projector's matrix.
+// the projector's matrix; 0 when its axis is no world axis and its
+// axes do not span space.
 double projectorRotation(const Projector* projector);
 
 // The world-to-map matrix of the entity's mapping for the channel, the

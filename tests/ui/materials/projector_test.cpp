@@ -182,6 +182,27 @@ TEST(Projector, TheRotationABuiltProjectorWasTurnedBy)
     projectorFree(solid);
 }
 
+TEST(Projector, AxesThatDoNotSpanSpaceShowNoRotation)
+{
+    // Axis (1, 1, 0) is no world axis, so the rotation is measured in the
+    // projector's own frame; an X along that axis leaves the frame without
+    // an inverse, and the round map has no turn to show.
+    for (int kind : {mapKindCylindrical, mapKindSpherical}) {
+        SCOPED_TRACE(testing::Message() << "kind " << kind);
+        Projector* p = projectorNew();
+        const float x[3] = {2, 2, 0}, y[3] = {0, 0, 3}, z[3] = {1, 1, 0};
+        for (int row = 0; row < 3; ++row) {
+            p->matrix[4 * row] = x[row];
+            p->matrix[4 * row + 1] = y[row];
+            p->matrix[4 * row + 2] = z[row];
+            p->matrix[4 * row + 3] = static_cast<float>(row + 1);
+        }
+        p->mapKind = kind;
+        EXPECT_EQ(projectorRotation(p), 0.0);
+        projectorFree(p);
+    }
+}
+
 TEST(Projector, CoordinatesOfThreePoints)
 {
     struct Case {
