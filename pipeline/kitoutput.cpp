@@ -88,9 +88,11 @@ void applyFogToPixel(unsigned char* destination, const unsigned char* source, co
     unsigned char fourth = source[3];
     for (int c = 0; c < 3; ++c) {
         double v = source[c];
-        long blended =
-            static_cast<long>(v) + static_cast<long>(std::trunc((fog.colour[c] * 255.0 - v) * fog.farPercentage));
-        destination[c] = static_cast<unsigned char>(blended & 0xFF);
+        double blended = v + std::trunc((fog.colour[c] * 255.0 - v) * fog.farPercentage);
+        // A percentage or colour outside 0..1 overshoots the byte: it stops
+        // at the nearer end instead of wrapping round to a far colour (and
+        // a value that is no number gives black).
+        destination[c] = static_cast<unsigned char>(blended > 255.0 ? 255.0 : blended >= 0.0 ? blended : 0.0);
     }
     destination[3] = fourth;
 }

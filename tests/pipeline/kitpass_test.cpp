@@ -402,6 +402,40 @@ TEST_F(KitPass, FogBlendsTowardTheFogColour)
     EXPECT_EQ(out[3], 9);
 }
 
+// The blend stays on the line from the pixel to the fog colour and stops at
+// the byte's ends when the percentage or the colour lies outside 0..1.
+TEST_F(KitPass, FogBlendStopsAtTheEndsOfTheByte)
+{
+    struct Case {
+        double colour, percentage;
+        unsigned char value, expected;
+    };
+    const Case cases[] = {
+        {1.0, 0.5, 0, 127},    // 0 + trunc(255 * 0.5)
+        {1.0, 0.5, 128, 191},  // 128 + trunc(127 * 0.5)
+        {1.0, 0.5, 255, 255},  // already the fog colour
+        {1.0, 2.0, 100, 255},  // 100 + 310 lies above the byte
+        {0.0, 2.0, 200, 0},    // 200 - 400 lies below it
+        {1.0, -1.0, 100, 0},   // 100 - 155
+        {1.5, 1.0, 0, 255},    // a colour of 382.5
+        {-0.5, 1.0, 50, 0},    // a colour of -127.5
+        {0.0, 1.0, 200, 0},    // in range: the fog colour itself
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.colour) + " " + std::to_string(c.percentage) + " " + std::to_string(c.value));
+        FogRecord fog{};
+        for (double& f : fog.colour)
+            f = c.colour;
+        fog.farPercentage = c.percentage;
+        const unsigned char source[4] = {c.value, c.value, c.value, 7};
+        unsigned char out[4];
+        applyFogToPixel(out, source, fog, 1);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(out[i], c.expected) << i;
+        EXPECT_EQ(out[3], 7);
+    }
+}
+
 }  // namespace
 
 namespace {
