@@ -122,6 +122,40 @@ TEST_F(Environment, WritersThenReadersGiveTheSameRecords)
     EXPECT_EQ(countInserts(kindBgOpt), 1);
 }
 
+// A record cut short after it was read (by another program, or damaged
+// since) is written whole: no value lands on its closing brace.
+TEST_F(Environment, WritersCompleteARecordCutShortSinceItWasRead)
+{
+    ASSERT_EQ(prepare(), TV_NONE) << transcript;
+    for (int kind : {kindBgOpt, kindFogOpt}) {
+        SCOPED_TRACE("kind " + std::to_string(kind));
+        const tvdsName* entity = settingsEntity(kind);
+        ASSERT_NE(entity, nullptr);
+        tvResbuf* list = settingsRecordRead(entity);
+        ASSERT_NE(list, nullptr);
+        tvResbuf* sixth = recordField(list, 6);
+        ASSERT_NE(sixth, nullptr);
+        tvutRelRb(sixth->next);
+        sixth->next = tvutBuildList(TVG_XD_CONTROL, "}", 0);
+        EXPECT_EQ(tvdbEntMod(list), TV_NORMAL);
+        tvutRelRb(list);
+    }
+    drawingData.background.scaleX = 3.0;
+    drawingData.background.useImageAspect = 1;
+    drawingData.fog.farPercentage = 0.25;
+    drawingData.fog.colour[2] = 0.75;
+    EXPECT_EQ(bgRecordWrite(), TV_NORMAL);
+    EXPECT_EQ(fogRecordWrite(), TV_T);
+    std::vector<Item> bg = bgExpected();
+    bg[14] = real(3.0);
+    bg[18] = i16(1);
+    expectRecord(kindBgOpt, bg);
+    std::vector<Item> fog = fogExpected();
+    fog[5] = real(0.25);
+    fog[6] = point(0.5, 0.5, 0.75);
+    expectRecord(kindFogOpt, fog);
+}
+
 TEST_F(Environment, WritersWithoutTheirRecordAnswerNil)
 {
     EXPECT_EQ(bgRecordWrite(), TV_NIL);
