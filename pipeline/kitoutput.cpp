@@ -305,6 +305,8 @@ int32_t passOutputEnd(VlRenderView*)
     return 0;
 }
 
+void shadowPassStart() { out.shadowMaps = 0; }
+
 int32_t shadowPassBegin(VlRenderView*) { return 0; }
 
 int32_t shadowPassLine(VlRenderView*, int32_t row, int32_t rows)

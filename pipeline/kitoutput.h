@@ -13,6 +13,8 @@ struct VlRenderView;
 int32_t passOutputBegin(VlRenderView* view);
 int32_t passOutputLine(VlRenderView* view, int32_t row, int32_t rows);
 int32_t passOutputEnd(VlRenderView* view);
+// A new shadow renderer numbers its maps from the first.
+void shadowPassStart();
 int32_t shadowPassBegin(VlRenderView* view);
 int32_t shadowPassLine(VlRenderView* view, int32_t row, int32_t rows);
 int32_t shadowPassEnd(VlRenderView* view);

@@ -128,6 +128,8 @@ int createShadowPassRenderer()
     int32_t s = shadowMapCache == nullptr ? createTableCache(&shadowMapCache) : 0;
     if (s == 0)
         s = renderStart(pass.context, kRenderDepth, &pass.renderer, nullptr, &kitView, camera, shadowMapCache, nullptr);
+    if (s == 0)
+        shadowPassStart();
     destroyCamera(camera);
     return s;
 }

@@ -279,6 +279,21 @@ TEST(KitBoxes, TheStatisticsListAndTheReportFile)
     }
 }
 
+// Every render counts its shadow maps from the first: the second of two
+// renders reports the spot's map as map 1 again.
+TEST(KitBoxes, EachRenderCountsItsShadowMapsFromOne)
+{
+    for (const char* type : {"LSCAN", "LRAY"}) {
+        SCOPED_TRACE(type);
+        Install install;
+        RunResult r = install.run({boxesDrawing(install)}, boxesLines(type, "ON", {"(c:render)", "(c:render)"}));
+        ASSERT_EQ(r.status, 0) << r.out;
+        EXPECT_EQ(r.count("The shadow maps are made."), 2) << r.out;
+        EXPECT_EQ(r.count("Shadow map 1 done"), 2) << r.out;
+        EXPECT_EQ(r.count("Shadow map 2"), 0) << r.out;
+    }
+}
+
 // How far the pixel lies inside a solid's outline: a box's hull, the
 // sphere's circle of radius 3 about its centre.
 double solidDepth(const BoxesSolid& s, const Hull& hull, double col, double row)
