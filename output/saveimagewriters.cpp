@@ -293,7 +293,8 @@ void saveTiff8(char* name, int x, int y, int width, int height)
     for (int r = first; r < viewportHeight - y; ++r) {
         const unsigned char* row = partRow(x, r, width);
         if (row == nullptr || TIFFWriteScanline(file, row, static_cast<std::uint32_t>(r - first), 0) < 0) {
-            TIFFClose(file);
+            // Part of the picture is no picture: the earlier file stays.
+            discardTiff(file);
             fail(16);
             return;
         }

@@ -95,6 +95,9 @@ TIFF* TIFFOpen(const char* name, const char* mode);
 // Writes a file opened for writing, whole or not at all; 0 when it could
 // not be written (the reason is reported), else 1.
 int TIFFClose(TIFF* tif);
+// Frees a handle without writing its file, for a writer that gave up part
+// way: an earlier file of the name stays as it was.
+void discardTiff(TIFF* tif);
 int TIFFGetField(TIFF* tif, unsigned tag, ...);
 int TIFFSetField(TIFF* tif, unsigned tag, ...);
 int TIFFReadScanline(TIFF* tif, void* buffer, std::uint32_t row, int sample);

@@ -268,6 +268,14 @@ int TIFFClose(TIFF* tif)
     return whole ? 1 : 0;
 }
 
+void discardTiff(TIFF* tif)
+{
+    if (tif == nullptr)
+        return;
+    freeCodec(tif);
+    delete tif;
+}
+
 long TIFFScanlineSize(TIFF* tif) { return tif ? scanlineSize(tif->dir) : 0; }
 
 int TIFFReadScanline(TIFF* tif, void* buffer, std::uint32_t row, int sample)

@@ -507,6 +507,31 @@ TEST_F(TiffLibrary, BigEndianFilesAreNotWrittenAndBadModesRefused)
     EXPECT_NE(transcript.find(msgFormat(101, 2, dir.file("none.tif"))), std::string::npos);
 }
 
+// A writer that gives up part way writes nothing: the earlier file of the
+// name is left byte for byte, and the name is free for the next writer.
+TEST_F(TiffLibrary, ADiscardedWriteLeavesTheEarlierFile)
+{
+    std::string path = pillowTiff("grey.pgm", "g.tif", "L", "raw");
+    std::vector<unsigned char> before = readBytes(path);
+    TIFF* t = TIFFOpen(path.c_str(), "w");
+    ASSERT_NE(t, nullptr) << transcript;
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, static_cast<std::uint32_t>(3));
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, static_cast<std::uint32_t>(2));
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+    unsigned char row[3] = {1, 2, 3};
+    ASSERT_EQ(TIFFWriteScanline(t, row, 0, 0), 1);
+    discardTiff(t);
+    EXPECT_EQ(readBytes(path), before);
+    discardTiff(nullptr);
+
+    std::string fresh = dir.file("fresh.tif");
+    t = TIFFOpen(fresh.c_str(), "w");
+    ASSERT_NE(t, nullptr) << transcript;
+    discardTiff(t);
+    EXPECT_FALSE(std::filesystem::exists(fresh));
+}
+
 // An appended directory makes a second image that tiffinfo lists.
 TEST_F(TiffLibrary, AppendLinksASecondDirectory)
 {
