@@ -507,6 +507,15 @@ TEST_F(TiffLibrary, BigEndianFilesAreNotWrittenAndBadModesRefused)
     EXPECT_NE(transcript.find(msgFormat(101, 2, dir.file("none.tif"))), std::string::npos);
 }
 
+// A 3 x 2 grey image's fields, for the tests that write rows of their own.
+void setSmallGrey(TIFF* t)
+{
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, static_cast<std::uint32_t>(3));
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, static_cast<std::uint32_t>(2));
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+}
+
 // A writer that gives up part way writes nothing: the earlier file of the
 // name is left byte for byte, and the name is free for the next writer.
 TEST_F(TiffLibrary, ADiscardedWriteLeavesTheEarlierFile)
@@ -515,11 +524,8 @@ TEST_F(TiffLibrary, ADiscardedWriteLeavesTheEarlierFile)
     std::vector<unsigned char> before = readBytes(path);
     TIFF* t = TIFFOpen(path.c_str(), "w");
     ASSERT_NE(t, nullptr) << transcript;
-    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, static_cast<std::uint32_t>(3));
-    TIFFSetField(t, TIFFTAG_IMAGELENGTH, static_cast<std::uint32_t>(2));
-    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
-    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
-    unsigned char row[3] = {1, 2, 3};
+    setSmallGrey(t);
+    const unsigned char row[3] = {1, 2, 3};
     ASSERT_EQ(TIFFWriteScanline(t, row, 0, 0), 1);
     discardTiff(t);
     EXPECT_EQ(readBytes(path), before);
@@ -538,11 +544,8 @@ TEST_F(TiffLibrary, AppendLinksASecondDirectory)
     std::string path = pillowTiff("grey.pgm", "g.tif", "L", "raw");
     TIFF* t = TIFFOpen(path.c_str(), "a");
     ASSERT_NE(t, nullptr) << transcript;
-    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, static_cast<std::uint32_t>(3));
-    TIFFSetField(t, TIFFTAG_IMAGELENGTH, static_cast<std::uint32_t>(2));
-    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
-    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
-    unsigned char row[3] = {1, 2, 3};
+    setSmallGrey(t);
+    const unsigned char row[3] = {1, 2, 3};
     ASSERT_EQ(TIFFWriteScanline(t, row, 0, 0), 1);
     ASSERT_EQ(TIFFWriteScanline(t, row, 1, 0), 1);
     TIFFClose(t);
