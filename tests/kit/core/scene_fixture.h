@@ -50,8 +50,9 @@ struct SceneWorld : ScanWorld {
         return renderer->setAttrProcs(renderer, surfaces.data(), static_cast<int32_t>(surfaces.size()), nullptr, 0);
     }
     // A polygon in sample coordinates (x, y) at depth z, with extra floats per
-    // vertex after the position as the format says.
-    void polygon(const std::vector<float>& xyz, int32_t floats, uint16_t format, int16_t attribute)
+    // vertex after the position as the format says, and the polygon flags.
+    void polygon(const std::vector<float>& xyz, int32_t floats, uint16_t format, int16_t attribute,
+                 uint32_t polyFlags = 0)
     {
         const uint16_t shape[2] = {static_cast<uint16_t>(xyz.size() / floats), static_cast<uint16_t>(floats)};
         void* data = nullptr;
@@ -72,14 +73,15 @@ struct SceneWorld : ScanWorld {
         }
         pd->format = static_cast<int16_t>(format);
         pd->attribute = attribute;
+        pd->flags = polyFlags;
         VlPrim* p = nullptr;
         ASSERT_EQ(primCreate(ctx, &p, data, kClassPolygon), 0);
         p->flags |= kPrimKitMade;
         ASSERT_EQ(renderer->addPrim(renderer, p, box), 0);
     }
-    void square(float x0, float y0, float x1, float y1, float z, int16_t attribute)
+    void square(float x0, float y0, float x1, float y1, float z, int16_t attribute, uint32_t polyFlags = 0)
     {
-        polygon({x0, y0, z, x1, y0, z, x1, y1, z, x0, y1, z}, 3, 0, attribute);
+        polygon({x0, y0, z, x1, y0, z, x1, y1, z, x0, y1, z}, 3, 0, attribute, polyFlags);
     }
     // Pixel (column, output row from the top) of the delivered image.
     const uint8_t* at(const std::vector<uint8_t>& img, int32_t x, int32_t k) const

@@ -236,6 +236,37 @@ TEST_F(Scene, FlatSquareCoversThePixelsItsGeometrySays)
     }
 }
 
+// A polygon that rays pass through is drawn all the same, also in a render
+// that traces rays.
+TEST_F(Scene, PolygonWithoutRaysIsStillDrawn)
+{
+    const float c[3] = {0.2f, 0.4f, 0.6f};
+    const double x0 = 5.25, x1 = 20.625, y0 = 3.5, y1 = 12.0;
+    for (const char* options : {static_cast<const char*>(nullptr), "flags=16"}) {
+        SCOPED_TRACE(options != nullptr ? options : "scan line only");
+        ASSERT_EQ(open(32, 16, 2, {"flat color=0.2,0.4,0.6,1"}, options), 0);
+        square(static_cast<float>(x0), static_cast<float>(y0), static_cast<float>(x1), static_cast<float>(y1),
+               100.0f, 0, kPolyNoRays);
+        ASSERT_EQ(render(), 0);
+        ASSERT_EQ(deliveries.size(), 16u);
+        const std::vector<uint8_t> img = image();
+        int covered = 0;
+        for (int32_t k = 0; k < 16; ++k) {
+            const int32_t r = 15 - k;
+            const bool rowIn = r >= y0 && r < y1;
+            for (int32_t x = 0; x < 32; ++x) {
+                const uint8_t* p = at(img, x, k);
+                const float cover = rowIn ? static_cast<float>(sixteenths(x0, x1, x)) / 16.0f : 0.0f;
+                covered += cover > 0 ? 1 : 0;
+                ASSERT_EQ(p[0], byteOf(c[0] * cover)) << x << "," << k;
+                ASSERT_EQ(p[2], byteOf(c[2] * cover)) << x << "," << k;
+                ASSERT_EQ(p[3], byteOf(cover)) << x << "," << k;
+            }
+        }
+        EXPECT_EQ(covered, 16 * 8);  // columns 5 to 20 of rows 4 to 11
+    }
+}
+
 TEST_F(Scene, GouraudTriangleMatchesBarycentricInterpolation)
 {
     ASSERT_EQ(open(40, 32, 1, {"cinterp"}), 0);
