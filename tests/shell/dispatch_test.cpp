@@ -1,6 +1,8 @@
 // The dispatcher's bracket, its handlers, RENDERUPDATE and the numbered
 // programmatic entry, run against the host in this process.
+#include <cctype>
 #include <cstring>
+#include <string>
 
 #include "hostfixture.h"
 #include "output/output.h"
@@ -279,6 +281,44 @@ TEST_F(Dispatch, NormalisedNames)
     EXPECT_STREQ(global, "Renderupdate");
     EXPECT_STREQ(local, "Renderupdate");
     EXPECT_EQ(functionTableCount(), 22);
+}
+
+// A local name from the catalogue longer than its 32-byte buffer is cut to
+// 31 characters before it is normalised, and nothing is written past the
+// buffer.
+TEST_F(Dispatch, LongLocalNamesAreCutBeforeNormalising)
+{
+    const std::string names[] = {
+        "renderUPDATE-with-a-local-name-of-forty-two",
+        "c:renderupdate-with-a-local-name-of-forty-two",
+        "C:RenderUpdateInAnotherLanguageAndLonger",
+    };
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        // The row of c:renderupdate takes its local name from 83/84.
+        msgCatalogClose();
+        std::string path = dir.write("long.msg", "set 83\n84 \"" + name + "\"\n");
+        std::string xmx = dir.file("long.xmx");
+        ASSERT_EQ(std::system((std::string(XMXC_PATH) + " -o " + xmx + " " + path).c_str()), 0);
+        ASSERT_EQ(xmfOpenCatalog(xmx.c_str(), catalogErrorAbort), 0);
+        // The rule: the first 31 characters, less a "c:" prefix, cut at 26
+        // characters after a prefix and at 30 without, capitalised.
+        std::string expected = name.substr(0, 31);
+        bool prefix = (expected[0] == 'c' || expected[0] == 'C') && expected[1] == ':';
+        expected = prefix ? expected.substr(2, 26) : expected.substr(0, 30);
+        for (std::size_t i = 0; i < expected.size(); ++i)
+            expected[i] = static_cast<char>(i == 0 ? std::toupper(expected[i]) : std::tolower(expected[i]));
+        struct Guarded {
+            char name[nameBufferSize];
+            char guard[16];
+        } global, local;
+        std::memset(&global, '#', sizeof global);
+        std::memset(&local, '#', sizeof local);
+        functionNamesAt(21, global.name, local.name);
+        EXPECT_STREQ(global.name, "Renderupdate");
+        EXPECT_STREQ(local.name, expected.c_str());
+        EXPECT_EQ(std::string(local.guard, sizeof local.guard), std::string(sizeof local.guard, '#'));
+    }
 }
 
 }  // namespace
