@@ -39,6 +39,45 @@ TEST(Preparation, RunsOncePerDrawingAndSaysSo)
     EXPECT_EQ(r.value(2), "0");
 }
 
+// Render data of an older version (6) are not current: the next function
+// says so and runs the preparation in a bracket of its own before its own
+// work; the preparation brings the data up to date, so once only.
+TEST(Preparation, OlderVersionIsPreparedBeforeTheNextFunction)
+{
+    Install install;
+    std::string saved = (install.work() / "current.tvds").string();
+    ASSERT_EQ(install.run({"--save", saved}, {"(c:renderupdate \"off\")"}).status, 0);
+    std::string text = Install::read(saved);
+    const std::string current = "(\"LMV_RENDER\" (1002 . \"{\") (1070 . 7) (1000 . \"Pref\")";
+    std::size_t at = text.find(current);
+    ASSERT_NE(at, std::string::npos) << text;
+    text.replace(at, current.size(), "(\"LMV_RENDER\" (1002 . \"{\") (1070 . 6) (1000 . \"Pref\")");
+    std::string older = install.writeWork("older.tvds", text);
+
+    RunResult r = install.run({"--trace", "bracket", "--trace", "return", older},
+                              {"(c:renderupdate \"off\")", "(c:renderupdate \"off\")"});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    const std::string first = r.line(0);
+    const std::size_t said = first.find(preparing);
+    ASSERT_NE(said, std::string::npos) << first;
+    const std::string begins = "[host] document bracket begins";
+    const std::string ends = "[host] document bracket ends";
+    // Nothing of the function before the message; then the preparation's
+    // bracket, then the function's own, which returns T.
+    EXPECT_EQ(first.rfind(begins, said), std::string::npos) << first;
+    std::size_t prepBegin = first.find(begins, said);
+    std::size_t prepEnd = first.find(ends, prepBegin);
+    std::size_t ownBegin = first.find(begins, prepEnd);
+    std::size_t returned = first.find("[host] return 1", ownBegin);
+    ASSERT_NE(prepBegin, std::string::npos) << first;
+    ASSERT_NE(prepEnd, std::string::npos) << first;
+    ASSERT_NE(ownBegin, std::string::npos) << first;
+    EXPECT_NE(returned, std::string::npos) << first;
+    EXPECT_EQ(first.find("[host] return", prepBegin), returned) << "the preparation returns no value\n" << first;
+    EXPECT_EQ(r.count(preparing), 1) << r.out;
+    EXPECT_EQ(r.value(1), "1");
+}
+
 TEST(Preparation, SwitchesHandlesOn)
 {
     Install install;
