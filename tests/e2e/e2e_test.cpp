@@ -315,6 +315,26 @@ TEST(Functions, CallBracketTrace)
     EXPECT_NE(api.find("setvar CMDECHO 0"), std::string::npos);
 }
 
+// A function that gives the host its value itself (RPREF LIST answers
+// "no value" after returning the list) gets no second return from the
+// dispatcher, which would replace the list.
+TEST(Functions, AFunctionThatReturnedItsValueGetsNoOtherReturn)
+{
+    Install install;
+    RunResult r = install.run({"--trace", "return"}, {"(c:rpref \"LIST\" \"GLOBAL\")", "(c:renderupdate \"off\")"});
+    ASSERT_EQ(r.status, 0) << r.out;
+    const std::string list = r.line(0);
+    std::size_t returns = 0;
+    for (std::size_t at = list.find("[host] return"); at != std::string::npos; at = list.find("[host] return", at + 1))
+        ++returns;
+    EXPECT_EQ(returns, 1u) << list;
+    EXPECT_NE(list.find("[host] return \"LMV_RENDER\" \"{\""), std::string::npos) << list;
+    EXPECT_EQ(r.value(0).rfind("((1001 . \"LMV_RENDER\") (1002 . \"{\")", 0), 0u) << r.value(0);
+    // A function answering T is given its value by the dispatcher.
+    EXPECT_NE(r.line(1).find("[host] return 1"), std::string::npos) << r.line(1);
+    EXPECT_EQ(r.value(1), "1");
+}
+
 TEST(Functions, BracketClosesAfterAnInternalError)
 {
     Install install;
