@@ -1,4 +1,5 @@
-// Status checks, host error texts, the internal error and the error trap.
+// Status checks, host error texts, the internal error, the host helpers
+// (memory, strings, the spinner) and the error trap.
 #include <cstring>
 
 #include "hostfixture.h"
@@ -6,6 +7,7 @@
 #include "shell/errortrap.h"
 #include "shell/memory.h"
 #include "shell/report.h"
+#include "shell/spinner.h"
 
 namespace {
 
@@ -114,6 +116,20 @@ TEST_F(Report, StringHelpers)
     strReplace(&text, nullptr);
     EXPECT_EQ(text, nullptr);
     EXPECT_EQ(rendStrDup(nullptr), nullptr);
+}
+
+TEST_F(Report, SpinnerTurnsOneFrameAStep)
+{
+    int counter = 0;
+    for (int i = 0; i < 5; ++i)
+        spinnerStep(&counter, "Working ");
+    EXPECT_EQ(transcript, "\rWorking |\rWorking /\rWorking -\rWorking \\\rWorking |");
+    EXPECT_EQ(counter, 5);
+    transcript.clear();
+    counter = -1;  // switched off
+    spinnerStep(&counter, "Working ");
+    EXPECT_EQ(transcript, "");
+    EXPECT_EQ(counter, -1);
 }
 
 // The error trap.
