@@ -228,6 +228,29 @@ TEST_F(Dispatch, ApiCodes)
     EXPECT_EQ(callContext().apiResult, nullptr);
 }
 
+// A function's result list goes to the caller's slot; without a slot it
+// goes to one of the call's own, released before the call returns (the
+// sanitizer builds see a list left behind).
+TEST_F(Dispatch, ResultListGoesToTheSlotOrIsReleased)
+{
+    tvResbuf* args = tvutBuildList(TVT_STR, "LIST", TVT_STR, "GLOBAL", 0);
+    tvResbuf* result = nullptr;
+    ASSERT_EQ(apiEntryPoint(7, args, &result), 0) << transcript;
+    ASSERT_NE(result, nullptr);
+    ASSERT_EQ(result->code, 1001);
+    EXPECT_STREQ(result->value.text, "LMV_RENDER");
+    tvutRelRb(result);
+
+    ASSERT_TRUE(tvhost::setTrace("return", true));
+    transcript.clear();
+    EXPECT_EQ(apiEntryPoint(7, args, nullptr), 0) << transcript;
+    tvhost::setTrace("return", false);
+    EXPECT_FALSE(has("[host] return")) << transcript;
+    EXPECT_EQ(callContext().apiResult, nullptr);
+    EXPECT_FALSE(callContext().inApiCall);
+    tvutRelRb(args);
+}
+
 // The render data's version is the third item after the marker; data
 // that end before it, from an older or damaged drawing, are not current.
 TEST_F(Dispatch, DrawingDataVersion)
