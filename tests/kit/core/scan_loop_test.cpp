@@ -249,6 +249,31 @@ TEST_F(ScanWorld, InterlacedFilteredModesDrawEveryRowOfADeliveredWindow)
     }
 }
 
+TEST_F(ScanWorld, InterlacedModes1And2DrawOnlyTheRowsTheyDeliver)
+{
+    const int32_t h = 5;
+    for (int16_t mode : {1, 2}) {
+        for (uint16_t flags : {kViewEvenRows, kViewOddRows}) {
+            view.flags = flags;
+            ASSERT_EQ(start(4, h, mode), 0);
+            gDrawn.clear();
+            gDrawRow = renderer->skeleton->od->drawRow;
+            renderer->skeleton->od->drawRow = recordDrawRow;
+            ASSERT_EQ(render(), 0);
+            // A sample row is an output row: row k from the top is sample
+            // row h - k - 1, and only the wanted half of them is drawn.
+            std::vector<int32_t> want;
+            for (int32_t k = 0; k < h; ++k)
+                if ((k % 2 == 1) == (flags == kViewOddRows))
+                    want.push_back(h - k - 1);
+            EXPECT_EQ(gDrawn, want) << "mode " << mode << " flags " << flags;
+            EXPECT_EQ(deliveries.size(), want.size()) << "mode " << mode << " flags " << flags;
+        }
+    }
+    gDrawn.clear();
+    gDrawRow = nullptr;
+}
+
 int32_t gPolls = 0;
 int32_t pollStopsAtThird() { return ++gPolls == 3 ? 7 : 0; }
 
