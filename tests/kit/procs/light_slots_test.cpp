@@ -134,6 +134,11 @@ TEST_F(ProcWorld, FogBetweenItsPercentages)
         ASSERT_EQ(fog->slots.execute(fog, sc, nullptr, 1), 0);
         EXPECT_NEAR(sc->colors[0], c.red, 1e-5) << c.fog << " at " << c.z;
         EXPECT_NEAR(sc->colors[2], 1.0f - c.red, 1e-5) << c.fog;
+        // The fog amount is f = 1 - red: the alpha 0.5 becomes
+        // 1 - (1 - 0.5)(1 - f) = 1 - 0.5 red, opaque in full fog, and the
+        // filter takes the fog's red (0) once there is any fog at all.
+        EXPECT_NEAR(sc->colors[3], 1.0f - 0.5f * c.red, 1e-5) << c.fog << " at " << c.z;
+        EXPECT_EQ(sc->colors[4], c.red < 1.0f ? 0.0f : 1.0f) << c.fog << " at " << c.z;
     }
     // A negative alpha marks a colour outside coverage: it becomes the amount.
     ProcInstance* fog = one("fog nearDist=0 farDist=10 nearPct=0 farPct=1");
