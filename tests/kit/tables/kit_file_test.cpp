@@ -395,6 +395,73 @@ TEST_F(KitFileTest, DepthsOutsideTheirRangeAreHeldToBlackAndWhite)
     releaseTable(t);
 }
 
+// The two alpha flags are 16-bit words at 768 and 836; the depth block is
+// four floats at 772, eight words at 788 and four floats at 820.
+TEST_F(KitFileTest, AlphaFlagsAndDepthBlockSitAtTheirOffsets)
+{
+    struct Case {
+        uint32_t flags;
+        uint16_t noAlpha, fromIntensity;
+    } cases[] = {
+        {0, 0, 0},
+        {kTblNoAlpha, 1, 0},
+        {kTblAlphaFromIntensity, 0, 1},
+        {kTblNoAlpha | kTblAlphaFromIntensity, 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.flags);
+        const std::string path = dir.at("flags" + std::to_string(c.flags) + ".kit");
+        Table* file = nullptr;
+        ASSERT_EQ(newTable(&file, &reg.ctx, kTblFile), 0);
+        const int32_t size[2] = {1, 1};
+        ASSERT_EQ(createTable(file, kTblTypeRGBA8, size, kFmtKitImage, path.c_str(), 0, nullptr), 0);
+        file->flags |= c.flags;
+        ASSERT_EQ(finishTable(file), 0);
+        ASSERT_EQ(releaseTable(file), 0);
+        const std::string bytes = readFile(path);
+        ASSERT_GE(bytes.size(), 1024u);
+        EXPECT_EQ(le16(bytes, 768), c.noAlpha);
+        EXPECT_EQ(le16(bytes, 836), c.fromIntensity);
+
+        // Read back from a header built by hand, the words set the flags.
+        std::string h = header(2, 1, 1) + std::string(4, '\0');
+        put16(h, 768, c.noAlpha);
+        put16(h, 836, c.fromIntensity);
+        Table* back = nullptr;
+        ASSERT_EQ(newTable(&back, &reg.ctx, kTblFile), 0);
+        ASSERT_EQ(openTable(back, kTblTypeRGBA8, nullptr, dir.file("hand.kit", h).c_str(), kKitOpenRead, nullptr), 0);
+        EXPECT_EQ((back->flags & kTblNoAlpha) != 0, c.noAlpha == 1);
+        EXPECT_EQ((back->flags & kTblAlphaFromIntensity) != 0, c.fromIntensity == 1);
+        releaseTable(back);
+    }
+
+    Table* depth = memory(kTblTypeDepth, 1, 1, kTblLayoutDepth);
+    DepthBlock* block = depth->mipInfo.depth;
+    ASSERT_NE(block, nullptr);
+    for (int i = 0; i < 4; ++i) {
+        block->lead[i] = 0.5f + i;
+        block->tail[i] = -8.0f - i;
+    }
+    for (int i = 0; i < 8; ++i)
+        block->words[i] = 0x01020300u + static_cast<uint32_t>(i);
+    const std::string path = dir.at("block.kit");
+    writeFile(depth, kFmtKitDepth, path);
+    const std::string bytes = readFile(path);
+    ASSERT_EQ(bytes.size(), 1024u + 8);
+    for (int i = 0; i < 4; ++i) {
+        float lead, tail;
+        uint32_t bits = le32(bytes, 772 + 4 * static_cast<size_t>(i));
+        std::memcpy(&lead, &bits, 4);
+        bits = le32(bytes, 820 + 4 * static_cast<size_t>(i));
+        std::memcpy(&tail, &bits, 4);
+        EXPECT_EQ(lead, 0.5f + i) << i;
+        EXPECT_EQ(tail, -8.0f - i) << i;
+    }
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(le32(bytes, 788 + 4 * static_cast<size_t>(i)), 0x01020300u + static_cast<uint32_t>(i)) << i;
+    releaseTable(depth);
+}
+
 TEST_F(KitFileTest, NamesAreCutAndTerminated)
 {
     Table* image = memory(kTblTypeRGBA8, 1, 1, kTblLayout2D);
