@@ -1,5 +1,8 @@
 // Creating, loading, copying, converting and describing tables.
 #include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "kit/tables/kit_file.h"
 #include "kit/tables/registry.h"
@@ -112,6 +115,51 @@ TEST_F(CreateTest, Img2txrLevelsAndBoxFilter)
     EXPECT_EQ(d->totalBytes, (16 + 4 + 1) * 4u);
     releaseTable(mip);
     releaseTable(src);
+}
+
+// Levels halve while the smaller side is 4 or more, so the last halved
+// level has a smaller side of 2; "levels" cuts the halvings; a 1 by 1 level
+// always ends the pyramid.
+TEST_F(CreateTest, Img2txrLevelSizes)
+{
+    struct Case {
+        int w, h;
+        const char* options;
+        std::vector<std::pair<int, int>> sizes;
+    } cases[] = {
+        {256, 64, nullptr, {{256, 64}, {128, 32}, {64, 16}, {32, 8}, {16, 4}, {8, 2}, {1, 1}}},
+        {256, 64, "levels=2", {{256, 64}, {128, 32}, {1, 1}}},
+        {256, 64, "levels=40", {{256, 64}, {128, 32}, {64, 16}, {32, 8}, {16, 4}, {8, 2}, {1, 1}}},
+        {256, 256, nullptr, {{256, 256}, {128, 128}, {64, 64}, {32, 32}, {16, 16}, {8, 8}, {4, 4}, {2, 2}, {1, 1}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + " " + (c.options ? c.options : ""));
+        Table* src = image(kTblTypeRGBA8, c.w, c.h);
+        const size_t n = static_cast<size_t>(c.w) * c.h * 4;
+        for (size_t i = 0; i < n; ++i)
+            src->texels[i] = static_cast<uint8_t>((i * 37) >> 3);
+        Table* mip = fresh(kTblMemory);
+        ASSERT_EQ(img2txr(src, mip, "m", 0, c.options), 0);
+        const MipDirectory* d = mip->mipInfo.mip;
+        ASSERT_EQ(d->levelCount, static_cast<int>(c.sizes.size()));
+        for (size_t k = 0; k < c.sizes.size(); ++k) {
+            EXPECT_EQ(d->levels[k].width, c.sizes[k].first) << k;
+            EXPECT_EQ(d->levels[k].height, c.sizes[k].second) << k;
+        }
+        // The 1 by 1 level is the mean of the level before it, per channel.
+        const size_t last = c.sizes.size() - 1;
+        const uint8_t* before = mip->texels + d->levels[last - 1].offset;
+        const uint8_t* one = mip->texels + d->levels[last].offset;
+        const size_t texels = static_cast<size_t>(c.sizes[last - 1].first) * c.sizes[last - 1].second;
+        for (int ch = 0; ch < 4; ++ch) {
+            double sum = 0;
+            for (size_t i = 0; i < texels; ++i)
+                sum += before[4 * i + ch];
+            EXPECT_NEAR(one[ch], sum / texels, 1.0) << "channel " << ch;
+        }
+        releaseTable(mip);
+        releaseTable(src);
+    }
 }
 
 TEST_F(CreateTest, Img2bmpDifferences)
