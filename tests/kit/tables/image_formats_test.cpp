@@ -116,6 +116,73 @@ TEST_F(ImageFormatTest, TgaSixteenBitAndGrey)
     releaseTable(t);
 }
 
+// Only 32-bit pixels carry alpha: the no-alpha flag follows the pixel
+// depth, not the values read (an all-opaque 32-bit file keeps its alpha).
+TEST_F(ImageFormatTest, TgaNoAlphaFlagFollowsThePixelDepth)
+{
+    struct Case {
+        int type, depth;
+        std::string pixel;
+        bool noAlpha;
+    } cases[] = {
+        {2, 24, std::string("\x01\x02\x03", 3), true},
+        {2, 32, std::string("\x01\x02\x03\xff", 4), false},
+        {2, 16, std::string("\x00\x7c", 2), true},
+        {3, 8, std::string("\x10", 1), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.depth);
+        const std::string path =
+            dir.file("d" + std::to_string(c.depth) + ".tga", tgaHeader(c.type, 1, 1, c.depth) + c.pixel);
+        Table* f = open(kTblTypeRGBA8, path);
+        EXPECT_EQ((f->flags & kTblNoAlpha) != 0, c.noAlpha);
+        releaseTable(f);
+    }
+}
+
+// Rows are read in blocks of ten counted from the file's first row: table
+// row 0 of a bottom-up file of 100 rows is file row 99, whose block is file
+// rows 90 to 99. Changing the file after that read shows which rows came
+// from the block and which are read anew.
+TEST_F(ImageFormatTest, TgaRowsAreReadInBlocksOfTenFileRows)
+{
+    const int rows = 100;
+    std::string b = tgaHeader(2, 2, rows, 24, 0);
+    for (int r = 0; r < rows; ++r)
+        b += std::string(6, char(r));  // file row r: every byte r
+    const std::string path = dir.file("tall.tga", b);
+    Table* f = open(kTblTypeRGBA8, path);
+    int32_t xy[2] = {0, 0}, done = 0;
+    uint8_t row[8];
+    ASSERT_EQ(f->readRow(f, xy, 2, &done, row), 0);
+    EXPECT_EQ(row[0], 99);
+
+    // Every file row now reads 200.
+    {
+        std::fstream out(path, std::ios::in | std::ios::out | std::ios::binary);
+        out.seekp(18);
+        const std::string changed(static_cast<size_t>(6 * rows), char(200));
+        out.write(changed.data(), static_cast<std::streamsize>(changed.size()));
+    }
+    struct Case {
+        int tableRow;
+        uint8_t red;
+    } cases[] = {
+        {0, 99},  // file row 99, in the block
+        {9, 90},  // file row 90, the block's first
+        {5, 94},
+        {10, 200},  // file row 89: a new block is read
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tableRow);
+        xy[0] = 0, xy[1] = c.tableRow;
+        ASSERT_EQ(f->readRow(f, xy, 2, &done, row), 0);
+        EXPECT_EQ(row[0], c.red);
+        EXPECT_EQ(row[4], c.red);
+    }
+    releaseTable(f);
+}
+
 TEST_F(ImageFormatTest, TgaColourMaps)
 {
     const std::string map = std::string("\x00\x00\xff\xff", 4) + std::string("\x00\xff\x00\xff", 4) +
