@@ -4,6 +4,7 @@
 #include "drawingdata/prefrecord.h"
 #include "drawingdata/rendereroptions.h"
 #include "drawingfixture.h"
+#include "output/output.h"
 #include "pipeline/prefaccess.h"
 #include "shell/memory.h"
 
@@ -388,6 +389,69 @@ TEST_F(Settings, FalloffFlags)
     for (int bad : {-2, 51, 47, 0})
         EXPECT_EQ(prefLightIconMode(bad, 0), -1) << bad;
     EXPECT_EQ(p.falloffLinear, 1.0);
+}
+
+// The record header of each kind as a new drawing gets it: the colour
+// number names the kind, field 3 the version and field 4 the name.
+TEST_F(Settings, NewRecordsCarryTheirKindsNamesAndVersions)
+{
+    ASSERT_EQ(prepare(), TV_NONE) << transcript;
+    struct Case {
+        int kind;
+        const char* name;
+        int version;
+    } cases[] = {
+        {1, "Pref", 7},
+        {3, "Full Opt", 0},
+        {4, "Quick Opt", 0},
+        {5, "Scanl Opt", 1},
+        {6, "Raytr Opt", 2},
+        {7, "RFile Opt", 0},
+        {8, "Fog Opt", 0},
+        {9, "BG Opt", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const tvdsName* entity = settingsEntity(c.kind);
+        ASSERT_NE(entity, nullptr);
+        tvResbuf* list = tvdbEntGet(entity);
+        int colour = 0;
+        for (const tvResbuf* item = list; item != nullptr; item = item->next)
+            if (item->code == TVG_COLOR)
+                colour = item->value.i16;
+        tvutRelRb(list);
+        EXPECT_EQ(colour, c.kind);
+        std::vector<tvResbuf> items = recordItems(entity);
+        ASSERT_GE(items.size(), 4u);
+        EXPECT_EQ(items[2].code, TVG_XD_INT16);
+        EXPECT_EQ(items[2].value.i16, c.version);
+        EXPECT_EQ(items[3].code, TVG_XD_STRING);
+        EXPECT_STREQ(items[3].value.text, c.name);
+        freeItems(items);
+    }
+}
+
+// A new Pref record starts with the destination current when it is made:
+// 20 the viewport, 40 a file, 30 the render window.
+TEST_F(Settings, NewPrefRecordTakesTheCurrentDestination)
+{
+    const OutputGlobals saved = outputData;
+    struct Case {
+        int toDevice, toFile;
+        int destination;
+    } cases[] = {{0, 0, 20}, {0, 1, 20}, {1, 1, 40}, {1, 0, 30}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.toDevice) + std::to_string(c.toFile));
+        DrawingFixture::TearDown();
+        DrawingFixture::SetUp();
+        outputData.outputToDevice = c.toDevice;
+        outputData.outputToFile = c.toFile;
+        ASSERT_EQ(prepare(), TV_NONE) << transcript;
+        std::vector<Item> want = prefDefaultsExpected();
+        want[1] = i16(c.destination);
+        expectRecord(kindPref, want);
+    }
+    outputData = saved;
 }
 
 }  // namespace
