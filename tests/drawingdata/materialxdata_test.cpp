@@ -147,6 +147,39 @@ TEST_F(MaterialData, BlocksAreCutInto127ByteChunks)
     }
 }
 
+// A procedural kind's block is stored under its name with its size: 200
+// bytes for granite, 112 for marble, 152 for wood, in chunks of 127.
+TEST_F(MaterialData, ProceduralBlocksAreStoredWithTheirSizes)
+{
+    struct Case {
+        const char* kind;
+        int proc;
+        int size;
+        std::vector<int> chunks;
+    } cases[] = {
+        {"GRANITE", procGranite, 200, {127, 73}},
+        {"MARBLE", procMarble, 112, {112}},
+        {"WOOD", procWood, 152, {127, 25}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        MaterialRecord* r = fresh();
+        ASSERT_NE(materialProcBlock(r, c.proc), nullptr);
+        const tvResbuf* item = written(r);
+        while (item != nullptr && !(item->code == TVG_XD_STRING && std::strcmp(item->value.text, c.kind) == 0))
+            item = item->next;
+        ASSERT_NE(item, nullptr);
+        item = item->next;
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(item->code, TVG_XD_INT16);
+        EXPECT_EQ(item->value.i16, c.size);
+        std::vector<int> got;
+        for (item = item->next; item != nullptr && item->code == TVG_XD_BINARY; item = item->next)
+            got.push_back(item->value.binary.length);
+        EXPECT_EQ(got, c.chunks);
+    }
+}
+
 TEST_F(MaterialData, RecordsComeBackEqual)
 {
     struct Case {
