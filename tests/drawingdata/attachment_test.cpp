@@ -198,6 +198,61 @@ TEST_F(Attachment, BindingsAndTheirTable)
     EXPECT_EQ(materialAttachToLayer("L9", "NO SUCH"), 0);
 }
 
+// A reference is the LMV_FINISH application's group of version 0 and the
+// material's handle; the colour table's entry for 3, keyed "3", carries
+// the reference to M2.
+TEST_F(Attachment, AReferenceIsTheVersionAndTheHandle)
+{
+    const MaterialEntry* m2 = named("M2");
+    ASSERT_NE(m2, nullptr);
+    ASSERT_NE(m2->handle, nullptr);
+    tvdsName dict{}, table{};
+    tvdbNamedObjDict(&dict);
+    tvResbuf* found = tvdbDictSearch(&dict, "LMV_TCITABLE", 0);
+    for (const tvResbuf* i = found; i != nullptr; i = i->next)
+        if (i->code == TVG_ENAME)
+            table = i->value.name;
+    tvutRelRb(found);
+    tvResbuf* entry = tvdbDictSearch(&table, "3", 0);
+    ASSERT_NE(entry, nullptr);
+    tvdsName object{};
+    for (const tvResbuf* i = entry; i != nullptr; i = i->next)
+        if (i->code == TVG_ENAME)
+            object = i->value.name;
+    tvutRelRb(entry);
+    tvResbuf* apps = tvutBuildList(TVT_STR, "LMV_FINISH", 0);
+    tvResbuf* stored = tvdbEntGetX(&object, apps);
+    tvutRelRb(apps);
+    tvResbuf* built = finishXdataBuild(m2);
+    struct Want {
+        short code;
+        const char* text;  // null: the 1070 item, 0
+    } want[] = {{TVG_XD_APP, "LMV_FINISH"},
+                {TVG_XD_CONTROL, "{"},
+                {TVG_XD_INT16, nullptr},
+                {TVG_XD_HANDLE, m2->handle},
+                {TVG_XD_CONTROL, "}"}};
+    for (const tvResbuf* list : {static_cast<const tvResbuf*>(built), static_cast<const tvResbuf*>(stored)}) {
+        SCOPED_TRACE(list == built ? "built" : "stored");
+        const tvResbuf* item = list;
+        while (item != nullptr && item->code != TVG_XDATA)
+            item = item->next;
+        ASSERT_NE(item, nullptr);
+        for (const Want& w : want) {
+            item = item->next;
+            ASSERT_NE(item, nullptr);
+            EXPECT_EQ(item->code, w.code);
+            if (w.text != nullptr)
+                EXPECT_STREQ(item->value.text, w.text);
+            else
+                EXPECT_EQ(item->value.i16, 0);
+        }
+        EXPECT_EQ(item->next, nullptr);
+    }
+    tvutRelRb(built);
+    tvutRelRb(stored);
+}
+
 TEST_F(Attachment, TheCachesKeepTheTwoNewest)
 {
     // Looked up before the cache is on: a lookup by name reads every colour.
