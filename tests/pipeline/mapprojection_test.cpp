@@ -67,6 +67,51 @@ TEST(Projection, SpherePolesAndAxis)
     EXPECT_NEAR(angleFraction(1, 1), 0.125, 1e-15);
 }
 
+TEST(Projection, AnglesNearZeroAndTheFullTurn)
+{
+    struct Case {
+        const char* what;
+        double a, b, degrees;
+    } cases[] = {
+        {"both below 1e-15 is no direction", 5e-16, -5e-16, 0.0},
+        {"one of them at 2e-15 is a direction", 2e-15, 0.0, 90.0},
+        {"a negative angle is taken round", -1.0, 1.0, 315.0},
+        {"half a turn", 0.0, -1.0, 180.0},
+        // atan2 gives -1e-300 here: taken round it is 360, which is 0.
+        {"just short of a full turn", -1e-300, 1.0, 0.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_NEAR(angleDegrees(c.a, c.b), c.degrees, 1e-12);
+        EXPECT_NEAR(angleFraction(c.a, c.b), c.degrees / 360.0, 1e-15);
+    }
+}
+
+TEST(Projection, PolarFractionIsTheAngleFromTheLowerPole)
+{
+    const double root3 = std::sqrt(3.0);
+    EXPECT_NEAR(polarFraction(0, 1, 1), 0.25, 1e-15);  // acos(1/sqrt 2) / pi
+    EXPECT_NEAR(polarFraction(1, 0, -root3), 5.0 / 6.0, 1e-15);  // acos(-sqrt 3 / 2) / pi
+    EXPECT_NEAR(polarFraction(2e-15, 0, 0), 0.5, 1e-15);
+    EXPECT_EQ(polarFraction(5e-16, 0, 0), 0.0);
+
+    // Three map points a quarter turn round, towards -x, at 45, 135 and 30
+    // degrees from the lower pole; the cylinder takes z as it is.
+    const double points[9] = {-1, 0, -1, -1, 0, 1, -2, 0, -2 * root3};
+    const double sphereV[3] = {0.25, 0.75, 1.0 / 6.0};
+    float out[6];
+    EXPECT_EQ(projectCoordinates(projectionSpherical, points, out), 0);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_NEAR(out[2 * i], 0.25, 1e-7) << i;
+        EXPECT_NEAR(out[2 * i + 1], sphereV[i], 1e-7) << i;
+    }
+    EXPECT_EQ(projectCoordinates(projectionCylindrical, points, out), 0);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_NEAR(out[2 * i], 0.25, 1e-7) << i;
+        EXPECT_FLOAT_EQ(out[2 * i + 1], float(points[3 * i + 2])) << i;
+    }
+}
+
 TEST(Projection, PlanarPairsAndTheActiveMap)
 {
     const double p[] = {1.5, -2.0, 4.0};
