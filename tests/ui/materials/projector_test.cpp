@@ -43,6 +43,13 @@ TEST(Projector, InversionTakesTheFirstUsablePivot)
         // A zero in the corner makes the rows change places.
         {"rows exchanged", {{0, 1, 0, 0}, {1, 0, 0, 2}, {0, 0, 1, 0}, {0, 0, 0, 1}}, 1},
         {"general", {{1, 2, 0, 1}, {3, -1, 2, 0}, {0, 1, 1, -2}, {0, 0, 0, 1}}, 1},
+        {"a pivot of exactly 1e-9", {{1e-9, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}, 1},
+        // The small first pivot 2^-26 leaves 2^-5 in the second column; the
+        // larger one below it would leave 2^-26 * 2^-5, under 1e-9, and
+        // refuse an invertible matrix.
+        {"the first pivot, not the largest",
+         {{1.0 / (1 << 26), 0, 0, 0}, {1, 1.0 / 32, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}},
+         1},
         // Pivots below 1e-9 count as none.
         {"two equal axes", {{1, 1, 0, 0}, {0, 0, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}, 0},
         {"a tiny axis", {{1e-10, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}, 0},
