@@ -142,6 +142,69 @@ TEST_F(Rfileopt, TheListFormAnswersTenValues)
     callContext() = CallContext{};
 }
 
+// Every format with every colour type: taken exactly when the format
+// offers the depth, then stored with the depth row's values and listed
+// with its depth code and the format's interlace factor.
+TEST_F(Rfileopt, EachFormatTakesTheDepthsItOffers)
+{
+    struct Depth {
+        const char* keyword;
+        int frameDepth, fileDepth, grey, code;
+    } depths[] = {
+        {"MONO", 1, 1, 1, 0},
+        {"G8", 32, 8, 1, 1},
+        {"C8", 8, 8, 0, 2},
+        {"C16", 16, 16, 0, 3},
+        {"C24", 32, 24, 0, 4},
+        {"C32", 32, 32, 0, 5},
+    };
+    struct Format {
+        const char* keyword;
+        int format;
+        const char* offered;  // one letter per depth row: y taken, n refused
+        int interlaceFactor;  // of the list form, with no options given
+    } formats[] = {
+        {"BMP", fileFormatBmp, "yyynnn", 0},
+        {"PCX", fileFormatPcx, "yyynnn", 0},
+        {"PS", fileFormatEps, "yyynyn", 0},
+        {"TGA", fileFormatTga, "nyyyyy", 1},
+        {"TIFF", fileFormatTiff, "yyynyy", 0},
+    };
+    for (const Format& f : formats) {
+        for (std::size_t d = 0; d < std::size(depths); ++d) {
+            const Depth& depth = depths[d];
+            SCOPED_TRACE(std::string(f.keyword) + " " + depth.keyword);
+            transcript.clear();
+            const FileOutputOptions before = fileOutputOptions();
+            if (f.offered[d] == 'n') {
+                EXPECT_EQ(run({f.keyword, "#320", "#200", "#1", depth.keyword}), TV_NIL);
+                EXPECT_TRUE(said(5, 4)) << transcript;
+                EXPECT_EQ(std::memcmp(&fileOutputOptions(), &before, sizeof before), 0);
+                continue;
+            }
+            ASSERT_EQ(run({f.keyword, "#320", "#200", "#1", depth.keyword}), TV_T) << transcript;
+            const FileOutputOptions& o = fileOutputOptions();
+            EXPECT_EQ(o.format, f.format);
+            EXPECT_EQ(o.frameDepth, depth.frameDepth);
+            EXPECT_EQ(o.fileDepth, depth.fileDepth);
+            EXPECT_EQ(o.grey, depth.grey);
+            tvResbuf* result = nullptr;
+            callContext().inApiCall = true;
+            callContext().apiResult = &result;
+            EXPECT_EQ(run({"LIST"}), TV_NONE);
+            callContext() = CallContext{};
+            std::vector<int> listed;
+            for (const tvResbuf* r = result; r != nullptr; r = r->next)
+                listed.push_back(r->code == TVT_SHORT ? r->value.i16 : -99);
+            tvutRelRb(result);
+            ASSERT_EQ(listed.size(), 10u);
+            EXPECT_EQ(listed[0], f.format);
+            EXPECT_EQ(listed[4], depth.code);
+            EXPECT_EQ(listed[7], f.interlaceFactor);
+        }
+    }
+}
+
 // A drawing whose record asks BMP for 24 bits: the nearest depth BMP has,
 // told and stored.
 TEST_F(Rfileopt, ADrawingsUnofferedDepthIsSetRight)
