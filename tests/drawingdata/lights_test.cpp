@@ -181,6 +181,91 @@ TEST_F(Lights, ATargetOnTheLightKeepsTheAxes)
 
 // Written back unmoved, a light keeps the turn it has, even one that no
 // longer points at its target; moved, it is turned again.
+// A light made at the view: aimed at the view centre, or at the target in
+// a perspective view, from one view direction before it, with a new
+// light's data and no name yet.
+TEST_F(Lights, ALightAtTheViewTakesTheViewAndTheNewLightData)
+{
+    auto view = [](const char* name, int code, const double* p, int mode) {
+        tvResbuf v{};
+        v.code = static_cast<short>(code);
+        if (p != nullptr)
+            std::memcpy(v.value.point, p, sizeof v.value.point);
+        else
+            v.value.i16 = static_cast<std::int16_t>(mode);
+        std::string error;
+        EXPECT_TRUE(tvhost::setViewVariable(name, &v, &error)) << name << ": " << error;
+    };
+    const double centre[3] = {1, 2, 0}, target[3] = {5, 5, 5}, direction[3] = {0, -3, 4};
+    view("VIEWCTR", TVT_POINT3D, centre, 0);
+    view("TARGET", TVT_POINT3D, target, 0);
+    view("VIEWDIR", TVT_POINT3D, direction, 0);
+    struct Case {
+        int viewMode;
+        const double* aim;
+    } cases[] = {{0, centre}, {1, target}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("VIEWMODE " + std::to_string(c.viewMode));
+        view("VIEWMODE", TVT_SHORT, nullptr, c.viewMode);
+        tvResbuf* xdata = nullptr;
+        ASSERT_EQ(lightCurrentViewGeometry(&xdata, ""), xdata);
+        ASSERT_NE(xdata, nullptr);
+        const double* a = c.aim;
+        const LightPlacement& at = drawingData.lightPlacement;
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_DOUBLE_EQ(at.target[i], a[i]);
+            EXPECT_DOUBLE_EQ(at.storedTarget[i], a[i]);
+            EXPECT_DOUBLE_EQ(at.position[i], a[i] + direction[i]);
+            EXPECT_DOUBLE_EQ(at.storedPosition[i], a[i] + direction[i]);
+        }
+        const std::vector<Item> want = {text("LMV_RENDER"),
+                                        text("{"),
+                                        i16(0),
+                                        text(""),
+                                        point(a[0], a[1], a[2]),
+                                        real(1.0),
+                                        point(1, 1, 1),
+                                        text("{"),
+                                        i16(672),
+                                        i16(128),
+                                        real(22.5),
+                                        real(0.5),
+                                        real(3.0),
+                                        text("}"),
+                                        text("{"),
+                                        i16(9),
+                                        i16(21),
+                                        i16(15),
+                                        i16(0),
+                                        real(37.62),
+                                        real(122.37),
+                                        text("}"),
+                                        text("}")};
+        const short codes[] = {1001, 1002, 1070, 1000, 1011, 1041, 1010, 1002, 1070, 1070, 1040, 1040,
+                               1040, 1002, 1002, 1070, 1070, 1070, 1070, 1040, 1040, 1002, 1002};
+        ASSERT_EQ(xdata->code, TVG_XDATA);
+        std::size_t n = 0;
+        for (const tvResbuf* item = xdata->next; item != nullptr; item = item->next, ++n) {
+            SCOPED_TRACE("field " + std::to_string(n + 1));
+            ASSERT_LT(n, want.size());
+            ASSERT_EQ(item->code, codes[n]);
+            switch (codes[n]) {
+            case 1070: EXPECT_EQ(item->value.i16, want[n].v[0]); break;
+            case 1040:
+            case 1041: EXPECT_DOUBLE_EQ(item->value.real, want[n].v[0]); break;
+            case 1010:
+            case 1011:
+                for (int k = 0; k < 3; ++k)
+                    EXPECT_DOUBLE_EQ(item->value.point[k], want[n].v[k]);
+                break;
+            default: EXPECT_STREQ(item->value.text, want[n].text); break;
+            }
+        }
+        EXPECT_EQ(n, want.size());
+        tvutRelRb(xdata);
+    }
+}
+
 TEST_F(Lights, AnUnmovedLightIsNotTurnedOnWriteBack)
 {
     const double position[3] = {0, 0, 5}, target[3] = {0, 5, 5};
