@@ -117,6 +117,18 @@ TEST_F(RasterWriters, BmpSizesOffsetsAndPadding)
     EXPECT_EQ(le32(b, 2), 308278u);
     EXPECT_EQ(le32(b, 10), 1078u);
     EXPECT_EQ(le32(b, 34), 640u * 480u);
+    EXPECT_EQ(le16(b, 28), 8u);
+    EXPECT_EQ(le32(b, 38), 2048u);  // pixels per metre, both ways
+    EXPECT_EQ(le32(b, 42), 2048u);
+    for (int i : {0, 1, 200, 255}) {
+        EXPECT_EQ(b[54 + 4 * i], big.blue[i]) << i;
+        EXPECT_EQ(b[55 + 4 * i], big.green[i]) << i;
+        EXPECT_EQ(b[56 + 4 * i], big.red[i]) << i;
+    }
+    // Rows of 640 index bytes, the bottom line first.
+    for (int row : {0, 1, 479})
+        for (int x : {0, 1, 639})
+            EXPECT_EQ(b[1078 + 640 * row + x], patternGrey(x, 479 - row)) << row << ", " << x;
 
     Pattern narrow(3, 2, 1);
     b = readBytes(write(bmp, narrow.image(), "narrow.bmp"));
@@ -153,6 +165,36 @@ TEST_F(RasterWriters, PcxRunsStopAt63AndMarkHighBytes)
     EXPECT_EQ(pcxOf(std::vector<unsigned char>(40, 0xC0)), (std::vector<unsigned char>{0xE8, 0xC0}));
 }
 
+TEST_F(RasterWriters, PcxHeaderAndPalette)
+{
+    for (int depth : {1, 8}) {
+        SCOPED_TRACE(depth);
+        Pattern p(21, 5, depth);
+        std::vector<unsigned char> b = readBytes(write(pcx, p.image(), "head.pcx"));
+        ASSERT_GT(b.size(), 128u);
+        EXPECT_EQ(b[0], 10);
+        EXPECT_EQ(b[1], 5);
+        EXPECT_EQ(b[2], 1);  // run-length coded
+        EXPECT_EQ(b[3], depth);
+        EXPECT_EQ(le16(b, 4) | le16(b, 6), 0u);
+        EXPECT_EQ(le16(b, 8), 20u);
+        EXPECT_EQ(le16(b, 10), 4u);
+        EXPECT_EQ(b[65], 1);
+        EXPECT_EQ(le16(b, 66), (21u * depth + 7) / 8);
+        if (depth == 8) {
+            // The mark and 256 entries of red, green, blue end the file.
+            ASSERT_GT(b.size(), 128u + 769u);
+            std::size_t mark = b.size() - 769;
+            EXPECT_EQ(b[mark], 0x0C);
+            for (int i : {0, 7, 255}) {
+                EXPECT_EQ(b[mark + 1 + 3 * i], p.red[i]) << i;
+                EXPECT_EQ(b[mark + 2 + 3 * i], p.green[i]) << i;
+                EXPECT_EQ(b[mark + 3 + 3 * i], p.blue[i]) << i;
+            }
+        }
+    }
+}
+
 TEST_F(RasterWriters, EpsPlacementAndBox)
 {
     EpsPlacement fit = epsPlacement(600, 400, -1, false);
@@ -165,6 +207,28 @@ TEST_F(RasterWriters, EpsPlacementAndBox)
     EXPECT_NE(text.find("%%BoundingBox: 36 222 558 570\n"), std::string::npos);
     EXPECT_NE(text.find("%%Title: pattern.ps\n"), std::string::npos);
     EXPECT_NE(text.find("/picstr 1800 string def\n"), std::string::npos);
+    // The whole head: offset ((594 - 522) / 2, (792 - 348) / 2), then the
+    // size, the image's own size and its matrix.
+    const std::string head = "%!PS-Adobe-2.0 EPSF-2.0\n"
+                             "%%Creator: CORVANE CVI RHEXPORT raster file export\n"
+                             "%%Title: pattern.ps\n"
+                             "%%Pages: 1\n"
+                             "%%BoundingBox: 36 222 558 570\n"
+                             "%%EndComments\n"
+                             "%%EndProlog\n"
+                             "%%Page 1 1\n"
+                             "/picstr 1800 string def\n"
+                             "gsave\n"
+                             "36 222 translate\n"
+                             "522 348 scale\n"
+                             "600 400 8\n"
+                             "[ 600 0 0 -400 0 400 ]\n"
+                             "{ currentfile picstr readhexstring pop }\n"
+                             "false 3\ncolorimage\n";
+    EXPECT_EQ(text.substr(0, head.size()), head);
+    const std::string trailer = "\ngrestore\nshowpage\n%%Trailer\n";
+    ASSERT_GT(text.size(), head.size() + trailer.size());
+    EXPECT_EQ(text.substr(text.size() - trailer.size()), trailer);
     // One point per pixel and a given width.
     EpsPlacement own = epsPlacement(600, 400, 0, false);
     EXPECT_EQ((std::vector<int>(own.box, own.box + 4)), (std::vector<int>{0, 0, 600, 400}));
@@ -191,6 +255,45 @@ TEST_F(RasterWriters, TgaInterlaceOrderAndPackets)
     EXPECT_EQ(std::vector<unsigned char>(b.begin() + 18, b.end()),
               (std::vector<unsigned char>{0xFF, 0x30, 0x20, 0x10, 0x81, 0x30, 0x20, 0x10}));
     EXPECT_EQ(b[2], 10);
+}
+
+TEST_F(RasterWriters, TgaHeadersByDepth)
+{
+    struct Case {
+        int depth, compression;
+        int mapType, imageType, mapLength, mapEntryBits, descriptor;
+    };
+    const Case cases[] = {
+        {8, 0, 1, 1, 256, 24, 0},
+        {8, 1, 1, 9, 256, 24, 0},
+        {16, 0, 0, 2, 0, 0, 0},
+        {24, 0, 0, 2, 0, 0, 0},
+        {24, 1, 0, 10, 0, 0, 0},
+        {32, 0, 0, 2, 0, 0, 8},  // eight attribute bits
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.depth) + "/" + std::to_string(c.compression));
+        Pattern p(6, 3, c.depth);
+        std::vector<unsigned char> b = readBytes(write(tga, p.image(c.compression), "head.tga"));
+        ASSERT_GT(b.size(), 18u + 3u * static_cast<unsigned>(c.mapLength));
+        EXPECT_EQ(b[0], 0);
+        EXPECT_EQ(b[1], c.mapType);
+        EXPECT_EQ(b[2], c.imageType);
+        EXPECT_EQ(le16(b, 3), 0u);
+        EXPECT_EQ(le16(b, 5), static_cast<unsigned>(c.mapLength));
+        EXPECT_EQ(b[7], c.mapEntryBits);
+        EXPECT_EQ(le16(b, 8) | le16(b, 10), 0u);
+        EXPECT_EQ(le16(b, 12), 6u);
+        EXPECT_EQ(le16(b, 14), 3u);
+        EXPECT_EQ(b[16], c.depth);
+        EXPECT_EQ(b[17], c.descriptor);
+        if (c.mapLength == 256)
+            for (int i : {0, 1, 100, 255}) {
+                EXPECT_EQ(b[18 + 3 * i], p.blue[i]) << i;
+                EXPECT_EQ(b[19 + 3 * i], p.green[i]) << i;
+                EXPECT_EQ(b[20 + 3 * i], p.red[i]) << i;
+            }
+    }
 }
 
 // Interlaced files, parsed here since Pillow ignores the interleave bits:
@@ -236,6 +339,97 @@ TEST_F(RasterWriters, TiffEntriesInTagOrderWithTheirValues)
             EXPECT_EQ(info.status, 0) << info.output;
             EXPECT_EQ(info.output.find("Warning"), std::string::npos) << info.output;
             EXPECT_EQ(info.output.find("rror"), std::string::npos) << info.output;
+        }
+}
+
+// The directory entry by entry: tag, type, count and value (or where the
+// values lie), for a five-row picture.
+TEST_F(RasterWriters, TiffDirectoryHoldsTheLayout)
+{
+    for (int depth : {1, 8, 24, 32})
+        for (int compression : {0, 1}) {
+            SCOPED_TRACE(std::to_string(depth) + "/" + std::to_string(compression));
+            const int w = 7, h = 5;
+            Pattern p(w, h, depth);
+            std::vector<unsigned char> b = readBytes(write(tif, p.image(compression), "dir.tif"));
+            ASSERT_GT(b.size(), 200u);
+            EXPECT_EQ(b[0], 'I');
+            EXPECT_EQ(b[1], 'I');
+            EXPECT_EQ(le16(b, 2), 42u);
+            EXPECT_EQ(le32(b, 4), 8u);
+            const bool palette = depth <= 8;
+            const unsigned samples = palette ? 1 : static_cast<unsigned>(depth / 8);
+            std::vector<unsigned> want = {254, 256, 257, 258, 259, 262, 273, 274, 277, 278, 279, 280, 281, 284};
+            if (palette)
+                want.push_back(320);
+            if (depth == 32)
+                want.push_back(338);  // the fourth sample is an alpha
+            const unsigned n = le16(b, 8);
+            ASSERT_EQ(n, want.size());
+            ASSERT_GT(b.size(), 10u + 12 * n + 4);
+            EXPECT_EQ(le32(b, 10 + 12 * n), 0u) << "one directory";
+            auto at = [&](unsigned tag) {
+                for (unsigned i = 0; i < n; ++i)
+                    if (le16(b, 10 + 12 * i) == tag)
+                        return static_cast<std::size_t>(10 + 12 * i);
+                ADD_FAILURE() << "no tag " << tag;
+                return static_cast<std::size_t>(10);
+            };
+            for (unsigned i = 0; i < n; ++i)
+                EXPECT_EQ(le16(b, 10 + 12 * i), want[i]) << i;
+            auto type = [&](unsigned tag) { return le16(b, at(tag) + 2); };
+            auto count = [&](unsigned tag) { return le32(b, at(tag) + 4); };
+            auto shortValue = [&](unsigned tag) { return le16(b, at(tag) + 8); };
+            auto longValue = [&](unsigned tag) { return le32(b, at(tag) + 8); };
+            EXPECT_EQ(type(254), 4u);
+            EXPECT_EQ(longValue(254), 0u);
+            EXPECT_EQ(shortValue(256), static_cast<unsigned>(w));
+            EXPECT_EQ(shortValue(257), static_cast<unsigned>(h));
+            EXPECT_EQ(count(258), samples);
+            if (samples == 1) {
+                EXPECT_EQ(shortValue(258), static_cast<unsigned>(depth));
+            } else {
+                for (unsigned k = 0; k < samples; ++k)
+                    EXPECT_EQ(le16(b, longValue(258) + 2 * k), 8u) << k;
+            }
+            EXPECT_EQ(shortValue(259), compression ? 5u : 1u);
+            EXPECT_EQ(shortValue(262), palette ? 3u : 2u);
+            EXPECT_EQ(type(273), 4u);
+            EXPECT_EQ(count(273), static_cast<unsigned>(h));
+            EXPECT_EQ(shortValue(274), 1u);
+            EXPECT_EQ(shortValue(277), samples);
+            EXPECT_EQ(type(278), 3u);
+            EXPECT_EQ(shortValue(278), 1u);  // one row a strip
+            EXPECT_EQ(type(279), 4u);
+            EXPECT_EQ(count(279), static_cast<unsigned>(h));
+            EXPECT_EQ(count(280), samples);
+            EXPECT_EQ(count(281), samples);
+            if (samples == 1) {
+                EXPECT_EQ(shortValue(280), 0u);
+                EXPECT_EQ(shortValue(281), (1u << depth) - 1);
+            }
+            EXPECT_EQ(shortValue(284), 1u);
+            // Each strip lies inside the file, one after the other.
+            std::uint32_t end = 0;
+            for (int r = 0; r < h; ++r) {
+                std::uint32_t offset = le32(b, longValue(273) + 4 * r), bytes = le32(b, longValue(279) + 4 * r);
+                EXPECT_GE(offset, end) << r;
+                EXPECT_GT(bytes, 0u) << r;
+                end = offset + bytes;
+            }
+            EXPECT_LE(end, b.size());
+            if (palette) {
+                // All reds, then all greens, then all blues, each times 257.
+                const unsigned colours = 1u << depth;
+                EXPECT_EQ(type(320), 3u);
+                EXPECT_EQ(count(320), 3 * colours);
+                const std::size_t map = longValue(320);
+                for (unsigned i = 0; i < colours; i += depth == 1 ? 1 : 51) {
+                    EXPECT_EQ(le16(b, map + 2 * i), p.red[i] * 257u) << i;
+                    EXPECT_EQ(le16(b, map + 2 * (colours + i)), p.green[i] * 257u) << i;
+                    EXPECT_EQ(le16(b, map + 2 * (2 * colours + i)), p.blue[i] * 257u) << i;
+                }
+            }
         }
 }
 
