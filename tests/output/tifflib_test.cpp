@@ -596,6 +596,21 @@ TEST_F(TiffLibrary, ErrorsAndWarningsGoToTheirErrorFile)
     EXPECT_EQ(std::string(far.begin(), far.end()), longName + ": " + msgFormat(101, 7, 46) + ".\n");
 }
 
+// The command line gets at most 132 characters of an error; its file
+// gets the whole line.
+TEST_F(TiffLibrary, AnErrorOnTheCommandLineIsCutAt132)
+{
+    const std::string cut = dir.file("cut.tif"), argument(300, 'x');
+    const std::string whole = msgFormat(101, 2, argument) + ".\n";
+    ASSERT_GT(whole.size(), 133u);
+    transcript.clear();
+    TIFFError(cut.c_str(), 101, 2, argument);
+    EXPECT_NE(transcript.find(whole.substr(0, 132)), std::string::npos) << transcript;
+    EXPECT_EQ(transcript.find(whole.substr(0, 133)), std::string::npos) << transcript;
+    std::vector<unsigned char> err = readBytes(dir.file("cut.err"));
+    EXPECT_EQ(std::string(err.begin(), err.end()), cut + ": " + whole);
+}
+
 }  // namespace
 
 namespace {
