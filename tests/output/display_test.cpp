@@ -731,4 +731,61 @@ TEST_F(Display, KitRowsOnAPaletteDeviceAreIndexes)
     EXPECT_FALSE(quantStarted()) << "the pass's end releases the quantiser";
 }
 
+// The kit passes' rows under sub-sampling s: each kit row goes out s times,
+// each pixel s times over, in the device's pixel size, red and blue
+// swapped from the kit's order.
+TEST_F(Display, KitRowsRepeatForTheSubSampling)
+{
+    struct Case {
+        std::uint16_t format;
+        int bytes, s;
+    };
+    const Case cases[] = {{pixelBytes3, 3, 2}, {pixelBytes4, 4, 3}, {pixelBytes3, 3, 1}};
+    const int w = 5, rows = 2;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.bytes) + " bytes, s " + std::to_string(c.s));
+        seenRequests.clear();
+        deviceOf(c.format, w * c.s, rows * c.s);
+        drawingData.background = backgroundDefaults();
+        drawingData.background.kind = backgroundSolid;
+        drawingData.background.useHostColour = 0;
+        std::vector<std::uint8_t> kitRow(w * 4);
+        PassState& p = passState();
+        PassState saved = p;
+        p.rowBuffer = kitRow.data();
+        p.width = w;
+        p.height = rows;
+        p.subSampling = c.s;
+        p.cropped = false;
+        drawingData.prefs.subSampling = static_cast<std::int16_t>(c.s);
+        auto kitByte = [](int row, int x, int k) { return static_cast<std::uint8_t>(40 * row + 8 * x + k + 1); };
+        ASSERT_EQ(passOutputBegin(nullptr), 0);
+        for (int row = 1; row <= rows; ++row) {
+            for (int x = 0; x < w; ++x)
+                for (int k = 0; k < 4; ++k)
+                    kitRow[static_cast<std::size_t>(4 * x + k)] = kitByte(row, x, k);
+            ASSERT_EQ(passOutputLine(nullptr, row, rows), 0);
+        }
+        passOutputEnd(nullptr);
+        p = saved;
+        drawingData.prefs.subSampling = 1;
+        std::vector<SeenRequest> out = writes();
+        ASSERT_EQ(out.size(), static_cast<std::size_t>(rows * c.s));
+        for (std::size_t i = 0; i < out.size(); ++i) {
+            // Kit rows from the top; output lines count from the bottom.
+            const int row = 1 + static_cast<int>(i) / c.s;
+            EXPECT_EQ(out[i].i16(reqY), rows * c.s - 1 - static_cast<int>(i)) << i;
+            EXPECT_EQ(out[i].i16(reqX), 0) << i;
+            ASSERT_EQ(out[i].u16(reqByteCount), w * c.s * c.bytes) << i;
+            for (int x = 0; x < w * c.s; ++x) {
+                const int kx = x / c.s;
+                const std::uint8_t want[4] = {
+                    kitByte(row, kx, 2), kitByte(row, kx, 1), kitByte(row, kx, 0), kitByte(row, kx, 3)};
+                for (int k = 0; k < c.bytes; ++k)
+                    EXPECT_EQ(out[i].bytes[reqPixels + x * c.bytes + k], want[k]) << i << ", " << x << ", " << k;
+            }
+        }
+    }
+}
+
 }  // namespace
