@@ -4,6 +4,8 @@
 // descriptors and their cache, the crop clamp and the fog blend.
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -156,6 +158,26 @@ TEST_F(KitPass, LightDescriptors)
     // An empty table still gives the ambient light.
     d = lightDescriptorsOf(nullptr, 0, nullptr, nullptr, false, &outOfMemory);
     ASSERT_EQ(d.size(), 1u);
+}
+
+// The maps a pass named are deleted at its end, in the temporary folder;
+// other files there stay.
+TEST_F(KitPass, ThePassEndDeletesItsShadowMapFiles)
+{
+    ASSERT_EQ(tvedSetEnv("TempDirectory", dir.path().string().c_str()), TV_NORMAL);
+    const LightTableEntry lights[] = {light("", 0, 0, 1, 64, 0), light("SPOT", 10, 4, 1, 64, 0)};
+    drawingData.prefs.toggles[toggleShadow] = 1;
+    bool outOfMemory = false;
+    lightDescriptorsOf(lights, 2, nullptr, nullptr, false, &outOfMemory);
+    ASSERT_EQ(shadowMapsNamed(), 7);
+    // As the depth renderer leaves them when it writes its maps to files.
+    for (int i = 0; i < 7; ++i)
+        std::ofstream(dir.file("smap" + std::to_string(i) + ".map")) << "map";
+    std::ofstream(dir.file("smap7.map")) << "not this pass's";
+    endShadowMaps();
+    for (int i = 0; i < 7; ++i)
+        EXPECT_FALSE(std::filesystem::exists(dir.file("smap" + std::to_string(i) + ".map"))) << i;
+    EXPECT_TRUE(std::filesystem::exists(dir.file("smap7.map")));
 }
 
 TEST_F(KitPass, FalloffAndShadowMapNames)
