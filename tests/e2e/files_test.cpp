@@ -7,6 +7,7 @@
 // picture for the user to look at.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <iterator>
@@ -179,6 +180,50 @@ TEST(Files, TheBasicRendererWritesAFileThatReplayShows)
         for (int x = 0; x < 640; ++x)
             wrong += !(file.at(x, y) == shown.at(x, y));
     EXPECT_EQ(wrong, 0);
+}
+
+// Without RFILEOPT a render to a file is a 640 x 480 BMP of 8 bits: 54
+// header bytes and 256 palette entries of 4 before rows of 640 bytes.
+TEST(Files, TheDefaultFileIsAnEightBitBmp)
+{
+    Install install;
+    install.writeWork("sample.tvds", Install::read(std::string(TAVREL_SOURCE_DIR) + "/examples/sample.tvds"));
+    RunResult r = install.run({(install.work() / "sample.tvds").string()},
+                              {"(c:rpref \"STYPE\" \"LRENDER\")",
+                               "(c:rpref \"TOGGLE\" \"SKIPRDLG\" \"ON\")",
+                               sampleView,
+                               "(c:rpref \"DEST\" \"FILE\")",
+                               "(c:render \"out\")"});
+    ASSERT_EQ(r.status, 0) << r.out;
+    const std::string out = (install.work() / "out.bmp").string();
+    const std::string b = Install::read(out);
+    auto le32 = [&](std::size_t at) {
+        return static_cast<std::uint32_t>(static_cast<unsigned char>(b[at]) |
+                                          static_cast<unsigned char>(b[at + 1]) << 8 |
+                                          static_cast<unsigned char>(b[at + 2]) << 16 |
+                                          static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 3])) << 24);
+    };
+    ASSERT_EQ(b.size(), 54u + 4 * 256 + 640u * 480) << r.out;
+    EXPECT_EQ(b.substr(0, 2), "BM");
+    EXPECT_EQ(le32(2), 308278u);
+    EXPECT_EQ(le32(10), 1078u);
+    EXPECT_EQ(le32(18), 640u);
+    EXPECT_EQ(le32(22), 480u);
+    EXPECT_EQ(b[28], 8);
+    EXPECT_EQ(le32(38), 2048u);
+    EXPECT_EQ(le32(42), 2048u);
+    const std::string png = (install.work() / "out.png").string();
+    std::string convert = "/usr/bin/python3 -c \"from PIL import Image; im = Image.open('" + out +
+                          "'); assert im.size == (640, 480) and im.mode == 'P'; im.convert('RGB').save('" + png +
+                          "')\"";
+    ASSERT_EQ(std::system(convert.c_str()), 0);
+    Png p = readPng(png);
+    ASSERT_EQ(p.width, 640);
+    int lit = 0;
+    for (int y = 0; y < p.height; ++y)
+        for (int x = 0; x < p.width; ++x)
+            lit += !(p.at(x, y) == p.at(0, 0));
+    EXPECT_GT(lit, 1000);  // the sample's surfaces are in the file
 }
 
 // What a user sees: the sample rendered by the basic renderer into every
