@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,8 @@ TEST(BasicRender, TheSampleInTheViewportInEachMode)
         ASSERT_EQ(r.status, 0) << r.out << r.err;
         EXPECT_FALSE(r.has("failed")) << r.out;
         expectSampleSurfaces(readPng((install.work() / "b.png").string()), r.out);
+        // The statistics list: no file chosen, the basic renderer's index 0.
+        EXPECT_EQ(r.value(8).rfind("(nil 0 \"", 0), 0u) << r.value(8);
     }
 }
 
@@ -121,6 +124,15 @@ TEST(BasicRender, ADrawingWithoutFacesRendersNothing)
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_TRUE(r.has("Nothing was rendered")) << r.out;
     EXPECT_FALSE(r.has("failed")) << r.out;
+
+    // Into a file: none is left behind.
+    r = install.run(
+        {},
+        basicLines(
+            1, {"(c:rfileopt \"TGA\" 32 24 1 \"C24\")", "(c:rpref \"DEST\" \"FILE\")", "(c:render \"empty\")"}, false));
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.line(7).find("Nothing was rendered"), std::string::npos) << r.out;
+    EXPECT_FALSE(std::filesystem::exists(install.work() / "empty.tga"));
 }
 
 }  // namespace
