@@ -54,6 +54,34 @@ TEST(KitRender, SubSamplingGivesSquareBlocks)
     expectSubSampledBlocks(p, r.out);
 }
 
+// Sub-sampling by 3 in a 640 x 480 viewport: the kit renders 213 x 160
+// pixels (its progress counts 160 rows), each shown as a block of 3 x 3.
+TEST(KitRender, SubSamplingByThreeRendersAThirdEachWay)
+{
+    Install install;
+    install.writeWork("sample.tvds", Install::read(std::string(TAVREL_SOURCE_DIR) + "/examples/sample.tvds"));
+    RunResult r =
+        install.run({(install.work() / "sample.tvds").string()},
+                    kitLines("LSCAN", {"(c:rpref \"SUBSAMPLE\" 3)", "(c:render)", "(viewport-save \"s.png\")"}));
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_TRUE(r.has("(row 160 of 160)")) << r.out;
+    Png p = readPng((install.work() / "s.png").string());
+    ASSERT_EQ(p.width, 640) << r.out;
+    ASSERT_EQ(p.height, 480) << r.out;
+    int differing = 0, surfaces = 0;
+    const Rgb background = p.at(0, 0);
+    for (int y = 0; y < 160 * 3; y += 3)
+        for (int x = 0; x < 213 * 3; x += 3) {
+            const Rgb a = p.at(x, y);
+            for (int dy = 0; dy < 3; ++dy)
+                for (int dx = 0; dx < 3; ++dx)
+                    differing += !(p.at(x + dx, y + dy) == a);
+            surfaces += !(a == background);
+        }
+    EXPECT_EQ(differing, 0);
+    EXPECT_GT(surfaces, 500);
+}
+
 TEST(KitRender, TheUserBreakStopsTheRender)
 {
     Install install;
