@@ -121,6 +121,28 @@ TEST(SaveImage, ArgumentForms)
     keepForALook(install, {"render.out.tga", "wide.bmp", "l.tif", "k.tif"});
 }
 
+// Before any compression item is given, a TIFF of either depth is
+// uncompressed.
+TEST(SaveImage, ATiffWithoutACompressionItemIsUncompressed)
+{
+    Install install;
+    writeHostColourPicture(install, "pic.png", 40, 20);
+    RunResult r = install.run({},
+                              {"(viewport-size 40 20)",
+                               "(viewport-load \"pic.png\")",
+                               "(screen-shot-depth 8)",
+                               "(c:saveimg \"eight\" \"tif\")",
+                               "(screen-shot-depth 32)",
+                               "(c:saveimg \"full\" \"tif\")"});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    for (const char* name : {"eight.tif", "full.tif"}) {
+        SCOPED_TRACE(name);
+        const std::string info = tiffinfo(install.work() / name);
+        EXPECT_NE(info.find("Compression Scheme: None"), std::string::npos) << info;
+        EXPECT_EQ(info.find("Compression Scheme: LZW"), std::string::npos) << info;
+    }
+}
+
 // Every 8-bit form and the three 32-bit ones hold the viewport's pixels.
 TEST(SaveImage, FilesHoldTheViewportsPixels)
 {
