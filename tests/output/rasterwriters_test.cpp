@@ -179,6 +179,16 @@ TEST_F(RasterWriters, PcxHeaderAndPalette)
         EXPECT_EQ(le16(b, 4) | le16(b, 6), 0u);
         EXPECT_EQ(le16(b, 8), 20u);
         EXPECT_EQ(le16(b, 10), 4u);
+        EXPECT_EQ(le16(b, 12), 21u);  // the resolution fields hold the size
+        EXPECT_EQ(le16(b, 14), 5u);
+        // The header's 16 entries: the table's first, or black and white.
+        for (int i = 0; i < 16; ++i) {
+            const bool listed = depth == 8 || i < 2;
+            EXPECT_EQ(b[16 + 3 * i], listed ? p.red[i] : 0) << i;
+            EXPECT_EQ(b[17 + 3 * i], !listed ? 0 : depth == 8 ? p.green[i] : p.red[i]) << i;
+            EXPECT_EQ(b[18 + 3 * i], !listed ? 0 : depth == 8 ? p.blue[i] : p.red[i]) << i;
+        }
+        EXPECT_EQ(b[64], 0);
         EXPECT_EQ(b[65], 1);
         EXPECT_EQ(le16(b, 66), (21u * depth + 7) / 8);
         if (depth == 8) {
