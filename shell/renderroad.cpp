@@ -57,6 +57,14 @@ int renderRoad(tvResbuf* args)
 
     statListFree(statisticsList());
     statisticsPhase(phaseOverall) = statStart(statisticsList(), msgGet(83, 92), statKeyOverall);
+    // Whichever way the road ends from here, an abort of the scene step
+    // included, the overall timer stops and the next function is no render
+    // with arguments.
+    ScopeGuard stopTimer([&call] {
+        statElapsed(statisticsPhase(phaseOverall));
+        statSetSeconds();
+        call.renderWithArguments = false;
+    });
 
     int rendererType = 0;
     char* sceneName = nullptr;
@@ -64,13 +72,6 @@ int renderRoad(tvResbuf* args)
     prefReadField(prefSceneName, &sceneName);
     int status = renderMain(sceneName);
     rendFreeNull(&sceneName);
-    // Whichever way the road ends from here, the overall timer stops and
-    // the next function is no render with arguments.
-    ScopeGuard stopTimer([&call] {
-        statElapsed(statisticsPhase(phaseOverall));
-        statSetSeconds();
-        call.renderWithArguments = false;
-    });
     // No scene, view or lights were set up: there is nothing to render.
     if (status != TV_NORMAL)
         return failed();
