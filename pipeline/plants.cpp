@@ -5,6 +5,8 @@
 #include "pipeline/plants.h"
 
 #include <algorithm>
+#include <exception>
+#include <utility>
 #include <vector>
 
 #include "drawingdata/material.h"
@@ -28,6 +30,11 @@ constexpr float plantTexture[plantCorners][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}}
 constexpr const char* plantMaterialName = "2";
 constexpr int plantRepeat = 1;  // the placement's repeating mode
 
+// An abort of the module's call inside vxrAddPlant must not unwind
+// through the landscape module's frames: it waits here until the plant's
+// render has returned to renderLandscapePlant, which raises it again.
+std::exception_ptr plantAbort;
+
 // The plant's material: its image on diffuse and its opacity image on a
 // zero opacity, both fully blended, lit white.
 MaterialRecord* plantMaterial(const char* image, const char* opacity)
@@ -45,24 +52,7 @@ MaterialRecord* plantMaterial(const char* image, const char* opacity)
     return m;
 }
 
-}  // namespace
-
-// The eye, the direction eye - target and 1 for a perspective view, from
-// the view record of the render.
-extern "C" TV_EXPORT void lmvGetView(double* eye, double* direction, int* perspective)
-{
-    const CurrentViewRecord* view = currentViewRecord();
-    for (int i = 0; i < 3; ++i) {
-        if (eye != nullptr)
-            eye[i] = view->eye[i];
-        if (direction != nullptr)
-            direction[i] = view->eye[i] - view->target[i];
-    }
-    if (perspective != nullptr)
-        *perspective = view->perspective != 0 ? 1 : 0;
-}
-
-extern "C" TV_EXPORT void vxrAddPlant(const double (*corners)[3], const char* image, const char* opacity)
+void addPlantQuad(const double (*corners)[3], const char* image, const char* opacity)
 {
     // Only a kit render that is building its scene can take a plant.
     PassState& pass = passState();
@@ -114,6 +104,33 @@ extern "C" TV_EXPORT void vxrAddPlant(const double (*corners)[3], const char* im
     addFacetPrimitive(prim, box, true);
 }
 
+}  // namespace
+
+extern "C" TV_EXPORT void vxrAddPlant(const double (*corners)[3], const char* image, const char* opacity)
+{
+    try {
+        addPlantQuad(corners, image, opacity);
+    } catch (...) {
+        if (plantAbort == nullptr)
+            plantAbort = std::current_exception();
+    }
+}
+
+// The eye, the direction eye - target and 1 for a perspective view, from
+// the view record of the render.
+extern "C" TV_EXPORT void lmvGetView(double* eye, double* direction, int* perspective)
+{
+    const CurrentViewRecord* view = currentViewRecord();
+    for (int i = 0; i < 3; ++i) {
+        if (eye != nullptr)
+            eye[i] = view->eye[i];
+        if (direction != nullptr)
+            direction[i] = view->eye[i] - view->target[i];
+    }
+    if (perspective != nullptr)
+        *perspective = view->perspective != 0 ? 1 : 0;
+}
+
 void renderLandscapePlant(const tvdsName* entity)
 {
     LandscapePlantRender render = landscapePlantRender();
@@ -122,8 +139,11 @@ void renderLandscapePlant(const tvdsName* entity)
     TvDbEntity* object = openObjectByName(entity, false);
     if (object == nullptr)
         return;
+    plantAbort = nullptr;
     render(object);
     object->close();
+    if (plantAbort != nullptr)
+        std::rethrow_exception(std::exchange(plantAbort, nullptr));
 }
 
 int isLandscapePlant(const tvdsName* entity)

@@ -200,6 +200,13 @@ LandscapePlantTest landscapePlantTestReplace(LandscapePlantTest test)
     return replaced;
 }
 
+LandscapePlantRender landscapePlantRenderReplace(LandscapePlantRender render)
+{
+    LandscapePlantRender replaced = hooks.renderPlant;
+    hooks.renderPlant = render;
+    return replaced;
+}
+
 namespace {
 
 void removeDatabaseReactor() { renderReactorDetach(); }

@@ -27,6 +27,8 @@ LandscapePlantTest landscapePlantTestReplace(LandscapePlantTest test);
 // when the module's service did not offer it.
 using LandscapePlantRender = int (*)(const class TvDbObject* object);
 LandscapePlantRender landscapePlantRender();
+// Puts another plant render in the entry's place, as the plant test.
+LandscapePlantRender landscapePlantRenderReplace(LandscapePlantRender render);
 
 // The handle of the module's dialog file, loaded at start-up (0 before).
 int dialogFileHandle();

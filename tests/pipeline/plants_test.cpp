@@ -12,7 +12,11 @@
 #include "pipeline/kitscanfixture.h"
 #include "pipeline/materialtranslate.h"
 #include "pipeline/view.h"
+#include "pipeline/plants.h"
 #include "pipeline/viewrecords.h"
+#include "shell/lifecycle.h"
+#include "shell/recovery.h"
+#include "tv/tvut.h"
 
 extern "C" void lmvGetView(double* eye, double* direction, int* perspective);
 extern "C" void vxrAddPlant(const double (*corners)[3], const char* image, const char* opacity);
@@ -176,6 +180,47 @@ TEST_F(PlantQuad, InsideAnInsertTheCornersFollowIt)
         EXPECT_FLOAT_EQ(v[2], static_cast<float>(-(30 + 2 * p[2])));
     }
     viewRecordPop(&key);
+}
+
+// The landscape module's render of a plant: one quad, then back to the
+// renderer that asked for it.
+bool landscapeReturned = false;
+int renderOneQuad(const TvDbObject*)
+{
+    vxrAddPlant(plantCorners, nullptr, nullptr);
+    landscapeReturned = true;
+    return 1;
+}
+
+int32_t takeThenAbort(VlRenderer* r, VlPrim* p, const float* box)
+{
+    keptAdd(r, p, box);
+    abortToRecoveryPoint();
+}
+
+TEST_F(PlantQuad, AnAbortInsideAPlantEndsTheCallOnlyOnceTheLandscapeModuleReturned)
+{
+    building(true);
+    const double at[3] = {2, 0, 0};
+    tvResbuf* list = tvutBuildList(TVT_DXF0, "POINT", TVG_LAYER, "0", 10, at, 0);
+    ASSERT_EQ(tvdbEntMake(list), TV_NORMAL);
+    tvutRelRb(list);
+    tvdsName plant{};
+    ASSERT_EQ(tvdbEntLast(&plant), TV_NORMAL);
+    const LandscapePlantRender replaced = landscapePlantRenderReplace(renderOneQuad);
+
+    renderer->addPrim = takeThenAbort;
+    landscapeReturned = false;
+    const bool finished = runProtected([&] { renderLandscapePlant(&plant); });
+    EXPECT_FALSE(finished) << "the abort still ends the module's call";
+    EXPECT_TRUE(landscapeReturned) << "the abort unwound the landscape module's frame";
+
+    // The next plant starts afresh.
+    renderer->addPrim = keptAdd;
+    landscapeReturned = false;
+    EXPECT_TRUE(runProtected([&] { renderLandscapePlant(&plant); }));
+    EXPECT_TRUE(landscapeReturned);
+    landscapePlantRenderReplace(replaced);
 }
 
 }  // namespace
