@@ -13,6 +13,7 @@
 #include "geometry_support.h"
 #include "kit/core/prims/composites.h"
 #include "kit/core/prims/poly_list.h"
+#include "kit/core/scan/shadow_edges.h"
 #include "kit/core/scan/shadow_volumes.h"
 #include "kit/procs/light_list.h"
 #include "kit/procs/proc_list.h"
@@ -616,6 +617,67 @@ TEST_F(ShadowWorld, InstancesWhoseLightsCastNoVolumesAreLeftAlone)
     EXPECT_NE(p->flags & kPrimPrepared, 0u);
     EXPECT_EQ(skipped->flags & kPrimPrepared, 0u);
     EXPECT_EQ(listOf(r->rootState->firstChild->nextSibling->prims->prim)->polyCount, 1);  // one cap
+}
+
+}  // namespace
+
+namespace {
+
+// A grid of n x n squares, each two triangles turning the same way, counted
+// into an edge table: every inner edge is met once each way and ends at 0,
+// every border edge keeps its one count. With n = 300 the grid has 90,601
+// points, past what 16-bit indices could name.
+TEST(ShadowEdgeTable, AGridPastSixteenBitIndicesKeepsOnlyItsBorder)
+{
+    constexpr int n = 300;
+    ShdEdgeTable table;
+    auto corner = [](int i, int j, float* p) {
+        p[0] = static_cast<float>(i);
+        p[1] = static_cast<float>(j);
+        p[2] = 5.0f;
+    };
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j) {
+            float a[3], b[3], c[3], d[3];
+            corner(i, j, a);
+            corner(i + 1, j, b);
+            corner(i + 1, j + 1, c);
+            corner(i, j + 1, d);
+            const float* triangles[2][3] = {{a, b, c}, {a, c, d}};
+            for (const auto& t : triangles)
+                for (int k = 0; k < 3; ++k)
+                    table.add(t[k], t[(k + 1) % 3], 7);
+        }
+    EXPECT_EQ(table.points.size(), 3u * (n + 1) * (n + 1));
+    // Rows, columns and one diagonal a square.
+    EXPECT_EQ(table.edges.size(), static_cast<size_t>(2 * n * (n + 1) + n * n));
+    size_t border = 0;
+    for (const ShdEdge& e : table.edges) {
+        if (e.count == 0)
+            continue;
+        ++border;
+        EXPECT_EQ(e.count, 1);
+        const float* p = &table.points[3 * size_t{e.a}];
+        const float* q = &table.points[3 * size_t{e.b}];
+        const bool onBorder = (p[0] == q[0] && (p[0] == 0 || p[0] == n)) || (p[1] == q[1] && (p[1] == 0 || p[1] == n));
+        EXPECT_TRUE(onBorder) << p[0] << "," << p[1] << " to " << q[0] << "," << q[1];
+    }
+    EXPECT_EQ(border, static_cast<size_t>(4 * n));
+
+    // The same edge under another attribute is an edge of its own, and the
+    // way back of a border edge takes its count to 0.
+    float a[3], b[3];
+    corner(0, 0, a);
+    corner(1, 0, b);
+    const size_t before = table.edges.size();
+    table.add(a, b, 8);
+    EXPECT_EQ(table.edges.size(), before + 1);
+    table.add(b, a, 7);
+    EXPECT_EQ(table.edges.size(), before + 1);
+    size_t left = 0;
+    for (const ShdEdge& e : table.edges)
+        left += e.count != 0 && e.attribute == 7;
+    EXPECT_EQ(left, static_cast<size_t>(4 * n - 1));
 }
 
 }  // namespace
