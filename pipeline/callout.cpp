@@ -1,7 +1,12 @@
-// The render callout's seven operations.
+// The render callout's seven operations. The host's faceter calls them in
+// the middle of its own frames, which no exception may cross: each runs its
+// work under a guard that keeps what it threw and fails the run, and the
+// module raises it again once the faceting call has returned.
 #include "pipeline/callout.h"
 
 #include <cstring>
+#include <exception>
+#include <utility>
 #include <vector>
 
 #include "drawingdata/renderdata.h"
@@ -10,6 +15,7 @@
 #include "pipeline/facefile.h"
 #include "pipeline/rendertimings.h"
 #include "pipeline/viewrecords.h"
+#include "shell/scopeguard.h"
 #include "tv/tvre.h"
 
 namespace {
@@ -22,37 +28,37 @@ struct CalloutState {
     TvReRecord entity{};
     const double* vertices = nullptr;
     const double* normals = nullptr;
+    // The first abort or exception an operation threw; the operations
+    // after it do nothing.
+    std::exception_ptr thrown;
 };
 CalloutState state;
+
+template <class F> void guarded(F&& work) noexcept
+{
+    if (state.thrown)
+        return;
+    try {
+        work();
+    } catch (...) {
+        state.thrown = std::current_exception();
+        state.failed = true;
+    }
+}
 
 class RenderCallout final : public TvReCallout {
 public:
     void calloutHeader(const TvReHeader* header) override
     {
-        state.header = *header;
-        std::memset(state.name, 0, sizeof state.name);
-        if (header->name != nullptr)
-            std::memcpy(state.name, header->name, strnlen(header->name, sizeof state.name));
-        state.header.name = state.name;
-        state.headerSeen = true;
+        guarded([&] { keepHeader(header); });
     }
     void calloutNamedRecord(const TvReNamed* record) override
     {
-        std::size_t length = record->length > 0 ? static_cast<std::size_t>(record->length) : 0;
-        const char* text = record->text != nullptr ? record->text : "";
-        namedRecordAppend(text, strnlen(text, length));
+        guarded([&] { keepNamedRecord(record); });
     }
     void calloutView(const TvReRecord* view, const TvReMatrix* matrix) override
     {
-        tvdsName key = keyName(view->key[0], view->key[1]);
-        if (view->letter != letterInsertOpen) {
-            viewRecordPop(&key);
-            return;
-        }
-        double m[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
-        if (matrix != nullptr)
-            std::memcpy(m, matrix->m, sizeof m);
-        viewRecordPush(&key, view->colour, namedRecordByIndex(view->layerIndex), view->flags & recordIsNested, m);
+        guarded([&] { openOrCloseInsert(view, matrix); });
     }
     void calloutEntityBegin(const TvReRecord* entity) override
     {
@@ -64,13 +70,42 @@ public:
     void calloutSetWordB(const double* normals) override { state.normals = normals; }
     void calloutPolygons(const TvReFace* faces, const std::int32_t* const* indexLists) override
     {
-        auto start = std::chrono::steady_clock::now();
-        polygons(faces, indexLists);
-        addElapsed(renderTimings().callout, start);
+        guarded([&] {
+            auto start = std::chrono::steady_clock::now();
+            polygons(faces, indexLists);
+            addElapsed(renderTimings().callout, start);
+        });
     }
 
 private:
-    void polygons(const TvReFace* faces, const std::int32_t* const* indexLists)
+    static void keepHeader(const TvReHeader* header)
+    {
+        state.header = *header;
+        std::memset(state.name, 0, sizeof state.name);
+        if (header->name != nullptr)
+            std::memcpy(state.name, header->name, strnlen(header->name, sizeof state.name));
+        state.header.name = state.name;
+        state.headerSeen = true;
+    }
+    static void keepNamedRecord(const TvReNamed* record)
+    {
+        std::size_t length = record->length > 0 ? static_cast<std::size_t>(record->length) : 0;
+        const char* text = record->text != nullptr ? record->text : "";
+        namedRecordAppend(text, strnlen(text, length));
+    }
+    static void openOrCloseInsert(const TvReRecord* view, const TvReMatrix* matrix)
+    {
+        tvdsName key = keyName(view->key[0], view->key[1]);
+        if (view->letter != letterInsertOpen) {
+            viewRecordPop(&key);
+            return;
+        }
+        double m[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
+        if (matrix != nullptr)
+            std::memcpy(m, matrix->m, sizeof m);
+        viewRecordPush(&key, view->colour, namedRecordByIndex(view->layerIndex), view->flags & recordIsNested, m);
+    }
+    static void polygons(const TvReFace* faces, const std::int32_t* const* indexLists)
     {
         const TvReRecord& r = state.entity;
         if (state.failed || faces == nullptr || indexLists == nullptr)
@@ -86,9 +121,12 @@ private:
         e.vertexCount = r.vertexCount;
         e.faceCount = r.faceCount;
         const double* normals = (r.flags & recordHasNormals) != 0 ? state.normals : nullptr;
+        // An abort in the entity's faces still ends the entity: its tables
+        // are the host's and are gone once the operation returns.
+        ScopeGuard end([] { captureEntityEnd(); });
         FacePass first = captureEntityBegin(e, state.vertices, normals);
         if (captureEntitySkipped()) {
-            captureEntityEnd();
+            end.run();
             return;
         }
         auto pass = [&](FacePass p) {
@@ -111,7 +149,7 @@ private:
         bool ok = pass(first);
         if (ok && first == passGather)
             ok = pass(passSmoothed);
-        captureEntityEnd();
+        end.run();
         if (!ok)
             state.failed = true;
     }
@@ -137,6 +175,7 @@ void calloutCaptureReset()
     state.normals = nullptr;
     state.headerSeen = false;
     state.failed = false;
+    state.thrown = nullptr;
 }
 
 void releaseRenderCallout()
@@ -147,3 +186,9 @@ void releaseRenderCallout()
 
 bool calloutHeaderSeen() { return state.headerSeen; }
 bool calloutFailed() { return state.failed; }
+
+void calloutRaiseKept()
+{
+    if (std::exception_ptr thrown = std::exchange(state.thrown, nullptr))
+        std::rethrow_exception(thrown);
+}

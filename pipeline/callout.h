@@ -13,5 +13,9 @@ void releaseRenderCallout();
 // True once the faceting run delivered its header.
 bool calloutHeaderSeen();
 // True when an operation failed (a scratch that could not grow, the facet
-// callback's error): the faceting run is then a failure.
+// callback's error, an abort): the faceting run is then a failure.
 bool calloutFailed();
+// Raises again the abort or exception an operation kept during the last
+// faceting run, if any; the module calls it once the host's faceting call
+// has returned.
+void calloutRaiseKept();

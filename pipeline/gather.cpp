@@ -23,6 +23,7 @@
 #include "shell/msgprint.h"
 #include "shell/programnames.h"
 #include "shell/report.h"
+#include "shell/scopeguard.h"
 #include "shell/sysvars.h"
 #include "tv/kexi.h"
 #include "tv/tvdb.h"
@@ -249,18 +250,28 @@ int collectSceneGeometry(tvdsName* set)
             FaceFile* file = nullptr;
             char* name = nullptr;
             int smooth = drawingData.prefs.toggles[toggleSmooth] != 0 ? KEXI_NORMALS : 0;
-            int status = entityToFaces(set, true, &file, &name, smooth);
-            tciCacheClear();
-            layerMaterialCacheClear();
-            viewRecordsFree();
-            if (status != TV_NORMAL) {
+            // An abort raised again from the faceting closes the caches and
+            // the inserts' records and lets the sets go, as a failed
+            // faceting does.
+            ScopeGuard close([] {
+                tciCacheClear();
+                layerMaterialCacheClear();
+                viewRecordsFree();
+            });
+            ScopeGuard dropSets([set] {
                 if (!(set->w[0] == pipelineData.renderSelection.w[0] && set->w[1] == pipelineData.renderSelection.w[1]))
                     tvedSSFree(set);
                 releaseSelection();
                 *set = tvdsName{};
+            });
+            int status = entityToFaces(set, true, &file, &name, smooth);
+            close.run();
+            if (status != TV_NORMAL) {
+                dropSets.run();
                 rendFreeNull(&name);
                 return TV_ERROR;
             }
+            dropSets.dismiss();
             clearDrawingChanged();
             rendFreeNull(&cache.name);
             cache.name = name;

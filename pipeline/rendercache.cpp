@@ -99,6 +99,10 @@ int entityToFaces(const tvdsName* set, bool useCallout, FaceFile** file, char** 
             std::remove(hostName);
             tvrl_free(hostName);
         }
+        // An abort in an operation ends the render, as it would have had
+        // the host not stood between.
+        if (useCallout)
+            calloutRaiseKept();
         return TV_ERROR;
     }
     bool cacheOn = drawingData.prefs.toggles[toggleCache] != 0;

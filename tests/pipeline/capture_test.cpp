@@ -18,6 +18,7 @@
 #include "pipeline/facefile.h"
 #include "pipeline/gather.h"
 #include "pipeline/hostframe.h"
+#include "pipeline/pipeline.h"
 #include "pipeline/providers.h"
 #include "pipeline/rendercommand.h"
 #include "shell/bracket.h"
@@ -665,6 +666,40 @@ TEST_F(Capture, TheCalloutAndTheKeptFaceFileDeliverTheSame)
     tvedSSFree(&set);
 }
 
+// An abort in a callout operation (an insert's record that cannot be
+// allocated) never unwinds the host's faceter: it is kept, the faceting
+// fails, and the abort ends the call once the faceting has returned. The
+// next run starts clean.
+TEST_F(Capture, AnAbortInTheCalloutEndsTheCallAfterTheFaceting)
+{
+    std::string path = dir.file("inserts.tvds");
+    std::ofstream(path) << drawingWithInserts;
+    std::string error;
+    ASSERT_NE(tvhost::newDocument(path, &error), 0) << error;
+    tvdsName set{};
+    ASSERT_EQ(tvedSSGet("_X", nullptr, nullptr, nullptr, &set), TV_NORMAL);
+    drawingData.prefs.toggles[toggleCache] = 0;
+    FaceFile* file = nullptr;
+    char* name = nullptr;
+    int status = 0;
+    tvhost::failAllocationsAfter(0);
+    bool finished = runProtected([&] { status = entityToFaces(&set, true, &file, &name, 0); });
+    tvhost::failAllocationsAfter(-1);
+    EXPECT_FALSE(finished) << transcript;
+    EXPECT_TRUE(internalErrorReported()) << transcript;
+    EXPECT_FALSE(has("threw")) << transcript;
+    EXPECT_EQ(name, nullptr);
+    viewRecordsFree();
+    namedRecordsFree();
+
+    seen.clear();
+    transcript.clear();
+    ASSERT_TRUE(runProtected([&] { status = entityToFaces(&set, true, &file, &name, 0); })) << transcript;
+    EXPECT_EQ(status, TV_NORMAL) << transcript;
+    EXPECT_EQ(seen.size(), 3u);
+    tvedSSFree(&set);
+}
+
 }  // namespace
 
 namespace {
@@ -911,6 +946,29 @@ protected:
         tvhost::forceVar(name, &v);
     }
 };
+
+// A facet the render cannot take (its feed aborts) ends the gathering from
+// inside the host's faceting: the abort reaches the call, the sets are let
+// go, and the next gathering facets the drawing afresh.
+TEST_F(Gather, AnAbortInTheFacetingLetsTheSetsGo)
+{
+    capture().facetCallback = [](const FacetRecord*, const NormalsRecord*) -> int { abortToRecoveryPoint(0); };
+    tvdsName set{};
+    bool finished = runProtected([&] { selectAndGatherEntities(&set); });
+    capture().facetCallback = recordFacet;
+    EXPECT_FALSE(finished) << transcript;
+    EXPECT_FALSE(has("threw")) << transcript;
+    EXPECT_EQ(set.w[0], 0);
+    EXPECT_EQ(set.w[1], 0);
+    EXPECT_EQ(pipelineData.renderSelection.w[0], 0);
+    EXPECT_EQ(pipelineData.renderSelection.w[1], 0);
+    EXPECT_EQ(viewRecordByIndex(0), nullptr);
+    namedRecordsFree();
+
+    std::vector<SeenFacet> facets;
+    EXPECT_TRUE(gather(&facets));
+    EXPECT_EQ(facets.size(), 3u);
+}
 
 TEST_F(Gather, TheCacheServesUntilTheFacetingWouldChange)
 {
