@@ -135,13 +135,15 @@ void attachColorEditor(kex_hdlg dialog, double* rgb, ColorChanged changed, int* 
     edited = rgb;
     changedCallback = changed;
     colourSystem = systemFlag != nullptr ? systemFlag : &ownSystem;
-    kex_action_tile(dialog, "color_system", colorSystemAction);
-    kex_action_tile(dialog, sliderKeys[0], sliderAction<0>);
-    kex_action_tile(dialog, sliderKeys[1], sliderAction<1>);
-    kex_action_tile(dialog, sliderKeys[2], sliderAction<2>);
-    kex_action_tile(dialog, editKeys[0], editAction<0>);
-    kex_action_tile(dialog, editKeys[1], editAction<1>);
-    kex_action_tile(dialog, editKeys[2], editAction<2>);
+    // Their texts come from the catalogue and their formatting allocates:
+    // each runs guarded.
+    kex_action_tile(dialog, "color_system", guardedAction<colorSystemAction>);
+    kex_action_tile(dialog, sliderKeys[0], guardedAction<sliderAction<0>>);
+    kex_action_tile(dialog, sliderKeys[1], guardedAction<sliderAction<1>>);
+    kex_action_tile(dialog, sliderKeys[2], guardedAction<sliderAction<2>>);
+    kex_action_tile(dialog, editKeys[0], guardedAction<editAction<0>>);
+    kex_action_tile(dialog, editKeys[1], guardedAction<editAction<1>>);
+    kex_action_tile(dialog, editKeys[2], guardedAction<editAction<2>>);
     fillColorEditorTiles(dialog);
 }
 

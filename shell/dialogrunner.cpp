@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <exception>
+#include <utility>
 
 #include "shell/lifecycle.h"
 #include "shell/msgprint.h"
@@ -13,6 +15,9 @@ namespace {
 
 constexpr int helpContents = 3;
 constexpr int helpTopic = 0;
+
+// What an action of the running dialog let out, until its run returns.
+std::exception_ptr actionThrown;
 
 void endWith(kex_callback_packet* packet, int status)
 {
@@ -32,7 +37,7 @@ int runDialog(const char* name, kex_callback defaultAction, DialogHook setup, Di
     if (setup != nullptr)
         setup(dialog);
     int status = 0;
-    kex_start_dialog(dialog, &status);
+    startDialog(dialog, &status);
     if (finish != nullptr)
         finish(dialog);
     return status;
@@ -47,6 +52,24 @@ int newDialogChecked(const char* name, kex_callback defaultAction, kex_hdlg* dia
 }
 
 void printDialogFailed() { msgPrint(15, 6); }
+
+void keepActionThrow(kex_callback_packet* packet) noexcept
+{
+    if (!actionThrown)
+        actionThrown = std::current_exception();
+    if (packet != nullptr)
+        kex_done_dialog(packet->dialog, 0);
+}
+
+int startDialog(kex_hdlg dialog, int* status)
+{
+    // A dialog opened by an action of another keeps its own.
+    std::exception_ptr outer = std::exchange(actionThrown, nullptr);
+    int answer = kex_start_dialog(dialog, status);
+    if (std::exception_ptr thrown = std::exchange(actionThrown, outer))
+        std::rethrow_exception(thrown);
+    return answer;
+}
 
 void acceptCancelAction(kex_callback_packet* packet)
 {

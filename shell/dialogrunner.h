@@ -25,6 +25,23 @@ void acceptCancelAction(kex_callback_packet* packet);
 void doneDialog18(kex_callback_packet* packet);
 void doneDialog19(kex_callback_packet* packet);
 
+// Actions run inside the host's dialog system, which no exception may
+// cross. guardedAction runs one: an abort or exception it lets out is kept
+// and ends the dialog with 0, and startDialog raises it again once the
+// dialog's run has returned to the module, so that it ends the module's
+// call as it would have without the host between.
+void keepActionThrow(kex_callback_packet* packet) noexcept;
+template <kex_callback Action> void guardedAction(kex_callback_packet* packet) noexcept
+{
+    try {
+        Action(packet);
+    } catch (...) {
+        keepActionThrow(packet);
+    }
+}
+// kex_start_dialog, then what an action of the dialog kept raised again.
+int startDialog(kex_hdlg dialog, int* status);
+
 // Opens the host's help at the topic; no topic opens its contents. 1.
 int showDialogHelp(kex_hdlg dialog, const char* topic);
 

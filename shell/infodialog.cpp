@@ -36,6 +36,6 @@ int infoDialog(int dialogFile)
     kex_end_list();
     kex_action_tile(dialog, "accept", endWithOne);
     int status = 0;
-    kex_start_dialog(dialog, &status);
+    startDialog(dialog, &status);
     return 0;
 }

@@ -30,7 +30,7 @@ int askYesNo(kex_hdlg* parent, const char* title, const char* line)
     kex_client_data_tile(dialog, "cancel", cancelKey);
     kex_client_data_tile(dialog, "accept", acceptKey);
     int status = 0;
-    kex_start_dialog(dialog, &status);
+    startDialog(dialog, &status);
     if (status == 1 && parent != nullptr)
         return kex_done_dialog(*parent, 12);
     return status;

@@ -2,6 +2,7 @@
 // tiles, the RGB and HLS colour editor and the colour pickers, driven
 // through the host's headless dialogs.
 #include <cmath>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "shell/colortiles.h"
 #include "shell/dialogpalette.h"
 #include "shell/dialogrunner.h"
+#include "shell/msgcatalog.h"
 #include "w32/windows.h"
 
 namespace {
@@ -351,6 +353,43 @@ TEST_F(Colours, EditorInRgbAndHls)
     kex_start_dialog(d, &status);
     EXPECT_EQ(lineFailures(), "");
     EXPECT_EQ(lastChanged, other);
+}
+
+// An action that aborts (the catalogue lacks the text it would show) ends
+// its dialog and then the call that ran the dialog; the host's dialog
+// system never sees the abort, and the next dialog runs clean.
+TEST_F(Colours, AnAbortInAnEditorActionEndsTheCallThatRanTheDialog)
+{
+    editedColour[0] = 1;
+    editedColour[1] = 0.5;
+    editedColour[2] = 0;
+    colourSystem = 0;
+    msgCatalogClose();
+    std::string path = dir.write("short.msg", "set 0\n11 \"Red\"\n12 \"Green\"\n13 \"Blue\"\n19 \"below\"\n");
+    std::string xmx = dir.file("short.xmx");
+    ASSERT_EQ(std::system((std::string(XMXC_PATH) + " -o " + xmx + " " + path).c_str()), 0);
+    ASSERT_EQ(xmfOpenCatalog(xmx.c_str(), catalogErrorAbort), 0);
+    kex_hdlg d = nullptr;
+    ASSERT_EQ(kex_new_dialog("color_test", testDialogs, acceptCancelAction, &d), TV_NORMAL);
+    attach(d);
+    // 1.5 is above 1: the complaint's text is the one missing.
+    tvhost::queueDialog("color_test", {step(Step::Set, "green_edit", "1.5")});
+    int status = -1;
+    bool finished = runProtected([&] { startDialog(d, &status); });
+    msgCatalogClose();
+    ASSERT_EQ(xmfOpenCatalog((dir.path() / "program" / "render.xmx").c_str(), catalogErrorAbort), 0);
+    EXPECT_FALSE(finished);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(lineFailures(), "");
+    EXPECT_EQ(editedColour[1], 0.5);
+
+    ASSERT_EQ(kex_new_dialog("color_test", testDialogs, acceptCancelAction, &d), TV_NORMAL);
+    attach(d);
+    tvhost::queueDialog("color_test", {step(Step::Set, "green_edit", "0.25"), step(Step::Click, "accept")});
+    EXPECT_TRUE(runProtected([&] { startDialog(d, &status); }));
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(lineFailures(), "");
+    EXPECT_EQ(editedColour[1], 0.25);
 }
 
 TEST_F(Colours, SystemColourDialog)
