@@ -16,6 +16,7 @@
 #include "shell/filewrite.h"
 #include "shell/msgprint.h"
 #include "shell/report.h"
+#include "shell/scopeguard.h"
 #include "tv/tvut.h"
 
 namespace {
@@ -228,6 +229,9 @@ void writeFile()
                       driver.baseName.c_str()};
     ExportOutput out{};
     std::string error;
+    // The buffer's allocation and the writers can end the call once the
+    // temporary is open: it is removed then, and the earlier file stays.
+    ScopeGuard abandon([&out] { exportOutputClose(&out, 1, nullptr); });
     if (!exportOutputOpen(&out, driver.fullName, &error)) {
         msgPrint(77, 11, error);
         return;
@@ -239,6 +243,7 @@ void writeFile()
     case fileFormatTga: exportWriteTga(&out, image); break;
     default: exportWriteTiff(&out, image); break;
     }
+    abandon.dismiss();
     if (!exportOutputClose(&out, 0, &error))
         msgPrint(77, 11, error);
 }

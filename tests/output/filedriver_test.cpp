@@ -244,6 +244,33 @@ TEST_F(FileDriver, AFailedOrBrokenRenderKeepsTheEarlierFile)
     EXPECT_EQ(readBytes(earlier).size(), 18u + 100 * 60 * 3);
 }
 
+// A failed checked allocation ends the render while the file is written:
+// the temporary goes, the earlier file stays, and the next render writes.
+TEST_F(FileDriver, AnAbortWhileWritingLeavesNoTemporary)
+{
+    options(fileFormatTga, 100, 60, 32, 24, 0);
+    std::string earlier = dir.write("out.tga", std::string("the user's picture"));
+    send(requestDescribe);
+    ASSERT_EQ(open(dir.file("out")) & openFailed, 0u);
+    send(requestOpenImage);
+    send(requestClear);
+    patternRows(100, 60, false);
+    // The output buffer, allocated once the temporary is open, fails.
+    tvhost::failAllocationsAfter(0);
+    bool finished = runProtected([&] { send(requestCloseShow); });
+    tvhost::failAllocationsAfter(-1);
+    EXPECT_FALSE(finished);
+    EXPECT_TRUE(internalErrorReported()) << transcript;
+    EXPECT_EQ(readBytes(earlier).size(), 18u);
+    int files = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+        files += e.is_regular_file();
+    EXPECT_EQ(files, 1);
+    internalErrorReset();
+    session(dir.file("out"), false, 100, 60);
+    EXPECT_EQ(readBytes(earlier).size(), 18u + 100 * 60 * 3);
+}
+
 TEST_F(FileDriver, RowsOutsideThePictureAndPaletteIndexesAreIgnored)
 {
     options(fileFormatTga, 8, 4, 8, 8, 0);
