@@ -12,6 +12,7 @@
 #include "shell/msgcatalog.h"
 #include "shell/msgprint.h"
 #include "shell/report.h"
+#include "shell/scopeguard.h"
 
 namespace {
 
@@ -304,6 +305,9 @@ int openFaceFile(int mode, FaceFile** file, char** name, std::uint64_t* offset)
         return TV_ERROR;
     }
     lastPath = path;
+    // The refusals' messages, the named records and the index walk can end
+    // the call: the file is closed then too, as every refusal closes it.
+    ScopeGuard closeOnAbort([&f] { faceFileClose(&f); });
     auto fail = [&](int message) {
         msgPrint(70, message);
         faceFileClose(&f);
@@ -347,6 +351,7 @@ int openFaceFile(int mode, FaceFile** file, char** name, std::uint64_t* offset)
             return TV_ERROR;
         }
     }
+    closeOnAbort.dismiss();
     *file = f;
     return TV_NORMAL;
 }
@@ -385,7 +390,14 @@ FaceFileMesh* readFaceFileMesh(std::uint32_t key0, std::uint32_t key1, const Fac
         freeMesh(mesh);
         return nullptr;
     }
+    // The mesh's arrays are checked allocations: when one ends the call the
+    // file is closed and the mesh let go.
+    ScopeGuard dropOnAbort([&f, mesh] {
+        faceFileClose(&f);
+        freeMesh(mesh);
+    });
     bool ok = readMeshData(f, mesh, withNormals);
+    dropOnAbort.dismiss();
     faceFileClose(&f);
     if (!ok) {
         freeMesh(mesh);

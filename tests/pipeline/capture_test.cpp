@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -589,6 +590,55 @@ TEST_F(Capture, AnUnknownLetterStopsTheIndexWalk)
     EXPECT_EQ(f, nullptr);
     EXPECT_TRUE(has(message(70, 8))) << transcript;
     EXPECT_EQ(faceIndexHead(), nullptr);
+    rendFreeNull(&name);
+}
+
+// The process's open file descriptors, counted by the system.
+int openDescriptors()
+{
+    int n = 0;
+    for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) {
+        (void)e;
+        ++n;
+    }
+    return n;
+}
+
+// A checked allocation that fails while the file is read ends the call;
+// the file is closed all the same, for the index and for a single mesh.
+TEST_F(Capture, AnAbortWhileReadingClosesTheFaceFile)
+{
+    FaceFileBuilder b;
+    b.header(1, {"0"});
+    b.record('E', 0, 300, 1, 3, 7, 0);
+    b.vertices({0, 0, 0, 1, 0, 0, 0, 1, 0});
+    b.face({0, 1, 2}, 7, 0);
+    char* name = rendStrDup(save(b).c_str());
+    FaceFile* f = nullptr;
+    const int before = openDescriptors();
+    // The index node of the one entity is the first allocation.
+    tvhost::failAllocationsAfter(0);
+    bool finished = runProtected([&] { openFaceFile(faceIndexMode, &f, &name, nullptr); });
+    tvhost::failAllocationsAfter(-1);
+    EXPECT_FALSE(finished);
+    EXPECT_TRUE(internalErrorReported()) << transcript;
+    EXPECT_EQ(f, nullptr);
+    EXPECT_EQ(openDescriptors(), before);
+    freeFaceIndex();
+    internalErrorReset();
+
+    ASSERT_TRUE(runProtected([&] { EXPECT_EQ(openFaceFile(faceIndexMode, &f, &name, nullptr), TV_NORMAL); }))
+        << transcript;
+    faceFileClose(&f);
+    ASSERT_EQ(openDescriptors(), before);
+    // The mesh record comes first, then its vertices fail.
+    FaceFileMesh* mesh = nullptr;
+    tvhost::failAllocationsAfter(1);
+    finished = runProtected([&] { mesh = readFaceFileMesh(300, 0, nullptr, 0, true, false, 0); });
+    tvhost::failAllocationsAfter(-1);
+    EXPECT_FALSE(finished);
+    EXPECT_EQ(mesh, nullptr);
+    EXPECT_EQ(openDescriptors(), before);
     rendFreeNull(&name);
 }
 
