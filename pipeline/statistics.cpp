@@ -21,6 +21,7 @@
 #include "shell/memory.h"
 #include "shell/msgprint.h"
 #include "shell/resbuf.h"
+#include "shell/scopeguard.h"
 #include "tv/tved.h"
 #include "tv/tvut.h"
 #include "ui/scene/scene.h"
@@ -394,6 +395,9 @@ int writeStatisticsFile(const StatisticsEntry* list, const char* path)
     std::FILE* f = std::fopen(path, "a");
     if (f == nullptr)
         return 0;
+    // The texts come from the catalogue, whose failure ends the call: the
+    // file is closed then too.
+    ScopeGuard closeOnAbort([f] { std::fclose(f); });
     std::string head;
     std::time_t start = pipelineData.renderStart;
     if (start != 0) {
@@ -405,6 +409,7 @@ int writeStatisticsFile(const StatisticsEntry* list, const char* path)
     bool ok = std::fputs(head.c_str(), f) >= 0;
     for (const StatisticsEntry* e = list; e != nullptr && ok; e = e->next)
         ok = std::fprintf(f, "%s\n", formatStatisticsLine(e, false).c_str()) >= 0;
+    closeOnAbort.dismiss();
     ok = std::fclose(f) == 0 && ok;
     return ok ? 1 : 0;
 }

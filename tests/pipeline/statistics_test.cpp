@@ -1,6 +1,7 @@
 // Render statistics: the report form of a line, the order of the list by
 // sort key, the settings lines of each renderer, and the appended report.
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -179,6 +180,28 @@ TEST_F(Statistics, TheAppendedReportStartsWithTheRenderTime)
     EXPECT_EQ(text.str(), before + line + after + line);
     EXPECT_EQ(writeStatisticsFile(*statisticsList(), dir.file("no/such/folder/stats.txt").c_str()), 0);
     EXPECT_EQ(checkFileWritable(""), nullptr);
+}
+
+// The catalogue fails once the report file is open (closed, every lookup
+// ends the call): the call ends and the file is closed all the same.
+TEST_F(Statistics, ACatalogueFailureWhileWritingClosesTheReport)
+{
+    auto openDescriptors = [] {
+        int n = 0;
+        for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) {
+            (void)e;
+            ++n;
+        }
+        return n;
+    };
+    std::string path = dir.file("stats.txt");
+    statAddText(statisticsList(), "Scene", statKeyScene, "DUSK");
+    const int before = openDescriptors();
+    msgCatalogClose();
+    bool finished = runProtected([&] { writeStatisticsFile(*statisticsList(), path.c_str()); });
+    ASSERT_EQ(xmfOpenCatalog(TAVREL_BIN_DIR "/render.xmx", catalogErrorAbort), 0);
+    EXPECT_FALSE(finished);
+    EXPECT_EQ(openDescriptors(), before);
 }
 
 }  // namespace
