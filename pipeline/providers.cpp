@@ -14,6 +14,7 @@
 #include "shell/memory.h"
 #include "shell/msgprint.h"
 #include "shell/report.h"
+#include "shell/scopeguard.h"
 #include "tv/tvdb.h"
 #include "tv/tved.h"
 #include "tv/tvut.h"
@@ -173,6 +174,15 @@ int invokeGeometryProviders(const tvdsName* providers, const tvdsName* mainSet)
     CaptureState& c = capture();
     int result = 0;
     tvResbuf* apps = tvutBuildList(TVT_STR, "LMV_INVOKE", 0);
+    // The batches go to the render, whose feed can end the call, as can the
+    // messages: the exchange slot is one of few, so it is given back then
+    // too, with the block and the scratch.
+    ScopeGuard release([&] {
+        tvutRelRb(apps);
+        facetScratchFree();
+        blockHandleFree(buffer);
+        blockHandleRelease(&slot);
+    });
     for (std::int32_t i = 0; i < length && result >= 0; ++i) {
         if (renderBusy() != 0) {
             msgPrint(66, 33);
@@ -257,9 +267,6 @@ int invokeGeometryProviders(const tvdsName* providers, const tvdsName* mainSet)
             tvedSSDel(&e, mainSet);
         ++result;
     }
-    tvutRelRb(apps);
-    facetScratchFree();
-    blockHandleFree(buffer);
-    blockHandleRelease(&slot);
+    release.run();
     return result;
 }

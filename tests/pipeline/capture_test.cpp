@@ -22,6 +22,7 @@
 #include "pipeline/pipeline.h"
 #include "pipeline/providers.h"
 #include "pipeline/rendercommand.h"
+#include "shell/blockhandles.h"
 #include "shell/bracket.h"
 #include "shell/memory.h"
 #include "shell/renderupdate.h"
@@ -919,6 +920,40 @@ TEST_F(Providers, AnswersAndBatches)
             EXPECT_NE(transcript.find(message(66, 4)), std::string::npos) << transcript;
         }
     }
+}
+
+// The exchange slots free now, counted by taking them all.
+int freeExchangeSlots()
+{
+    std::vector<BlockHandle> taken;
+    BlockHandle slot;
+    while (blockHandleNew(&slot, 16) >= 0)
+        taken.push_back(slot);
+    for (BlockHandle& t : taken)
+        blockHandleRelease(&t);
+    return static_cast<int>(taken.size());
+}
+
+int abortingFeed(const FacetRecord*, const NormalsRecord*) { abortToRecoveryPoint(0); }
+
+// The render's feed ends the call while a provider's batch is taken: the
+// exchange slot is given back, so that providers still run after many
+// such calls.
+TEST_F(Providers, AnAbortInTheFeedGivesTheExchangeSlotBack)
+{
+    const int before = freeExchangeSlots();
+    ASSERT_GT(before, 0);
+    tvdsName all{}, providers{};
+    ASSERT_EQ(tvedSSGet("_X", nullptr, nullptr, nullptr, &all), TV_NORMAL);
+    ASSERT_EQ(tvedSSAdd(&provided, nullptr, &providers), TV_NORMAL);
+    plan(providerBatch(7, -1, {providerRecord("U", 3, 3, 3)}));
+    capture().facetCallback = abortingFeed;
+    bool finished = runProtected([&] { invokeGeometryProviders(&providers, &all); });
+    capture().facetCallback = recordFacet;
+    EXPECT_FALSE(finished);
+    EXPECT_EQ(freeExchangeSlots(), before);
+    tvedSSFree(&all);
+    tvedSSFree(&providers);
 }
 
 TEST_F(Providers, NormalsOnlyWithSmooth)
