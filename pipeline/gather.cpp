@@ -98,6 +98,9 @@ int runProviders(tvdsName* set)
     tvutRelRb(filter);
     if (status != TV_NORMAL)
         return 0;
+    // A provider's batch goes to the render, whose feed can end the call,
+    // as can the messages: the providers' set is let go then too.
+    ScopeGuard release([&providers] { tvedSSFree(&providers); });
     std::int32_t n = 0;
     tvedSSLength(&providers, &n);
     for (std::int32_t i = n - 1; i >= 0; --i) {
@@ -111,7 +114,7 @@ int runProviders(tvdsName* set)
         result = invokeGeometryProviders(&providers, set);
         reportProviderFailure(nullptr);
     }
-    tvedSSFree(&providers);
+    release.run();
     if (result < 0) {
         tvedSSFree(set);
         *set = tvdsName{};

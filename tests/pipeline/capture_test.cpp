@@ -934,6 +934,18 @@ int freeExchangeSlots()
     return static_cast<int>(taken.size());
 }
 
+// The selection sets the host can still make, counted by making them all.
+int freeSelectionSets()
+{
+    std::vector<tvdsName> made;
+    tvdsName set{};
+    while (tvedSSGet("_X", nullptr, nullptr, nullptr, &set) == TV_NORMAL)
+        made.push_back(set);
+    for (const tvdsName& m : made)
+        tvedSSFree(&m);
+    return static_cast<int>(made.size());
+}
+
 int abortingFeed(const FacetRecord*, const NormalsRecord*) { abortToRecoveryPoint(0); }
 
 // The render's feed ends the call while a provider's batch is taken: the
@@ -954,6 +966,22 @@ TEST_F(Providers, AnAbortInTheFeedGivesTheExchangeSlotBack)
     EXPECT_EQ(freeExchangeSlots(), before);
     tvedSSFree(&all);
     tvedSSFree(&providers);
+}
+
+// The same abort through the scene's gathering: the set of providers it
+// made is let go; the caller's own set stays the caller's.
+TEST_F(Providers, AnAbortInTheFeedLetsTheProvidersSetGo)
+{
+    const int before = freeSelectionSets();
+    tvdsName all{};
+    ASSERT_EQ(tvedSSGet("_X", nullptr, nullptr, nullptr, &all), TV_NORMAL);
+    plan(providerBatch(7, -1, {providerRecord("U", 3, 3, 3)}));
+    capture().facetCallback = abortingFeed;
+    bool finished = runProtected([&] { collectSceneGeometry(&all); });
+    capture().facetCallback = recordFacet;
+    EXPECT_FALSE(finished);
+    EXPECT_EQ(tvedSSFree(&all), TV_NORMAL);
+    EXPECT_EQ(freeSelectionSets(), before);
 }
 
 TEST_F(Providers, NormalsOnlyWithSmooth)
