@@ -18,6 +18,7 @@
 #include "shell/memory.h"
 #include "shell/msgprint.h"
 #include "shell/report.h"
+#include "shell/scopeguard.h"
 #include "shell/unavailable.h"
 
 namespace {
@@ -350,6 +351,14 @@ int saveImageWrite()
     }
     int depth = screenShotGetSize();
     request.failure = 0;
+    // The writers show catalogue texts and allocate while the file is open,
+    // and either can end the call: the temporary is removed then and the
+    // shot let go, as after a failed write.
+    ScopeGuard onAbort([] {
+        request.failure = 1;
+        closeOpenFile();
+        screenShotRelease();
+    });
     const SaveImageRequest& r = request;
     if (depth == 8) {
         switch (r.type) {
@@ -368,6 +377,7 @@ int saveImageWrite()
         msgPrint(81, 81, depth);
         request.failure = 1;
     }
+    onAbort.dismiss();
     closeOpenFile();
     screenShotRelease();
     return request.failure != 0 ? 2 : 1;
