@@ -36,6 +36,7 @@
 #include "shell/msgprint.h"
 #include "shell/programnames.h"
 #include "shell/report.h"
+#include "shell/scopeguard.h"
 #include "tv/tvut.h"
 
 namespace {
@@ -566,6 +567,17 @@ int renderWithKit(int rayTrace)
     int status = 0;
     bool rendered = false;
     const char* fileName = nullptr;
+    // An abort on the way (an internal error, a failed allocation) ends the
+    // pass as a failure does: the kit's renderer, context and caches go
+    // (the next render starts its pass afresh and would only forget them),
+    // and so do the viewport's picture and a pending file.
+    ScopeGuard endOnAbort([] {
+        pass.kind = passMain;
+        endRenderPass(TV_ERROR);
+        freeViewportImage();
+        pass.kind = passNone;
+        closeExportFile(1);
+    });
     if (openRenderOutputFile(&fileName) != 0) {
         if (shadowOn() && countShadowMapLights() > 0) {
             StatisticsEntry* e = startPhase(phaseShadow, 18);
@@ -604,6 +616,7 @@ int renderWithKit(int rayTrace)
             }
         }
     }
+    endOnAbort.dismiss();
     StatisticsEntry* clean = startPhase(phaseCleanUp, 13);
     if (pass.kind == passMain || pass.renderer != nullptr || pass.context != nullptr)
         endRenderPass(status);

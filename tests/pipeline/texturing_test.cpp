@@ -39,6 +39,7 @@
 #include "pngread.h"
 #include "shell/dispatch.h"
 #include "shell/functiontable.h"
+#include "shell/lifecycle.h"
 #include "shell/memory.h"
 #include "shell/msgprint.h"
 #include "tv/tvhost.h"
@@ -664,6 +665,40 @@ void TexturedRender::expectCheckOverTheSquare(const Png& p) const
             const Rgb& want = texels[static_cast<std::size_t>(2 * (y >= 2 ? 0 : 1) + (x >= 2 ? 1 : 0))];
             EXPECT_TRUE(litLike(p.at(col, row), want)) << x << " " << y << " " << p.at(col, row);
         }
+}
+
+extern "C" void vxrAddPlant(const double (*corners)[3], const char* image, const char* opacity);
+
+// A plant whose quad finds no memory: the landscape module's render
+// returns, and the abort its quad kept ends the render.
+int everyEntityIsAPlant(const TvDbObject*) { return 1; }
+int plantWithoutMemory(const TvDbObject*)
+{
+    const double corners[4][3] = {{0, 0, 0}, {1, 0, 0}, {1, 0, 1}, {0, 0, 1}};
+    tvhost::failAllocationsAfter(0);
+    vxrAddPlant(corners, nullptr, nullptr);
+    tvhost::failAllocationsAfter(-1);
+    return 1;
+}
+
+TEST_F(TexturedRender, AnAbortWhileTheSceneIsBuiltEndsThePass)
+{
+    square();
+    const LandscapePlantTest test = landscapePlantTestReplace(everyEntityIsAPlant);
+    const LandscapePlantRender plant = landscapePlantRenderReplace(plantWithoutMemory);
+    int status = 0;
+    const bool finished = runProtected([&] { status = dispatchFunction(fnRender, nullptr); });
+    landscapePlantTestReplace(test);
+    landscapePlantRenderReplace(plant);
+    EXPECT_FALSE(finished && status == TV_NORMAL) << transcript;
+    EXPECT_EQ(passState().context, nullptr) << "the kit's context was kept";
+    EXPECT_EQ(passState().renderer, nullptr) << "the kit's renderer was kept";
+    EXPECT_EQ(passState().kind, passNone);
+    // The next render starts afresh and shows the square.
+    const Png p = render();
+    int col, row;
+    pixelOf(2, 2, &col, &row);
+    EXPECT_NE(p.at(col, row), p.at(0, 0)) << "the square is drawn over the background";
 }
 
 TEST_F(TexturedRender, TexelsWhereTheMappingPutsThem)
