@@ -197,6 +197,8 @@ int invokeGeometryProviders(const tvdsName* providers, const tvdsName* mainSet)
             reportHostErrno();
             break;
         }
+        // The material's resolution can end the call too.
+        ScopeGuard releaseData([&data] { tvutRelRb(data); });
         std::string name = providerName(data);
         int kind = foundKindGlobal;
         // The entity's own colour, which the provider's facets do not
@@ -206,7 +208,7 @@ int invokeGeometryProviders(const tvdsName* providers, const tvdsName* mainSet)
             if (rb->code == TVG_COLOR)
                 colour = rb->value.i16;
         MaterialRecord* material = captureMaterial(&e, colour, layerOf(data), &kind);
-        tvutRelRb(data);
+        releaseData.run();
         if (c.mode == captureExtents && c.entityCallback != nullptr)
             c.entityCallback(material, &e, 1, &e);
         std::memset(buffer, 0, static_cast<std::size_t>(exchangeBytes));
@@ -225,6 +227,7 @@ int invokeGeometryProviders(const tvdsName* providers, const tvdsName* mainSet)
                                        TVT_LONG,
                                        exchangeBytes,
                                        0);
+        ScopeGuard releaseCall([&call] { tvutRelRb(call); });
         int answer = 8;
         c.runFlags = runFirst;
         for (;;) {
@@ -260,7 +263,7 @@ int invokeGeometryProviders(const tvdsName* providers, const tvdsName* mainSet)
             c.runFlags = runFirst;
             std::memset(buffer, 0, static_cast<std::size_t>(exchangeBytes));
         }
-        tvutRelRb(call);
+        releaseCall.run();
         if (result < 0)
             break;
         if (answer == 7)
