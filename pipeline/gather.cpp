@@ -19,6 +19,7 @@
 #include "pipeline/viewrecords.h"
 #include "shell/bracket.h"
 #include "shell/dispatch.h"
+#include "shell/drawingtables.h"
 #include "shell/memory.h"
 #include "shell/msgprint.h"
 #include "shell/programnames.h"
@@ -84,7 +85,7 @@ bool refreshForced() { return askedRefresh || renderRefreshFlag() != 0; }
 // 0, or -5001.
 int runProviders(tvdsName* set)
 {
-    if (tvdbTblSearch("APPID", "LMV_INVOKE", 0) == nullptr)
+    if (!tableHasEntry("APPID", "LMV_INVOKE"))
         return 0;
     tvResbuf* filter = tvutBuildList(TVG_XDATA, TVG_XD_APP, "LMV_INVOKE", 0);
     if (filter == nullptr) {
