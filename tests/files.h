@@ -26,3 +26,15 @@ inline std::vector<std::string> namesIn(const std::filesystem::path& folder)
     std::sort(names.begin(), names.end());
     return names;
 }
+
+// The process's open file descriptors, counted by the system: a file a
+// failed write left open shows here.
+inline int openDescriptors()
+{
+    int n = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        (void)entry;
+        ++n;
+    }
+    return n;
+}

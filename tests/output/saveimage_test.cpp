@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "files.h"
 #include "pictures.h"
 #include "shell/callcontext.h"
 #include "shell/filewrite.h"
@@ -193,34 +194,18 @@ TEST_F(SaveImageCall, AFailedWriteAnswersNilAndKeepsTheEarlierFile)
 // closed, and the earlier file stays.
 TEST_F(SaveImageCall, AnAbortWhileWritingLeavesNoTemporary)
 {
-    auto openDescriptors = [] {
-        int n = 0;
-        for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) {
-            (void)e;
-            ++n;
-        }
-        return n;
-    };
-    auto filesIn = [](const std::filesystem::path& folder) {
-        int n = 0;
-        for (const auto& e : std::filesystem::directory_iterator(folder))
-            n += e.is_regular_file();
-        return n;
-    };
     ASSERT_TRUE(tvhost::setScreenShotDepth(8));
     std::string kept = dir.write("kept.tga", std::string("the user's picture"));
     ASSERT_EQ(setSaveImageArgs(dir.file("kept").c_str(), "tga", 0, 0, 12, 6, nullptr), 1);
-    const int files = filesIn(dir.path());
+    const std::vector<std::string> names = namesIn(dir.path());
     const int before = openDescriptors();
     msgCatalogClose();
     bool finished = runProtected([] { saveImageWrite(); });
     ASSERT_EQ(xmfOpenCatalog(TAVREL_BIN_DIR "/render.xmx", catalogErrorAbort), 0);
     EXPECT_FALSE(finished);
     EXPECT_EQ(openDescriptors(), before);
-    EXPECT_EQ(filesIn(dir.path()), files);
-    std::ifstream in(kept, std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), {});
-    EXPECT_EQ(bytes, "the user's picture");
+    EXPECT_EQ(namesIn(dir.path()), names);
+    EXPECT_EQ(fileBytes(kept), "the user's picture");
 }
 
 }  // namespace

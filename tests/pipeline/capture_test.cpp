@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "drawingdata/drawingfixture.h"
+#include "files.h"
 #include "pipeline/capture.h"
 #include "pipeline/entitydecode.h"
 #include "pipeline/facedecode.h"
@@ -594,17 +595,6 @@ TEST_F(Capture, AnUnknownLetterStopsTheIndexWalk)
     rendFreeNull(&name);
 }
 
-// The process's open file descriptors, counted by the system.
-int openDescriptors()
-{
-    int n = 0;
-    for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) {
-        (void)e;
-        ++n;
-    }
-    return n;
-}
-
 // A checked allocation that fails while the file is read ends the call;
 // the file is closed all the same, for the index and for a single mesh.
 TEST_F(Capture, AnAbortWhileReadingClosesTheFaceFile)
@@ -659,14 +649,20 @@ const char* drawingWithInserts = R"((tvdrawing 1
   ((0 . "INSERT") (5 . "41") (2 . "OUTER") (8 . "FLOOR") (10 10 0 0))))
 )";
 
-TEST_F(Capture, TheCalloutAndTheKeptFaceFileDeliverTheSame)
+// The drawing with inserts, written to path, as the current document;
+// every entity of it in *set.
+void openWithInserts(const std::string& path, tvdsName* set)
 {
-    std::string path = dir.file("inserts.tvds");
     std::ofstream(path) << drawingWithInserts;
     std::string error;
     ASSERT_NE(tvhost::newDocument(path, &error), 0) << error;
+    ASSERT_EQ(tvedSSGet("_X", nullptr, nullptr, nullptr, set), TV_NORMAL);
+}
+
+TEST_F(Capture, TheCalloutAndTheKeptFaceFileDeliverTheSame)
+{
     tvdsName set{};
-    ASSERT_EQ(tvedSSGet("_X", nullptr, nullptr, nullptr, &set), TV_NORMAL);
+    ASSERT_NO_FATAL_FAILURE(openWithInserts(dir.file("inserts.tvds"), &set));
     for (int keep : {0, 1}) {
         SCOPED_TRACE(keep);
         drawingData.prefs.toggles[toggleCache] = keep;
@@ -723,12 +719,8 @@ TEST_F(Capture, TheCalloutAndTheKeptFaceFileDeliverTheSame)
 // next run starts clean.
 TEST_F(Capture, AnAbortInTheCalloutEndsTheCallAfterTheFaceting)
 {
-    std::string path = dir.file("inserts.tvds");
-    std::ofstream(path) << drawingWithInserts;
-    std::string error;
-    ASSERT_NE(tvhost::newDocument(path, &error), 0) << error;
     tvdsName set{};
-    ASSERT_EQ(tvedSSGet("_X", nullptr, nullptr, nullptr, &set), TV_NORMAL);
+    ASSERT_NO_FATAL_FAILURE(openWithInserts(dir.file("inserts.tvds"), &set));
     drawingData.prefs.toggles[toggleCache] = 0;
     FaceFile* file = nullptr;
     char* name = nullptr;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "drawingdata/settings.h"
+#include "files.h"
 #include "output/outputfixture.h"
 
 namespace {
@@ -186,14 +187,6 @@ TEST_F(Statistics, TheAppendedReportStartsWithTheRenderTime)
 // ends the call): the call ends and the file is closed all the same.
 TEST_F(Statistics, ACatalogueFailureWhileWritingClosesTheReport)
 {
-    auto openDescriptors = [] {
-        int n = 0;
-        for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) {
-            (void)e;
-            ++n;
-        }
-        return n;
-    };
     std::string path = dir.file("stats.txt");
     statAddText(statisticsList(), "Scene", statKeyScene, "DUSK");
     const int before = openDescriptors();
