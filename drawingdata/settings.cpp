@@ -12,6 +12,7 @@
 #include "shell/msgcatalog.h"
 #include "shell/msgprint.h"
 #include "shell/report.h"
+#include "shell/scopeguard.h"
 #include "tv/tvdb.h"
 #include "tv/tved.h"
 #include "tv/tvut.h"
@@ -172,6 +173,12 @@ int settingsRecordFind(int kind, tvdsName* set)
     const RecordKind* k = recordKind(kind);
     if (kind == kindScene || status != TV_NORMAL || k == nullptr)
         return status;
+    // A refused delete is told in the catalogue's text of its errno, which
+    // can end the call: the set is let go then.
+    ScopeGuard release([set] {
+        tvedSSFree(set);
+        *set = tvdsName{};
+    });
     std::int32_t length = 0;
     tvedSSLength(set, &length);
     // The newest matching record is kept; the selection is in database
@@ -193,10 +200,10 @@ int settingsRecordFind(int kind, tvdsName* set)
             reportHostErrno();
     }
     if (kept < 0) {
-        tvedSSFree(set);
-        *set = tvdsName{};
+        release.run();
         return TV_ERROR;
     }
+    release.dismiss();
     return TV_NORMAL;
 }
 

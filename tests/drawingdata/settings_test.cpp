@@ -6,7 +6,9 @@
 #include "drawingfixture.h"
 #include "output/output.h"
 #include "pipeline/prefaccess.h"
+#include "selectionsets.h"
 #include "shell/memory.h"
+#include "shell/msgcatalog.h"
 
 namespace {
 
@@ -158,6 +160,24 @@ TEST_F(Settings, DuplicatesKeepTheNewestMatchingRecord)
     int type = 0;
     ASSERT_TRUE(runProtected([&] { EXPECT_EQ(prefReadField(prefFieldRenderer, &type), TV_NORMAL); }));
     EXPECT_EQ(type, 50);
+}
+
+// A duplicate on a locked layer cannot be deleted, and the text of the
+// host's errno ends the call when the catalogue is gone: the search's set
+// goes back to the host all the same.
+TEST_F(Settings, ARefusedDeleteThatEndsTheCallLetsTheSetGo)
+{
+    makeStoredRecord(kindPref, 7, "Pref", prefDefaultsExpected());
+    makeStoredRecord(kindPref, 7, "Pref", prefDefaultsExpected());
+    ASSERT_EQ(tvedCommand(TVT_STR, "_.LAYER", TVT_STR, "_LOCK", TVT_STR, "UMBRIX", TVT_STR, "", 0), TV_NORMAL);
+    const int before = freeSelectionSets();
+    tvdsName set{};
+    msgCatalogClose();
+    const bool finished = runProtected([&] { settingsRecordFind(kindPref, &set); });
+    ASSERT_EQ(xmfOpenCatalog(TAVREL_BIN_DIR "/render.xmx", catalogErrorAbort), 0);
+    EXPECT_FALSE(finished);
+    EXPECT_EQ(countInserts(kindPref), 2);
+    EXPECT_EQ(freeSelectionSets(), before);
 }
 
 TEST_F(Settings, NameComparedOnItsLeadingCharacters)

@@ -23,6 +23,7 @@
 #include "pipeline/pipeline.h"
 #include "pipeline/providers.h"
 #include "pipeline/rendercommand.h"
+#include "selectionsets.h"
 #include "shell/blockhandles.h"
 #include "shell/bracket.h"
 #include "shell/memory.h"
@@ -924,18 +925,6 @@ int freeExchangeSlots()
     for (BlockHandle& t : taken)
         blockHandleRelease(&t);
     return static_cast<int>(taken.size());
-}
-
-// The selection sets the host can still make, counted by making them all.
-int freeSelectionSets()
-{
-    std::vector<tvdsName> made;
-    tvdsName set{};
-    while (tvedSSGet("_X", nullptr, nullptr, nullptr, &set) == TV_NORMAL)
-        made.push_back(set);
-    for (const tvdsName& m : made)
-        tvedSSFree(&m);
-    return static_cast<int>(made.size());
 }
 
 int abortingFeed(const FacetRecord*, const NormalsRecord*) { abortToRecoveryPoint(0); }
