@@ -336,19 +336,23 @@ int materialsInitDrawing()
     tvdsName inserts{};
     bool found = false;
     if (ssgetBlocks(globalMaterialBlock, &inserts) != 0) {
+        // The handle's copy is a checked allocation: the set and the
+        // insert's list are let go when it ends the call.
+        ScopeGuard release([&inserts] { tvedSSFree(&inserts); });
         int32_t length = 0;
         tvedSSLength(&inserts, &length);
         tvdsName first{};
         if (length > 0 && tvedSSName(&inserts, 0, &first) == TV_NORMAL) {
             tvResbuf* list = tvdbEntGet(&first);
+            ScopeGuard releaseList([&list] { tvutRelRb(list); });
             if (const char* handle = handleOf(list)) {
                 global->object = first;
                 strReplace(&global->handle, handle);
                 found = true;
             }
-            tvutRelRb(list);
+            releaseList.run();
         }
-        tvedSSFree(&inserts);
+        release.run();
     }
     if (!found) {
         materialRecordFromEntry(global, global->record);
