@@ -66,41 +66,43 @@ void rescaleInsert(const tvdsName* entity, double newScale)
     tvutRelRb(apps);
     if (full == nullptr)
         return;
+    // The point's conversion and a refused modification or transformation
+    // (told in the catalogue's text of its errno) can end the call: the
+    // lists and the set are let go then.
+    ScopeGuard releaseFull([&full] { tvutRelRb(full); });
     const tvResbuf* xscale = findCode(full, TVG_XSCALE);
     double sx = xscale != nullptr ? xscale->value.real : 1.0;
     // An insert of X scale 0 cannot be brought to a scale: it stays.
-    if (sx == 0.0 || !std::isfinite(sx)) {
-        tvutRelRb(full);
+    if (sx == 0.0 || !std::isfinite(sx))
         return;
-    }
     const tvResbuf* point = findCode(full, TVG_POINT);
     double p[3] = {0, 0, 0};
     if (point != nullptr)
         std::memcpy(p, point->value.point, sizeof p);
     double world[3];
-    ScopeGuard release([&full] { tvutRelRb(full); });
     entityPointToWorld(entity, p, world);
-    release.dismiss();
     const tvResbuf* name = findCode(full, TVG_NAME);
     bool shader = name != nullptr && name->value.text != nullptr && std::strncmp(name->value.text, "RM_", 3) == 0;
     tvResbuf* kept = shader ? xdataModifyList(entity, full, false) : nullptr;
+    ScopeGuard releaseKept([&kept] { tvutRelRb(kept); });
     if (kept != nullptr) {
         tvResbuf* strip = xdataModifyList(entity, full, true);
+        ScopeGuard releaseStrip([&strip] { tvutRelRb(strip); });
         rcCheck(tvdbEntMod(strip));
-        tvutRelRb(strip);
+        releaseStrip.run();
     }
     double m[4][4];
     scaleAbout(world, newScale / sx, m);
     tvdsName single{};
     if (tvedSSAdd(entity, nullptr, &single) == TV_NORMAL) {
+        ScopeGuard releaseSingle([&single] { tvedSSFree(&single); });
         rcCheck(tvedXformSS(&single, m));
-        tvedSSFree(&single);
+        releaseSingle.run();
     }
-    if (kept != nullptr) {
+    if (kept != nullptr)
         rcCheck(tvdbEntMod(kept));
-        tvutRelRb(kept);
-    }
-    tvutRelRb(full);
+    releaseKept.run();
+    releaseFull.run();
 }
 
 }  // namespace
@@ -110,6 +112,8 @@ int rescaleRenderBlocks(double newScale)
     tvdsName set{};
     if (ssgetBlocks(iconBlocks, &set) == 0)
         return TV_NONE;
+    // An insert's transformation can end the call: the set is let go then.
+    ScopeGuard release([&set] { tvedSSFree(&set); });
     std::int32_t length = 0;
     tvedSSLength(&set, &length);
     for (std::int32_t i = length - 1; i >= 0; --i) {
@@ -117,6 +121,6 @@ int rescaleRenderBlocks(double newScale)
         if (tvedSSName(&set, i, &entity) == TV_NORMAL)
             rescaleInsert(&entity, newScale);
     }
-    tvedSSFree(&set);
+    release.run();
     return TV_NORMAL;
 }

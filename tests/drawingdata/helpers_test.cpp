@@ -12,6 +12,8 @@
 #include "drawingdata/measure.h"
 #include "drawingfixture.h"
 #include "pipeline/matrix4.h"
+#include "selectionsets.h"
+#include "shell/msgcatalog.h"
 
 namespace {
 
@@ -219,6 +221,25 @@ TEST_F(Helpers, FrameTransformCarriesOneFrameOntoAnother)
         EXPECT_EQ(t[3][0], 0);
         EXPECT_EQ(t[3][3], 1);
     }
+}
+
+// A light insert on a locked layer refuses its transformation, and the
+// text of the host's errno ends the call when the catalogue is gone: the
+// inserts' set and the insert's own go back to the host all the same.
+TEST_F(Helpers, ARefusedTransformationThatEndsTheCallLetsTheSetsGo)
+{
+    ASSERT_TRUE(runProtected([] { ensureBlockDef("OVERHEAD"); }));
+    const double at[3] = {2, 3, 0};
+    tvResbuf* list = tvutBuildList(TVT_DXF0, "INSERT", TVG_NAME, "OVERHEAD", TVG_LAYER, "SHUT", TVG_POINT, at, 0);
+    ASSERT_EQ(tvdbEntMake(list), TV_NORMAL);
+    tvutRelRb(list);
+    ASSERT_EQ(tvedCommand(TVT_STR, "_.LAYER", TVT_STR, "_LOCK", TVT_STR, "SHUT", TVT_STR, "", 0), TV_NORMAL);
+    const int before = freeSelectionSets();
+    msgCatalogClose();
+    const bool finished = runProtected([] { rescaleRenderBlocks(2.0); });
+    ASSERT_EQ(xmfOpenCatalog(TAVREL_BIN_DIR "/render.xmx", catalogErrorAbort), 0);
+    EXPECT_FALSE(finished);
+    EXPECT_EQ(freeSelectionSets(), before);
 }
 
 // Light and shader inserts are scaled to the new icon scale about their
