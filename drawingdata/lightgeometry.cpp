@@ -17,6 +17,7 @@
 #include "shell/namelist.h"
 #include "shell/report.h"
 #include "shell/resbuf.h"
+#include "shell/scopeguard.h"
 #include "shell/sysvars.h"
 #include "tv/tvdb.h"
 #include "tv/tved.h"
@@ -134,8 +135,11 @@ int lightOrientInsert(const tvdsName* insert)
     int status = tvedSSAdd(insert, nullptr, &single);
     if (rcCheck(status) == 0)
         return TV_NORMAL;
+    // A refused transformation is told in the catalogue's text of its
+    // errno, which can end the call: the set is let go then.
+    ScopeGuard release([&single] { tvedSSFree(&single); });
     rcCheck(tvedXformSS(&single, m));
-    tvedSSFree(&single);
+    release.run();
     return TV_NORMAL;
 }
 

@@ -7,6 +7,8 @@
 #include "drawingdata/lights.h"
 #include "drawingfixture.h"
 #include "platform/entitylists.h"
+#include "selectionsets.h"
+#include "shell/msgcatalog.h"
 #include "shell/namelist.h"
 #include "tv/tvhost.h"
 
@@ -177,6 +179,33 @@ TEST_F(Lights, ATargetOnTheLightKeepsTheAxes)
         EXPECT_NEAR(x[i], x0[i], 1e-12);
         EXPECT_NEAR(y[i], y0[i], 1e-12);
     }
+}
+
+// A light on a locked layer refuses to be turned, and the text of the
+// host's errno ends the call when the catalogue is gone: the light's set
+// goes back to the host all the same.
+TEST_F(Lights, ARefusedTurnThatEndsTheCallLetsTheSetGo)
+{
+    const double position[3] = {1, 1, 1}, target[3] = {2, 1, 1};
+    tvdsName light = newLight("DIRECT", "D", position, target);
+    tvResbuf* list = tvdbEntGet(&light);
+    std::string layer;
+    for (const tvResbuf* item = list; item != nullptr; item = item->next)
+        if (item->code == TVG_LAYER)
+            layer = item->value.text;
+    tvutRelRb(list);
+    ASSERT_FALSE(layer.empty());
+    ASSERT_EQ(tvedCommand(TVT_STR, "_.LAYER", TVT_STR, "_LOCK", TVT_STR, layer.c_str(), TVT_STR, "", 0), TV_NORMAL);
+    LightPlacement& at = drawingData.lightPlacement;
+    const double moved[3] = {4, 4, 4}, aim[3] = {4, 8, 4};
+    std::memcpy(at.position, moved, sizeof at.position);
+    std::memcpy(at.target, aim, sizeof at.target);
+    const int before = freeSelectionSets();
+    msgCatalogClose();
+    const bool finished = runProtected([&] { lightOrientInsert(&light); });
+    ASSERT_EQ(xmfOpenCatalog(TAVREL_BIN_DIR "/render.xmx", catalogErrorAbort), 0);
+    EXPECT_FALSE(finished);
+    EXPECT_EQ(freeSelectionSets(), before);
 }
 
 // Written back unmoved, a light keeps the turn it has, even one that no
