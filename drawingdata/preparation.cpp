@@ -341,8 +341,11 @@ void scenesListBuild()
     sceneListInit();
     tvdsName set{};
     if (settingsRecordFind(kindScene, &set) == TV_NORMAL) {
+        // The scenes' names are checked allocations: the set is let go
+        // when one ends the call.
+        ScopeGuard release([&set] { tvedSSFree(&set); });
         listAddRecords(&set, &drawingData.sceneList);
-        tvedSSFree(&set);
+        release.run();
     }
     sceneSelectCurrent(0);
 }
