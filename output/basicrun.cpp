@@ -26,6 +26,7 @@
 #include "shell/msgcatalog.h"
 #include "shell/msgprint.h"
 #include "shell/report.h"
+#include "shell/scopeguard.h"
 #include "tv/tvut.h"
 
 namespace {
@@ -130,6 +131,13 @@ int renderBasic()
         return TV_ERROR;
     }
     passState().kind = passMain;
+    // An abort while the pass prepares, gathers or delivers ends it as a
+    // failure does: the frame buffers and the viewport's picture go.
+    ScopeGuard endOnAbort([] {
+        basicRenderFinish(TV_ERROR);
+        freeViewportImage();
+        passState().kind = passNone;
+    });
     StatisticsEntry* preparation = startPhase(phasePreparation, 9);
     int result = basicRenderPrepare();
     statElapsed(preparation);
@@ -151,6 +159,7 @@ int renderBasic()
             statRestart(statisticsList(), statisticsPhase(phaseOverall), nullptr, statKeyOverall);
         }
     }
+    endOnAbort.dismiss();
     StatisticsEntry* cleanUp = startPhase(phaseCleanUp, 12);
     basicRenderFinish(result);
     statElapsed(cleanUp);

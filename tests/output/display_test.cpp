@@ -15,6 +15,7 @@
 #include "drawingdata/settings.h"
 #include "output/backgrounds.h"
 #include "output/basicoutput.h"
+#include "output/basicrun.h"
 #include "output/displaypalette.h"
 #include "output/quantiser.h"
 #include "output/screenshot.h"
@@ -237,6 +238,19 @@ TEST_F(Display, ScanlineStopsAtAUserBreak)
     basicRenderFinish(-1);
     EXPECT_TRUE(has("stopped"));
     tvhost::breakAtPoll(0);
+}
+
+// With the catalogue gone the pass's first phase label ends the call once
+// the pass has begun: the pass ends as a failure does, and no pass stays
+// current for the next render to find.
+TEST_F(Display, AnAbortWhileThePassPreparesEndsThePass)
+{
+    deviceOf(pixelBytes4, 4, 4);
+    msgCatalogClose();
+    const bool finished = runProtected([] { renderBasic(); });
+    ASSERT_EQ(xmfOpenCatalog(TAVREL_BIN_DIR "/render.xmx", catalogErrorAbort), 0);
+    EXPECT_FALSE(finished);
+    EXPECT_EQ(passState().kind, passNone);
 }
 
 TEST_F(Display, FinishReportsByStatus)
