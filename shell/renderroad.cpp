@@ -82,11 +82,17 @@ int renderRoad(tvResbuf* args)
     }
     statStamp();
     renderUpdateStep();
+    // Whatever renderer failed or ended the call, no picture stays pending
+    // for a later close to write over the earlier file.
+    ScopeGuard giveUpFile([] {
+        if (outputData.outputToFile != 0)
+            closeExportFile(1);
+    });
     bool rendered = runRenderer(rendererType);
-    // Whatever renderer failed, no picture stays pending for a later close
-    // to write over the earlier file.
-    if (!rendered && outputData.outputToFile != 0)
-        closeExportFile(1);
+    if (rendered)
+        giveUpFile.dismiss();
+    else
+        giveUpFile.run();
 
     stopTimer.run();
     statsFormat();
