@@ -327,8 +327,12 @@ int materialsInitDrawing()
     materialEntryReset(&g.working);
     MaterialEntry* global = g.global;
     MaterialEntry* rest = global->next;
+    // The reset unlinks the entry and can end the call (its record's
+    // defaults are checked allocations): the list's other entries are
+    // linked again whichever way it ends.
+    ScopeGuard relink([global, rest] { global->next = rest; });
     materialEntryReset(&global);
-    global->next = rest;
+    relink.run();
     materialEntrySetName(global, msgGet(47, 6));
     global->flags |= entryKept;
 

@@ -6,10 +6,12 @@
 #include <string>
 
 #include "drawingdata/attachment.h"
+#include "drawingdata/materialentry.h"
 #include "drawingdata/materialstorage.h"
 #include "drawingfixture.h"
 #include "pipeline/plants.h"
 #include "pipeline/viewrecords.h"
+#include "selectionsets.h"
 #include "shell/lifecycle.h"
 #include "shell/memory.h"
 #include "tv/tvhost.h"
@@ -106,6 +108,26 @@ protected:
         return entry != nullptr;
     }
 };
+
+// The drawing has its LMV_GLOBAL insert from the fixture's preparation:
+// whichever allocation fails while the materials are read again, the call
+// ends with the drawing's materials still in the list (the global entry's
+// reset unlinks them meanwhile) and the look-up's set back with the host.
+TEST_F(Attachment, AnAllocationThatFailsKeepsTheMaterialsAndTheSets)
+{
+    const int before = freeSelectionSets();
+    bool finished = false;
+    for (long n = 0; !finished && n < 100000; ++n) {
+        SCOPED_TRACE(n);
+        tvhost::failAllocationsAfter(n);
+        finished = runProtected([] { materialsInitDrawing(); });
+        tvhost::failAllocationsAfter(-1);
+        ASSERT_EQ(freeSelectionSets(), before);
+        for (const char* name : {"M1", "M2", "M3", "M4"})
+            ASSERT_NE(materialEntryFind(name), nullptr) << name;
+    }
+    EXPECT_TRUE(finished);
+}
 
 TEST_F(Attachment, ResolutionOrder)
 {
