@@ -107,7 +107,10 @@ int basicGatherPolygons()
     c.entityCallback = nullptr;
     c.mode = captureBasic;
     std::uint32_t before = basicFrame.polygons;
-    int r = selectAndGatherEntities(&pipelineData.renderSelection);
+    // The gathering keeps the set as the render selection, the last one
+    // let go; the set starts empty, as the selection clears it.
+    tvdsName set{};
+    int r = selectAndGatherEntities(&set);
     c.facetCallback = nullptr;
     basicFreeScratch();
     if (basicFrame.polygons != before)

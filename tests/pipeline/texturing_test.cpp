@@ -37,6 +37,7 @@
 #include "pipeline/renderconfig.h"
 #include "pipeline/statistics.h"
 #include "pngread.h"
+#include "selectionsets.h"
 #include "shell/dispatch.h"
 #include "shell/functiontable.h"
 #include "shell/lifecycle.h"
@@ -699,6 +700,22 @@ TEST_F(TexturedRender, AnAbortWhileTheSceneIsBuiltEndsThePass)
     int col, row;
     pixelOf(2, 2, &col, &row);
     EXPECT_NE(p.at(col, row), p.at(0, 0)) << "the square is drawn over the background";
+}
+
+// Each render takes a new selection of the drawing and lets the last one
+// go: the host's sets (it has 128) last any number of renders.
+TEST_F(TexturedRender, EveryRendererGivesItsLastSelectionBack)
+{
+    square();
+    for (const char* type : {"LRENDER", "LSCAN"}) {
+        SCOPED_TRACE(type);
+        ASSERT_EQ(rpref({"STYPE", type}), TV_T) << transcript;
+        render();
+        const int left = freeSelectionSets();
+        for (int i = 0; i < 3; ++i)
+            render();
+        EXPECT_EQ(freeSelectionSets(), left);
+    }
 }
 
 TEST_F(TexturedRender, TexelsWhereTheMappingPutsThem)
