@@ -147,23 +147,32 @@ TEST(Files, RenderToAFileAndReplayIt)
     EXPECT_FALSE(std::filesystem::exists(install.work() / "empty.tga"));
 }
 
+// A basic render of the sample in its view: the drawing written to the
+// install's work folder, tvrl run on it with these lines after the ones
+// that choose the renderer, skip the dialog and set the view (so the
+// given lines' answers start at line 4).
+RunResult runBasicOnSample(Install& install, const std::vector<std::string>& then)
+{
+    install.writeWork("sample.tvds", Install::read(std::string(TAVREL_SOURCE_DIR) + "/examples/sample.tvds"));
+    std::vector<std::string> lines = {
+        "(c:rpref \"STYPE\" \"LRENDER\")", "(c:rpref \"TOGGLE\" \"SKIPRDLG\" \"ON\")", sampleView};
+    lines.insert(lines.end(), then.begin(), then.end());
+    return install.run({(install.work() / "sample.tvds").string()}, lines);
+}
+
 // The basic renderer (type 30) into a TGA file: the file shows the
 // sample's surfaces where the view puts them, and REPLAY shows the file's
 // pixels, read by Pillow, one for one.
 TEST(Files, TheBasicRendererWritesAFileThatReplayShows)
 {
     Install install;
-    install.writeWork("sample.tvds", Install::read(std::string(TAVREL_SOURCE_DIR) + "/examples/sample.tvds"));
-    RunResult r = install.run({(install.work() / "sample.tvds").string()},
-                              {"(c:rpref \"STYPE\" \"LRENDER\")",
-                               "(c:rpref \"TOGGLE\" \"SKIPRDLG\" \"ON\")",
-                               sampleView,
-                               "(c:rfileopt \"TGA\" 640 480 1 \"C24\" 1 \"UNCOMP\" \"DOWN\")",
-                               "(c:rpref \"DEST\" \"FILE\")",
-                               "(c:render \"out\")",
-                               "(c:stats nil \"L\")",
-                               "(c:replay \"out\" \"tga\")",
-                               "(viewport-save \"r.png\")"});
+    RunResult r = runBasicOnSample(install,
+                                   {"(c:rfileopt \"TGA\" 640 480 1 \"C24\" 1 \"UNCOMP\" \"DOWN\")",
+                                    "(c:rpref \"DEST\" \"FILE\")",
+                                    "(c:render \"out\")",
+                                    "(c:stats nil \"L\")",
+                                    "(c:replay \"out\" \"tga\")",
+                                    "(viewport-save \"r.png\")"});
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_FALSE(r.has("failed")) << r.out;
     EXPECT_EQ(r.value(7), "1") << r.line(7);
@@ -187,13 +196,7 @@ TEST(Files, TheBasicRendererWritesAFileThatReplayShows)
 TEST(Files, TheDefaultFileIsAnEightBitBmp)
 {
     Install install;
-    install.writeWork("sample.tvds", Install::read(std::string(TAVREL_SOURCE_DIR) + "/examples/sample.tvds"));
-    RunResult r = install.run({(install.work() / "sample.tvds").string()},
-                              {"(c:rpref \"STYPE\" \"LRENDER\")",
-                               "(c:rpref \"TOGGLE\" \"SKIPRDLG\" \"ON\")",
-                               sampleView,
-                               "(c:rpref \"DEST\" \"FILE\")",
-                               "(c:render \"out\")"});
+    RunResult r = runBasicOnSample(install, {"(c:rpref \"DEST\" \"FILE\")", "(c:render \"out\")"});
     ASSERT_EQ(r.status, 0) << r.out;
     const std::string out = (install.work() / "out.bmp").string();
     const std::string b = Install::read(out);
@@ -270,16 +273,12 @@ TEST(Files, EveryFormatAndDepthAsAPicture)
         {"eps_mono", "\"MONO\" \"P\"", "PS", "eps", nullptr},
     };
     Install install;
-    install.writeWork("sample.tvds", Install::read(std::string(TAVREL_SOURCE_DIR) + "/examples/sample.tvds"));
-    std::vector<std::string> lines = {"(c:rpref \"STYPE\" \"LRENDER\")",
-                                      "(c:rpref \"TOGGLE\" \"SKIPRDLG\" \"ON\")",
-                                      sampleView,
-                                      "(c:rpref \"DEST\" \"FILE\")"};
+    std::vector<std::string> lines = {"(c:rpref \"DEST\" \"FILE\")"};
     for (const Kind& k : kinds) {
         lines.push_back(std::string("(c:rfileopt \"") + k.format + "\" 320 240 1 " + k.options + ")");
         lines.push_back(std::string("(c:render \"") + k.name + "\")");
     }
-    RunResult r = install.run({(install.work() / "sample.tvds").string()}, lines);
+    RunResult r = runBasicOnSample(install, lines);
     ASSERT_EQ(r.status, 0) << r.out;
     for (size_t i = 0; i < std::size(kinds); ++i)
         EXPECT_EQ(r.value(static_cast<int>(4 + 2 * i)), "1") << kinds[i].name << r.line(static_cast<int>(4 + 2 * i));

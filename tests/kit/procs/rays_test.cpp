@@ -300,6 +300,18 @@ protected:
         hitPrim = reinterpret_cast<VlPrim*>(1);
         return shadowRayTransmit(&r->rc, r->rc.hierarchy, &ray, &hitPrim, light, &hitFlag);
     }
+    // A ray in full light that the occluder stops: nothing of the light
+    // passes, the opacity is whole, and the occluder is handed out.
+    void expectStoppedBy(const ProcInstance* stopper)
+    {
+        for (float& v : light)
+            v = 1.0f;
+        ASSERT_EQ(transmit(), 0);
+        EXPECT_EQ(light[0], 0.0f);
+        EXPECT_EQ(light[3], 1.0f);
+        ASSERT_NE(hitPrim, nullptr);
+        EXPECT_EQ(hitPrim->surface, stopper);
+    }
     // The scene is prepared by the test itself.
     void build() { scene(members, false); }
     std::vector<VlPrim*> members;
@@ -334,13 +346,7 @@ TEST_F(KitShadowRays, TwoSurfacesAndAnOpaqueOne)
     EXPECT_FLOAT_EQ(light[3], 0.25f);
     EXPECT_EQ(hitPrim, nullptr);
     // Beyond it: blocked, and the stone handed out.
-    for (float& v : light)
-        v = 1.0f;
-    ASSERT_EQ(transmit(), 0);
-    EXPECT_EQ(light[0], 0.0f);
-    EXPECT_EQ(light[3], 1.0f);
-    ASSERT_NE(hitPrim, nullptr);
-    EXPECT_EQ(hitPrim->surface, stone);
+    expectStoppedBy(stone);
 }
 
 TEST_F(KitShadowRays, AFailedOccluderBlocksTheLight)
@@ -364,13 +370,7 @@ TEST_F(KitShadowRays, AFailedOccluderBlocksTheLight)
     // A varying occluder that failed is not shaded for its colour either.
     glass->state &= ~kProcFailed;
     varying->state |= kProcFailed;
-    for (float& v : light)
-        v = 1.0f;
-    ASSERT_EQ(transmit(), 0);
-    EXPECT_EQ(light[0], 0.0f);
-    EXPECT_EQ(light[3], 1.0f);
-    ASSERT_NE(hitPrim, nullptr);
-    EXPECT_EQ(hitPrim->surface, varying);
+    ASSERT_NO_FATAL_FAILURE(expectStoppedBy(varying));
     EXPECT_EQ(testOf(varying)->executeCalls, 0);
 }
 
