@@ -570,13 +570,13 @@ int renderWithKit(int rayTrace)
     // An abort on the way (an internal error, a failed allocation) ends the
     // pass as a failure does: the kit's renderer, context and caches go
     // (the next render starts its pass afresh and would only forget them),
-    // and so do the viewport's picture and a pending file.
+    // and so does the viewport's picture; the render road gives a pending
+    // file up.
     ScopeGuard endOnAbort([] {
         pass.kind = passMain;
         endRenderPass(TV_ERROR);
         freeViewportImage();
         pass.kind = passNone;
-        closeExportFile(1);
     });
     if (openRenderOutputFile(&fileName) != 0) {
         if (shadowOn() && countShadowMapLights() > 0) {
